@@ -1,0 +1,31 @@
+#pragma once
+
+// The current time and the device's time zone, passed into everything that needs them so that
+// tests can fix both.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <unicode/timezone.h>
+
+namespace quillet {
+
+// A point on the UTC time line: seconds since 1970-01-01T00:00:00Z.
+using Instant = double;
+
+struct Clock {
+    std::function<Instant()> now;
+    // The device's zone at the moment of the call.
+    std::function<std::shared_ptr<const icu::TimeZone>()> timeZone;
+
+    // The system clock and the process's default zone.
+    static Clock system();
+    // A clock stopped at `now` in the zone `zoneId` (an ICU/Olson id such as "Asia/Jakarta").
+    static Clock fixed(Instant now, const std::string& zoneId);
+};
+
+// A zone by its id; an unknown id gives GMT.
+std::shared_ptr<const icu::TimeZone> timeZoneNamed(const std::string& zoneId);
+
+} // namespace quillet
