@@ -1,0 +1,21 @@
+#pragma once
+
+// Names of the files in the attachments cache folder. A file is named by the attachment's id, "_" and
+// its file name; both come from users and from the server, so the name is reduced to one plain path
+// component that can never leave the folder.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// id + "_" + fileName with "/", "\", NUL and every other control character replaced by "_" and invalid
+// UTF-8 replaced by U+FFFD. The result always holds "_", so it is never "." or "..".
+std::string attachmentCacheFileName(std::string_view attachmentId, std::string_view fileName);
+
+// cacheFolder / attachmentCacheFileName(attachmentId, fileName): always a direct child of cacheFolder.
+std::filesystem::path attachmentCachePath(const std::filesystem::path& cacheFolder,
+                                          std::string_view attachmentId, std::string_view fileName);
+
+} // namespace quillet
