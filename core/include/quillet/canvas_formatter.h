@@ -3,12 +3,15 @@
 // Stateless canvas, link and phone operations. Everything here is a pure function that may run
 // on any thread; lazily built tables and patterns are created once and shared.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "quillet/slash_query_match.h"
+#include "quillet/smart_enter_action.h"
 #include "quillet/text.h"
 
 namespace quillet {
@@ -40,6 +43,19 @@ struct QuilletCanvasFormatter {
     // the cleaned name (when it qualifies) comes first.
     static std::vector<std::string> cleanPersonAliases(std::string_view name,
                                                        const std::vector<std::string>& aliases);
+
+    // --- Editor line helpers (positions in UTF-16 code units) ---------------------------------
+
+    // The "/" trigger nearest before the caret on its line, when it starts the line or follows
+    // white space and only non-space characters lie between it and the caret.
+    static std::optional<SlashQueryMatch> slashQuery(std::string_view text, std::int64_t utf16Cursor);
+    // The same for the "@" trigger.
+    static std::optional<SlashQueryMatch> mentionQuery(std::string_view text, std::int64_t utf16Cursor);
+    // What Return does at the end of `line` (checkbox, bullet and numbered lists continue).
+    static SmartEnterAction smartEnterAction(std::string_view line);
+    // Tidies a body: checkbox and bullet shorthands, rules, short "Label:" lines as headings,
+    // runs of blank lines.
+    static std::string autoFormatMarkdown(std::string_view text);
 };
 
 } // namespace quillet

@@ -1,0 +1,253 @@
+// Editor line helpers: slash and mention queries, list continuation on Return, body tidying.
+
+#include "quillet/canvas_formatter.h"
+#include "quillet/text.h"
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <charconv>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace quillet {
+namespace {
+
+std::unique_ptr<icu::RegexPattern> compile(const char* utf8Pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> p(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(utf8Pattern), 0, parseError, status));
+    if (U_FAILURE(status)) p.reset();
+    return p;
+}
+
+// Shared line patterns, compiled once; "^" and "$" anchor at the whole given text.
+struct LinePatterns {
+    std::unique_ptr<icu::RegexPattern> lineCheck = compile(R"(^(\s*)([☐☑])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineBullet = compile(R"(^(\s*)([•\-\*])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineNumber = compile(R"(^(\s*)(\d+)(\.\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkOpen = compile(R"(^(?:[-*•]\s*)?\[\s*\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkDone = compile(R"(^(?:[-*•]\s*)?\[[xX]\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> bulletRaw = compile(R"(^[-*]\s+(.+)$)");
+    std::unique_ptr<icu::RegexPattern> divider = compile(R"(^---+$)");
+    std::unique_ptr<icu::RegexPattern> indent = compile(R"(^(\s*))");
+};
+
+const LinePatterns& patterns() {
+    static const LinePatterns p;
+    return p;
+}
+
+std::string toUtf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// The groups of the first match of `pattern` in `input`, or empty when it does not match.
+std::vector<std::string> firstMatch(const icu::RegexPattern* pattern, const icu::UnicodeString& input) {
+    if (!pattern) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(input, status));
+    if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return {};
+    std::vector<std::string> groups;
+    for (int32_t g = 0; g <= m->groupCount(); ++g)
+        groups.push_back(toUtf8(m->group(g, status)));
+    return groups;
+}
+
+bool isLineTerminator(char16_t u) {
+    return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+std::optional<SlashQueryMatch> triggerQuery(std::string_view text, std::int64_t cursor, char16_t trigger) {
+    const std::u16string u = text::toUtf16(text);
+    const auto length = static_cast<std::int64_t>(u.size());
+    if (cursor < 1 || cursor > length) return std::nullopt;
+    std::int64_t start = cursor;
+    while (start > 0 && !isLineTerminator(u[static_cast<std::size_t>(start - 1)]))
+        --start;
+    const std::u16string_view segment(u.data() + start, static_cast<std::size_t>(cursor - start));
+    for (std::size_t i = segment.size(); i-- > 0;) {
+        const char16_t unit = segment[i];
+        if (unit == trigger) {
+            if (i > 0) {
+                const char16_t before = segment[i - 1];
+                if (!U16_IS_SURROGATE(before) && !text::isWhitespaceOrNewline(before)) return std::nullopt;
+            }
+            return SlashQueryMatch{text::lowercased(text::toUtf8(segment.substr(i + 1))),
+                                   start + static_cast<std::int64_t>(i),
+                                   static_cast<std::int64_t>(segment.size() - i)};
+        }
+        if (U16_IS_SURROGATE(unit)) continue;
+        if (text::isWhitespaceOrNewline(unit) || unit == 0xFFFC) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The list number of a numbered line, or 1 when it is not an ASCII decimal that fits.
+std::int64_t listNumber(const std::string& digits) {
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return 1;
+    return n;
+}
+
+std::string successor(std::int64_t n) {
+    // Computed unsigned so the largest signed value still has a successor.
+    return std::to_string(static_cast<std::uint64_t>(n) + 1U);
+}
+
+std::int64_t utf16Size(std::string_view s) {
+    return static_cast<std::int64_t>(text::utf16Length(s));
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+    std::size_t pos = 0;
+    while ((pos = s.find(from, pos)) != std::string::npos) {
+        s.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return s;
+}
+
+std::vector<std::string> splitLines(const std::string& s) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t lf = s.find('\n', begin);
+        if (lf == std::string::npos) {
+            lines.push_back(s.substr(begin));
+            return lines;
+        }
+        lines.push_back(s.substr(begin, lf - begin));
+        begin = lf + 1;
+    }
+}
+
+// Words separated by characters with the White_Space property.
+std::size_t wordCount(const std::string& s) {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    std::size_t words = 0;
+    bool inWord = false;
+    for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
+        const bool space = u_isUWhiteSpace(u.char32At(i));
+        if (!space && !inWord) ++words;
+        inWord = !space;
+    }
+    return words;
+}
+
+std::optional<std::string> headingFor(const std::string& rest) {
+    for (std::string_view p : {"#", ">", "•", "☐", "☑", "[[", "http"})
+        if (startsWith(rest, p)) return std::nullopt;
+    if (rest.find("://") != std::string::npos) return std::nullopt;
+    if (rest.empty() || rest.back() != ':') return std::nullopt;
+    const std::size_t chars = text::graphemeCount(rest);
+    if (chars < 3 || chars > 44 || wordCount(rest) > 5) return std::nullopt;
+    return "## " + text::trimWhitespace(std::string_view(rest).substr(0, rest.size() - 1));
+}
+
+// Twenty U+2500 characters.
+constexpr std::string_view kRuleLine = "────────────────────";
+
+std::string formatLine(const std::string& line) {
+    const LinePatterns& p = patterns();
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(line);
+    const auto indentGroups = firstMatch(p.indent.get(), u);
+    const std::string indent = indentGroups.size() > 1 ? indentGroups[1] : "";
+    const std::string rest = line.substr(indent.size());
+    const icu::UnicodeString r = icu::UnicodeString::fromUTF8(rest);
+
+    if (auto g = firstMatch(p.chkOpen.get(), r); !g.empty())
+        return indent + "☐ " + text::trimWhitespace(g[1]);
+    if (auto g = firstMatch(p.chkDone.get(), r); !g.empty())
+        return indent + "☑ " + text::trimWhitespace(g[1]);
+    if (auto g = firstMatch(p.bulletRaw.get(), r); !g.empty())
+        return indent + "• " + text::trimWhitespace(g[1]);
+    if (!firstMatch(p.divider.get(), icu::UnicodeString::fromUTF8(text::trimWhitespace(rest))).empty())
+        return std::string(kRuleLine);
+    if (indent.empty())
+        if (auto heading = headingFor(rest)) return *heading;
+    return line;
+}
+
+} // namespace
+
+std::optional<SlashQueryMatch> QuilletCanvasFormatter::slashQuery(std::string_view text,
+                                                                  std::int64_t utf16Cursor) {
+    return triggerQuery(text, utf16Cursor, u'/');
+}
+
+std::optional<SlashQueryMatch> QuilletCanvasFormatter::mentionQuery(std::string_view text,
+                                                                    std::int64_t utf16Cursor) {
+    return triggerQuery(text, utf16Cursor, u'@');
+}
+
+SmartEnterAction QuilletCanvasFormatter::smartEnterAction(std::string_view line) {
+    const LinePatterns& p = patterns();
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), int32_t(line.size())));
+    const auto hasContent = [](const std::string& content) { return !text::trimWhitespace(content).empty(); };
+
+    if (auto g = firstMatch(p.lineCheck.get(), u); !g.empty()) {
+        // A done line continues with an open checkbox.
+        if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + "☐ ");
+        return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
+    }
+    if (auto g = firstMatch(p.lineBullet.get(), u); !g.empty()) {
+        const std::string mark = (g[2] == "-" || g[2] == "*") ? "•" : g[2];
+        if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + mark + " ");
+        return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
+    }
+    if (auto g = firstMatch(p.lineNumber.get(), u); !g.empty()) {
+        if (hasContent(g[4]))
+            return SmartEnterAction::insertPrefix("\n" + g[1] + successor(listNumber(g[2])) + ". ");
+        return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
+    }
+    return SmartEnterAction::none();
+}
+
+std::string QuilletCanvasFormatter::autoFormatMarkdown(std::string_view input) {
+    if (text::trimWhitespaceAndNewlines(input).empty()) return std::string(input);
+    const std::string normalized = replaceAll(replaceAll(std::string(input), "\r\n", "\n"), "\r", "\n");
+
+    std::vector<std::string> out;
+    for (std::string line : splitLines(normalized)) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+            line.pop_back();
+        if (text::trimWhitespace(line).empty()) {
+            // Runs of blank lines collapse into one.
+            if (!out.empty() && !out.back().empty()) out.emplace_back();
+            continue;
+        }
+        std::string formatted = formatLine(line);
+        const bool heading =
+            startsWith(formatted, "# ") || startsWith(formatted, "## ") || startsWith(formatted, "### ");
+        if (heading && !out.empty() && !out.back().empty()) out.emplace_back();
+        out.push_back(std::move(formatted));
+    }
+
+    std::size_t first = 0;
+    std::size_t last = out.size();
+    while (first < last && out[first].empty())
+        ++first;
+    while (last > first && out[last - 1].empty())
+        --last;
+    std::string result;
+    for (std::size_t i = first; i < last; ++i) {
+        if (i > first) result += '\n';
+        result += out[i];
+    }
+    return result;
+}
+
+} // namespace quillet
