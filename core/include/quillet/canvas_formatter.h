@@ -1,7 +1,8 @@
 #pragma once
 
 // Stateless canvas, link and phone operations. Everything here is a pure function that may run
-// on any thread; lazily built tables and patterns are created once and shared.
+// on any thread; lazily built tables and patterns are created once and shared. Positions exchanged
+// with the editor count UTF-16 code units; links are absolute link texts.
 
 #include <cstdint>
 #include <optional>
@@ -10,14 +11,55 @@
 #include <unordered_set>
 #include <vector>
 
+#include "quillet/canvas_token.h"
 #include "quillet/slash_query_match.h"
 #include "quillet/smart_enter_action.h"
 #include "quillet/text.h"
 
 namespace quillet {
 
+struct InlineTagState;
+struct ItemLocation;
+
 struct QuilletCanvasFormatter {
     QuilletCanvasFormatter() = delete;
+
+    // --- Canvas tokens (canvas_formatter_tokens.cpp) -------------------------------------------
+
+    // An (id, name) pair read from a person token.
+    struct PersonTokenRef {
+        std::string id;
+        std::string name;
+        friend bool operator==(const PersonTokenRef&, const PersonTokenRef&) = default;
+    };
+
+    // Cleans a text for use inside a location or person token: runs of "[", "]", "|", CR and LF
+    // become one space, then white space is collapsed and trimmed.
+    static std::string sanitizeLocPart(std::string_view text);
+    // Splits a body into text and token segments; no text segment is empty, none are adjacent.
+    static std::vector<CanvasSegment> parseSegments(std::string_view body);
+    static std::string serialize(const std::vector<CanvasSegment>& segments);
+    static std::vector<CanvasToken> extractTokens(std::string_view body);
+    // Person tokens of all texts, cleaned, first occurrence of each id.
+    static std::vector<PersonTokenRef> extractPersonTokens(const std::vector<std::string>& texts);
+
+    // --- Inline tag state (canvas_formatter_tags.cpp) -------------------------------------------
+
+    static InlineTagState extractInlineTagState(std::string_view body);
+
+    // --- Map links and locations (canvas_formatter_maps.cpp) ------------------------------------
+
+    // A pasted coordinate pair or maps web link as a location; absent for anything else.
+    static std::optional<ItemLocation> parseMapsPaste(std::string_view text);
+    // The link that opens a place in the maps app; absent when there is nothing to open.
+    static std::optional<std::string> appleMapsURL(std::string_view label, std::string_view target);
+    // Replaces every location token by one space.
+    static std::string stripLocTokens(std::string_view text);
+    static std::vector<ItemLocation> extractLocations(const std::vector<std::string>& texts);
+    // Web links of the texts outside location tokens, without sentence punctuation, each once.
+    static std::vector<std::string> extractURLs(const std::vector<std::string>& texts);
+    // "lat,lon" exactly as written when the whole text is an in-range coordinate pair.
+    static std::optional<std::string> parseValidCoords(std::string_view text);
 
     // --- Phone numbers and messaging links ---------------------------------------------------
 
