@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "quillet/clock.h"
+#include "quillet/database_error.h"
+#include "quillet/sql_row.h"
+#include "quillet/sql_value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillet {
+
+// The one SQLite connection of the app. Every statement and every whole transaction runs under
+// one recursive lock, so the main thread and the sync thread never interleave inside a
+// transaction. Shared by reference (std::shared_ptr); neither copyable nor movable.
+class QuilletDatabase {
+public:
+    struct DefaultCategory {
+        const char* id;
+        const char* name;
+        const char* colorHex;
+        const char* keywordsJson;
+    };
+
+    // Written into sync_state.schema_version by the first-run seed.
+    static constexpr std::int64_t schemaVersion = 1;
+    // The six categories every new database starts with (fixed ids, same on every device).
+    static const std::array<DefaultCategory, 6>& defaultCategories();
+
+    // Opens or creates the file (and its directory chain), applies the PRAGMAs, the schema, the
+    // migrations and the first-run seed. ":memory:" gives a fresh in-memory database. The clock
+    // stamps the seed. Throws QuilletDatabaseError, or std::filesystem::filesystem_error when the
+    // directory cannot be created.
+    explicit QuilletDatabase(std::string path, Clock clock = Clock::system());
+    ~QuilletDatabase();
+
+    QuilletDatabase(const QuilletDatabase&) = delete;
+    QuilletDatabase& operator=(const QuilletDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Runs any number of ';'-separated statements without parameters or results.
+    void execScript(const std::string& sql);
+    // Runs the first statement of `sql` with positional parameters and returns all its rows.
+    std::vector<SQLRow> query(const std::string& sql, const std::vector<SQLValue>& params = {});
+    std::optional<SQLRow> queryOne(const std::string& sql, const std::vector<SQLValue>& params = {});
+    // Steps the first statement of `sql` exactly once (INSERT, UPDATE, DELETE, ALTER).
+    void execute(const std::string& sql, const std::vector<SQLValue>& params = {});
+
+    // Runs `body` in a transaction and returns what it returns. Nests: only the outermost level
+    // begins, commits and rolls back; an error caught by an enclosing body stays committed with it.
+    template <class Body> std::invoke_result_t<Body&> inTransaction(Body&& body);
+
+    // Idempotent. Afterwards every statement throws executeFailed("Database closed").
+    void close();
+
+    // sync_state.device_id, or "" when there is none or the database cannot be read.
+    std::string deviceId();
+
+private:
+    void bind(const std::vector<SQLValue>& params, sqlite3_stmt* statement);
+    sqlite3_stmt* prepare(const std::string& sql);
+    void rollbackQuietly();
+    void commitOrRollback();
+    void runSchema();
+    void runMigrations();
+    void seedDefaults();
+
+    std::string path_;
+    Clock clock_;
+    sqlite3* db_ = nullptr;
+    std::recursive_mutex lock_;
+    std::int64_t txDepth_ = 0;
+};
+
+template <class Body> std::invoke_result_t<Body&> QuilletDatabase::inTransaction(Body&& body) {
+    using Result = std::invoke_result_t<Body&>;
+    std::lock_guard guard(lock_);
+    const std::int64_t depth = txDepth_;
+    if (depth == 0) execScript("BEGIN IMMEDIATE;");
+    ++txDepth_;
+    if constexpr (std::is_void_v<Result>) {
+        try {
+            body();
+        } catch (...) {
+            --txDepth_;
+            if (depth == 0) rollbackQuietly();
+            throw;
+        }
+        --txDepth_;
+        if (depth == 0) commitOrRollback();
+    } else {
+        std::optional<Result> result;
+        try {
+            result.emplace(body());
+        } catch (...) {
+            --txDepth_;
+            if (depth == 0) rollbackQuietly();
+            throw;
+        }
+        --txDepth_;
+        if (depth == 0) commitOrRollback();
+        return std::move(*result);
+    }
+}
+
+} // namespace quillet

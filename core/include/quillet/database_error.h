@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quillet {
+
+// A failure of the local database. what() is the prefixed message shown to the user.
+class QuilletDatabaseError : public std::runtime_error {
+public:
+    enum class Kind { openFailed, executeFailed, prepareFailed };
+
+    static QuilletDatabaseError openFailed(const std::string& message);
+    static QuilletDatabaseError executeFailed(const std::string& message);
+    static QuilletDatabaseError prepareFailed(const std::string& message);
+
+    Kind kind() const { return kind_; }
+    // The message without its prefix.
+    const std::string& message() const { return message_; }
+    std::string errorDescription() const { return what(); }
+
+private:
+    QuilletDatabaseError(Kind kind, const std::string& message);
+
+    Kind kind_;
+    std::string message_;
+};
+
+} // namespace quillet

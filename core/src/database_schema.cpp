@@ -1,0 +1,266 @@
+// The file's layout, the migrations of files made by earlier versions, and the first-run seed.
+
+#include <set>
+
+#include "quillet/database.h"
+#include "quillet/ids.h"
+
+namespace quillet {
+
+namespace {
+
+// Every statement is idempotent: the script runs on every open.
+constexpr const char* schemaScript = R"SQL(
+CREATE TABLE IF NOT EXISTS goals (
+    id TEXT PRIMARY KEY,
+    title TEXT NOT NULL,
+    description_md TEXT NOT NULL DEFAULT '',
+    palette_idx INTEGER NOT NULL DEFAULT 0,
+    color_hex TEXT NOT NULL DEFAULT '#34D399',
+    keywords_json TEXT NOT NULL DEFAULT '[]',
+    status TEXT NOT NULL DEFAULT 'active' CHECK (status IN ('active', 'paused', 'archived')),
+    sort_order INTEGER NOT NULL DEFAULT 0,
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS people (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    aliases_json TEXT NOT NULL DEFAULT '[]',
+    note TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '',
+    org TEXT NOT NULL DEFAULT '',
+    apple_contact_id TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS categories (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    color_hex TEXT NOT NULL DEFAULT '#00B7CD',
+    keywords_json TEXT NOT NULL DEFAULT '[]',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS items (
+    id TEXT PRIMARY KEY,
+    kind TEXT NOT NULL DEFAULT 'task' CHECK (kind IN ('task', 'note')),
+    title TEXT NOT NULL,
+    raw_text TEXT NOT NULL DEFAULT '',
+    body_md TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL DEFAULT 'todo' CHECK (status IN ('todo', 'waiting', 'done', 'archived')),
+    priority TEXT NOT NULL DEFAULT 'normal' CHECK (priority IN ('normal', 'high', 'urgent')),
+    target_date TEXT,
+    target_time TEXT,
+    category_id TEXT REFERENCES categories(id) ON DELETE SET NULL,
+    is_pinned INTEGER NOT NULL DEFAULT 0,
+    completed_at TEXT,
+    workspace_rel TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    updated_by_device TEXT NOT NULL DEFAULT '',
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS item_goals (
+    id TEXT PRIMARY KEY,
+    item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+    goal_id TEXT NOT NULL REFERENCES goals(id) ON DELETE CASCADE,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS ux_item_goals_active
+    ON item_goals(item_id, goal_id) WHERE deleted_at IS NULL;
+
+CREATE TABLE IF NOT EXISTS item_people (
+    id TEXT PRIMARY KEY,
+    item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+    person_id TEXT NOT NULL REFERENCES people(id) ON DELETE CASCADE,
+    role TEXT NOT NULL DEFAULT 'pic' CHECK (role IN ('pic', 'mentioned', 'waiting_on')),
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS ux_item_people_active
+    ON item_people(item_id, person_id) WHERE deleted_at IS NULL;
+
+CREATE TABLE IF NOT EXISTS subtasks (
+    id TEXT PRIMARY KEY,
+    item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+    title TEXT NOT NULL,
+    is_done INTEGER NOT NULL DEFAULT 0,
+    sort_order INTEGER NOT NULL DEFAULT 0,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS attachments (
+    id TEXT PRIMARY KEY,
+    item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+    file_name TEXT NOT NULL,
+    rel_path TEXT NOT NULL DEFAULT '',
+    mime_type TEXT NOT NULL DEFAULT 'application/octet-stream',
+    size_bytes INTEGER NOT NULL DEFAULT 0,
+    sha256 TEXT NOT NULL DEFAULT '',
+    synced_sha256 TEXT NOT NULL DEFAULT '',
+    dirty_local INTEGER NOT NULL DEFAULT 0,
+    minio_key TEXT NOT NULL DEFAULT '',
+    local_cache_path TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL,
+    deleted_at TEXT,
+    server_seq INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS sync_state (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    device_id TEXT NOT NULL,
+    last_pulled_seq INTEGER NOT NULL DEFAULT 0,
+    last_sync_at TEXT,
+    server_url TEXT NOT NULL DEFAULT '',
+    schema_version INTEGER NOT NULL DEFAULT 1
+);
+
+CREATE TABLE IF NOT EXISTS sync_outbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    table_name TEXT NOT NULL,
+    record_id TEXT NOT NULL,
+    payload_json TEXT NOT NULL,
+    base_server_seq INTEGER NOT NULL DEFAULT 0,
+    client_updated_at TEXT NOT NULL,
+    retry_count INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE IF NOT EXISTS server_meta (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    latest_seq INTEGER NOT NULL DEFAULT 0,
+    schema_version INTEGER NOT NULL DEFAULT 1
+);
+
+INSERT OR IGNORE INTO server_meta (id, latest_seq, schema_version) VALUES (1, 0, 1);
+
+CREATE INDEX IF NOT EXISTS ix_items_kind_status ON items(kind, status) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_items_target_date ON items(target_date) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_items_created_at ON items(created_at) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_item_goals_goal ON item_goals(goal_id) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_item_people_item ON item_people(item_id) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_subtasks_item ON subtasks(item_id) WHERE deleted_at IS NULL;
+CREATE INDEX IF NOT EXISTS ix_outbox_record ON sync_outbox(table_name, record_id);
+
+CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
+    item_id UNINDEXED,
+    title,
+    raw_text,
+    body_md,
+    tokenize='unicode61'
+);
+
+CREATE TRIGGER IF NOT EXISTS trg_items_ai AFTER INSERT ON items BEGIN
+    INSERT INTO items_fts(item_id, title, raw_text, body_md)
+    VALUES (NEW.id, NEW.title, NEW.raw_text, NEW.body_md);
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_items_au AFTER UPDATE ON items BEGIN
+    DELETE FROM items_fts WHERE item_id = OLD.id;
+    INSERT INTO items_fts(item_id, title, raw_text, body_md)
+    SELECT NEW.id, NEW.title, NEW.raw_text, NEW.body_md WHERE NEW.deleted_at IS NULL;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_items_ad AFTER DELETE ON items BEGIN
+    DELETE FROM items_fts WHERE item_id = OLD.id;
+END;
+)SQL";
+
+struct Migration {
+    const char* column;
+    const char* statement;
+};
+
+struct TableMigrations {
+    const char* tableInfo;
+    std::vector<Migration> columns;
+};
+
+const std::vector<TableMigrations>& migrations() {
+    static const std::vector<TableMigrations> table{
+        {R"SQL(PRAGMA table_info(items))SQL",
+         {{"workspace_rel", R"SQL(ALTER TABLE items ADD COLUMN workspace_rel TEXT NOT NULL DEFAULT '')SQL"}}},
+        {R"SQL(PRAGMA table_info(attachments))SQL",
+         {{"rel_path", R"SQL(ALTER TABLE attachments ADD COLUMN rel_path TEXT NOT NULL DEFAULT '')SQL"},
+          {"synced_sha256",
+           R"SQL(ALTER TABLE attachments ADD COLUMN synced_sha256 TEXT NOT NULL DEFAULT '')SQL"},
+          {"dirty_local",
+           R"SQL(ALTER TABLE attachments ADD COLUMN dirty_local INTEGER NOT NULL DEFAULT 0)SQL"}}},
+        {R"SQL(PRAGMA table_info(people))SQL",
+         {{"phone", R"SQL(ALTER TABLE people ADD COLUMN phone TEXT NOT NULL DEFAULT '')SQL"},
+          {"org", R"SQL(ALTER TABLE people ADD COLUMN org TEXT NOT NULL DEFAULT '')SQL"},
+          {"apple_contact_id",
+           R"SQL(ALTER TABLE people ADD COLUMN apple_contact_id TEXT NOT NULL DEFAULT '')SQL"}}},
+    };
+    return table;
+}
+
+} // namespace
+
+const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultCategories() {
+    static const std::array<DefaultCategory, 6> table{{
+        {"01900000-0000-7000-8000-000000000001", "finance", "#34D399",
+         R"(["finance", "invoice", "tagihan", "bayar", "biaya"])"},
+        {"01900000-0000-7000-8000-000000000002", "legal", "#FBBF24",
+         R"(["legal", "kontrak", "nda", "sla", "perjanjian"])"},
+        {"01900000-0000-7000-8000-000000000003", "dev", "#38BDF8",
+         R"(["dev", "api", "bug", "deploy", "code", "pr", "git"])"},
+        {"01900000-0000-7000-8000-000000000004", "ops", "#818CF8",
+         R"(["ops", "infra", "server", "minio", "netbird", "docker"])"},
+        {"01900000-0000-7000-8000-000000000005", "meeting", "#F472B6",
+         R"(["meeting", "call", "sync", "diskusi", "rapat"])"},
+        {"01900000-0000-7000-8000-000000000006", "personal", "#94A3B8", R"(["personal", "pribadi"])"},
+    }};
+    return table;
+}
+
+void QuilletDatabase::runSchema() {
+    execScript(schemaScript);
+}
+
+void QuilletDatabase::runMigrations() {
+    for (const TableMigrations& table : migrations()) {
+        std::set<std::string> existing;
+        for (const SQLRow& row : query(table.tableInfo))
+            existing.insert(row.stringOrEmpty("name"));
+        for (const Migration& migration : table.columns)
+            if (!existing.contains(migration.column)) execute(migration.statement);
+    }
+}
+
+void QuilletDatabase::seedDefaults() {
+    if (!query(R"SQL(SELECT device_id FROM sync_state WHERE id = 1)SQL").empty()) return;
+    inTransaction([this] {
+        const std::string deviceId = QuilletIDs::uuidv7(clock_.now());
+        execute(
+            R"SQL(INSERT INTO sync_state (id, device_id, last_pulled_seq, server_url, schema_version) VALUES (1, ?, 0, '', ?))SQL",
+            {deviceId, schemaVersion});
+        const std::string now = QuilletIDs::utcNowISO(clock_.now());
+        for (const DefaultCategory& category : defaultCategories()) {
+            execute(
+                R"SQL(INSERT OR IGNORE INTO categories (id, name, color_hex, keywords_json, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?))SQL",
+                {category.id, category.name, category.colorHex, category.keywordsJson, now, now});
+        }
+    });
+}
+
+} // namespace quillet

@@ -1,0 +1,283 @@
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <sqlite3.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quillet/database.h"
+#include "support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::TempDir;
+
+// 2025-01-01T00:00:00Z
+constexpr Instant newYear = 1735689600.0;
+
+std::set<std::string> columnsOf(QuilletDatabase& db, const std::string& table) {
+    std::set<std::string> names;
+    for (const auto& row : db.query("PRAGMA table_info(" + table + ")"))
+        names.insert(row.stringOrEmpty("name"));
+    return names;
+}
+
+std::int64_t count(QuilletDatabase& db, const std::string& sql) {
+    return db.queryOne(sql)->intOrZero("n");
+}
+
+// Writes a database file with plain SQLite from a script, as an older app version would have.
+void writeDatabaseFile(const std::string& path, const std::string& script) {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(handle);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(QUILLET_TEST_FIXTURES) + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(DatabaseSchema, NewDatabaseIsSeeded) {
+    QuilletDatabase db(":memory:", Clock::fixed(newYear, "UTC"));
+
+    const auto state = db.query("SELECT * FROM sync_state");
+    ASSERT_EQ(state.size(), 1u);
+    const SQLRow& row = state[0];
+    EXPECT_EQ(row.intOrZero("id"), 1);
+    EXPECT_TRUE(std::regex_match(row.stringOrEmpty("device_id"),
+                                 std::regex("01941f29-7c00-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+        << row.stringOrEmpty("device_id");
+    EXPECT_EQ(db.deviceId(), row.stringOrEmpty("device_id"));
+    EXPECT_EQ(row.values.at("last_pulled_seq"), SQLValue(0));
+    EXPECT_EQ(row.values.at("last_sync_at"), SQLValue());
+    EXPECT_EQ(row.values.at("server_url"), SQLValue(""));
+    EXPECT_EQ(row.values.at("schema_version"), SQLValue(1));
+
+    const auto meta = db.query("SELECT id, latest_seq, schema_version FROM server_meta");
+    ASSERT_EQ(meta.size(), 1u);
+    EXPECT_EQ(meta[0].values.at("id"), SQLValue(1));
+    EXPECT_EQ(meta[0].values.at("latest_seq"), SQLValue(0));
+    EXPECT_EQ(meta[0].values.at("schema_version"), SQLValue(1));
+
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM sync_outbox"), 0);
+
+    const auto categories = db.query("SELECT * FROM categories ORDER BY rowid");
+    ASSERT_EQ(categories.size(), 6u);
+    const std::vector<std::vector<std::string>> expected{
+        {"01900000-0000-7000-8000-000000000001", "finance", "#34D399",
+         R"(["finance", "invoice", "tagihan", "bayar", "biaya"])"},
+        {"01900000-0000-7000-8000-000000000002", "legal", "#FBBF24",
+         R"(["legal", "kontrak", "nda", "sla", "perjanjian"])"},
+        {"01900000-0000-7000-8000-000000000003", "dev", "#38BDF8",
+         R"(["dev", "api", "bug", "deploy", "code", "pr", "git"])"},
+        {"01900000-0000-7000-8000-000000000004", "ops", "#818CF8",
+         R"(["ops", "infra", "server", "minio", "netbird", "docker"])"},
+        {"01900000-0000-7000-8000-000000000005", "meeting", "#F472B6",
+         R"(["meeting", "call", "sync", "diskusi", "rapat"])"},
+        {"01900000-0000-7000-8000-000000000006", "personal", "#94A3B8", R"(["personal", "pribadi"])"},
+    };
+    for (std::size_t i = 0; i < categories.size(); ++i) {
+        const SQLRow& category = categories[i];
+        EXPECT_EQ((std::vector<std::string>{category.stringOrEmpty("id"), category.stringOrEmpty("name"),
+                                            category.stringOrEmpty("color_hex"),
+                                            category.stringOrEmpty("keywords_json")}),
+                  expected[i]);
+        EXPECT_EQ(category.stringOrEmpty("created_at"), "2025-01-01T00:00:00.000Z");
+        EXPECT_EQ(category.stringOrEmpty("updated_at"), "2025-01-01T00:00:00.000Z");
+        EXPECT_EQ(category.values.at("deleted_at"), SQLValue());
+        EXPECT_EQ(category.values.at("server_seq"), SQLValue(0));
+    }
+}
+
+TEST(DatabaseSchema, ReopeningChangesNothingUntilTheSyncStateRowIsGone) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    std::string firstDevice;
+    {
+        QuilletDatabase db(path);
+        firstDevice = db.deviceId();
+        db.execute("DELETE FROM categories WHERE name = 'ops'");
+    }
+    {
+        // Removed categories are not seeded again while the device has its id.
+        QuilletDatabase db(path);
+        EXPECT_EQ(db.deviceId(), firstDevice);
+        EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM categories"), 5);
+        EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM server_meta"), 1);
+        db.execute("UPDATE categories SET color_hex = '#000000' WHERE name = 'dev'");
+        db.execute("DELETE FROM sync_state");
+    }
+    QuilletDatabase db(path);
+    EXPECT_FALSE(db.deviceId().empty());
+    EXPECT_NE(db.deviceId(), firstDevice);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM categories"), 6);
+    EXPECT_EQ(db.queryOne("SELECT color_hex FROM categories WHERE name = 'dev'")->stringOrEmpty("color_hex"),
+              "#000000");
+}
+
+TEST(DatabaseSchema, FailedSeedLeavesNothingAndFailsTheOpen) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    // The fourth seeded category is refused, after the device id and three categories went in.
+    writeDatabaseFile(path,
+                      "CREATE TABLE categories (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                      "color_hex TEXT NOT NULL DEFAULT '#00B7CD', keywords_json TEXT NOT NULL DEFAULT '[]', "
+                      "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, deleted_at TEXT, "
+                      "server_seq INTEGER NOT NULL DEFAULT 0);"
+                      "CREATE TRIGGER refuse_ops BEFORE INSERT ON categories WHEN NEW.name = 'ops' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    try {
+        QuilletDatabase db(path);
+        ADD_FAILURE() << "open succeeded";
+    } catch (const QuilletDatabaseError& error) {
+        EXPECT_STREQ(error.what(), "SQLite execute gagal: refused");
+    }
+
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  handle, "SELECT (SELECT COUNT(*) FROM sync_state) + (SELECT COUNT(*) FROM categories)", -1,
+                  &statement, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+}
+
+TEST(DatabaseMigrations, OldLayoutGainsMissingColumnsWithDefaults) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    writeDatabaseFile(path, fixture("old_layout.sql"));
+
+    QuilletDatabase db(path);
+    for (const char* table : {"items", "attachments", "people"}) {
+        QuilletDatabase fresh(":memory:");
+        EXPECT_EQ(columnsOf(db, table), columnsOf(fresh, table)) << table;
+    }
+    const auto attachment = db.queryOne("SELECT * FROM attachments");
+    ASSERT_TRUE(attachment);
+    EXPECT_EQ(attachment->values.at("rel_path"), SQLValue(""));
+    EXPECT_EQ(attachment->values.at("synced_sha256"), SQLValue(""));
+    EXPECT_EQ(attachment->values.at("dirty_local"), SQLValue(0));
+    EXPECT_EQ(attachment->values.at("sha256"), SQLValue("ab12"));
+    const auto person = db.queryOne("SELECT phone, org, apple_contact_id FROM people");
+    EXPECT_EQ(person->values,
+              (std::unordered_map<std::string, SQLValue>{
+                  {"phone", SQLValue("")}, {"org", SQLValue("")}, {"apple_contact_id", SQLValue("")}}));
+    EXPECT_EQ(db.queryOne("SELECT workspace_rel FROM items")->values.at("workspace_rel"), SQLValue(""));
+
+    // An existing installation keeps its identity and is not seeded.
+    EXPECT_EQ(db.deviceId(), "018f0000-0000-7000-8000-00000000abcd");
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM categories"), 1);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM server_meta"), 1);
+}
+
+TEST(DatabaseMigrations, OnlyTheMissingColumnIsAdded) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    writeDatabaseFile(path,
+                      "CREATE TABLE people (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                      "aliases_json TEXT NOT NULL DEFAULT '[]', note TEXT NOT NULL DEFAULT '', "
+                      "phone TEXT NOT NULL DEFAULT '', org TEXT, created_at TEXT NOT NULL, "
+                      "updated_at TEXT NOT NULL, deleted_at TEXT, server_seq INTEGER NOT NULL DEFAULT 0);"
+                      "INSERT INTO people (id, name, phone, created_at, updated_at) "
+                      "VALUES ('p', 'Sari', '628123', 't', 't');");
+    QuilletDatabase db(path);
+    const auto columns = db.query("PRAGMA table_info(people)");
+    std::vector<std::string> names;
+    for (const auto& column : columns)
+        names.push_back(column.stringOrEmpty("name"));
+    EXPECT_THAT(names, ElementsAre("id", "name", "aliases_json", "note", "phone", "org", "created_at",
+                                   "updated_at", "deleted_at", "server_seq", "apple_contact_id"));
+    const auto person = db.queryOne("SELECT phone, org, apple_contact_id FROM people");
+    EXPECT_EQ(person->values.at("phone"), SQLValue("628123"));
+    EXPECT_EQ(person->values.at("org"), SQLValue()); // its own older definition is kept
+    EXPECT_EQ(person->values.at("apple_contact_id"), SQLValue(""));
+}
+
+class DatabaseSchemaRules : public ::testing::Test {
+protected:
+    void insertItem(const std::string& id, const std::string& status = "todo") {
+        db.execute("INSERT INTO items (id, title, raw_text, body_md, status, created_at, updated_at) "
+                   "VALUES (?, ?, ?, ?, ?, 't', 't')",
+                   {id, "Rapat " + id, "raw " + id, "body " + id, status});
+    }
+    std::vector<std::string> searchTitles(const std::string& match) {
+        std::vector<std::string> titles;
+        for (const auto& row :
+             db.query("SELECT item_id, title FROM items_fts WHERE items_fts MATCH ?", {match}))
+            titles.push_back(row.stringOrEmpty("item_id") + ":" + row.stringOrEmpty("title"));
+        return titles;
+    }
+
+    QuilletDatabase db{":memory:"};
+};
+
+TEST_F(DatabaseSchemaRules, FullTextIndexFollowsTombstones) {
+    insertItem("i1");
+    EXPECT_THAT(searchTitles("rapat"), ElementsAre("i1:Rapat i1"));
+
+    db.execute("UPDATE items SET deleted_at = 'x', updated_at = 'x' WHERE id = 'i1'");
+    EXPECT_THAT(searchTitles("rapat"), ElementsAre());
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts WHERE item_id = 'i1'"), 0);
+
+    db.execute("UPDATE items SET title = 'Diskusi baru', deleted_at = NULL WHERE id = 'i1'");
+    EXPECT_THAT(searchTitles("diskusi"), ElementsAre("i1:Diskusi baru"));
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts WHERE item_id = 'i1'"), 1);
+
+    db.execute("DELETE FROM items WHERE id = 'i1'");
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts"), 0);
+}
+
+TEST_F(DatabaseSchemaRules, OneLiveLinkPerItemAndGoal) {
+    insertItem("i1");
+    db.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES ('g1', 'Goal', 't', 't')");
+    db.execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES ('l1', 'i1', 'g1', 't')");
+    EXPECT_THROW(
+        db.execute(
+            "INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES ('l2', 'i1', 'g1', 't')"),
+        QuilletDatabaseError);
+    db.execute("UPDATE item_goals SET deleted_at = 't' WHERE id = 'l1'");
+    db.execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES ('l2', 'i1', 'g1', 't')");
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM item_goals"), 2);
+}
+
+TEST_F(DatabaseSchemaRules, ConstraintsRejectValuesOutsideTheirLists) {
+    EXPECT_THROW(insertItem("bad", "later"), QuilletDatabaseError);
+    EXPECT_THROW(db.execute("INSERT INTO sync_state (id, device_id) VALUES (2, 'x')"), QuilletDatabaseError);
+    EXPECT_THROW(db.execute("INSERT INTO server_meta (id) VALUES (2)"), QuilletDatabaseError);
+    insertItem("i1");
+    db.execute("INSERT INTO people (id, name, created_at, updated_at) VALUES ('p1', 'Ana', 't', 't')");
+    EXPECT_THROW(db.execute("INSERT INTO item_people (id, item_id, person_id, role, updated_at) "
+                            "VALUES ('l', 'i1', 'p1', 'boss', 't')"),
+                 QuilletDatabaseError);
+}
+
+TEST_F(DatabaseSchemaRules, RemovingRowsOutrightCascades) {
+    insertItem("i1");
+    db.execute("UPDATE items SET category_id = '01900000-0000-7000-8000-000000000003' WHERE id = 'i1'");
+    db.execute("INSERT INTO subtasks (id, item_id, title, updated_at) VALUES ('s1', 'i1', 'step', 't')");
+    db.execute("DELETE FROM categories WHERE id = '01900000-0000-7000-8000-000000000003'");
+    EXPECT_EQ(db.queryOne("SELECT category_id FROM items")->values.at("category_id"), SQLValue());
+    db.execute("DELETE FROM items WHERE id = 'i1'");
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM subtasks"), 0);
+}
+
+} // namespace
+} // namespace quillet
