@@ -1,0 +1,102 @@
+#include "sync_wire.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <openssl/evp.h>
+
+namespace quillet::wire {
+
+namespace {
+
+bool isPathCharacter(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    static constexpr std::string_view allowed = "-._~!$&'()*+,/:=@";
+    return allowed.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+const nlohmann::json* valueAt(const nlohmann::json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+double idleTimeoutFor(double sessionTimeout) {
+    constexpr double requestInterval = 60;
+    return sessionTimeout > 0 ? std::min(sessionTimeout, requestInterval) : requestInterval;
+}
+
+std::string percentEncodePath(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (isPathCharacter(c)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string sha256Hex(std::string_view bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed.");
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 0x0F]);
+    }
+    return out;
+}
+
+nlohmann::json objectFromBody(std::string_view body) {
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json::object();
+    return parsed;
+}
+
+std::int64_t integerAt(const nlohmann::json& object, std::string_view key, std::int64_t fallback) {
+    const auto* value = valueAt(object, key);
+    if (!value) return fallback;
+    if (value->is_number_unsigned()) {
+        const auto n = value->get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                   ? std::numeric_limits<std::int64_t>::max()
+                   : static_cast<std::int64_t>(n);
+    }
+    if (value->is_number_integer()) return value->get<std::int64_t>();
+    if (value->is_number_float()) {
+        const double d = std::trunc(value->get<double>());
+        if (std::isnan(d)) return fallback;
+        // 2^63 is exactly representable; anything at or beyond it is clamped.
+        if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+        if (d < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(d);
+    }
+    return fallback;
+}
+
+std::string stringAt(const nlohmann::json& object, std::string_view key, std::string_view fallback) {
+    const auto* value = valueAt(object, key);
+    if (value && value->is_string()) return value->get<std::string>();
+    return std::string(fallback);
+}
+
+bool isTrueAt(const nlohmann::json& object, std::string_view key) {
+    const auto* value = valueAt(object, key);
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+} // namespace quillet::wire

@@ -1,0 +1,36 @@
+#pragma once
+
+// Reading and writing the Host PC's wire format: percent-encoding of identifiers and header
+// values, file hashes, and lenient reading of JSON replies.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quillet::wire {
+
+// The idle time-out of a request: every request carries a 60-second interval, and a shorter
+// session time-out wins.
+double idleTimeoutFor(double sessionTimeout);
+
+// Every UTF-8 byte outside the URL-path set (ASCII letters, digits and - . _ ~ ! $ & ' ( ) * + , / : = @)
+// as "%XX" with upper-case hex digits.
+std::string percentEncodePath(std::string_view text);
+
+// SHA-256 of the bytes as 64 lower-case hex digits.
+std::string sha256Hex(std::string_view bytes);
+
+// A reply body as a JSON object; empty, malformed or non-object bodies give an empty object.
+nlohmann::json objectFromBody(std::string_view body);
+
+// The integer at `key` of an object: any JSON number, fractions cut off (clamped to 64 bits);
+// `fallback` when the key is missing or holds anything else.
+std::int64_t integerAt(const nlohmann::json& object, std::string_view key, std::int64_t fallback);
+// The string at `key`, or `fallback` when missing or not a string.
+std::string stringAt(const nlohmann::json& object, std::string_view key, std::string_view fallback);
+// Whether `key` holds exactly the boolean true.
+bool isTrueAt(const nlohmann::json& object, std::string_view key);
+
+} // namespace quillet::wire

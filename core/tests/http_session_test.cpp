@@ -1,0 +1,107 @@
+#include "http_session.h"
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_host_pc.h"
+
+using namespace quillet;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Reply = FakeHostPc::Reply;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+TEST(HttpSession, SendsMethodHeadersAndBodyAndReturnsAnyStatus) {
+    FakeHostPc host;
+    host.script("PUT", "/x", Reply::answer(418, "teapot"));
+    HttpSession session(HttpTimeouts{5, 30});
+    HttpRequest request{
+        "PUT", host.baseURL() + "/x?a=1", {{"Content-Type", "text/plain"}, {"X-One", "1"}}, "data"};
+    const HttpResponse response = session.send(request);
+    EXPECT_EQ(response.status, 418);
+    EXPECT_EQ(response.body, "teapot");
+
+    const auto seen = host.requests("PUT", "/x");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].query, "a=1");
+    EXPECT_EQ(seen[0].body, "data");
+    EXPECT_EQ(seen[0].header("X-One"), "1");
+    EXPECT_EQ(seen[0].header("Content-Type"), "text/plain");
+}
+
+TEST(HttpSession, HeaderValuesCannotAddHeaders) {
+    FakeHostPc host;
+    HttpSession session(HttpTimeouts{5, 30});
+    session.send(
+        {"GET", host.baseURL() + "/api/v1/health", {{"X-API-Key", "key\r\nX-Evil: 1\n"}}, std::nullopt});
+    const auto seen = host.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].header("X-Evil"));
+    EXPECT_EQ(seen[0].header("X-API-Key"), "keyX-Evil: 1");
+}
+
+TEST(HttpSession, DroppedReplyIsATransportError) {
+    FakeHostPc host;
+    host.script("GET", "/x", Reply::answer(200, R"({"a":1})").dropped());
+    HttpSession session(HttpTimeouts{5, 30});
+    EXPECT_THROW(session.send({"GET", host.baseURL() + "/x", {}, std::nullopt}), HttpTransportError);
+    // The session stays usable after a broken connection.
+    EXPECT_EQ(session.send({"GET", host.baseURL() + "/api/v1/health", {}, std::nullopt}).status, 200);
+}
+
+TEST(HttpSession, ClosedPortIsATransportError) {
+    HttpSession session(HttpTimeouts{5, 30});
+    const std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/";
+    EXPECT_THROW(session.send({"GET", url, {}, std::nullopt}), HttpTransportError);
+}
+
+TEST(HttpSession, SilentServerFailsWithinTheIdleTimeout) {
+    FakeHostPc host;
+    host.script("GET", "/slow", Reply::answer(200).after(4s));
+    HttpSession session(HttpTimeouts{1, 30});
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        session.send({"GET", host.baseURL() + "/slow", {}, std::nullopt});
+        FAIL() << "a reply arrived";
+    } catch (const HttpTransportError& error) {
+        EXPECT_STREQ(error.what(), "The request timed out.");
+    }
+    const double elapsed = secondsSince(start);
+    EXPECT_GE(elapsed, 0.9);
+    EXPECT_LT(elapsed, 2.0);
+}
+
+TEST(HttpSession, TotalTimeoutEndsATransferThatKeepsTrickling) {
+    FakeHostPc host;
+    host.script("GET", "/slow", Reply::answer(200).after(3s));
+    HttpSession session(HttpTimeouts{10, 1});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(session.send({"GET", host.baseURL() + "/slow", {}, std::nullopt}), HttpTransportError);
+    EXPECT_LT(secondsSince(start), 2.0);
+}
+
+TEST(HttpSession, OnlyHttpUrlsWithAHostAreValid) {
+    struct Case {
+        const char* url;
+        bool valid;
+    } cases[] = {
+        {"http://host:8080/api/v1/health", true},
+        {"HTTPS://Host/api", true},
+        {"http:///api/v1/health", false},
+        {"http://ho st/api", false},
+        {"http://host:99999/api", false},
+        {"ftp://host/api", false},
+        {"/api/v1/health", false},
+        {"http:/api/v1/health", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidHttpURL(c.url), c.valid) << c.url;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// A stand-in for the Host PC, for tests and benchmarks: an HTTP server on 127.0.0.1 (a free
+// port) that logs every request and answers either from a script or from a small in-memory
+// sync server (sequence counter, records, acknowledgements by outbox_id, paged changes, blobs).
+// Replies can be delayed or dropped.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+namespace quillet {
+
+class FakeHostPc {
+public:
+    struct Request {
+        std::string method;
+        std::string target; // as sent: path and query, still percent-encoded
+        std::string path;   // decoded, without the query
+        std::string query;  // as sent, without "?"
+        httplib::Params params;
+        httplib::Headers headers;
+        std::string body;
+
+        std::optional<std::string> header(const std::string& name) const;
+        nlohmann::json json() const;
+    };
+
+    struct Reply {
+        // Unset: the in-memory server answers (after the delay, before a drop).
+        std::optional<int> status;
+        std::string body;
+        std::string contentType = "application/json";
+        std::chrono::milliseconds delay{0};
+        // The connection closes before the reply's body: with `status` unset the in-memory server
+        // has applied the request, with it set nothing was applied.
+        bool drop = false;
+
+        static Reply answer(int status, std::string body = "") { return Reply{status, std::move(body)}; }
+        static Reply inMemory() { return Reply{std::nullopt, {}}; }
+        Reply after(std::chrono::milliseconds wait) const {
+            Reply copy = *this;
+            copy.delay = wait;
+            return copy;
+        }
+        Reply dropped() const {
+            Reply copy = *this;
+            copy.drop = true;
+            return copy;
+        }
+    };
+
+    static constexpr int always = -1;
+
+    FakeHostPc();
+    ~FakeHostPc();
+    FakeHostPc(const FakeHostPc&) = delete;
+    FakeHostPc& operator=(const FakeHostPc&) = delete;
+
+    std::string baseURL() const;
+    int port() const { return port_; }
+
+    // The next `times` requests (or all, with `always`) of `method` to the decoded `path` get
+    // `reply`. Scripts of one endpoint are used in the order they were given.
+    void script(const std::string& method, const std::string& path, Reply reply, int times = 1);
+    // The in-memory endpoints other than health answer 401 unless "X-API-Key" equals `key`.
+    void requireApiKey(std::string key);
+
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(std::string_view method, std::string_view path) const;
+
+    // In-memory server.
+    std::int64_t latestSeq() const;
+    std::optional<nlohmann::json> record(const std::string& table, const std::string& id) const;
+    // Live and tombstoned records of a table, by id.
+    std::vector<nlohmann::json> records(const std::string& table) const;
+    // Stores a record as another device's change and gives it the next sequence.
+    std::int64_t putRecord(const std::string& table, nlohmann::json record,
+                           const std::string& device = "other");
+    std::optional<std::string> blob(const std::string& attachmentId) const;
+    // Stores bytes as another device's upload (updates the attachment record's hash and size).
+    void putBlob(const std::string& attachmentId, const std::string& bytes);
+    // Identifier and file name of the next conflict copy (default "conflict-<n>", name + " (conflict)").
+    void setNextConflictCopy(std::string id, std::string fileName);
+    // Mutations applied by pushes, re-sent ones included.
+    std::size_t mutationsApplied() const;
+
+private:
+    struct Stored {
+        nlohmann::json record;
+        std::int64_t seq = 0;
+        std::string device;
+    };
+
+    void handle(const httplib::Request& req, httplib::Response& res);
+    std::optional<Reply> takeScript(const std::string& method, const std::string& path);
+    void answerInMemory(const Request& request, httplib::Response& res);
+    void health(httplib::Response& res);
+    void push(const Request& request, httplib::Response& res);
+    void pull(const Request& request, httplib::Response& res);
+    void uploadBlob(const Request& request, const std::string& id, httplib::Response& res);
+    void downloadBlob(const std::string& id, httplib::Response& res);
+    void meta(const std::string& id, httplib::Response& res);
+    std::int64_t store(const std::string& table, const std::string& id, nlohmann::json record,
+                       const std::string& device);
+    bool waitOrStop(std::chrono::milliseconds delay);
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::vector<Request> log_;
+    std::map<std::string, std::deque<std::pair<Reply, int>>> scripts_;
+    std::optional<std::string> apiKey_;
+
+    std::int64_t seq_ = 0;
+    std::map<std::pair<std::string, std::string>, Stored> records_;
+    std::map<std::string, std::string> blobs_;
+    std::size_t mutationsApplied_ = 0;
+    int conflictCopies_ = 0;
+    std::optional<std::pair<std::string, std::string>> nextConflictCopy_;
+};
+
+// A loopback port on which nothing listens.
+int unusedLoopbackPort();
+
+} // namespace quillet
