@@ -1,10 +1,11 @@
 #include "sync_wire.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
+#include <stdexcept>
 
 #include <openssl/evp.h>
+
+#include "quillet/json_values.h"
 
 namespace quillet::wire {
 
@@ -69,23 +70,9 @@ nlohmann::json objectFromBody(std::string_view body) {
 
 std::int64_t integerAt(const nlohmann::json& object, std::string_view key, std::int64_t fallback) {
     const auto* value = valueAt(object, key);
-    if (!value) return fallback;
-    if (value->is_number_unsigned()) {
-        const auto n = value->get<std::uint64_t>();
-        return n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(n);
-    }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    if (value->is_number_float()) {
-        const double d = std::trunc(value->get<double>());
-        if (std::isnan(d)) return fallback;
-        // 2^63 is exactly representable; anything at or beyond it is clamped.
-        if (d >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-        if (d < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(d);
-    }
-    return fallback;
+    // Replies count only numbers as numbers; a boolean takes the fallback like any other type.
+    if (!value || !value->is_number()) return fallback;
+    return jsonNumber(*value).value_or(fallback);
 }
 
 std::string stringAt(const nlohmann::json& object, std::string_view key, std::string_view fallback) {
