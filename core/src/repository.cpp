@@ -1,0 +1,88 @@
+#include "quillet/repository.h"
+
+#include "quillet/ids.h"
+
+namespace quillet {
+
+QuilletRepository::QuilletRepository(std::shared_ptr<QuilletDatabase> db, Clock clock)
+    : db_(std::move(db)), clock_(std::move(clock)) {}
+
+const std::vector<std::string>& QuilletRepository::pullTableOrder() {
+    static const std::vector<std::string> order{"goals",      "people",      "categories", "items",
+                                                "item_goals", "item_people", "subtasks",   "attachments"};
+    return order;
+}
+
+const std::map<std::string, std::vector<std::string>>& QuilletRepository::syncTableColumns() {
+    static const std::map<std::string, std::vector<std::string>> columns{
+        {"goals",
+         {"id", "title", "description_md", "palette_idx", "color_hex", "keywords_json", "status",
+          "sort_order", "created_at", "updated_at", "deleted_at", "server_seq"}},
+        {"people",
+         {"id", "name", "aliases_json", "note", "phone", "org", "apple_contact_id", "created_at",
+          "updated_at", "deleted_at", "server_seq"}},
+        {"categories",
+         {"id", "name", "color_hex", "keywords_json", "created_at", "updated_at", "deleted_at",
+          "server_seq"}},
+        {"items",
+         {"id", "kind", "title", "raw_text", "body_md", "status", "priority", "target_date", "target_time",
+          "category_id", "is_pinned", "completed_at", "workspace_rel", "created_at", "updated_at",
+          "deleted_at", "updated_by_device", "server_seq"}},
+        {"item_goals", {"id", "item_id", "goal_id", "updated_at", "deleted_at", "server_seq"}},
+        {"item_people", {"id", "item_id", "person_id", "role", "updated_at", "deleted_at", "server_seq"}},
+        {"subtasks",
+         {"id", "item_id", "title", "is_done", "sort_order", "updated_at", "deleted_at", "server_seq"}},
+        {"attachments",
+         {"id", "item_id", "file_name", "rel_path", "mime_type", "size_bytes", "sha256", "minio_key",
+          "local_cache_path", "created_at", "updated_at", "deleted_at", "server_seq"}},
+    };
+    return columns;
+}
+
+std::string QuilletRepository::nowISO() const {
+    return QuilletIDs::utcNowISO(clock_.now());
+}
+
+std::string QuilletRepository::newId() const {
+    return QuilletIDs::uuidv7(clock_.now());
+}
+
+std::shared_ptr<const icu::TimeZone> QuilletRepository::timeZone() const {
+    return clock_.timeZone();
+}
+
+std::string QuilletRepository::jsonString(const nlohmann::json& value) {
+    if (!value.is_object() && !value.is_array()) return "{}";
+    // A text with invalid UTF-8 would otherwise make the whole payload unserialisable and the
+    // server would receive an empty change.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string QuilletRepository::jsonString(const std::vector<std::string>& texts) {
+    return jsonString(nlohmann::json(texts));
+}
+
+std::vector<std::string> QuilletRepository::decodeStringArray(const std::optional<std::string>& text) {
+    if (!text) return {};
+    const auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array()) return {};
+    std::vector<std::string> texts;
+    texts.reserve(parsed.size());
+    for (const auto& element : parsed) {
+        texts.push_back(element.is_string()
+                            ? element.get<std::string>()
+                            : element.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    return texts;
+}
+
+void QuilletRepository::enqueueOutbox(const std::string& tableName, const std::string& recordId,
+                                      const nlohmann::json& payload, std::int64_t baseServerSeq,
+                                      const std::string& now) {
+    db_->execute(
+        R"SQL(INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at)
+VALUES (?, ?, ?, ?, ?))SQL",
+        {tableName, recordId, jsonString(payload), baseServerSeq, now});
+}
+
+} // namespace quillet
