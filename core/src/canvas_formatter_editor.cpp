@@ -1,6 +1,8 @@
 // Editor line helpers: slash and mention queries, list continuation on Return, body tidying.
 
 #include "quillet/canvas_formatter.h"
+
+#include "canvas_patterns.h"
 #include "quillet/text.h"
 
 #include <unicode/regex.h>
@@ -180,6 +182,43 @@ std::string formatLine(const std::string& line) {
     return line;
 }
 
+// The body with every token replaced by the label a reader sees for it.
+std::string withTokenLabels(std::string_view body) {
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(body.data(), int32_t(body.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::tokenRegex().matcher(u, status));
+    if (U_FAILURE(status)) return std::string(body);
+    const auto group = [&](int32_t g) { return toUtf8(m->group(g, status)); };
+    const auto took = [&](int32_t g) { return m->start(g, status) >= 0; };
+    icu::UnicodeString out;
+    int32_t cursor = 0;
+    while (m->find(status) && U_SUCCESS(status)) {
+        out.append(u, cursor, m->start(status) - cursor);
+        std::string label;
+        if (took(1))
+            label = group(2);
+        else if (took(3))
+            label = "#" + group(3);
+        else if (took(5))
+            label = "@" + group(6);
+        else if (took(7))
+            label = group(7);
+        else
+            label = "@" + group(10);
+        out.append(icu::UnicodeString::fromUTF8(label));
+        cursor = m->end(status);
+    }
+    out.append(u, cursor, u.length() - cursor);
+    return toUtf8(out);
+}
+
+bool isRuleOnly(std::string_view s) {
+    for (const std::string& c : text::graphemes(s))
+        if (c != "─" && c != "-") return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<SlashQueryMatch> QuilletCanvasFormatter::slashQuery(std::string_view text,
@@ -246,6 +285,27 @@ std::string QuilletCanvasFormatter::autoFormatMarkdown(std::string_view input) {
     for (std::size_t i = first; i < last; ++i) {
         if (i > first) result += '\n';
         result += out[i];
+    }
+    return result;
+}
+
+std::string QuilletCanvasFormatter::cleanPreviewText(std::string_view body) {
+    if (body.empty()) return "";
+    std::string t = replaceAll(withTokenLabels(body), "\r\n", "\n");
+    for (std::string_view mark : {"**", "~~", "`"})
+        t = replaceAll(std::move(t), mark, "");
+
+    std::string result;
+    for (const std::string& piece : splitLines(t)) {
+        if (piece.empty()) continue;
+        std::string line = text::trimWhitespace(piece);
+        const std::size_t hashes = line.find_first_not_of('#');
+        line.erase(0, hashes == std::string::npos ? line.size() : hashes);
+        if (startsWith(line, ">")) line.erase(0, 1);
+        line = text::trimWhitespace(line);
+        if (line.empty() || isRuleOnly(line)) continue;
+        if (!result.empty()) result += " · ";
+        result += line;
     }
     return result;
 }

@@ -113,3 +113,23 @@ TEST(EditorAutoFormat, BlankLinesAndHeadings) {
     for (std::string blank : {"", "  \n\t", "\r\n"})
         EXPECT_EQ(fmt::autoFormatMarkdown(blank), blank);
 }
+
+TEST(EditorPreview, CleanPreviewText) {
+    struct Case {
+        std::string body, preview;
+    } cases[] = {
+        {"# Rapat\n\n> **penting** [[person:p1|Budi]]\n---\n- a", "Rapat · penting @Budi · - a"},
+        {"────────────────────\n\n---\r\n  - \n", ""},
+        {"", ""},
+        {"[[file:a1|notes|final.md]] [[tag:waiting:besok]] [[goal:g|Lari]] [[loc:Kantor|-6.2,106.8]] "
+         "[[loc:Pasar]]",
+         "notes|final.md #waiting @Lari Kantor Pasar"},
+        {"[[tag:Done]] ~~x~~ `y`", "[[tag:Done]] x y"}, // not a token: stays as written
+        {"### Judul\r\n>> kutip\n\t## \n#tag", "Judul · > kutip · tag"},
+        {"a [[person:p1|Bu\ndi]] b", "a @Bu · di b"}, // a token may span lines; its label does too
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(fmt::cleanPreviewText(c.body), c.preview);
+    }
+}

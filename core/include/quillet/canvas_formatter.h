@@ -98,6 +98,9 @@ struct QuilletCanvasFormatter {
     // Tidies a body: checkbox and bullet shorthands, rules, short "Label:" lines as headings,
     // runs of blank lines.
     static std::string autoFormatMarkdown(std::string_view text);
+    // A body as one line for list previews: tokens become their labels, emphasis marks and
+    // heading and quote markers go, rules and blank lines are dropped, lines join with " · ".
+    static std::string cleanPreviewText(std::string_view text);
 };
 
 } // namespace quillet
