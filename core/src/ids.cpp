@@ -218,9 +218,11 @@ std::string QuilletIDs::uuidv7(Instant now) {
     constexpr double kTwo64 = 18'446'744'073'709'551'616.0;
     const double msDouble = now * 1000.0;
     std::uint64_t ms = 0;
-    if (msDouble >= kTwo64) {
+    // Only the low 48 bits are written; beyond 2^64 ms the field is reduced first so the cast stays
+    // defined. Infinities, NaN and instants before 1970 give 0.
+    if (std::isfinite(msDouble) && msDouble >= kTwo64) {
         ms = static_cast<std::uint64_t>(std::fmod(std::trunc(msDouble), kTwo48));
-    } else if (msDouble > 0) {
+    } else if (std::isfinite(msDouble) && msDouble > 0) {
         ms = static_cast<std::uint64_t>(msDouble);
     }
     unsigned char b[16];

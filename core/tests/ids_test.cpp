@@ -40,6 +40,8 @@ TEST(QuilletIDs, Uuidv7LayoutAndTimeField) {
     }
     EXPECT_EQ(QuilletIDs::uuidv7(-5.0).substr(0, 15), "00000000-0000-7");
     EXPECT_EQ(QuilletIDs::uuidv7(std::nan("")).substr(0, 15), "00000000-0000-7");
+    EXPECT_EQ(QuilletIDs::uuidv7(HUGE_VAL).substr(0, 15), "00000000-0000-7");
+    EXPECT_EQ(QuilletIDs::uuidv7(1e300).size(), 36u);
     // 2^48 ms wraps to 0 in the time field.
     EXPECT_EQ(QuilletIDs::uuidv7(281474976710656.0 / 1000.0 + 0.001).substr(0, 15), "00000000-0001-7");
 }
