@@ -76,7 +76,25 @@ public:
 
     // ---- Sync state, outbox batches and acknowledgements ----------------------------------------
 
+    // Rows waiting in sync_outbox.
+    std::int64_t outboxCount();
+    // The one sync_state row (empty values when it is missing).
+    SyncState getSyncState();
+    // Updates only the given fields; nothing runs when all are absent.
+    void updateSyncState(std::optional<std::int64_t> lastPulledSeq, std::optional<std::string> lastSyncAt,
+                         std::optional<std::string> serverUrl);
+    // Up to `limit` outbox entries, oldest first (a negative limit gives all).
+    std::vector<OutboxEntry> fetchOutboxBatch(std::int64_t limit);
+    // Applies a push reply's "accepted" objects as sent, in one transaction: raises each named
+    // record's server_seq and deletes each named outbox row.
+    void ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements);
+
     // ---- Applying pulled changes ----------------------------------------------------------------
+
+    // Upserts the records of change objects ({"table_name", "record", "server_seq"}) in table
+    // order, parents first, in one transaction; malformed changes are skipped. Returns the number
+    // of records written.
+    std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
 
 private:
     // ---- Frame: time, identifiers, JSON and the outbox ------------------------------------------
@@ -111,6 +129,11 @@ private:
     // ---- Attachments (private) ----
 
     // ---- Sync (private) ----
+
+    // Absent, null or "".
+    static bool isNullOrMissing(const nlohmann::json* value);
+    // Whether `table` (a fixed name) holds a row with `id`, tombstoned rows included.
+    bool fkExists(const std::string& table, const std::string& id);
 
     std::shared_ptr<QuilletDatabase> db_;
     Clock clock_;
