@@ -29,14 +29,14 @@ std::unique_ptr<icu::RegexPattern> compile(const char* utf8Pattern) {
 
 // Shared line patterns, compiled once; "^" and "$" anchor at the whole given text.
 struct LinePatterns {
-    std::unique_ptr<icu::RegexPattern> lineCheck = compile(R"(^(\s*)([☐☑])(\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> lineBullet = compile(R"(^(\s*)([•\-\*])(\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> lineNumber = compile(R"(^(\s*)(\d+)(\.\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> chkOpen = compile(R"(^(?:[-*•]\s*)?\[\s*\]\s*(.*)$)");
-    std::unique_ptr<icu::RegexPattern> chkDone = compile(R"(^(?:[-*•]\s*)?\[[xX]\]\s*(.*)$)");
-    std::unique_ptr<icu::RegexPattern> bulletRaw = compile(R"(^[-*]\s+(.+)$)");
-    std::unique_ptr<icu::RegexPattern> divider = compile(R"(^---+$)");
-    std::unique_ptr<icu::RegexPattern> indent = compile(R"(^(\s*))");
+    std::unique_ptr<icu::RegexPattern> lineCheckRegex = compile(R"(^(\s*)([☐☑])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineBulletRegex = compile(R"(^(\s*)([•\-\*])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineNumberRegex = compile(R"(^(\s*)(\d+)(\.\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkOpenRegex = compile(R"(^(?:[-*•]\s*)?\[\s*\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkDoneRegex = compile(R"(^(?:[-*•]\s*)?\[[xX]\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> bulletRawRegex = compile(R"(^[-*]\s+(.+)$)");
+    std::unique_ptr<icu::RegexPattern> dividerRegex = compile(R"(^---+$)");
+    std::unique_ptr<icu::RegexPattern> indentRegex = compile(R"(^(\s*))");
 };
 
 const LinePatterns& patterns() {
@@ -113,12 +113,19 @@ bool startsWith(std::string_view s, std::string_view prefix) {
 }
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
+    // Built afresh: replacing in place would move the tail once per match.
+    std::size_t pos = s.find(from);
+    if (pos == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t begin = 0;
+    for (; pos != std::string::npos; pos = s.find(from, begin)) {
+        out.append(s, begin, pos - begin);
+        out.append(to);
+        begin = pos + from.size();
     }
-    return s;
+    out.append(s, begin, std::string::npos);
+    return out;
 }
 
 std::vector<std::string> splitLines(const std::string& s) {
@@ -164,18 +171,18 @@ constexpr std::string_view kRuleLine = "─────────────�
 std::string formatLine(const std::string& line) {
     const LinePatterns& p = patterns();
     const icu::UnicodeString u = icu::UnicodeString::fromUTF8(line);
-    const auto indentGroups = firstMatch(p.indent.get(), u);
+    const auto indentGroups = firstMatch(p.indentRegex.get(), u);
     const std::string indent = indentGroups.size() > 1 ? indentGroups[1] : "";
     const std::string rest = line.substr(indent.size());
     const icu::UnicodeString r = icu::UnicodeString::fromUTF8(rest);
 
-    if (auto g = firstMatch(p.chkOpen.get(), r); !g.empty())
+    if (auto g = firstMatch(p.chkOpenRegex.get(), r); !g.empty())
         return indent + "☐ " + text::trimWhitespace(g[1]);
-    if (auto g = firstMatch(p.chkDone.get(), r); !g.empty())
+    if (auto g = firstMatch(p.chkDoneRegex.get(), r); !g.empty())
         return indent + "☑ " + text::trimWhitespace(g[1]);
-    if (auto g = firstMatch(p.bulletRaw.get(), r); !g.empty())
+    if (auto g = firstMatch(p.bulletRawRegex.get(), r); !g.empty())
         return indent + "• " + text::trimWhitespace(g[1]);
-    if (!firstMatch(p.divider.get(), icu::UnicodeString::fromUTF8(text::trimWhitespace(rest))).empty())
+    if (!firstMatch(p.dividerRegex.get(), icu::UnicodeString::fromUTF8(text::trimWhitespace(rest))).empty())
         return std::string(kRuleLine);
     if (indent.empty())
         if (auto heading = headingFor(rest)) return *heading;
@@ -237,17 +244,17 @@ SmartEnterAction QuilletCanvasFormatter::smartEnterAction(std::string_view line)
         icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), int32_t(line.size())));
     const auto hasContent = [](const std::string& content) { return !text::trimWhitespace(content).empty(); };
 
-    if (auto g = firstMatch(p.lineCheck.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineCheckRegex.get(), u); !g.empty()) {
         // A done line continues with an open checkbox.
         if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + "☐ ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
     }
-    if (auto g = firstMatch(p.lineBullet.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineBulletRegex.get(), u); !g.empty()) {
         const std::string mark = (g[2] == "-" || g[2] == "*") ? "•" : g[2];
         if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + mark + " ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
     }
-    if (auto g = firstMatch(p.lineNumber.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineNumberRegex.get(), u); !g.empty()) {
         if (hasContent(g[4]))
             return SmartEnterAction::insertPrefix("\n" + g[1] + successor(listNumber(g[2])) + ". ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));

@@ -5,8 +5,12 @@
 #include "quillet/contact_importer.h"
 #include "quillet/text.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace quillet {
 namespace {
@@ -52,42 +56,62 @@ struct PhoneColumn {
     std::optional<std::size_t> labelIdx;
 };
 
+std::string toUtf8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
 // Walks the text one user-perceived character at a time; quotes may hold delimiters and line breaks.
-std::vector<Row> parseCSVRows(std::string_view text, std::string_view delimiter) {
+std::vector<Row> parseCSVRows(std::string_view text, char16_t delimiter) {
+    const icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) return {};
+    characters->setText(u);
+    std::vector<int32_t> bounds;
+    for (int32_t b = characters->first(); b != icu::BreakIterator::DONE; b = characters->next())
+        bounds.push_back(b);
+
+    // Character i spans bounds[i] to bounds[i + 1]; a lone unit is compared, a cluster never equals one.
+    const auto is = [&](std::size_t i, char16_t c) {
+        return i + 1 < bounds.size() && bounds[i + 1] - bounds[i] == 1 && u[bounds[i]] == c;
+    };
     std::vector<Row> rows;
     Row row;
-    std::string field;
+    icu::UnicodeString field;
     bool quoted = false;
-    const std::vector<std::string> chars = text::graphemes(text);
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        const std::string& c = chars[i];
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         if (quoted) {
-            if (c == "\"") {
-                if (i + 1 < chars.size() && chars[i + 1] == "\"") {
-                    field += '"';
+            if (is(i, u'"')) {
+                if (is(i + 1, u'"')) {
+                    field.append(u'"');
                     ++i;
                 } else {
                     quoted = false;
                 }
-            } else {
-                field += c;
+                continue;
             }
-        } else if (c == "\"" && field.empty()) {
+        } else if (is(i, u'"') && field.isEmpty()) {
             quoted = true;
-        } else if (c == delimiter) {
-            row.push_back(std::move(field));
-            field.clear();
-        } else if (c == "\n") {
-            row.push_back(std::move(field));
-            field.clear();
+            continue;
+        } else if (is(i, delimiter)) {
+            row.push_back(toUtf8(field));
+            field.remove();
+            continue;
+        } else if (is(i, u'\n')) {
+            row.push_back(toUtf8(field));
+            field.remove();
             rows.push_back(std::move(row));
             row.clear();
-        } else {
-            field += c;
+            continue;
         }
+        field.append(u, bounds[i], bounds[i + 1] - bounds[i]);
     }
-    if (!field.empty() || !row.empty()) {
-        row.push_back(std::move(field));
+    if (!field.isEmpty() || !row.empty()) {
+        row.push_back(toUtf8(field));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -104,7 +128,7 @@ QuilletContactImporter::parseCSV(std::string_view input, bool onlyWithPhone, con
     const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
     const auto commas = std::count(firstLine.begin(), firstLine.end(), ',');
     const auto semicolons = std::count(firstLine.begin(), firstLine.end(), ';');
-    const std::string_view delimiter = semicolons > commas ? ";" : ",";
+    const char16_t delimiter = semicolons > commas ? u';' : u',';
 
     const std::vector<Row> rows = parseCSVRows(text, delimiter);
     if (rows.size() < 2) return {};

@@ -6,12 +6,19 @@
 namespace quillet::contact_import {
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-    std::size_t pos = 0;
-    while ((pos = s.find(from, pos)) != std::string::npos) {
-        s.replace(pos, from.size(), to);
-        pos += to.size();
+    // Built afresh: replacing in place would move the tail once per match.
+    std::size_t pos = s.find(from);
+    if (pos == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t begin = 0;
+    for (; pos != std::string::npos; pos = s.find(from, begin)) {
+        out.append(s, begin, pos - begin);
+        out.append(to);
+        begin = pos + from.size();
     }
-    return s;
+    out.append(s, begin, std::string::npos);
+    return out;
 }
 
 std::string normalizeLineEnds(std::string_view s) {
