@@ -1,0 +1,250 @@
+#include "quillet/canvas_formatter.h"
+
+#include "quillet/item_location.h"
+#include "quillet/link.h"
+#include "quillet/text.h"
+
+#include "canvas_patterns.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <span>
+#include <unordered_set>
+
+namespace quillet {
+
+using canvas_patterns::group;
+using canvas_patterns::groupMatched;
+using canvas_patterns::unicode;
+using canvas_patterns::utf8;
+
+namespace {
+
+const icu::RegexPattern& coordRegex() {
+    static const auto pattern =
+        canvas_patterns::compile(R"re(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)re");
+    return *pattern;
+}
+
+const icu::RegexPattern& gmapsAtCoordsRegex() {
+    static const auto pattern = canvas_patterns::compile(R"re(@(-?\d+\.\d+),(-?\d+\.\d+))re");
+    return *pattern;
+}
+
+const icu::RegexPattern& gmapsPlaceRegex() {
+    static const auto pattern =
+        canvas_patterns::compile(R"re(/maps/place/([^/@?#]+))re", UREGEX_CASE_INSENSITIVE);
+    return *pattern;
+}
+
+const icu::RegexPattern& urlRegex() {
+    static const auto pattern = canvas_patterns::compile(R"re(https?://[^\s<>"'\]\)]+)re");
+    return *pattern;
+}
+
+constexpr std::array<std::string_view, 3> labelKeys{"q", "name", "address"};
+constexpr std::array<std::string_view, 2> coordinateKeys{"ll", "sll"};
+constexpr std::array<std::string_view, 2> searchKeys{"q", "query"};
+
+constexpr std::string_view appleMapsHost = "maps.apple.com";
+constexpr std::string_view googleMapsAppShortHost = "maps.app.goo.gl";
+constexpr std::string_view googleShortHost = "goo.gl";
+constexpr std::string_view googleMapsHost = "maps.google.com";
+constexpr std::string_view googleMainHost = "google.com";
+constexpr std::string_view googleDomainLabel = "google.";
+
+// Prefix test on user-perceived characters: "https://" followed by a combining mark is no match.
+bool beginsWith(std::string_view text, std::string_view prefix) {
+    return text::graphemePrefix(text, text::graphemeCount(prefix)) == prefix;
+}
+
+// Decimal number in the C locale's form, whatever the user's locale; the whole text must convert.
+std::optional<double> toDouble(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> qVal(std::span<const std::string_view> keys,
+                                const std::vector<LinkQueryItem>& items) {
+    for (const auto key : keys) {
+        for (const auto& item : items) {
+            if (text::lowercased(item.name) != key) continue;
+            if (item.value && !item.value->empty()) return item.value;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// A query value read as a label: "+" is a space, then escapes are decoded when they are well formed.
+std::string decodeLabelValue(std::string value) {
+    for (char& c : value) {
+        if (c == '+') c = ' ';
+    }
+    auto decoded = Link::percentDecode(value);
+    return decoded ? std::move(*decoded) : value;
+}
+
+std::string orDefault(std::string text, std::string_view fallback) {
+    return text.empty() ? std::string(fallback) : text;
+}
+
+std::optional<std::string> firstAtCoordinates(std::string_view text) {
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(gmapsAtCoordsRegex().matcher(u, status));
+    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
+    return QuilletCanvasFormatter::parseValidCoords(group(*m, 1) + "," + group(*m, 2));
+}
+
+std::optional<std::string> placeName(std::string_view path) {
+    const icu::UnicodeString u = unicode(path);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(gmapsPlaceRegex().matcher(u, status));
+    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
+    return group(*m, 1);
+}
+
+ItemLocation googleMapsLocation(const std::string& t, const Link& link) {
+    const std::optional<std::string> coords = firstAtCoordinates(t);
+    const std::string whole = QuilletCanvasFormatter::sanitizeLocPart(t);
+    if (auto place = placeName(link.path)) {
+        std::string label = QuilletCanvasFormatter::sanitizeLocPart(decodeLabelValue(std::move(*place)));
+        return ItemLocation{orDefault(std::move(label), "Lokasi Maps"), coords.value_or(whole)};
+    }
+    if (auto search = qVal(searchKeys, link.queryItems)) {
+        const std::string value = decodeLabelValue(std::move(*search));
+        std::string label = QuilletCanvasFormatter::sanitizeLocPart(value);
+        if (auto searchCoords = QuilletCanvasFormatter::parseValidCoords(value))
+            return ItemLocation{std::move(label), std::move(*searchCoords)};
+        return ItemLocation{orDefault(std::move(label), "Lokasi Maps"), coords.value_or(whole)};
+    }
+    return ItemLocation{"Lokasi Maps", coords.value_or(whole)};
+}
+
+} // namespace
+
+std::optional<std::string> ItemLocation::appleMapsURL() const {
+    return QuilletCanvasFormatter::appleMapsURL(label, target);
+}
+
+std::optional<std::string> QuilletCanvasFormatter::parseValidCoords(std::string_view text) {
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(coordRegex().matcher(u, status));
+    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
+    const std::string latitude = group(*m, 1);
+    const std::string longitude = group(*m, 2);
+    const auto lat = toDouble(latitude);
+    const auto lon = toDouble(longitude);
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return std::nullopt;
+    return latitude + "," + longitude;
+}
+
+std::optional<ItemLocation> QuilletCanvasFormatter::parseMapsPaste(std::string_view text) {
+    const std::string t = text::trimWhitespaceAndNewlines(text);
+    if (t.empty() || t.find('\n') != std::string::npos) return std::nullopt;
+    if (auto coords = parseValidCoords(t)) return ItemLocation{t, std::move(*coords)};
+
+    const std::string lower = text::lowercased(t);
+    if (!beginsWith(lower, "http://") && !beginsWith(lower, "https://")) return std::nullopt;
+    if (t.find(' ') != std::string::npos) return std::nullopt;
+    const std::optional<Link> link = Link::parse(t);
+    if (!link || link->host.empty()) return std::nullopt;
+
+    std::string host = text::lowercased(link->host);
+    if (beginsWith(host, "www.")) host = text::graphemeDropPrefix(host, 4);
+    const bool mapsPath = beginsWith(link->path, "/maps");
+
+    if (host == appleMapsHost) {
+        std::string label = sanitizeLocPart(decodeLabelValue(qVal(labelKeys, link->queryItems).value_or("")));
+        std::optional<std::string> coords;
+        if (auto ll = qVal(coordinateKeys, link->queryItems)) coords = parseValidCoords(*ll);
+        return ItemLocation{orDefault(std::move(label), "Lokasi Apple Maps"),
+                            coords ? std::move(*coords) : sanitizeLocPart(t)};
+    }
+    if (host == googleMapsAppShortHost || (host == googleShortHost && mapsPath))
+        return ItemLocation{"Lokasi Maps", sanitizeLocPart(t)};
+    if (host == googleMapsHost ||
+        ((host == googleMainHost || beginsWith(host, googleDomainLabel)) && mapsPath))
+        return googleMapsLocation(t, *link);
+    return std::nullopt;
+}
+
+std::optional<std::string> QuilletCanvasFormatter::appleMapsURL(std::string_view label,
+                                                                std::string_view target) {
+    const std::string t = text::trimWhitespaceAndNewlines(target);
+    const std::string l = text::trimWhitespaceAndNewlines(label);
+    const std::string lower = text::lowercased(t);
+    if (beginsWith(lower, "http://") || beginsWith(lower, "https://") || beginsWith(lower, "maps://")) {
+        auto link = Link::parse(t);
+        if (!link) return std::nullopt;
+        return std::move(link->text);
+    }
+    std::vector<LinkQueryItem> items;
+    if (auto coords = parseValidCoords(t)) {
+        items.push_back({"ll", *coords});
+        items.push_back({"q", l.empty() ? *coords : l});
+    } else if (!t.empty() || !l.empty()) {
+        items.push_back({"q", t.empty() ? l : t});
+    } else {
+        return std::nullopt;
+    }
+    return Link::build("maps", "", items);
+}
+
+std::string QuilletCanvasFormatter::stripLocTokens(std::string_view text) {
+    if (text.empty()) return {};
+    const icu::UnicodeString u = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::locTokenRegex().matcher(u, status));
+    if (U_FAILURE(status)) return std::string(text);
+    const icu::UnicodeString replaced = m->replaceAll(icu::UnicodeString(u' '), status);
+    return U_SUCCESS(status) ? utf8(replaced) : std::string(text);
+}
+
+std::vector<ItemLocation> QuilletCanvasFormatter::extractLocations(const std::vector<std::string>& texts) {
+    std::vector<ItemLocation> result;
+    std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
+    for (const auto& t : texts) {
+        if (t.empty()) continue;
+        const icu::UnicodeString u = unicode(t);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::locTokenRegex().matcher(u, status));
+        if (U_FAILURE(status)) continue;
+        while (m->find(status) && U_SUCCESS(status)) {
+            std::string label = sanitizeLocPart(group(*m, 1));
+            if (label.empty()) continue;
+            std::string target = groupMatched(*m, 2) ? sanitizeLocPart(group(*m, 2)) : std::string();
+            if (!seen.insert(text::lowercased(label) + "|" + text::lowercased(target)).second) continue;
+            result.push_back(ItemLocation{std::move(label), std::move(target)});
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<std::string>& texts) {
+    constexpr std::string_view sentencePunctuation = ".,;:!?";
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    for (const auto& t : texts) {
+        if (t.empty()) continue;
+        const icu::UnicodeString u = unicode(stripLocTokens(t));
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(urlRegex().matcher(u, status));
+        if (U_FAILURE(status)) continue;
+        while (m->find(status) && U_SUCCESS(status)) {
+            std::string link = group(*m, 0);
+            const std::size_t first = link.find_first_not_of(sentencePunctuation);
+            if (first == std::string::npos) continue;
+            link = link.substr(first, link.find_last_not_of(sentencePunctuation) - first + 1);
+            if (seen.insert(link).second) result.push_back(std::move(link));
+        }
+    }
+    return result;
+}
+
+} // namespace quillet
