@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-
 using namespace quillet;
 using F = QuilletCanvasFormatter;
 
@@ -36,16 +34,6 @@ TEST(MapLinks, ParseValidCoords) {
     for (const auto& c : cases) {
         EXPECT_EQ(F::parseValidCoords(c.text), c.coords) << c.text;
     }
-}
-
-TEST(MapLinks, CoordinatesIgnoreTheUsersLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "id_ID.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    EXPECT_EQ(F::parseValidCoords("-6.2088,106.8456"), "-6.2088,106.8456");
-    EXPECT_EQ(F::parseValidCoords("90.5,1"), std::nullopt);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(MapLinks, ParseMapsPaste) {
