@@ -111,14 +111,17 @@ std::optional<Utf16Range> ParserSearchText::findWord(std::string_view word) cons
     while (!word.empty() && isAsciiSpace(static_cast<unsigned char>(word.back())))
         word.remove_suffix(1);
     if (word.empty()) return std::nullopt;
+    // Most names and keywords are rejected by their first two letters alone.
+    if (word.size() >= 2 && static_cast<unsigned char>(word[0]) < 0x80 &&
+        static_cast<unsigned char>(word[1]) < 0x80 &&
+        !mayStartWith(asciiLower(static_cast<char16_t>(word[0])), asciiLower(static_cast<char16_t>(word[1]))))
+        return std::nullopt;
     for (unsigned char c : word) {
         if (c >= 0x80) return findWord(std::u16string_view(text::toUtf16(word)));
     }
     // ASCII: full case folding is ASCII lower-casing, done on the fly.
     if (word.size() == 1) return findSingle(asciiLower(static_cast<char16_t>(word[0])));
     const std::size_t length = word.size();
-    if (!mayStartWith(asciiLower(static_cast<char16_t>(word[0])), asciiLower(static_cast<char16_t>(word[1]))))
-        return std::nullopt;
     for (const std::uint32_t start : starts_) {
         const std::size_t f = foldedIndexOf(start);
         if (f + length > folded_.size()) break;

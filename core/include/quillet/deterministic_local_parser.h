@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +15,9 @@
 #include <unicode/regex.h>
 
 #include "quillet/clock.h"
+#include "quillet/enums.h"
 #include "quillet/ids.h"
+#include "quillet/parse_records.h"
 
 namespace quillet {
 
@@ -34,6 +35,10 @@ class DeterministicLocalParser {
 public:
     // `clock` is read only when a context's today is unusable.
     explicit DeterministicLocalParser(Clock clock = Clock::system());
+
+    // The parsed item of one line as typed (surrounding whitespace allowed). Never fails; the same
+    // line, context and clock give the same result on any thread.
+    ParsedInput parse(std::string_view line, const ParseContext& context) const;
 
     // --- Vocabulary: constant tables in the order that decides which entry wins. ---
     static const std::vector<std::pair<std::string, int>>& monthMap();
@@ -75,7 +80,7 @@ public:
         Utf16Range range;
     };
     // Day-part word ("pagi", "siang", "sore", "malam") to time of day.
-    using TimeDefaults = std::map<std::string, std::string>;
+    using TimeDefaults = decltype(ParseContext::timeDefaults);
 
     static std::optional<DateMatch> extractDate(std::string_view text, Instant today,
                                                 const QuilletIDs::YMD& todayYMD);
@@ -84,6 +89,14 @@ public:
     static std::optional<TimeMatch> extractTime(std::string_view text, const TimeDefaults& timeDefaults);
     static std::optional<TimeMatch> extractTime(const ParserSearchText& text,
                                                 const TimeDefaults& timeDefaults);
+
+    // A task or note prefix at the start of `text` ("- ", "todo:", "> ", "catatan:" ...) and its
+    // length in UTF-16 units.
+    static std::optional<std::pair<ItemKind, std::size_t>> detectExplicitPrefix(std::string_view text);
+    // `text` without the spans (start, end in UTF-16 units); overlapping and touching spans merge.
+    static std::u16string removeSpans(std::u16string_view text,
+                                      std::vector<std::pair<std::size_t, std::size_t>> spans);
+    static bool startsWithActionVerb(std::string_view title);
 
 private:
     Clock clock_;
