@@ -20,21 +20,10 @@
 
 #include "quillet/clock.h"
 #include "quillet/database.h"
+#include "quillet/records.h"
 #include "quillet/repository_error.h"
 
 namespace quillet {
-
-// The records returned by the repository (include "quillet/records.h" to use them).
-struct Attachment;
-struct Category;
-struct Goal;
-struct GoalSummary;
-struct Item;
-struct ItemPersonLink;
-struct OutboxEntry;
-struct Person;
-struct Subtask;
-struct SyncState;
 
 class QuilletRepository {
 public:
@@ -97,6 +86,9 @@ public:
     std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
 
 private:
+    // Lets the tests reach the private JSON helpers.
+    friend struct RepositoryTestAccess;
+
     // ---- Frame: time, identifiers, JSON and the outbox ------------------------------------------
 
     // The stored timestamp of the clock's current time (take it once per operation).
