@@ -40,7 +40,46 @@ public:
 
     // ---- Goals ----------------------------------------------------------------------------------
 
+    // Live goals in list order with their item counts; only 'active' ones unless includeArchived.
+    std::vector<Goal> listGoals(bool includeArchived);
+    // A new active goal at the end of the list. Without keywords they come from the title; without
+    // a palette index the next accent in turn is used. Throws emptyTitle for a blank title.
+    Goal createGoal(const std::string& title, const std::vector<std::string>& keywords,
+                    std::optional<std::int64_t> paletteIdx, const std::string& descriptionMd);
+    // Absent arguments keep the stored values; absent when there is no live goal with that id.
+    std::optional<Goal> updateGoal(const std::string& goalId, const std::optional<std::string>& title,
+                                   const std::optional<std::vector<std::string>>& keywords,
+                                   std::optional<std::int64_t> paletteIdx,
+                                   const std::optional<std::string>& descriptionMd,
+                                   const std::optional<std::string>& status);
+    // Tombstones the goal and its live item links (items stay as they are).
+    void deleteGoal(const std::string& id);
+
     // ---- People ---------------------------------------------------------------------------------
+
+    // Live people ordered by name (ASCII-insensitive byte order).
+    std::vector<Person> listPeople();
+    std::optional<Person> getPerson(const std::string& id);
+    // Throws emptyTitle for a blank name. The phone is stored in its WhatsApp digit form.
+    Person createPerson(const std::string& name, const std::string& phone, const std::string& org,
+                        const std::vector<std::string>& aliases, const std::string& note,
+                        const std::string& appleContactId);
+    // Absent arguments keep the stored values; a given empty text clears the field, except the name,
+    // which is never emptied. Absent when there is no live person with that id.
+    std::optional<Person> updatePerson(const std::string& id, const std::optional<std::string>& name,
+                                       const std::optional<std::string>& phone,
+                                       const std::optional<std::string>& org,
+                                       const std::optional<std::vector<std::string>>& aliases,
+                                       const std::optional<std::string>& note,
+                                       const std::optional<std::string>& appleContactId);
+    // Merges a contact into the person with the same address-book id, else the same phone, else the
+    // same name (ignoring case); creates one when nobody matches. Empty incoming values never erase
+    // stored ones.
+    Person upsertPersonFromContact(const std::string& name, const std::string& phone, const std::string& org,
+                                   const std::vector<std::string>& aliases, const std::string& note,
+                                   const std::string& appleContactId);
+    // Tombstones the person and its live item links (items stay as they are).
+    void deletePerson(const std::string& id);
 
     // ---- Categories -----------------------------------------------------------------------------
 
@@ -113,6 +152,12 @@ private:
     // ---- Goals (private) ----
 
     // ---- People (private) ----
+
+    friend struct PeopleRepositoryTestAccess;
+    // The id of the person whose name or alias equals `name` (ignoring case), created when there is
+    // none. Joins the caller's transaction.
+    std::string getOrCreatePerson(const std::string& name);
+    static Person mapPerson(const SQLRow& row);
 
     // ---- Categories (private) ----
 

@@ -1,0 +1,206 @@
+#include "quillet/repository.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <unicode/regex.h>
+
+#include "quillet/doff_palette.h"
+#include "quillet/goal.h"
+#include "quillet/text.h"
+
+namespace quillet {
+
+namespace {
+
+const char* const kGoalCountsSQL = R"(SELECT
+    SUM(CASE WHEN i.kind = 'task' AND i.status IN ('todo', 'waiting') THEN 1 ELSE 0 END) AS open_tasks,
+    SUM(CASE WHEN i.kind = 'task' AND i.status = 'waiting' THEN 1 ELSE 0 END) AS waiting_tasks,
+    SUM(CASE WHEN i.kind = 'task' AND i.status = 'done' THEN 1 ELSE 0 END) AS done_tasks,
+    SUM(CASE WHEN i.kind = 'note' AND i.status != 'archived' THEN 1 ELSE 0 END) AS note_count
+FROM item_goals ig
+JOIN items i ON i.id = ig.item_id
+WHERE ig.goal_id = ? AND ig.deleted_at IS NULL AND i.deleted_at IS NULL)";
+
+const char* const kInsertGoalSQL =
+    R"(INSERT INTO goals (id, title, description_md, palette_idx, color_hex, keywords_json,
+                   status, sort_order, created_at, updated_at)
+VALUES (?, ?, ?, ?, ?, ?, 'active', ?, ?, ?))";
+
+const char* const kUpdateGoalSQL = R"(UPDATE goals
+SET title = ?, description_md = ?, palette_idx = ?, color_hex = ?,
+    keywords_json = ?, status = ?, updated_at = ?
+WHERE id = ?)";
+
+// Runs of two or more ASCII letters or digits: the words a goal is recognised by when the user
+// gives none.
+const icu::RegexPattern& keywordRunPattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(icu::UnicodeString(u"[A-Za-z0-9]{2,}"), 0, parseError, status));
+        return compiled;
+    }();
+    return *pattern;
+}
+
+std::vector<std::string> cleanKeywords(const std::vector<std::string>& keywords) {
+    std::vector<std::string> cleaned;
+    for (const std::string& keyword : keywords) {
+        std::string word = text::lowercased(text::trimWhitespaceAndNewlines(keyword));
+        if (!word.empty()) cleaned.push_back(std::move(word));
+    }
+    return cleaned;
+}
+
+std::vector<std::string> keywordsFromTitle(const std::string& title) {
+    std::vector<std::string> words;
+    const icu::UnicodeString subject = icu::UnicodeString::fromUTF8(title);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(keywordRunPattern().matcher(subject, status));
+    if (U_FAILURE(status)) return words;
+    while (words.size() < 3 && matcher->find(status) && U_SUCCESS(status)) {
+        std::string word;
+        matcher->group(status).toUTF8String(word);
+        words.push_back(text::lowercased(word));
+    }
+    return words;
+}
+
+} // namespace
+
+std::vector<Goal> QuilletRepository::listGoals(bool includeArchived) {
+    std::string sql = "SELECT g.*\nFROM goals g\nWHERE g.deleted_at IS NULL ";
+    if (!includeArchived) sql += "AND g.status = 'active'";
+    sql += "\nORDER BY g.sort_order ASC, g.created_at ASC";
+
+    std::vector<Goal> goals;
+    for (const SQLRow& row : db()->query(sql)) {
+        Goal goal;
+        goal.id = row.stringOrEmpty("id");
+        goal.title = row.stringOrEmpty("title");
+        goal.descriptionMd = row.stringOrEmpty("description_md");
+        goal.paletteIdx = row.intOrZero("palette_idx");
+        goal.colorHex = row.stringOrEmpty("color_hex");
+        goal.keywords = decodeStringArray(row.string("keywords_json"));
+        goal.status = row.stringOrEmpty("status");
+        goal.sortOrder = row.intOrZero("sort_order");
+        if (const std::optional<SQLRow> counts = db()->queryOne(kGoalCountsSQL, {goal.id})) {
+            goal.openTasks = counts->intOrZero("open_tasks");
+            goal.waitingTasks = counts->intOrZero("waiting_tasks");
+            goal.doneTasks = counts->intOrZero("done_tasks");
+            goal.noteCount = counts->intOrZero("note_count");
+        }
+        goals.push_back(std::move(goal));
+    }
+    return goals;
+}
+
+Goal QuilletRepository::createGoal(const std::string& title, const std::vector<std::string>& keywords,
+                                   std::optional<std::int64_t> paletteIdx, const std::string& descriptionMd) {
+    const std::string cleanTitle = text::trimWhitespaceAndNewlines(title);
+    if (cleanTitle.empty()) throw QuilletRepositoryError::emptyTitle();
+
+    std::int64_t liveCount = 0;
+    if (const std::optional<SQLRow> row =
+            db()->queryOne("SELECT COUNT(*) AS c FROM goals WHERE deleted_at IS NULL")) {
+        liveCount = row->intOrZero("c");
+    }
+    // C++ % truncates like the stored index expects: -3 stays -3 and takes the first accent.
+    const std::int64_t index = paletteIdx.value_or(liveCount) % 8;
+    const std::string colorHex =
+        QuilletDoffPalette::cinemaAccents[static_cast<std::size_t>(std::max<std::int64_t>(index, 0))];
+
+    std::vector<std::string> words = cleanKeywords(keywords);
+    if (words.empty()) words = keywordsFromTitle(cleanTitle);
+    const std::string keywordsJson = jsonString(words);
+
+    const std::string id = newId();
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        db()->execute(kInsertGoalSQL,
+                      {id, cleanTitle, descriptionMd, index, colorHex, keywordsJson, liveCount, now, now});
+        nlohmann::json payload = {{"id", id},
+                                  {"title", cleanTitle},
+                                  {"description_md", descriptionMd},
+                                  {"palette_idx", index},
+                                  {"color_hex", colorHex},
+                                  {"keywords_json", keywordsJson},
+                                  {"status", "active"},
+                                  {"sort_order", liveCount},
+                                  {"created_at", now},
+                                  {"updated_at", now}};
+        enqueueOutbox("goals", id, payload, 0, now);
+    });
+
+    for (Goal& goal : listGoals(true)) {
+        if (goal.id == id) return std::move(goal);
+    }
+    // Nothing removes a goal between the commit and this read; never hand out a made-up one.
+    throw QuilletDatabaseError::executeFailed("goal " + id + " not found after insert");
+}
+
+std::optional<Goal> QuilletRepository::updateGoal(const std::string& goalId,
+                                                  const std::optional<std::string>& title,
+                                                  const std::optional<std::vector<std::string>>& keywords,
+                                                  std::optional<std::int64_t> paletteIdx,
+                                                  const std::optional<std::string>& descriptionMd,
+                                                  const std::optional<std::string>& status) {
+    const std::optional<SQLRow> row =
+        db()->queryOne("SELECT * FROM goals WHERE id = ? AND deleted_at IS NULL", {goalId});
+    if (!row) return std::nullopt;
+
+    const std::string newTitle =
+        title ? text::trimWhitespaceAndNewlines(*title) : row->stringOrEmpty("title");
+    const std::string newDescription = descriptionMd ? *descriptionMd : row->stringOrEmpty("description_md");
+    // Unlike creation, an update always lands on a valid accent (two's-complement AND).
+    const std::int64_t index = paletteIdx.value_or(row->intOrZero("palette_idx")) & 7;
+    const std::string colorHex = QuilletDoffPalette::cinemaAccents[static_cast<std::size_t>(index)];
+    const std::string keywordsJson =
+        keywords ? jsonString(cleanKeywords(*keywords)) : row->stringOrEmpty("keywords_json");
+    const std::string newStatus = status ? *status : row->stringOrEmpty("status");
+    const std::int64_t baseSeq = row->intOrZero("server_seq");
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        db()->execute(kUpdateGoalSQL,
+                      {newTitle, newDescription, index, colorHex, keywordsJson, newStatus, now, goalId});
+        nlohmann::json payload = {
+            {"id", goalId},         {"title", newTitle},     {"description_md", newDescription},
+            {"palette_idx", index}, {"color_hex", colorHex}, {"keywords_json", keywordsJson},
+            {"status", newStatus},  {"updated_at", now}};
+        enqueueOutbox("goals", goalId, payload, baseSeq, now);
+    });
+
+    for (Goal& goal : listGoals(true)) {
+        if (goal.id == goalId) return std::move(goal);
+    }
+    return std::nullopt;
+}
+
+void QuilletRepository::deleteGoal(const std::string& id) {
+    // Tombstoned goals count too: deleting one again records a fresh tombstone.
+    const std::optional<SQLRow> row = db()->queryOne("SELECT server_seq FROM goals WHERE id = ?", {id});
+    if (!row) return;
+    const std::int64_t baseSeq = row->intOrZero("server_seq");
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        const std::vector<SQLRow> links = db()->query(
+            "SELECT id, server_seq FROM item_goals WHERE goal_id = ? AND deleted_at IS NULL", {id});
+        db()->execute("UPDATE goals SET deleted_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
+        db()->execute(
+            "UPDATE item_goals SET deleted_at = ?, updated_at = ? WHERE goal_id = ? AND deleted_at IS NULL",
+            {now, now, id});
+        for (const SQLRow& link : links) {
+            const std::string linkId = link.stringOrEmpty("id");
+            enqueueOutbox("item_goals", linkId, {{"id", linkId}, {"deleted_at", now}, {"updated_at", now}},
+                          link.intOrZero("server_seq"), now);
+        }
+        enqueueOutbox("goals", id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}}, baseSeq, now);
+    });
+}
+
+} // namespace quillet

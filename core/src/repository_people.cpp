@@ -1,0 +1,223 @@
+#include "quillet/repository.h"
+
+#include "quillet/canvas_formatter.h"
+#include "quillet/person.h"
+#include "quillet/text.h"
+
+namespace quillet {
+
+namespace {
+
+const char* const kInsertPersonSQL = R"(INSERT INTO people (
+    id, name, aliases_json, note, phone, org, apple_contact_id, created_at, updated_at
+) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))";
+
+const char* const kUpdatePersonSQL = R"(UPDATE people
+SET name = ?, aliases_json = ?, note = ?, phone = ?, org = ?, apple_contact_id = ?, updated_at = ?
+WHERE id = ?)";
+
+const char* const kInsertNamedPersonSQL =
+    R"(INSERT INTO people (id, name, aliases_json, note, phone, org, apple_contact_id, created_at, updated_at) VALUES (?, ?, ?, '', '', '', '', ?, ?))";
+
+const char* const kSelectLivePersonSQL = "SELECT * FROM people WHERE id = ? AND deleted_at IS NULL";
+
+std::string trimmed(std::string_view value) {
+    return text::trimWhitespaceAndNewlines(value);
+}
+
+} // namespace
+
+Person QuilletRepository::mapPerson(const SQLRow& row) {
+    Person person;
+    person.id = row.stringOrEmpty("id");
+    person.name = row.stringOrEmpty("name");
+    person.aliases = decodeStringArray(row.string("aliases_json"));
+    person.note = row.stringOrEmpty("note");
+    person.phone = row.stringOrEmpty("phone");
+    person.org = row.stringOrEmpty("org");
+    person.appleContactId = row.stringOrEmpty("apple_contact_id");
+    return person;
+}
+
+std::vector<Person> QuilletRepository::listPeople() {
+    std::vector<Person> people;
+    for (const SQLRow& row :
+         db()->query("SELECT * FROM people WHERE deleted_at IS NULL ORDER BY LOWER(name) ASC")) {
+        people.push_back(mapPerson(row));
+    }
+    return people;
+}
+
+std::optional<Person> QuilletRepository::getPerson(const std::string& id) {
+    const std::optional<SQLRow> row = db()->queryOne(kSelectLivePersonSQL, {id});
+    if (!row) return std::nullopt;
+    return mapPerson(*row);
+}
+
+Person QuilletRepository::createPerson(const std::string& name, const std::string& phone,
+                                       const std::string& org, const std::vector<std::string>& aliases,
+                                       const std::string& note, const std::string& appleContactId) {
+    const std::string cleanName = trimmed(name);
+    if (cleanName.empty()) throw QuilletRepositoryError::emptyTitle();
+    const std::string cleanPhone = QuilletCanvasFormatter::normalizePhoneWA(phone);
+    const std::string cleanOrg = trimmed(org);
+    const std::string cleanNote = trimmed(note);
+    const std::string contactId = trimmed(appleContactId);
+    const std::string aliasesJson =
+        jsonString(QuilletCanvasFormatter::cleanPersonAliases(cleanName, aliases));
+
+    const std::string id = newId();
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        db()->execute(kInsertPersonSQL,
+                      {id, cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, now});
+        nlohmann::json payload = {{"id", id},
+                                  {"name", cleanName},
+                                  {"aliases_json", aliasesJson},
+                                  {"note", cleanNote},
+                                  {"phone", cleanPhone},
+                                  {"org", cleanOrg},
+                                  {"apple_contact_id", contactId},
+                                  {"created_at", now},
+                                  {"updated_at", now}};
+        enqueueOutbox("people", id, payload, 0, now);
+    });
+
+    if (std::optional<Person> person = getPerson(id)) return std::move(*person);
+    // Nothing removes a person between the commit and this read; never hand out a made-up one.
+    throw QuilletDatabaseError::executeFailed("person " + id + " not found after insert");
+}
+
+std::optional<Person> QuilletRepository::updatePerson(
+    const std::string& id, const std::optional<std::string>& name, const std::optional<std::string>& phone,
+    const std::optional<std::string>& org, const std::optional<std::vector<std::string>>& aliases,
+    const std::optional<std::string>& note, const std::optional<std::string>& appleContactId) {
+    const std::optional<SQLRow> row = db()->queryOne(kSelectLivePersonSQL, {id});
+    if (!row) return std::nullopt;
+
+    std::string newName = name ? trimmed(*name) : std::string();
+    if (newName.empty()) newName = row->stringOrEmpty("name"); // a name is never emptied here
+    const std::string newPhone =
+        phone ? QuilletCanvasFormatter::normalizePhoneWA(*phone) : row->stringOrEmpty("phone");
+    const std::string newOrg = org ? trimmed(*org) : row->stringOrEmpty("org");
+    const std::string newNote = note ? trimmed(*note) : row->stringOrEmpty("note");
+    const std::string newContactId =
+        appleContactId ? trimmed(*appleContactId) : row->stringOrEmpty("apple_contact_id");
+    const std::vector<std::string> baseAliases =
+        aliases ? *aliases : decodeStringArray(row->string("aliases_json"));
+    const std::string aliasesJson =
+        jsonString(QuilletCanvasFormatter::cleanPersonAliases(newName, baseAliases));
+    const std::int64_t baseSeq = row->intOrZero("server_seq");
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        db()->execute(kUpdatePersonSQL,
+                      {newName, aliasesJson, newNote, newPhone, newOrg, newContactId, now, id});
+        nlohmann::json payload = {
+            {"id", id},          {"name", newName}, {"aliases_json", aliasesJson},      {"note", newNote},
+            {"phone", newPhone}, {"org", newOrg},   {"apple_contact_id", newContactId}, {"updated_at", now}};
+        enqueueOutbox("people", id, payload, baseSeq, now);
+    });
+
+    return getPerson(id);
+}
+
+Person QuilletRepository::upsertPersonFromContact(const std::string& name, const std::string& phone,
+                                                  const std::string& org,
+                                                  const std::vector<std::string>& aliases,
+                                                  const std::string& note,
+                                                  const std::string& appleContactId) {
+    const std::string cleanName = trimmed(name);
+    const std::string cleanPhone = QuilletCanvasFormatter::normalizePhoneWA(phone);
+    const std::string contactId = trimmed(appleContactId);
+
+    const std::vector<Person> people = listPeople();
+    auto findFirst = [&](auto&& matches) -> const Person* {
+        for (const Person& person : people) {
+            if (matches(person)) return &person;
+        }
+        return nullptr;
+    };
+    // The address-book identifier is the surest key, then the phone, then the name.
+    const Person* match = nullptr;
+    if (!contactId.empty()) {
+        match =
+            findFirst([&](const Person& p) { return text::canonicallyEqual(p.appleContactId, contactId); });
+    }
+    if (!match && !cleanPhone.empty()) {
+        match = findFirst([&](const Person& p) { return text::canonicallyEqual(p.phone, cleanPhone); });
+    }
+    if (!match && !cleanName.empty()) {
+        const std::string key = text::lowercased(cleanName);
+        match =
+            findFirst([&](const Person& p) { return text::canonicallyEqual(text::lowercased(p.name), key); });
+    }
+
+    if (!match) return createPerson(cleanName, cleanPhone, org, aliases, note, contactId);
+
+    // An incoming value wins only when it is there: a contact file without a phone or note must not
+    // erase what the person already has.
+    const std::string newName = cleanName.empty() ? match->name : cleanName;
+    const std::string newPhone = cleanPhone.empty() ? match->phone : cleanPhone;
+    const std::string newOrg = trimmed(org).empty() ? match->org : org;
+    const std::string newNote = trimmed(note).empty() ? match->note : note;
+    const std::string newContactId = contactId.empty() ? match->appleContactId : contactId;
+    std::vector<std::string> mergedAliases = match->aliases;
+    mergedAliases.insert(mergedAliases.end(), aliases.begin(), aliases.end());
+    const std::vector<std::string> newAliases =
+        QuilletCanvasFormatter::cleanPersonAliases(newName, mergedAliases);
+
+    if (std::optional<Person> updated =
+            updatePerson(match->id, newName, newPhone, newOrg, newAliases, newNote, newContactId)) {
+        return std::move(*updated);
+    }
+    return *match;
+}
+
+void QuilletRepository::deletePerson(const std::string& id) {
+    // Tombstoned people count too: deleting one again records a fresh tombstone.
+    const std::optional<SQLRow> row = db()->queryOne("SELECT server_seq FROM people WHERE id = ?", {id});
+    if (!row) return;
+    const std::int64_t baseSeq = row->intOrZero("server_seq");
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        const std::vector<SQLRow> links = db()->query(
+            "SELECT id, server_seq FROM item_people WHERE person_id = ? AND deleted_at IS NULL", {id});
+        db()->execute("UPDATE people SET deleted_at = ?, updated_at = ? WHERE id = ?", {now, now, id});
+        db()->execute("UPDATE item_people SET deleted_at = ?, updated_at = ? WHERE person_id = ? AND "
+                      "deleted_at IS NULL",
+                      {now, now, id});
+        for (const SQLRow& link : links) {
+            const std::string linkId = link.stringOrEmpty("id");
+            enqueueOutbox("item_people", linkId, {{"id", linkId}, {"deleted_at", now}, {"updated_at", now}},
+                          link.intOrZero("server_seq"), now);
+        }
+        enqueueOutbox("people", id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}}, baseSeq, now);
+    });
+}
+
+std::string QuilletRepository::getOrCreatePerson(const std::string& name) {
+    const std::string cleanName = trimmed(name);
+    const std::string key = text::lowercased(cleanName);
+    for (const Person& person : listPeople()) {
+        if (text::canonicallyEqual(text::lowercased(person.name), key)) return person.id;
+        for (const std::string& alias : person.aliases) {
+            if (text::canonicallyEqual(text::lowercased(alias), key)) return person.id;
+        }
+    }
+
+    const std::string id = newId();
+    const std::string now = nowISO();
+    const std::string aliasesJson = jsonString(QuilletCanvasFormatter::cleanPersonAliases(cleanName, {}));
+    db()->execute(kInsertNamedPersonSQL, {id, cleanName, aliasesJson, now, now});
+    nlohmann::json payload = {
+        {"id", id},         {"name", cleanName}, {"aliases_json", aliasesJson}, {"note", ""},
+        {"phone", ""},      {"org", ""},         {"apple_contact_id", ""},      {"created_at", now},
+        {"updated_at", now}};
+    enqueueOutbox("people", id, payload, 0, now);
+    return id;
+}
+
+} // namespace quillet
