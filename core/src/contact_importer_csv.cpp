@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 
 namespace quillet {
@@ -64,6 +65,7 @@ std::string toUtf8(const icu::UnicodeString& u) {
 
 // Walks the text one user-perceived character at a time; quotes may hold delimiters and line breaks.
 std::vector<Row> parseCSVRows(std::string_view text, char16_t delimiter) {
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return {}; // beyond what ICU strings hold
     const icu::UnicodeString u =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     UErrorCode status = U_ZERO_ERROR;
