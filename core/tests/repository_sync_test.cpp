@@ -1,130 +1,145 @@
+#include "quillet/records.h"
+#include "quillet/repository.h"
+
 #include <gtest/gtest.h>
 
-#include "quillet/outbox_entry.h"
-#include "quillet/repository.h"
-#include "quillet/sync_state.h"
-
-namespace quillet {
-namespace {
+#include <memory>
 
 using nlohmann::json;
+using namespace quillet;
 
-class RepositorySync : public ::testing::Test {
+namespace {
+
+constexpr Instant kNow = 1741600000.0; // 2025-03-10T09:46:40Z
+
+class SyncStorage : public ::testing::Test {
 protected:
     std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
-    QuilletRepository repo{db, Clock::fixed(1735689600.0, "Asia/Jakarta")};
+    QuilletRepository repo{db, Clock::fixed(kNow, "Asia/Jakarta")};
 
-    void addOutboxRow(const std::string& payloadJson) {
+    void outbox(const std::string& table, const std::string& id, const std::string& payload = "{}") {
         db->execute("INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
                     "client_updated_at) "
-                    "VALUES ('goals', 'g1', ?, 3, '2025-01-01T00:00:00.000Z')",
-                    {payloadJson});
+                    "VALUES (?, ?, ?, 0, 't')",
+                    {table, id, payload});
     }
-    std::int64_t goalSeq() {
-        return db->queryOne("SELECT server_seq FROM goals WHERE id = 'g1'")->intOrZero("server_seq");
+    void goal(const std::string& id, std::int64_t seq = 0) {
+        db->execute(
+            "INSERT INTO goals (id, title, created_at, updated_at, server_seq) VALUES (?, 'G', 'c', 'u', ?)",
+            {id, seq});
     }
-    bool outboxHas(std::int64_t id) {
-        return db->queryOne("SELECT 1 FROM sync_outbox WHERE id = ?", {id}).has_value();
+    std::int64_t seqOf(const std::string& table, const std::string& id) {
+        return db->queryOne("SELECT server_seq FROM " + table + " WHERE id = ?", {id})
+            ->intOrZero("server_seq");
     }
-    void SetUp() override {
-        db->execute("INSERT INTO goals (id, title, created_at, updated_at, server_seq) VALUES ('g1', 'G', "
-                    "'c', 'u', 5)");
+    std::vector<std::int64_t> outboxIds() {
+        std::vector<std::int64_t> ids;
+        for (const auto& e : repo.fetchOutboxBatch(-1))
+            ids.push_back(e.outboxId);
+        return ids;
     }
 };
 
-TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
-    struct Case {
-        const char* name;
-        json ack;
-        std::int64_t seqAfter;
-        bool rowRemoved;
-    } cases[] = {
-        {"full",
-         {{"outbox_id", 1}, {"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", 9}},
-         9,
-         true},
-        {"only outbox id", {{"outbox_id", 1}}, 5, true},
-        {"not a synced table",
-         {{"outbox_id", 1}, {"table_name", "sync_outbox"}, {"record_id", "g1"}, {"server_seq", 9}},
-         5,
-         true},
-        {"lower sequence", {{"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", 2}}, 5, false},
-        {"zero sequence", {{"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", 0}}, 5, false},
-        {"text sequence", {{"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", "9"}}, 5, false},
-        {"null sequence", {{"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", nullptr}}, 5, false},
-        {"fraction", {{"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", 12.9}}, 12, false},
-        {"text outbox id", {{"outbox_id", "1"}}, 5, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        db->execute("DELETE FROM sync_outbox");
-        db->execute("DELETE FROM sqlite_sequence WHERE name = 'sync_outbox'");
-        db->execute("UPDATE goals SET server_seq = 5");
-        addOutboxRow("{}");
-        repo.ackOutboxEntries({c.ack});
-        EXPECT_EQ(goalSeq(), c.seqAfter);
-        EXPECT_EQ(!outboxHas(1), c.rowRemoved);
+} // namespace
+
+TEST_F(SyncStorage, BatchesAreOldestFirstAndParsePayloadsLeniently) {
+    outbox("goals", "a", R"({"id":"a","nested":{"k":[1,2]}})");
+    outbox("goals", "b", "[1,2]");
+    outbox("goals", "c", "");
+    outbox("goals", "d", "not json");
+    EXPECT_EQ(repo.outboxCount(), 4);
+    EXPECT_TRUE(repo.fetchOutboxBatch(0).empty());
+    auto two = repo.fetchOutboxBatch(2);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].recordId, "a");
+    EXPECT_EQ(two[0].payload["nested"]["k"], json::array({1, 2}));
+    auto all = repo.fetchOutboxBatch(-1);
+    ASSERT_EQ(all.size(), 4u);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(all[i].payload.is_object()) << i;
+        EXPECT_TRUE(all[i].payload.empty()) << i;
     }
 }
 
-TEST_F(RepositorySync, FailingAcknowledgementUndoesTheWholeCall) {
+TEST_F(SyncStorage, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
+    goal("g", 5);
+    struct Case {
+        const char* what;
+        json ack;
+        std::int64_t seqAfter;
+        bool outboxRemoved;
+    } cases[] = {
+        {"only outbox id", {{"outbox_id", 0}}, 5, true},
+        {"table not synced", {{"table_name", "sync_state"}, {"record_id", "g"}, {"server_seq", 9}}, 5, true},
+        {"zero seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 0}}, 5, true},
+        {"negative seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", -3}}, 5, true},
+        {"seq as text", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", "12"}}, 5, true},
+        {"null seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", nullptr}}, 5, true},
+        {"lower seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 3}}, 5, true},
+        {"fraction", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 12.9}}, 12, true},
+        {"outbox id as text", {{"outbox_id", "0"}}, 12, false},
+        {"wrong table case", {{"table_name", "Goals"}, {"record_id", "g"}, {"server_seq", 40}}, 12, true},
+    };
+    for (auto& c : cases) {
+        outbox("goals", "g");
+        auto id = repo.fetchOutboxBatch(-1).back().outboxId;
+        if (!c.ack.contains("outbox_id")) c.ack["outbox_id"] = id;
+        if (c.ack["outbox_id"].is_number()) c.ack["outbox_id"] = id;
+        repo.ackOutboxEntries({c.ack});
+        EXPECT_EQ(seqOf("goals", "g"), c.seqAfter) << c.what;
+        auto ids = outboxIds();
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), id) == ids.end(), c.outboxRemoved) << c.what;
+    }
+    repo.ackOutboxEntries({{{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", true}}});
+    EXPECT_EQ(seqOf("goals", "g"), 12);
+    db->execute("UPDATE goals SET deleted_at = 'x' WHERE id = 'g'");
+    repo.ackOutboxEntries({{{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 20}}});
+    EXPECT_EQ(seqOf("goals", "g"), 20) << "tombstoned rows are raised too";
+}
+
+TEST_F(SyncStorage, AcknowledgementsAreAllOrNothing) {
+    goal("g1");
+    goal("g2");
+    outbox("goals", "g1");
+    outbox("goals", "g2");
+    outbox("goals", "g3");
+    auto ids = outboxIds();
+    db->execScript("CREATE TEMP TRIGGER refuse BEFORE DELETE ON sync_outbox WHEN OLD.id = " +
+                   std::to_string(ids[1]) + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    std::vector<json> acks;
     for (int i = 0; i < 3; ++i)
-        addOutboxRow("{}");
-    db->execScript("CREATE TRIGGER no_delete_2 BEFORE DELETE ON sync_outbox WHEN old.id = 2 "
-                   "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
-    std::vector<json> acks{
-        {{"outbox_id", 1}, {"table_name", "goals"}, {"record_id", "g1"}, {"server_seq", 8}},
-        {{"outbox_id", 2}},
-        {{"outbox_id", 3}}};
-    EXPECT_ANY_THROW(repo.ackOutboxEntries(acks));
-    EXPECT_EQ(goalSeq(), 5);
-    EXPECT_EQ(repo.outboxCount(), 3);
+        acks.push_back({{"outbox_id", ids[i]},
+                        {"table_name", "goals"},
+                        {"record_id", "g" + std::to_string(i + 1)},
+                        {"server_seq", 7}});
+    EXPECT_THROW(repo.ackOutboxEntries(acks), QuilletDatabaseError);
+    EXPECT_EQ(seqOf("goals", "g1"), 0);
+    EXPECT_EQ(outboxIds(), ids);
 }
 
-TEST_F(RepositorySync, BatchesComeOldestFirstWithTheirPayloads) {
-    const char* payloads[] = {R"({"title":"T","nested":{"a":[1,2]}})", "[1,2]", "", "not json", "{}"};
-    for (const char* payload : payloads)
-        addOutboxRow(payload);
-
-    const auto all = repo.fetchOutboxBatch(-1);
-    ASSERT_EQ(all.size(), 5u);
-    EXPECT_EQ(all[0].outboxId, 1);
-    EXPECT_EQ(all[0].tableName, "goals");
-    EXPECT_EQ(all[0].recordId, "g1");
-    EXPECT_EQ(all[0].baseServerSeq, 3);
-    EXPECT_EQ(all[0].clientUpdatedAt, "2025-01-01T00:00:00.000Z");
-    EXPECT_EQ(all[0].payload, json::parse(payloads[0]));
-    for (std::size_t i = 1; i < all.size(); ++i)
-        EXPECT_EQ(all[i].payload, json::object()) << payloads[i];
-
-    const auto two = repo.fetchOutboxBatch(2);
-    ASSERT_EQ(two.size(), 2u);
-    EXPECT_EQ(two[1].outboxId, 2);
-    EXPECT_TRUE(repo.fetchOutboxBatch(0).empty());
-    EXPECT_EQ(repo.outboxCount(), 5);
+TEST_F(SyncStorage, EmptyCallsOpenNoTransaction) {
+    db->close();
+    EXPECT_NO_THROW(repo.ackOutboxEntries({}));
+    EXPECT_NO_THROW(repo.updateSyncState(std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_EQ(repo.applyRemoteChanges({}), 0);
 }
 
-TEST_F(RepositorySync, SyncStateUpdatesOnlyTheGivenFields) {
-    const SyncState initial = repo.getSyncState();
-    EXPECT_FALSE(initial.deviceId.empty());
-    EXPECT_EQ(initial.lastPulledSeq, 0);
-    EXPECT_FALSE(initial.lastSyncAt);
-
-    repo.updateSyncState(42, std::nullopt, "http://host");
+TEST_F(SyncStorage, SyncStateUpdatesOnlyGivenFields) {
+    auto fresh = repo.getSyncState();
+    EXPECT_EQ(fresh.deviceId, db->deviceId());
+    EXPECT_EQ(fresh.lastPulledSeq, 0);
+    EXPECT_FALSE(fresh.lastSyncAt.has_value());
+    repo.updateSyncState(41, std::nullopt, "http://host:8080");
     repo.updateSyncState(std::nullopt, "", std::nullopt);
-    const SyncState updated = repo.getSyncState();
-    EXPECT_EQ(updated.deviceId, initial.deviceId);
-    EXPECT_EQ(updated.lastPulledSeq, 42);
-    EXPECT_EQ(updated.lastSyncAt, "");
-    EXPECT_EQ(updated.serverUrl, "http://host");
+    auto state = repo.getSyncState();
+    EXPECT_EQ(state.lastPulledSeq, 41);
+    EXPECT_EQ(state.lastSyncAt, std::optional<std::string>(""));
+    EXPECT_EQ(state.serverUrl, "http://host:8080");
 
     db->execute("DELETE FROM sync_state");
-    repo.updateSyncState(std::nullopt, std::nullopt, std::nullopt);
-    const SyncState missing = repo.getSyncState();
+    auto missing = repo.getSyncState();
     EXPECT_EQ(missing.deviceId, "");
     EXPECT_EQ(missing.lastPulledSeq, 0);
-    EXPECT_EQ(missing.serverUrl, "");
+    EXPECT_FALSE(missing.lastSyncAt.has_value());
+    EXPECT_NO_THROW(repo.updateSyncState(1, "x", "y"));
 }
-
-} // namespace
-} // namespace quillet

@@ -120,8 +120,9 @@ public:
     // ---- Applying pulled changes ----------------------------------------------------------------
 
     // Upserts the records of change objects ({"table_name", "record", "server_seq"}) in table
-    // order, parents first, in one transaction; malformed changes are skipped. Returns the number
-    // of records written.
+    // order, parents first, in one transaction; malformed changes are skipped, and a record the
+    // database rejects is skipped under its own savepoint with one console line. Returns the
+    // number of records written.
     std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
 
 private:
@@ -171,6 +172,8 @@ private:
     static bool isNullOrMissing(const nlohmann::json* value);
     // Whether `table` (a fixed name) holds a row with `id`, tombstoned rows included.
     bool fkExists(const std::string& table, const std::string& id);
+    // Writes one pulled change; false when it is skipped.
+    bool applyRemoteChange(const nlohmann::json& change);
 
     std::shared_ptr<QuilletDatabase> db_;
     Clock clock_;

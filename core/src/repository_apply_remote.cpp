@@ -1,0 +1,186 @@
+#include "quillet/repository.h"
+
+#include "quillet/json_values.h"
+#include "quillet/records.h"
+
+#include <algorithm>
+#include <iostream>
+#include <unordered_map>
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+
+const json* member(const json& object, const std::string& key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+constexpr const char* kTombstoneOtherGoalLinks = R"(UPDATE item_goals
+SET deleted_at = COALESCE(deleted_at, ?), updated_at = ?
+WHERE item_id = ? AND goal_id = ? AND id != ? AND deleted_at IS NULL)";
+
+constexpr const char* kTombstoneOtherPersonLinks = R"(UPDATE item_people
+SET deleted_at = COALESCE(deleted_at, ?), updated_at = ?
+WHERE item_id = ? AND person_id = ? AND id != ? AND deleted_at IS NULL)";
+
+} // namespace
+
+bool QuilletRepository::isNullOrMissing(const nlohmann::json* value) {
+    return value == nullptr || value->is_null() ||
+           (value->is_string() && value->get_ref<const std::string&>().empty());
+}
+
+bool QuilletRepository::fkExists(const std::string& table, const std::string& id) {
+    if (id.empty()) return false;
+    return db()->queryOne("SELECT 1 FROM " + table + " WHERE id = ?", {id}).has_value();
+}
+
+std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::json>& changes) {
+    if (changes.empty()) return 0;
+
+    std::unordered_map<std::string, int> position;
+    const auto& order = pullTableOrder();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        position.emplace(order[i], static_cast<int>(i));
+
+    struct Pending {
+        const json* change;
+        int position;
+        std::int64_t seq;
+    };
+    std::vector<Pending> pending;
+    pending.reserve(changes.size());
+    for (const auto& change : changes) {
+        auto it = position.find(jsonText(change, "table_name"));
+        pending.push_back(
+            {&change, it == position.end() ? 99 : it->second, jsonNumber(change, "server_seq").value_or(0)});
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+        return a.position != b.position ? a.position < b.position : a.seq < b.seq;
+    });
+
+    return db()->inTransaction([&] {
+        std::int64_t applied = 0;
+        for (const auto& p : pending) {
+            // Each record under its own savepoint: one record the database rejects is skipped
+            // instead of rolling back the page and blocking every later pull.
+            db()->execScript("SAVEPOINT apply_remote_change;");
+            try {
+                if (applyRemoteChange(*p.change)) ++applied;
+                db()->execScript("RELEASE apply_remote_change;");
+            } catch (const QuilletDatabaseError& error) {
+                db()->execScript("ROLLBACK TO apply_remote_change; RELEASE apply_remote_change;");
+                const json* record = member(*p.change, "record");
+                std::cerr << "[Quillet sync apply error] skipped " << jsonText(*p.change, "table_name") << " "
+                          << (record ? jsonText(*record, "id") : std::string()) << ": " << error.what()
+                          << "\n";
+            }
+        }
+        return applied;
+    });
+}
+
+bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
+    const std::string table = jsonText(change, "table_name");
+    const auto& allColumns = syncTableColumns();
+    auto columnsIt = allColumns.find(table);
+    if (columnsIt == allColumns.end()) return false;
+    const std::vector<std::string>& cols = columnsIt->second;
+
+    const json* incoming = member(change, "record");
+    if (!incoming || !incoming->is_object()) return false;
+    json record = *incoming;
+    const std::string id = jsonText(record, "id");
+    if (id.empty()) return false;
+
+    if (!record.contains("server_seq")) {
+        if (const json* seq = member(change, "server_seq")) record["server_seq"] = *seq;
+    }
+
+    if (table == "items") {
+        const json* category = member(record, "category_id");
+        // An empty text names no category: store it as none, like an unknown one.
+        if (category && category->is_string() &&
+            (category->get_ref<const std::string&>().empty() ||
+             !fkExists("categories", category->get_ref<const std::string&>()))) {
+            record["category_id"] = nullptr;
+        }
+    } else if (table == "item_goals" || table == "item_people") {
+        const bool goals = table == "item_goals";
+        const std::string itemId = jsonText(record, "item_id");
+        const std::string otherId = jsonText(record, goals ? "goal_id" : "person_id");
+        if (!fkExists("items", itemId)) return false;
+        if (!fkExists(goals ? "goals" : "people", otherId)) return false;
+        if (isNullOrMissing(member(record, "deleted_at"))) {
+            const json* updatedAt = member(record, "updated_at");
+            const std::string ts =
+                updatedAt && updatedAt->is_string() ? updatedAt->get<std::string>() : nowISO();
+            db()->execute(goals ? kTombstoneOtherGoalLinks : kTombstoneOtherPersonLinks,
+                          {ts, ts, itemId, otherId, id});
+        }
+    } else if (table == "subtasks" || table == "attachments") {
+        if (!fkExists("items", jsonText(record, "item_id"))) return false;
+    }
+
+    std::vector<std::string> present;
+    for (const auto& col : cols)
+        if (record.contains(col)) present.push_back(col);
+
+    if (table == "attachments") {
+        auto local = db()->queryOne(
+            "SELECT local_cache_path, sha256, size_bytes, dirty_local FROM attachments WHERE id = ?", {id});
+        if (local) {
+            record["local_cache_path"] = local->stringOrEmpty("local_cache_path");
+            if (local->int_("dirty_local").value_or(0) != 0) {
+                record["sha256"] = local->stringOrEmpty("sha256");
+                record["size_bytes"] = local->int_("size_bytes").value_or(0);
+            }
+        } else {
+            record["local_cache_path"] = "";
+        }
+        if (!contains(present, "local_cache_path")) present.push_back("local_cache_path");
+    }
+
+    // Decided before defaults are filled in: a record without a creation time must not replace
+    // the stored one with its update time or the current time.
+    const bool overwriteCreatedAt = table == "items" && !isNullOrMissing(member(record, "created_at"));
+
+    const std::string now = nowISO();
+    if (contains(cols, "created_at") && isNullOrMissing(member(record, "created_at"))) {
+        const json* updatedAt = member(record, "updated_at");
+        record["created_at"] = updatedAt && updatedAt->is_string() ? *updatedAt : json(now);
+        if (!contains(present, "created_at")) present.push_back("created_at");
+    }
+    if (contains(cols, "updated_at") && isNullOrMissing(member(record, "updated_at"))) {
+        record["updated_at"] = now;
+        if (!contains(present, "updated_at")) present.push_back("updated_at");
+    }
+
+    std::string columnList, placeholders, updates;
+    std::vector<SQLValue> params;
+    params.reserve(present.size());
+    for (const auto& col : present) {
+        if (!columnList.empty()) {
+            columnList += ", ";
+            placeholders += ", ";
+        }
+        columnList += col;
+        placeholders += "?";
+        params.push_back(SQLValue::from(record[col]));
+        if (col == "id" || (col == "created_at" && !overwriteCreatedAt)) continue;
+        if (!updates.empty()) updates += ", ";
+        updates += col + " = excluded." + col;
+    }
+    db()->execute("INSERT INTO " + table + " (" + columnList + ")\nVALUES (" + placeholders +
+                      ")\nON CONFLICT(id) DO UPDATE SET " + updates,
+                  params);
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,219 @@
+#include "quillet/records.h"
+#include "quillet/repository.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using nlohmann::json;
+using namespace quillet;
+
+namespace {
+
+constexpr Instant kNow = 1741600000.0;
+const std::string kNowISO = "2025-03-10T09:46:40.000Z";
+
+json change(const std::string& table, json record, std::optional<json> seq = std::nullopt) {
+    json c = {{"table_name", table}, {"record", std::move(record)}};
+    if (seq) c["server_seq"] = *seq;
+    return c;
+}
+
+json item(const std::string& id, const std::string& title = "T") {
+    return {{"id", id},
+            {"title", title},
+            {"created_at", "2025-01-01T00:00:00.000Z"},
+            {"updated_at", "2025-01-02T00:00:00.000Z"}};
+}
+
+class ApplyRemote : public ::testing::Test {
+protected:
+    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
+    QuilletRepository repo{db, Clock::fixed(kNow, "UTC")};
+
+    std::optional<SQLRow> row(const std::string& table, const std::string& id) {
+        return db->queryOne("SELECT * FROM " + table + " WHERE id = ?", {id});
+    }
+    void localItem(const std::string& id, const std::string& deletedAt = "") {
+        db->execute("INSERT INTO items (id, title, created_at, updated_at, deleted_at) VALUES (?, 'local', "
+                    "'2024-01-01T00:00:00.000Z', 'u', ?)",
+                    {id, deletedAt.empty() ? SQLValue() : SQLValue(deletedAt)});
+    }
+    void localGoal(const std::string& id) {
+        db->execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES (?, 'G', 'c', 'u')", {id});
+    }
+    void localLink(const std::string& id, const std::string& item, const std::string& goal) {
+        db->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES (?, ?, ?, 'u')",
+                    {id, item, goal});
+    }
+};
+
+} // namespace
+
+TEST_F(ApplyRemote, ParentsComeFirstAndUnknownTablesAreSkipped) {
+    std::vector<json> changes = {
+        change("item_goals", {{"id", "l1"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "u"}}, 5),
+        change("items", item("i1"), 9),
+        change("goals", {{"id", "g1"}, {"title", "Goal"}}, 7),
+        change("sync_state", {{"id", "1"}}, 1),
+        change("Goals", {{"id", "g2"}, {"title", "Case"}}, 1),
+    };
+    EXPECT_EQ(repo.applyRemoteChanges(changes), 3);
+    EXPECT_TRUE(row("item_goals", "l1"));
+    EXPECT_FALSE(row("goals", "g2"));
+}
+
+TEST_F(ApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChangeSequence) {
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", item("i1", "first"), 3),
+                                       change("items", item("i1", "second"), 3),
+                                       change("items", item("i1", "unsequenced"))}),
+              3);
+    auto stored = row("items", "i1");
+    EXPECT_EQ(stored->stringOrEmpty("title"), "second");
+    EXPECT_EQ(stored->intOrZero("server_seq"), 3);
+
+    auto noSeq = item("i2");
+    repo.applyRemoteChanges({change("items", noSeq, 41)});
+    EXPECT_EQ(row("items", "i2")->intOrZero("server_seq"), 41);
+}
+
+TEST_F(ApplyRemote, CategoryGuard) {
+    db->execute("INSERT INTO categories (id, name, created_at, updated_at, deleted_at) VALUES ('dead', 'd', "
+                "'c', 'u', 'x')");
+    struct Case {
+        json category;
+        SQLValue stored;
+    } cases[] = {
+        {"missing-category", SQLValue()},
+        {"dead", SQLValue("dead")},
+        {"", SQLValue()}, // an empty reference is no reference
+        {"01900000-0000-7000-8000-000000000003", SQLValue("01900000-0000-7000-8000-000000000003")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto record = item("c" + std::to_string(n++));
+        record["category_id"] = c.category;
+        EXPECT_EQ(repo.applyRemoteChanges({change("items", record, 1)}), 1) << c.category;
+        EXPECT_EQ(row("items", record["id"])->values.at("category_id"), c.stored) << c.category;
+    }
+}
+
+TEST_F(ApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
+    localItem("i1");
+    localItem("dead", "2025-01-01T00:00:00.000Z");
+    localGoal("g1");
+    localLink("L1", "i1", "g1");
+
+    json live = {
+        {"id", "L2"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "T2"}, {"deleted_at", nullptr}};
+    json missingItem = {{"id", "L3"}, {"item_id", "nope"}, {"goal_id", "g1"}, {"updated_at", "T"}};
+    json missingGoal = {{"id", "L4"}, {"item_id", "i1"}, {"goal_id", "nope"}, {"updated_at", "T"}};
+    json deadItem = {{"id", "L5"}, {"item_id", "dead"}, {"goal_id", "g1"}, {"updated_at", "T"}};
+    EXPECT_EQ(
+        repo.applyRemoteChanges({change("item_goals", live, 2), change("item_goals", missingItem, 3),
+                                 change("item_goals", missingGoal, 4), change("item_goals", deadItem, 5)}),
+        2);
+    auto l1 = row("item_goals", "L1");
+    EXPECT_EQ(l1->stringOrEmpty("deleted_at"), "T2");
+    EXPECT_EQ(l1->stringOrEmpty("updated_at"), "T2");
+    EXPECT_TRUE(row("item_goals", "L2"));
+    EXPECT_FALSE(row("item_goals", "L3"));
+    EXPECT_FALSE(row("item_goals", "L4"));
+    EXPECT_TRUE(row("item_goals", "L5"));
+
+    // A tombstone touches no other link; the same id as the live link updates it in place.
+    json tombstone = {
+        {"id", "L9"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "T3"}, {"deleted_at", "T3"}};
+    json same = {{"id", "L2"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "T4"}};
+    EXPECT_EQ(repo.applyRemoteChanges({change("item_goals", tombstone, 6), change("item_goals", same, 7)}),
+              2);
+    auto l2 = row("item_goals", "L2");
+    EXPECT_TRUE(l2->values.at("deleted_at").isNull());
+    EXPECT_EQ(l2->stringOrEmpty("updated_at"), "T4");
+}
+
+TEST_F(ApplyRemote, AttachmentsKeepTheirLocalCopy) {
+    localItem("i1");
+    db->execute(
+        "INSERT INTO attachments (id, item_id, file_name, sha256, size_bytes, dirty_local, local_cache_path, "
+        "synced_sha256, created_at, updated_at) VALUES "
+        "('dirty', 'i1', 'a.txt', 'localhash', 10, 1, '/cache/dirty_a.txt', 'old', 'c', 'u'), "
+        "('clean', 'i1', 'b.txt', 'localhash', 10, 0, '/cache/clean_b.txt', 'old', 'c', 'u')");
+    auto remote = [](const std::string& id) {
+        return json{{"id", id},           {"item_id", "i1"},  {"file_name", "new.txt"},
+                    {"sha256", "remote"}, {"size_bytes", 99}, {"local_cache_path", "/evil"},
+                    {"minio_key", "k"},   {"updated_at", "T"}};
+    };
+    EXPECT_EQ(repo.applyRemoteChanges({change("attachments", remote("dirty"), 1),
+                                       change("attachments", remote("clean"), 2),
+                                       change("attachments", remote("new"), 3)}),
+              3);
+    auto dirty = row("attachments", "dirty");
+    EXPECT_EQ(dirty->stringOrEmpty("sha256"), "localhash");
+    EXPECT_EQ(dirty->intOrZero("size_bytes"), 10);
+    EXPECT_EQ(dirty->stringOrEmpty("local_cache_path"), "/cache/dirty_a.txt");
+    EXPECT_EQ(dirty->stringOrEmpty("file_name"), "new.txt");
+    EXPECT_EQ(dirty->stringOrEmpty("synced_sha256"), "old");
+    auto clean = row("attachments", "clean");
+    EXPECT_EQ(clean->stringOrEmpty("sha256"), "remote");
+    EXPECT_EQ(clean->intOrZero("size_bytes"), 99);
+    EXPECT_EQ(clean->stringOrEmpty("local_cache_path"), "/cache/clean_b.txt");
+    auto fresh = row("attachments", "new");
+    EXPECT_EQ(fresh->stringOrEmpty("local_cache_path"), "");
+    EXPECT_EQ(fresh->stringOrEmpty("synced_sha256"), "");
+    EXPECT_EQ(fresh->intOrZero("dirty_local"), 0);
+}
+
+TEST_F(ApplyRemote, MissingTimestampsAreFilledWithoutRewritingCreation) {
+    repo.applyRemoteChanges({change("goals", {{"id", "g1"}, {"title", "G"}}, 1)});
+    auto inserted = row("goals", "g1");
+    EXPECT_EQ(inserted->stringOrEmpty("created_at"), kNowISO);
+    EXPECT_EQ(inserted->stringOrEmpty("updated_at"), kNowISO);
+
+    localGoal("g2");
+    repo.applyRemoteChanges({change("goals", {{"id", "g2"}, {"title", "G2"}}, 2)});
+    EXPECT_EQ(row("goals", "g2")->stringOrEmpty("created_at"), "c");
+    EXPECT_EQ(row("goals", "g2")->stringOrEmpty("updated_at"), kNowISO);
+
+    repo.applyRemoteChanges(
+        {change("goals", {{"id", "g3"}, {"title", "G"}, {"created_at", ""}, {"updated_at", "T"}}, 3)});
+    EXPECT_EQ(row("goals", "g3")->stringOrEmpty("created_at"), "T");
+
+    // An item record without a creation time keeps the stored one; with one it replaces it.
+    localItem("i1");
+    json noCreated = {{"id", "i1"}, {"title", "remote"}, {"updated_at", "2025-03-01T00:00:00.000Z"}};
+    repo.applyRemoteChanges({change("items", noCreated, 4)});
+    EXPECT_EQ(row("items", "i1")->stringOrEmpty("created_at"), "2024-01-01T00:00:00.000Z");
+    EXPECT_EQ(row("items", "i1")->stringOrEmpty("title"), "remote");
+    repo.applyRemoteChanges({change("items", item("i1"), 5)});
+    EXPECT_EQ(row("items", "i1")->stringOrEmpty("created_at"), "2025-01-01T00:00:00.000Z");
+}
+
+TEST_F(ApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
+    auto bad = item("bad");
+    bad["status"] = "later";
+    auto nullSeq = item("nullseq");
+    nullSeq["server_seq"] = nullptr;
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", item("good1"), 1), change("items", bad, 2),
+                                       change("items", nullSeq, 3), change("items", item("good2"), 4)}),
+              2);
+    EXPECT_TRUE(row("items", "good1"));
+    EXPECT_TRUE(row("items", "good2"));
+    EXPECT_FALSE(row("items", "bad"));
+    EXPECT_FALSE(row("items", "nullseq"));
+    // The full-text row of a skipped record is rolled back with it.
+    EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS n FROM items_fts")->intOrZero("n"), 2);
+    // The next page goes on.
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", item("good3"), 5)}), 1);
+}
+
+TEST_F(ApplyRemote, MalformedChangesAreSkipped) {
+    std::vector<json> changes = {
+        json{{"table_name", "items"}, {"record", "not an object"}},
+        change("items", {{"id", ""}, {"title", "x"}}),
+        change("items", {{"id", 7}, {"title", "x"}}),
+        json{{"record", item("x")}},
+        json::array(),
+    };
+    EXPECT_EQ(repo.applyRemoteChanges(changes), 0);
+}
