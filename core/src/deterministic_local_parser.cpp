@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -78,7 +79,10 @@ bool hasTwoCharacters(std::string_view s) {
 
 // A whole-word search for a candidate given lower-cased: ASCII needs no lower-casing to be searched.
 std::optional<Utf16Range> findLowercased(const ParserSearchText& text, std::string_view trimmed) {
-    if (isAscii(trimmed)) return text.findWord(trimmed);
+    if (isAscii(trimmed)) {
+        if (!text.mayHoldWord(trimmed)) return std::nullopt;
+        return text.findWord(trimmed);
+    }
     return text.findWord(std::string_view(text::lowercased(trimmed)));
 }
 
@@ -107,10 +111,6 @@ struct Matcher {
         return out;
     }
 };
-
-std::u16string fromUnicode(const icu::UnicodeString& s) {
-    return std::u16string(s.getBuffer(), static_cast<std::size_t>(s.length()));
-}
 
 // Whether `s` may hold a run of two white-space characters (any non-ASCII unit might be one).
 bool mayHaveSpaceRun(std::u16string_view s) {
@@ -150,6 +150,55 @@ std::u16string unwrapQuotes(const std::u16string& title) {
 std::string capitalized(std::string_view word) {
     return text::uppercased(text::graphemePrefix(word, 1)) +
            text::lowercased(text::graphemeDropPrefix(word, 1));
+}
+
+// Today's day from the context: the usual "yyyy-MM-dd" is read directly (it gives what the general
+// reader gives, which splits by user-perceived characters and costs a break iterator).
+std::optional<QuilletIDs::YMD> readToday(std::string_view iso) {
+    auto digits = [&](std::size_t from, std::size_t count) {
+        std::int64_t value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (iso[i] < '0' || iso[i] > '9') return std::int64_t{-1};
+            value = value * 10 + (iso[i] - '0');
+        }
+        return value;
+    };
+    if (iso.size() == 10 && iso[4] == '-' && iso[7] == '-') {
+        const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0) return QuilletIDs::YMD{year, month, day};
+    }
+    return QuilletIDs::parseYMD(iso);
+}
+
+// Every run of two or more white-space characters (\s, the White_Space property) becomes one space.
+std::u16string collapseSpaceRuns(std::u16string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t next = i;
+        UChar32 c;
+        U16_NEXT(s.data(), next, s.size(), c);
+        if (!u_isUWhiteSpace(c)) {
+            out.append(s.substr(i, next - i));
+            i = next;
+            continue;
+        }
+        std::size_t end = next, count = 1;
+        while (end < s.size()) {
+            std::size_t after = end;
+            U16_NEXT(s.data(), after, s.size(), c);
+            if (!u_isUWhiteSpace(c)) break;
+            end = after;
+            ++count;
+        }
+        if (count >= 2) {
+            out.push_back(u' ');
+        } else {
+            out.append(s.substr(i, end - i));
+        }
+        i = end;
+    }
+    return out;
 }
 
 } // namespace
@@ -218,7 +267,7 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     if (trimmed.empty()) return result;
 
     // 2. Today, from the context or else from the device.
-    std::optional<QuilletIDs::YMD> todayYMD = QuilletIDs::parseYMD(context.todayISO);
+    std::optional<QuilletIDs::YMD> todayYMD = readToday(context.todayISO);
     std::optional<Instant> today =
         todayYMD ? QuilletIDs::dateFromYMD(todayYMD->year, todayYMD->month, todayYMD->day) : std::nullopt;
     if (!today) {
@@ -283,17 +332,17 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     }
 
     // 7. Known people by name or alias; not cut.
+    auto occurs = [&](std::string_view candidate) {
+        return search.mayHoldWord(candidate) && search.findWord(candidate).has_value();
+    };
     for (const Person& person : context.people) {
-        const std::string_view name = trimmedView(person.name);
-        auto found = [&](std::string_view candidate) {
-            return !candidate.empty() && search.findWord(candidate).has_value();
-        };
-        if (found(name)) {
-            addPerson(name);
+        if (occurs(person.name)) {
+            addPerson(person.name);
             continue;
         }
         for (const std::string& alias : person.aliases) {
-            if (found(alias)) {
+            if (occurs(alias)) {
+                const std::string_view name = trimmedView(person.name);
                 addPerson(name.empty() ? std::string_view(alias) : name);
                 break;
             }
@@ -303,8 +352,9 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     // 8. Natural persons: a capitalised word after "ke", "dari", "sama" or "dengan"; not cut.
     const bool hasCapital = std::any_of(search.units().begin(), search.units().end(),
                                         [](char16_t u) { return u >= u'A' && u <= u'Z'; });
-    if (hasCapital && (search.foldedContains(u"ke") || search.foldedContains(u"dari") ||
-                       search.foldedContains(u"sama") || search.foldedContains(u"dengan"))) {
+    if (hasCapital &&
+        (search.foldedContainsBeforeSpace(u"ke") || search.foldedContainsBeforeSpace(u"dari") ||
+         search.foldedContainsBeforeSpace(u"sama") || search.foldedContainsBeforeSpace(u"dengan"))) {
         static const char* const notNames[] = {"hari", "besok", "lusa", "minggu", "jam"};
         Matcher natural(naturalPersonRegex(), search.unicode());
         while (natural.find()) {
@@ -334,17 +384,16 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     }
     for (const Goal& goal : context.goals) {
         if (goal.id.empty() || goal.status != "active" || goalMatched(goal.id)) continue;
+        // A one-character candidate is never tried; checking that only for a found one is the same.
         auto tried = [&](std::string_view candidate) {
-            const std::string_view word = trimmedView(candidate);
-            return !word.empty() && hasTwoCharacters(word) && search.findWord(word).has_value();
+            return occurs(candidate) && hasTwoCharacters(trimmedView(candidate));
         };
         bool found = std::any_of(goal.keywords.begin(), goal.keywords.end(),
                                  [&](const std::string& keyword) { return tried(keyword); });
-        const std::string_view title = trimmedView(goal.title);
-        if (!found) found = tried(title);
+        if (!found) found = tried(goal.title);
         if (found) {
-            result.goals.push_back(
-                GoalMatch{goal.id, std::string(title), goal.paletteIdx, goal.colorHex, "detected"});
+            result.goals.push_back(GoalMatch{goal.id, std::string(trimmedView(goal.title)), goal.paletteIdx,
+                                             goal.colorHex, "detected"});
             matchedGoals.push_back(&goal.id);
         }
     }
@@ -430,12 +479,7 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
 
     // 15. Title from the line itself, so that quoted passages come back.
     std::u16string title = removeSpans(line16, cuts);
-    if (mayHaveSpaceRun(title)) {
-        UErrorCode status = U_ZERO_ERROR;
-        Matcher spaces(multiSpaceRegex(),
-                       icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
-        if (spaces.matcher) title = fromUnicode(spaces.matcher->replaceAll(icu::UnicodeString(u" "), status));
-    }
+    if (mayHaveSpaceRun(title)) title = collapseSpaceRuns(title);
     std::size_t begin = 0, end = title.size();
     while (begin < end && isTitleTrimUnit(title[begin]))
         ++begin;
@@ -443,7 +487,11 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         --end;
     title = unwrapQuotes(title.substr(begin, end - begin));
     title = std::u16string(trimmedView(std::u16string_view(title)));
-    if (!result.people.empty()) {
+    // The trailing preposition can only be there when the title ends in e, i, a or n (or a letter
+    // whose case folding might).
+    const char16_t last = title.empty() ? u' ' : ParserSearchText::asciiLower(title.back());
+    if (!result.people.empty() &&
+        (last == u'e' || last == u'i' || last == u'a' || last == u'n' || last >= 0x80)) {
         Matcher prep(trailingPrepRegex(),
                      icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
         if (prep.find()) {

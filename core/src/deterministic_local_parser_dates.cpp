@@ -1,5 +1,6 @@
 // Finding the day and the time of day that a captured line mentions.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -55,7 +56,7 @@ std::unique_ptr<icu::RegexMatcher> firstMatch(const icu::RegexPattern& pattern,
     return matcher;
 }
 
-const char16_t* const kRelativeDays[] = {u"hari ini", u"besok", u"lusa", u"minggu depan"};
+const char* const kRelativeDays[] = {"hari ini", "besok", "lusa", "minggu depan"};
 const std::int64_t kRelativeOffsets[] = {0, 1, 2, 7};
 const char* const kDayParts[] = {"pagi", "siang", "sore", "malam"};
 
@@ -72,13 +73,22 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
                                       const QuilletIDs::YMD& todayYMD) {
     // 1-4: relative days.
     for (std::size_t i = 0; i < std::size(kRelativeDays); ++i) {
-        if (auto range = text.findWord(std::u16string_view(kRelativeDays[i])))
+        if (auto range = text.findWord(std::string_view(kRelativeDays[i])))
             return DateMatch{QuilletIDs::addDays(kRelativeOffsets[i], today), *range};
     }
 
     const icu::UnicodeString input = text.unicode();
     // 5: a day and a month word; only the first such mention counts.
-    if (text.mayHaveDigit()) {
+    // A month word begins with the first three letters of one of the keys.
+    static const std::vector<std::u16string> monthHeads = [] {
+        std::vector<std::u16string> heads;
+        for (const auto& entry : monthMap()) {
+            const std::u16string head = text::toUtf16(entry.first.substr(0, 3));
+            if (std::find(heads.begin(), heads.end(), head) == heads.end()) heads.push_back(head);
+        }
+        return heads;
+    }();
+    if (text.hasDigitSpaceThen(monthHeads)) {
         if (auto m = firstMatch(dayMonthRegex(), input)) {
             UErrorCode status = U_ZERO_ERROR;
             std::string word;

@@ -9,12 +9,12 @@
 namespace quillet {
 namespace {
 
-char16_t asciiLower(char16_t u) {
-    return (u >= u'A' && u <= u'Z') ? static_cast<char16_t>(u + 32) : u;
-}
-
-bool isAsciiSpace(unsigned char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
+// \s of the pattern syntax: the White_Space property.
+bool isSpaceAt(std::u16string_view s, std::size_t i) {
+    if (i >= s.size()) return false;
+    UChar32 c;
+    U16_GET(s.data(), 0, i, s.size(), c);
+    return u_isUWhiteSpace(c);
 }
 
 // Appends the full case folding of the code point at `units[i]`, `length` units long.
@@ -98,11 +98,40 @@ ParserSearchText::ParserSearchText(std::u16string text) : units_(std::move(text)
         if (i > 0 && isWordUnit(units_[i - 1])) continue;
         starts_.push_back(static_cast<std::uint32_t>(i));
         const std::size_t f = foldedIndexOf(i);
-        if (f + 1 < folded_.size()) {
-            const auto bit = pairBit(folded_[f], folded_[f + 1]);
-            pairs_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
+        if (f < folded_.size() && folded_[f] < 0x80)
+            firstUnits_[folded_[f] >> 6] |= std::uint64_t(1) << (folded_[f] & 63);
+        for (std::size_t length = 2; length <= kMaxHead && f + length <= folded_.size(); ++length) {
+            const auto bit = headBit(headHash(std::u16string_view(folded_).substr(f, length)));
+            heads_[bit >> 6] |= std::uint64_t(1) << (bit & 63);
         }
     }
+}
+
+bool ParserSearchText::foldedContainsBeforeSpace(std::u16string_view needle) const {
+    const std::u16string_view folded(folded_);
+    for (std::size_t at = folded.find(needle); at != std::u16string_view::npos;
+         at = folded.find(needle, at + 1)) {
+        if (isSpaceAt(folded, at + needle.size())) return true;
+    }
+    return false;
+}
+
+bool ParserSearchText::hasDigitSpaceThen(const std::vector<std::u16string>& foldedHeads) const {
+    if (!mayHaveDigit_) return false;
+    const std::size_t n = units_.size();
+    for (std::size_t i = 0; i < n;) {
+        UChar32 c;
+        U16_NEXT(units_.data(), i, n, c);
+        if (u_charType(c) != U_DECIMAL_DIGIT_NUMBER || !isSpaceAt(units_, i)) continue;
+        std::size_t j = i;
+        while (j < n && isSpaceAt(units_, j))
+            j += U16_IS_LEAD(units_[j]) && j + 1 < n ? 2 : 1;
+        if (j >= n) return false;
+        const std::u16string_view rest = std::u16string_view(folded_).substr(foldedIndexOf(j));
+        for (const auto& head : foldedHeads)
+            if (rest.starts_with(head)) return true;
+    }
+    return false;
 }
 
 std::optional<Utf16Range> ParserSearchText::findWord(std::string_view word) const {
@@ -111,11 +140,8 @@ std::optional<Utf16Range> ParserSearchText::findWord(std::string_view word) cons
     while (!word.empty() && isAsciiSpace(static_cast<unsigned char>(word.back())))
         word.remove_suffix(1);
     if (word.empty()) return std::nullopt;
-    // Most names and keywords are rejected by their first two letters alone.
-    if (word.size() >= 2 && static_cast<unsigned char>(word[0]) < 0x80 &&
-        static_cast<unsigned char>(word[1]) < 0x80 &&
-        !mayStartWith(asciiLower(static_cast<char16_t>(word[0])), asciiLower(static_cast<char16_t>(word[1]))))
-        return std::nullopt;
+    // Most names and keywords are rejected by their first letters alone.
+    if (!mayHoldWord(word)) return std::nullopt;
     for (unsigned char c : word) {
         if (c >= 0x80) return findWord(std::u16string_view(text::toUtf16(word)));
     }
@@ -160,7 +186,7 @@ std::optional<Utf16Range> ParserSearchText::findWord(std::u16string_view word) c
 }
 
 std::optional<Utf16Range> ParserSearchText::findFolded(std::u16string_view folded) const {
-    if (!mayStartWith(folded[0], folded[1])) return std::nullopt;
+    if (!mayStartWith(folded)) return std::nullopt;
     for (const std::uint32_t start : starts_) {
         const std::size_t f = foldedIndexOf(start);
         if (f + folded.size() > folded_.size()) break;

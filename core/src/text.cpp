@@ -132,19 +132,22 @@ std::string sanitizeUtf8(std::string_view bytes) {
 
 std::size_t utf16Length(std::string_view utf8) {
     std::size_t n = 0, i = 0;
-    while (i < utf8.size()) n += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
+    while (i < utf8.size())
+        n += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
     return n;
 }
 
 std::size_t utf8OffsetFromUtf16(std::string_view utf8, std::size_t utf16Offset) {
     std::size_t units = 0, i = 0;
-    while (i < utf8.size() && units < utf16Offset) units += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
+    while (i < utf8.size() && units < utf16Offset)
+        units += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
     return i;
 }
 
 std::size_t utf16OffsetFromUtf8(std::string_view utf8, std::size_t byteOffset) {
     std::size_t units = 0, i = 0;
-    while (i < utf8.size() && i < byteOffset) units += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
+    while (i < utf8.size() && i < byteOffset)
+        units += nextCodePoint(utf8, i) > 0xFFFF ? 2 : 1;
     return units;
 }
 
@@ -185,7 +188,9 @@ std::string graphemeDropPrefix(std::string_view utf8, std::size_t n) {
     return std::string(utf8.substr(graphemePrefix(utf8, n).size()));
 }
 
-bool isWhitespace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isWhitespace(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 bool isWhitespaceOrNewline(char32_t c) {
     if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
@@ -213,12 +218,17 @@ std::string trimBy(std::string_view s, bool (*pred)(char32_t)) {
 }
 } // namespace
 
-std::string trimWhitespaceAndNewlines(std::string_view utf8) { return trimBy(utf8, isWhitespaceOrNewline); }
-std::string trimWhitespace(std::string_view utf8) { return trimBy(utf8, isWhitespace); }
+std::string trimWhitespaceAndNewlines(std::string_view utf8) {
+    return trimBy(utf8, isWhitespaceOrNewline);
+}
+std::string trimWhitespace(std::string_view utf8) {
+    return trimBy(utf8, isWhitespace);
+}
 
 std::string lowercased(std::string_view utf8) {
     bool ascii = true;
-    for (unsigned char ch : utf8) ascii = ascii && ch < 0x80;
+    for (unsigned char ch : utf8)
+        ascii = ascii && ch < 0x80;
     if (ascii) {
         std::string out(utf8);
         for (auto& ch : out)
@@ -232,7 +242,8 @@ std::string lowercased(std::string_view utf8) {
 
 std::string uppercased(std::string_view utf8) {
     bool ascii = true;
-    for (unsigned char ch : utf8) ascii = ascii && ch < 0x80;
+    for (unsigned char ch : utf8)
+        ascii = ascii && ch < 0x80;
     if (ascii) {
         std::string out(utf8);
         for (auto& ch : out)
@@ -255,9 +266,13 @@ std::string nfc(std::string_view utf8) {
     return U_SUCCESS(status) ? fromUnicode(normalized) : std::string(utf8);
 }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    return a == b || nfc(a) == nfc(b);
+}
 
-std::size_t canonicalHash(std::string_view utf8) { return std::hash<std::string>{}(nfc(utf8)); }
+std::size_t canonicalHash(std::string_view utf8) {
+    return std::hash<std::string>{}(nfc(utf8));
+}
 
 std::vector<std::string> uniqueCanonical(const std::vector<std::string>& texts) {
     std::vector<std::string> out;

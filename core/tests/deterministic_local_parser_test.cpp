@@ -103,6 +103,11 @@ TEST(DeterministicLocalParser, LinesWithoutKnownData) {
         {"ide baru, kirim ke", "note todo normal d=- t=- p=[] c=- <ide baru, kirim ke>"},
         {"lapor ke @sari", "note todo normal d=- t=- p=[sari] c=- <lapor>"},
         {"- \"todo: x\" besok", "task! todo normal d=2025-03-11 t=- p=[] c=- <todo: x>"},
+        {"ide\t\xC2\xA0"
+         "baru\xC2\xA0"
+         "lagi",
+         "note todo normal d=- t=- p=[] c=- <ide baru\xC2\xA0"
+         "lagi>"},
     };
     const DeterministicLocalParser parser;
     const auto context = contextOn("2025-03-10");

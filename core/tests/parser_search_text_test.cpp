@@ -146,3 +146,69 @@ TEST(ParserSearchText, AgreesWithTheRegexOnGeneratedTexts) {
     }
     EXPECT_GT(found, 500); // the generator does produce matches
 }
+
+// The parser skips a pattern when these cheap tests say it cannot match; they must never say so
+// wrongly.
+TEST(ParserSearchText, PrechecksNeverHideAMatch) {
+    const std::vector<std::string> pieces{
+        "ke",
+        "KE",
+        "\xE2\x84\xAA"
+        "e",
+        "dari",
+        "sama",
+        "\xC5\xBF"
+        "ama",
+        "dengan",
+        " ",
+        "\t",
+        "\xC2\xA0",
+        "\xE2\x80\x83",
+        "5",
+        "12",
+        "\xD9\xA3",
+        "mar",
+        "Agustus",
+        "sept",
+        "\xC5\xBF"
+        "ep",
+        "mei",
+        "x",
+        "Budi",
+        "-",
+        "\n",
+    };
+    const std::vector<std::u16string> monthHeads{u"jan", u"feb", u"mar", u"apr", u"mei", u"may",
+                                                 u"jun", u"jul", u"agu", u"ags", u"aug", u"sep",
+                                                 u"okt", u"oct", u"nov", u"des", u"dec"};
+    std::mt19937 random(7);
+    int dayMonths = 0, prepositions = 0;
+    for (int round = 0; round < 30000; ++round) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(1, 7)(random);
+        for (int i = 0; i < count; ++i)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        const ParserSearchText prepared(text::toUtf16(text));
+        const auto input = icu::UnicodeString::fromUTF8(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> dayMonth(
+            DeterministicLocalParser::dayMonthRegex().matcher(input, status));
+        if (dayMonth->find()) {
+            ++dayMonths;
+            ASSERT_TRUE(prepared.hasDigitSpaceThen(monthHeads)) << text;
+        }
+        std::unique_ptr<icu::RegexMatcher> natural(
+            DeterministicLocalParser::naturalPersonRegex().matcher(input, status));
+        if (natural->find()) {
+            ++prepositions;
+            const bool any =
+                prepared.foldedContainsBeforeSpace(u"ke") || prepared.foldedContainsBeforeSpace(u"dari") ||
+                prepared.foldedContainsBeforeSpace(u"sama") || prepared.foldedContainsBeforeSpace(u"dengan");
+            ASSERT_TRUE(any) << text;
+        }
+        for (const char* word : {"ke", "sama", "Budi", "sept", "x5"})
+            ASSERT_EQ(prepared.mayHoldWord(word) || !prepared.findWord(std::string_view(word)), true) << text;
+    }
+    EXPECT_GT(dayMonths, 100);
+    EXPECT_GT(prepositions, 100);
+}

@@ -15,14 +15,19 @@ TEST(Text, Utf16RoundTripAndPositions) {
 }
 
 TEST(Text, InvalidUtf8IsReplaced) {
-    EXPECT_FALSE(isValidUtf8("a\xFF" "b"));
-    EXPECT_EQ(sanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_FALSE(isValidUtf8("a\xFF"
+                             "b"));
+    EXPECT_EQ(sanitizeUtf8("a\xFF"
+                           "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
 TEST(Text, GraphemeClusters) {
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // ZWJ sequence
-    const std::string decomposed = "e\xCC\x81";                                                     // e + combining acute
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // ZWJ sequence
+    const std::string decomposed = "e\xCC\x81";                                     // e + combining acute
     EXPECT_EQ(graphemeCount(family + decomposed + "x"), 3u);
     EXPECT_EQ(graphemePrefix(family + decomposed + "x", 2), family + decomposed);
     EXPECT_EQ(graphemePrefix("ab", 5), "ab");
@@ -46,7 +51,9 @@ TEST(Text, TrimSets) {
 }
 
 TEST(Text, FullCaseMappingIgnoresLocale) {
-    EXPECT_EQ(uppercased("stra\xC3\x9F" "e"), "STRASSE");
+    EXPECT_EQ(uppercased("stra\xC3\x9F"
+                         "e"),
+              "STRASSE");
     EXPECT_EQ(lowercased("\xC4\xB0"), "i\xCC\x87"); // I with dot above, root locale
     EXPECT_EQ(lowercased("ISTANBUL"), "istanbul");
 }
