@@ -20,6 +20,7 @@
 
 #include "quillet/clock.h"
 #include "quillet/database.h"
+#include "quillet/item_patch.h"
 #include "quillet/records.h"
 #include "quillet/repository_error.h"
 
@@ -92,15 +93,53 @@ public:
 
     // ---- Items: create --------------------------------------------------------------------------
 
+    using ItemPatch = quillet::ItemPatch;
+
+    // Stores a new item with its goal and people links, category and subtasks in one transaction and
+    // returns it read back. Throws QuilletRepositoryError::emptyTitle when title and raw text are blank.
+    Item createItem(const std::string& title, const std::string& rawText, ItemKind kind, ItemStatus status,
+                    ItemPriority priority, const std::string& bodyMd = "",
+                    const std::optional<std::string>& targetDate = std::nullopt,
+                    const std::optional<std::string>& targetTime = std::nullopt,
+                    const std::vector<std::string>& goalIds = {}, const std::vector<std::string>& peopleNames = {},
+                    const std::optional<std::string>& categoryName = std::nullopt,
+                    const std::vector<std::string>& subtasks = {}, bool isPinned = false);
+
     // ---- Items: read ----------------------------------------------------------------------------
 
+    // The live item, hydrated; absent for unknown and deleted ids.
+    std::optional<Item> getItem(const std::string& id);
+
     // ---- Items: update, date, delete, restore ---------------------------------------------------
+
+    // Writes exactly the fields the patch names; absent when `id` names no live item.
+    std::optional<Item> updateItem(const std::string& id, const ItemPatch& patch);
+    // Moves the item to a day (cut to 10 characters), or takes its day away when blank or absent.
+    std::optional<Item> setItemDate(const std::string& id, const std::optional<std::string>& isoDate);
+    // Tombstones a live item and returns it as it was before.
+    std::optional<Item> deleteItem(const std::string& id);
+    // Takes the tombstone off; absent only when no row has that id.
+    std::optional<Item> restoreItem(const std::string& id);
 
     // ---- Lists, search and the today view -------------------------------------------------------
 
     // ---- Carryover and done count ---------------------------------------------------------------
 
     // ---- Attachments ----------------------------------------------------------------------------
+
+    Attachment addAttachment(const std::string& id, const std::string& itemId, const std::string& fileName,
+                             const std::optional<std::string>& relPath, const std::string& mimeType,
+                             std::int64_t sizeBytes, const std::string& sha256, const std::string& localCachePath);
+    // Live attachments with a local copy that the host does not hold yet, oldest first.
+    std::vector<Attachment> listPendingUploadAttachments();
+    void markAttachmentUploaded(const std::string& attachmentId, const std::string& minioKey,
+                                const std::string& syncedSha256);
+    void markAttachmentDirty(const std::string& attachmentId, std::int64_t sizeBytes, const std::string& sha256);
+    void clearAttachmentDirty(const std::string& attachmentId);
+    std::optional<Attachment> getAttachment(const std::string& attachmentId);
+    void setAttachmentLocalCache(const std::string& attachmentId, const std::string& localPath,
+                                 const std::optional<std::string>& syncedSha256);
+    void deleteAttachment(const std::string& attachmentId);
 
     // ---- Sync state, outbox batches and acknowledgements ----------------------------------------
 
@@ -164,7 +203,18 @@ private:
 
     // ---- Items (private) ----
 
+    // Complete items for rows of `items` (plus a category_name column), in row order, with one
+    // statement per kind of link.
+    std::vector<Item> hydrateItems(const std::vector<SQLRow>& rows);
+    // Make the item's live links equal to the given ids, inside the caller's transaction.
+    void syncItemGoals(const std::string& itemId, const std::vector<std::string>& newGoalIds,
+                       const std::string& now);
+    void syncItemPeopleByIds(const std::string& itemId, const std::vector<std::string>& newPeopleIds,
+                             const std::string& now);
+
     // ---- Attachments (private) ----
+
+    static Attachment mapAttachment(const SQLRow& row);
 
     // ---- Sync (private) ----
 
