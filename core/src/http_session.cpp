@@ -101,14 +101,19 @@ HttpResponse HttpSession::send(const HttpRequest& request) {
         (void)headers.release();
         headers.reset(next);
     };
-    for (const auto& [name, value] : request.headers)
-        addHeader(withoutLineBreaks(name) + ": " + withoutLineBreaks(value));
+    for (const auto& [name, value] : request.headers) {
+        const std::string clean = withoutLineBreaks(value);
+        // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
+        addHeader(clean.empty() ? withoutLineBreaks(name) + ";" : withoutLineBreaks(name) + ": " + clean);
+    }
     // Bodies go out at once; waiting for "100 Continue" would only add a round trip.
     addHeader("Expect:");
 
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    // The path goes out exactly as built, dot segments included.
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -26,12 +26,11 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 
 QuilletSyncClient::QuilletSyncClient(QuilletRepository& repo, std::string_view serverURL,
                                      std::string_view apiKey, std::filesystem::path cacheDirectory,
-                                     double timeout, Clock clock)
+                                     double timeout)
     : repo_(repo), serverURL_(normalizeServerURL(serverURL)),
       apiKey_(text::trimWhitespaceAndNewlines(apiKey)), cacheDirectory_(std::move(cacheDirectory)),
       session_(std::make_unique<HttpSession>(
-          HttpTimeouts{wire::idleTimeoutFor(timeout), std::max(timeout, minimumTotalTimeout)})),
-      clock_(std::move(clock)) {}
+          HttpTimeouts{wire::idleTimeoutFor(timeout), std::max(timeout, minimumTotalTimeout)})) {}
 
 QuilletSyncClient::~QuilletSyncClient() = default;
 

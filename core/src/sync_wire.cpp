@@ -81,6 +81,14 @@ std::string stringAt(const nlohmann::json& object, std::string_view key, std::st
     return std::string(fallback);
 }
 
+std::vector<nlohmann::json> objectsAt(const nlohmann::json& object, std::string_view key) {
+    const auto* value = valueAt(object, key);
+    if (!value || !value->is_array()) return {};
+    for (const auto& element : *value)
+        if (!element.is_object()) return {};
+    return std::vector<nlohmann::json>(value->begin(), value->end());
+}
+
 bool isTrueAt(const nlohmann::json& object, std::string_view key) {
     const auto* value = valueAt(object, key);
     return value && value->is_boolean() && value->get<bool>();

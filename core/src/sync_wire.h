@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,8 @@ nlohmann::json objectFromBody(std::string_view body);
 std::int64_t integerAt(const nlohmann::json& object, std::string_view key, std::int64_t fallback);
 // The string at `key`, or `fallback` when missing or not a string.
 std::string stringAt(const nlohmann::json& object, std::string_view key, std::string_view fallback);
+// The elements of the array at `key` when every one of them is an object; empty otherwise.
+std::vector<nlohmann::json> objectsAt(const nlohmann::json& object, std::string_view key);
 // Whether `key` holds exactly the boolean true.
 bool isTrueAt(const nlohmann::json& object, std::string_view key);
 

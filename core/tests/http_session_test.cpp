@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_host_pc.h"
+#include "support/raw_http_capture.h"
 
 using namespace quillet;
 using namespace std::chrono_literals;
@@ -46,6 +47,16 @@ TEST(HttpSession, HeaderValuesCannotAddHeaders) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].header("X-Evil"));
     EXPECT_EQ(seen[0].header("X-API-Key"), "keyX-Evil: 1");
+}
+
+TEST(HttpSession, EmptyHeaderValuesAreSent) {
+    RawHttpCapture capture;
+    HttpSession session(HttpTimeouts{5, 30});
+    session.send({"PUT", capture.baseURL() + "/x", {{"X-Base-Sha256", ""}, {"Content-Type", "a/b"}}, "body"});
+    const auto heads = capture.requestHeads();
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NE(heads[0].find("\r\nX-Base-Sha256:"), std::string::npos) << heads[0];
+    EXPECT_EQ(heads[0].find("Expect:"), std::string::npos) << heads[0];
 }
 
 TEST(HttpSession, DroppedReplyIsATransportError) {

@@ -8,18 +8,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
-#include "quillet/clock.h"
 #include "quillet/sync_result.h"
 
 namespace quillet {
 
 class QuilletRepository;
 class HttpSession;
+struct Attachment;
 
 class QuilletSyncClient {
 public:
@@ -28,9 +29,9 @@ public:
     static constexpr double defaultHealthTimeout = 4;
 
     // `timeout` is the idle time-out of every request; a request must also end within the larger
-    // of `timeout` and 30 seconds. The clock gives "now" and the zone of the status texts.
+    // of `timeout` and 30 seconds. The repository's clock gives "now" and the zone of the status texts.
     QuilletSyncClient(QuilletRepository& repo, std::string_view serverURL, std::string_view apiKey,
-                      std::filesystem::path cacheDirectory, double timeout, Clock clock);
+                      std::filesystem::path cacheDirectory, double timeout = defaultTimeout);
     ~QuilletSyncClient();
     QuilletSyncClient(const QuilletSyncClient&) = delete;
     QuilletSyncClient& operator=(const QuilletSyncClient&) = delete;
@@ -38,6 +39,17 @@ public:
     // Tests the Host PC at `serverURL` with `apiKey` (sent as given); never throws.
     static HealthCheckResult checkHealth(std::string_view serverURL, std::string_view apiKey,
                                          double timeout = defaultHealthTimeout);
+
+    // One exchange: push the outbox in batches, upload changed files, pull newer records page by
+    // page and record how far it got. Never throws.
+    SyncResult syncOnce();
+
+    // Uploads every attachment whose bytes the Host PC lacks; returns (uploaded, file conflicts).
+    std::pair<std::int64_t, std::int64_t> uploadPendingAttachments(const std::string& deviceLabel);
+    // Fetches the Host PC's bytes into the cache folder; the written file, or none.
+    std::optional<std::filesystem::path> downloadAttachment(const Attachment& attachment);
+    // A local file at least as fresh as the Host PC's, downloading only when needed; or none.
+    std::optional<std::filesystem::path> ensureLatestAttachment(const Attachment& attachment);
 
     // Trimmed, "http://" added when no http(s) scheme was typed, slashes at both ends removed;
     // "" when nothing is left.
@@ -55,12 +67,19 @@ private:
                                                        const std::string& url, const std::string& apiKey,
                                                        const std::optional<nlohmann::json>& body);
 
+    // The result of a failed run: "Offline" with the number of outbox entries still waiting.
+    SyncResult offline(const std::string& error);
+    void takeOverConflict(const Attachment& attachment, const std::string& bytes, const std::string& hash,
+                          const nlohmann::json& reply);
+    // The cache file of an attachment, or none when the name would not stay in the cache folder.
+    std::optional<std::filesystem::path> cacheFileFor(const std::string& id, const std::string& fileName) const;
+    std::string attachmentURL(const std::string& id, const char* what) const;
+
     QuilletRepository& repo_;
     std::string serverURL_;
     std::string apiKey_;
     std::filesystem::path cacheDirectory_;
     std::unique_ptr<HttpSession> session_;
-    Clock clock_;
 };
 
 } // namespace quillet

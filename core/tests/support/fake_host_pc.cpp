@@ -41,6 +41,8 @@ json FakeHostPc::Request::json() const {
 FakeHostPc::FakeHostPc() {
     // Short keep-alive so that stopping never waits long for an idle client connection.
     server_.set_keep_alive_timeout(1);
+    // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.
+    server_.set_tcp_nodelay(true);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     server_.Get(".*", handler);
     server_.Post(".*", handler);
