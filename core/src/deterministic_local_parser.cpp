@@ -120,6 +120,21 @@ bool mayHaveSpaceRun(std::u16string_view s) {
     return false;
 }
 
+// Whether `title` may end in white space and "ke", "dari", "sama" or "dengan" in any case; a
+// non-ASCII unit near the end leaves the answer to the pattern.
+bool mayEndWithPreposition(std::u16string_view title) {
+    for (std::size_t i = title.size() > 7 ? title.size() - 7 : 0; i < title.size(); ++i)
+        if (title[i] >= 0x80) return true;
+    for (std::u16string_view word : {u"ke", u"dari", u"sama", u"dengan"}) {
+        if (title.size() <= word.size() || !u_isUWhiteSpace(title[title.size() - word.size() - 1])) continue;
+        const auto tail = title.substr(title.size() - word.size());
+        if (std::equal(tail.begin(), tail.end(), word.begin(),
+                       [](char16_t t, char16_t w) { return ParserSearchText::asciiLower(t) == w; }))
+            return true;
+    }
+    return false;
+}
+
 bool isTitleTrimUnit(char16_t u) {
     return u == u' ' || u == u'-' || u == u',' || u == u':' || u == u';' || u == u'\t' || u == u'\n' ||
            u == u'\r';
@@ -168,37 +183,6 @@ std::optional<QuilletIDs::YMD> readToday(std::string_view iso) {
         if (year >= 0 && month >= 0 && day >= 0) return QuilletIDs::YMD{year, month, day};
     }
     return QuilletIDs::parseYMD(iso);
-}
-
-// Every run of two or more white-space characters (\s, the White_Space property) becomes one space.
-std::u16string collapseSpaceRuns(std::u16string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t next = i;
-        UChar32 c;
-        U16_NEXT(s.data(), next, s.size(), c);
-        if (!u_isUWhiteSpace(c)) {
-            out.append(s.substr(i, next - i));
-            i = next;
-            continue;
-        }
-        std::size_t end = next, count = 1;
-        while (end < s.size()) {
-            std::size_t after = end;
-            U16_NEXT(s.data(), after, s.size(), c);
-            if (!u_isUWhiteSpace(c)) break;
-            end = after;
-            ++count;
-        }
-        if (count >= 2) {
-            out.push_back(u' ');
-        } else {
-            out.append(s.substr(i, end - i));
-        }
-        i = end;
-    }
-    return out;
 }
 
 } // namespace
@@ -332,7 +316,8 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     }
 
     // 7. Known people by name or alias; not cut.
-    auto occurs = [&](std::string_view candidate) {
+    // The quick test first: it rejects almost every name of a long list at the cost of a few loads.
+    auto occurs = [&](std::string_view candidate) __attribute__((always_inline)) {
         return search.mayHoldWord(candidate) && search.findWord(candidate).has_value();
     };
     for (const Person& person : context.people) {
@@ -479,7 +464,15 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
 
     // 15. Title from the line itself, so that quoted passages come back.
     std::u16string title = removeSpans(line16, cuts);
-    if (mayHaveSpaceRun(title)) title = collapseSpaceRuns(title);
+    if (mayHaveSpaceRun(title)) {
+        UErrorCode status = U_ZERO_ERROR;
+        Matcher spaces(multiSpaceRegex(),
+                       icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
+        if (spaces.matcher) {
+            const icu::UnicodeString collapsed = spaces.matcher->replaceAll(icu::UnicodeString(u" "), status);
+            title.assign(collapsed.getBuffer(), static_cast<std::size_t>(collapsed.length()));
+        }
+    }
     std::size_t begin = 0, end = title.size();
     while (begin < end && isTitleTrimUnit(title[begin]))
         ++begin;
@@ -487,11 +480,7 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         --end;
     title = unwrapQuotes(title.substr(begin, end - begin));
     title = std::u16string(trimmedView(std::u16string_view(title)));
-    // The trailing preposition can only be there when the title ends in e, i, a or n (or a letter
-    // whose case folding might).
-    const char16_t last = title.empty() ? u' ' : ParserSearchText::asciiLower(title.back());
-    if (!result.people.empty() &&
-        (last == u'e' || last == u'i' || last == u'a' || last == u'n' || last >= 0x80)) {
+    if (!result.people.empty() && mayEndWithPreposition(title)) {
         Matcher prep(trailingPrepRegex(),
                      icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
         if (prep.find()) {

@@ -98,8 +98,12 @@ ParserSearchText::ParserSearchText(std::u16string text) : units_(std::move(text)
         if (i > 0 && isWordUnit(units_[i - 1])) continue;
         starts_.push_back(static_cast<std::uint32_t>(i));
         const std::size_t f = foldedIndexOf(i);
-        if (f < folded_.size() && folded_[f] < 0x80)
-            firstUnits_[folded_[f] >> 6] |= std::uint64_t(1) << (folded_[f] & 63);
+        if (f < folded_.size() && folded_[f] < 0x80) {
+            const char16_t u = folded_[f];
+            const char16_t upper = (u >= u'a' && u <= u'z') ? static_cast<char16_t>(u - 32) : u;
+            firstUnits_[u >> 6] |= std::uint64_t(1) << (u & 63);
+            firstUnits_[upper >> 6] |= std::uint64_t(1) << (upper & 63);
+        }
         for (std::size_t length = 2; length <= kMaxHead && f + length <= folded_.size(); ++length) {
             const auto bit = headBit(headHash(std::u16string_view(folded_).substr(f, length)));
             heads_[bit >> 6] |= std::uint64_t(1) << (bit & 63);

@@ -40,15 +40,15 @@ public:
 
     // False only when `word` surely has no whole-word occurrence because no word here begins with
     // its first (up to four) letters. Cheap enough to run over hundreds of names on every parse.
-    bool mayHoldWord(std::string_view word) const {
+    [[gnu::always_inline]] bool mayHoldWord(std::string_view word) const {
         const std::size_t n = word.size();
         if (n < 2) return true;
         const auto* p = reinterpret_cast<const unsigned char*>(word.data());
-        // White space (or a control character) at either end: trim first, the slow way.
-        if (p[0] <= 0x20 || p[n - 1] <= 0x20) return mayHoldTrimmedWord(word);
-        if (p[0] >= 0x80) return true;
-        const unsigned first = asciiLower(p[0]);
-        if (!((firstUnits_[first >> 6] >> (first & 63)) & 1u)) return false;
+        // Leading white space or a non-ASCII first letter: no quick answer.
+        if (p[0] <= 0x20 || p[0] >= 0x80) return p[0] >= 0x80 || mayHoldTrimmedWord(word);
+        // Both cases of every ASCII first unit of a word are marked.
+        if (!((firstUnits_[p[0] >> 6] >> (p[0] & 63)) & 1u)) return false;
+        if (p[n - 1] <= 0x20) return mayHoldTrimmedWord(word);
         const std::size_t length = n < kMaxHead ? n : kMaxHead;
         std::uint32_t h = static_cast<std::uint32_t>(length);
         for (std::size_t k = 0; k < length; ++k) {
