@@ -112,22 +112,6 @@ bool startsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
 }
 
-std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
-    // Built afresh: replacing in place would move the tail once per match.
-    std::size_t pos = s.find(from);
-    if (pos == std::string::npos) return s;
-    std::string out;
-    out.reserve(s.size());
-    std::size_t begin = 0;
-    for (; pos != std::string::npos; pos = s.find(from, begin)) {
-        out.append(s, begin, pos - begin);
-        out.append(to);
-        begin = pos + from.size();
-    }
-    out.append(s, begin, std::string::npos);
-    return out;
-}
-
 std::vector<std::string> splitLines(const std::string& s) {
     std::vector<std::string> lines;
     std::size_t begin = 0;
@@ -264,7 +248,7 @@ SmartEnterAction QuilletCanvasFormatter::smartEnterAction(std::string_view line)
 
 std::string QuilletCanvasFormatter::autoFormatMarkdown(std::string_view input) {
     if (text::trimWhitespaceAndNewlines(input).empty()) return std::string(input);
-    const std::string normalized = replaceAll(replaceAll(std::string(input), "\r\n", "\n"), "\r", "\n");
+    const std::string normalized = text::normalizeLineEnds(input);
 
     std::vector<std::string> out;
     for (std::string line : splitLines(normalized)) {
@@ -298,9 +282,9 @@ std::string QuilletCanvasFormatter::autoFormatMarkdown(std::string_view input) {
 
 std::string QuilletCanvasFormatter::cleanPreviewText(std::string_view body) {
     if (body.empty()) return "";
-    std::string t = replaceAll(withTokenLabels(body), "\r\n", "\n");
+    std::string t = text::replaceAll(withTokenLabels(body), "\r\n", "\n");
     for (std::string_view mark : {"**", "~~", "`"})
-        t = replaceAll(std::move(t), mark, "");
+        t = text::replaceAll(std::move(t), mark, "");
 
     std::string result;
     for (const std::string& piece : splitLines(t)) {

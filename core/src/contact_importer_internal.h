@@ -3,6 +3,7 @@
 // Pieces shared by the vCard and CSV readers of QuilletContactImporter.
 
 #include "quillet/imported_contact_candidate.h"
+#include "quillet/text.h"
 
 #include <initializer_list>
 #include <optional>
@@ -41,10 +42,8 @@ std::string firstNonEmpty(std::initializer_list<std::string_view> texts);
 std::vector<ImportedContactCandidate> dedupeAndSort(const std::vector<RawContact>& raws, bool onlyWithPhone,
                                                     const icu::Locale& locale);
 
-// Replaces every occurrence of `from` in `s`.
-std::string replaceAll(std::string s, std::string_view from, std::string_view to);
-// CR LF and lone CR become LF.
-std::string normalizeLineEnds(std::string_view s);
+using text::normalizeLineEnds;
+using text::replaceAll;
 // Splits at `sep`, keeping empty pieces.
 std::vector<std::string> split(std::string_view s, std::string_view sep);
 bool contains(std::string_view s, std::string_view part);

@@ -225,6 +225,26 @@ std::string trimWhitespace(std::string_view utf8) {
     return trimBy(utf8, isWhitespace);
 }
 
+std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
+    // Built afresh: replacing in place would move the tail once per match.
+    std::size_t pos = s.find(from);
+    if (pos == std::string::npos) return s;
+    std::string out;
+    out.reserve(s.size());
+    std::size_t begin = 0;
+    for (; pos != std::string::npos; pos = s.find(from, begin)) {
+        out.append(s, begin, pos - begin);
+        out.append(to);
+        begin = pos + from.size();
+    }
+    out.append(s, begin, std::string::npos);
+    return out;
+}
+
+std::string normalizeLineEnds(std::string_view s) {
+    return replaceAll(replaceAll(std::string(s), "\r\n", "\n"), "\r", "\n");
+}
+
 std::string lowercased(std::string_view utf8) {
     bool ascii = true;
     for (unsigned char ch : utf8)

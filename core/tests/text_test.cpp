@@ -65,3 +65,9 @@ TEST(Text, CanonicalEquivalence) {
     EXPECT_EQ(uniqueCanonical({decomposed, "x", composed}), (std::vector<std::string>{decomposed, "x"}));
     EXPECT_TRUE(containsCanonical({composed}, decomposed));
 }
+
+TEST(Text, ReplaceAllAndLineEnds) {
+    EXPECT_EQ(replaceAll("a--b--", "--", "-"), "a-b-");
+    EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(normalizeLineEnds("a\r\nb\rc\n"), "a\nb\nc\n");
+}

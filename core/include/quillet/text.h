@@ -41,6 +41,11 @@ bool isWhitespace(char32_t c);
 std::string trimWhitespaceAndNewlines(std::string_view utf8);
 std::string trimWhitespace(std::string_view utf8);
 
+// Every occurrence of `from` (not empty) in `s` replaced by `to`, in one pass.
+std::string replaceAll(std::string s, std::string_view from, std::string_view to);
+// CR LF and lone CR become LF.
+std::string normalizeLineEnds(std::string_view s);
+
 // Full Unicode case mappings, independent of the user's locale.
 std::string lowercased(std::string_view utf8);
 std::string uppercased(std::string_view utf8);
