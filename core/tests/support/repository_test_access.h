@@ -22,6 +22,9 @@ struct RepositoryTestAccess {
         repo.enqueueOutbox(tableName, recordId, payload, baseServerSeq, now);
     }
     static std::string nowISO(const QuilletRepository& repo) { return repo.nowISO(); }
+    static std::vector<Item> hydrateItems(QuilletRepository& repo, const std::vector<SQLRow>& rows) {
+        return repo.hydrateItems(rows);
+    }
 };
 
 } // namespace quillet

@@ -1,0 +1,187 @@
+#include "items_fixture.h"
+
+#include "support/repository_test_access.h"
+
+#include <gmock/gmock.h>
+
+namespace quillet::testing_items {
+namespace {
+
+using ::testing::ElementsAre;
+
+class RepositoryItemRead : public ItemsFixture {
+protected:
+    Item withBody(const std::string& body, const std::string& rawText = "") {
+        return repo_.createItem("x", rawText, ItemKind::note, ItemStatus::todo, ItemPriority::normal, body);
+    }
+    void link(const std::string& itemId, const std::string& personId, const std::string& role = "pic",
+              const std::string& linkId = "") {
+        db_->execute(
+            "INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES (?, ?, ?, ?, 'x')",
+            {linkId.empty() ? itemId + personId : linkId, itemId, personId, role});
+    }
+    void linkGoal(const std::string& itemId, const std::string& goalId) {
+        db_->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES (?, ?, ?, 'x')",
+                     {itemId + goalId, itemId, goalId});
+    }
+    static std::vector<std::string> ids(const std::vector<ItemPersonLink>& people) {
+        std::vector<std::string> out;
+        for (const auto& p : people)
+            out.push_back(p.id + ":" + p.role);
+        return out;
+    }
+};
+
+TEST_F(RepositoryItemRead, DeletedOrUnknownItemsAreAbsent) {
+    const auto item = task("x");
+    tombstone("items", item.id);
+    EXPECT_FALSE(repo_.getItem(item.id));
+    EXPECT_FALSE(repo_.getItem("never-stored"));
+}
+
+TEST_F(RepositoryItemRead, OnlyLiveLinksToLiveGoalsAndPeopleAreListed) {
+    const auto item = task("x");
+    insertGoal("g-live", "A", 2);
+    insertGoal("g-first", "B", 1);
+    insertGoal("g-gone", "C", 0);
+    insertGoal("g-unlinked", "D", 0);
+    tombstone("goals", "g-gone");
+    for (const char* g : {"g-live", "g-first", "g-gone", "g-unlinked"})
+        linkGoal(item.id, g);
+    tombstone("item_goals", item.id + "g-unlinked");
+    insertPerson("p-live", "Ana", "[]", "6281234567890", "Kantor Pajak");
+    insertPerson("p-gone", "Budi");
+    insertPerson("p-unlinked", "Citra");
+    tombstone("people", "p-gone");
+    for (const char* p : {"p-live", "p-gone", "p-unlinked"})
+        link(item.id, p, "waiting_on");
+    tombstone("item_people", item.id + "p-unlinked");
+
+    const auto read = *repo_.getItem(item.id);
+    ASSERT_EQ(read.goals.size(), 2u);
+    EXPECT_EQ(read.goals[0].id, "g-first");
+    EXPECT_EQ(read.goals[1].id, "g-live");
+    EXPECT_EQ(read.goals[1].colorHex, "#34D399");
+    ASSERT_EQ(read.people.size(), 1u);
+    EXPECT_EQ(read.people[0],
+              (ItemPersonLink{"p-live", "Ana", "waiting_on", "6281234567890", "Kantor Pajak"}));
+}
+
+TEST_F(RepositoryItemRead, PeopleNamedInTheBodyFollowTheLinkedOnes) {
+    insertPerson("p-linked", "Ana");
+    insertPerson("p-live", "Budi Santoso", "[]", "62811", "Toko");
+    insertPerson("p-gone", "Citra");
+    tombstone("people", "p-gone");
+    const auto item =
+        withBody("[[person:p-live|Budi]] rapat dengan [[person:p-linked|Ana]], [[person:p-gone|Citra "
+                 "lama]] dan [[person:p-none|Dodi]] lagi [[person:p-live|Budi]]",
+                 "[[person:p-raw|Hanya di raw]]");
+    link(item.id, "p-linked", "pic");
+
+    const auto read = *repo_.getItem(item.id);
+    EXPECT_THAT(ids(read.people),
+                ElementsAre("p-linked:pic", "p-live:mentioned", "p-gone:mentioned", "p-none:mentioned"));
+    EXPECT_EQ(read.people[1].name, "Budi Santoso");
+    EXPECT_EQ(read.people[1].phone, "62811");
+    EXPECT_EQ(read.people[1].org, "Toko");
+    EXPECT_EQ(read.people[2], (ItemPersonLink{"p-gone", "Citra lama", "mentioned", "", ""}));
+    EXPECT_EQ(read.people[3], (ItemPersonLink{"p-none", "Dodi", "mentioned", "", ""}));
+    // Body people are never stored.
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_people WHERE item_id = ?", {item.id}), 1);
+}
+
+TEST_F(RepositoryItemRead, StoredTextsOutsideTheEnumerationsFallBack) {
+    const auto item = task("x");
+    db_->execScript("PRAGMA ignore_check_constraints = ON;");
+    struct Case {
+        std::string kind, status, priority;
+        ItemKind readKind;
+        ItemStatus readStatus;
+        ItemPriority readPriority;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"note", "waiting", "urgent", ItemKind::note, ItemStatus::waiting, ItemPriority::urgent},
+             {"Note", "Done", "URGENT", ItemKind::task, ItemStatus::todo, ItemPriority::normal},
+             {"task", "archived", "high", ItemKind::task, ItemStatus::archived, ItemPriority::high},
+             {"", "later", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal},
+         }) {
+        db_->execute("UPDATE items SET kind = ?, status = ?, priority = ? WHERE id = ?",
+                     {c.kind, c.status, c.priority, item.id});
+        const auto read = *repo_.getItem(item.id);
+        EXPECT_EQ(read.kind, c.readKind) << c.kind;
+        EXPECT_EQ(read.status, c.readStatus) << c.status;
+        EXPECT_EQ(read.priority, c.readPriority) << c.priority;
+    }
+}
+
+TEST_F(RepositoryItemRead, ATombstonedCategoryKeepsItsIdButLosesItsName) {
+    const auto item = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                       std::nullopt, std::nullopt, {}, {}, "finance");
+    EXPECT_EQ(item.categoryName, "finance");
+    tombstone("categories", *item.categoryId);
+    const auto read = *repo_.getItem(item.id);
+    EXPECT_EQ(read.categoryId, item.categoryId);
+    EXPECT_EQ(read.categoryName, std::nullopt);
+}
+
+TEST_F(RepositoryItemRead, SubtasksAndAttachmentsInTheirOrder) {
+    const auto item = task("x");
+    db_->execute("INSERT INTO subtasks (id, item_id, title, is_done, sort_order, updated_at) VALUES "
+                 "('s-b', ?, 'b', 1, 1, 'x'), ('s-a', ?, 'a', 0, 1, 'x'), ('s-0', ?, 'z', 0, 0, 'x'), "
+                 "('s-gone', ?, 'g', 0, 0, 'x')",
+                 {item.id, item.id, item.id, item.id});
+    tombstone("subtasks", "s-gone");
+    repo_.addAttachment("att-b", item.id, "b.txt", std::nullopt, "text/plain", 1, "h", "");
+    repo_.addAttachment("att-a", item.id, "a.txt", std::nullopt, "text/plain", 1, "h", "");
+    advance(-10);
+    repo_.addAttachment("att-old", item.id, "o.txt", std::nullopt, "text/plain", 1, "h", "");
+
+    const auto read = *repo_.getItem(item.id);
+    ASSERT_EQ(read.subtasks.size(), 3u);
+    EXPECT_EQ(read.subtasks[0].id, "s-0");
+    EXPECT_EQ(read.subtasks[1].id, "s-a");
+    EXPECT_EQ(read.subtasks[2].id, "s-b");
+    EXPECT_TRUE(read.subtasks[2].isDone);
+    EXPECT_EQ(read.subtasksDone(), 1);
+    ASSERT_EQ(read.attachments.size(), 3u);
+    EXPECT_EQ(read.attachments[0].id, "att-old");
+    EXPECT_EQ(read.attachments[1].id, "att-a");
+    EXPECT_EQ(read.attachments[2].id, "att-b");
+}
+
+TEST_F(RepositoryItemRead, LinksComeFromRawTextAndBody) {
+    const auto item = withBody("lihat https://example.com/b", "cek https://example.com/a");
+    EXPECT_THAT(repo_.getItem(item.id)->links, ElementsAre("https://example.com/a", "https://example.com/b"));
+}
+
+TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
+    insertGoal("g1", "Kantor");
+    insertPerson("p1", "Ana");
+    const auto first = withBody("[[person:p1|Ana]]");
+    const auto second = withBody("");
+    const auto third = withBody("[[person:p-none|Dodi]]");
+    linkGoal(second.id, "g1");
+    link(third.id, "p1");
+
+    const auto rows = db_->query(
+        "SELECT * FROM items ORDER BY CASE id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END", {third.id, second.id});
+    const auto items = RepositoryTestAccess::hydrateItems(repo_, rows);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id, third.id);
+    EXPECT_THAT(ids(items[0].people), ElementsAre("p1:pic", "p-none:mentioned"));
+    EXPECT_EQ(items[1].id, second.id);
+    EXPECT_EQ(items[1].goals.size(), 1u);
+    EXPECT_TRUE(items[1].people.empty());
+    EXPECT_EQ(items[2].id, first.id);
+    EXPECT_THAT(ids(items[2].people), ElementsAre("p1:mentioned"));
+    EXPECT_TRUE(items[2].goals.empty());
+    EXPECT_EQ(items[2].categoryName, std::nullopt); // no category_name column in these rows
+}
+
+TEST_F(RepositoryItemRead, NoRowsRunNoStatement) {
+    db_->close();
+    EXPECT_TRUE(RepositoryTestAccess::hydrateItems(repo_, {}).empty());
+}
+
+} // namespace
+} // namespace quillet::testing_items
