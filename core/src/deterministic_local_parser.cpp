@@ -15,58 +15,6 @@ namespace {
 
 using Span = std::pair<std::size_t, std::size_t>;
 
-bool isAsciiSpace(unsigned char c) {
-    return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-// Trimming of whitespace and newlines without copying; names and keywords are trimmed on every
-// parse, so the common ASCII case must stay cheap.
-std::string_view trimmedView(std::string_view s) {
-    while (!s.empty() && isAsciiSpace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && isAsciiSpace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    if (s.empty() ||
-        (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80))
-        return s;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t begin = 0, end = static_cast<int32_t>(s.size());
-    while (begin < end) {
-        int32_t i = begin;
-        UChar32 c;
-        U8_NEXT(bytes, i, end, c);
-        if (c < 0 || !text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        begin = i;
-    }
-    while (end > begin) {
-        int32_t i = end;
-        UChar32 c;
-        U8_PREV(bytes, begin, i, c);
-        if (c < 0 || !text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        end = i;
-    }
-    return s.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
-
-std::u16string_view trimmedView(std::u16string_view s) {
-    std::size_t begin = 0, end = s.size();
-    while (begin < end) {
-        std::size_t i = begin;
-        UChar32 c;
-        U16_NEXT(s.data(), i, end, c);
-        if (!text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        begin = i;
-    }
-    while (end > begin) {
-        std::size_t i = end;
-        UChar32 c;
-        U16_PREV(s.data(), begin, i, c);
-        if (!text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        end = i;
-    }
-    return s.substr(begin, end - begin);
-}
-
 bool isAscii(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -234,7 +182,7 @@ std::u16string DeterministicLocalParser::removeSpans(std::u16string_view text, s
 
 bool DeterministicLocalParser::startsWithActionVerb(std::string_view title) {
     const std::string lowered = text::lowercased(title);
-    const std::string_view t = trimmedView(std::string_view(lowered));
+    const std::string_view t = text::trimmedView(std::string_view(lowered));
     for (const auto& verb : actionVerbs()) {
         if (t == verb || (t.size() > verb.size() && t.starts_with(verb) && t[verb.size()] == ' '))
             return true;
@@ -244,7 +192,7 @@ bool DeterministicLocalParser::startsWithActionVerb(std::string_view title) {
 
 ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseContext& context) const {
     // 1. Trim; a blank line is the preset.
-    const std::string trimmed(trimmedView(line));
+    const std::string trimmed(text::trimmedView(line));
     ParsedInput result;
     result.rawText = trimmed;
     result.title = trimmed;
@@ -289,7 +237,7 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         return std::find(seenNames.begin(), seenNames.end(), key) != seenNames.end();
     };
     auto addPerson = [&](std::string_view name) {
-        const std::string_view trimmedName = trimmedView(name);
+        const std::string_view trimmedName = text::trimmedView(name);
         if (trimmedName.empty()) return;
         const std::string key = text::lowercased(trimmedName);
         if (seen(key)) return;
@@ -327,7 +275,7 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         }
         for (const std::string& alias : person.aliases) {
             if (occurs(alias)) {
-                const std::string_view name = trimmedView(person.name);
+                const std::string_view name = text::trimmedView(person.name);
                 addPerson(name.empty() ? std::string_view(alias) : name);
                 break;
             }
@@ -343,8 +291,8 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         static const char* const notNames[] = {"hari", "besok", "lusa", "minggu", "jam"};
         Matcher natural(naturalPersonRegex(), search.unicode());
         while (natural.find()) {
-            const std::string honorific(trimmedView(natural.group(1)));
-            const std::string name(trimmedView(natural.group(2)));
+            const std::string honorific(text::trimmedView(natural.group(1)));
+            const std::string name(text::trimmedView(natural.group(2)));
             const std::string lowered = text::lowercased(name);
             if (std::find(std::begin(notNames), std::end(notNames), lowered) != std::end(notNames)) continue;
             const std::string fullName = honorific.empty() ? name : capitalized(honorific) + " " + name;
@@ -371,14 +319,14 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         if (goal.id.empty() || goal.status != "active" || goalMatched(goal.id)) continue;
         // A one-character candidate is never tried; checking that only for a found one is the same.
         auto tried = [&](std::string_view candidate) {
-            return occurs(candidate) && hasTwoCharacters(trimmedView(candidate));
+            return occurs(candidate) && hasTwoCharacters(text::trimmedView(candidate));
         };
         bool found = std::any_of(goal.keywords.begin(), goal.keywords.end(),
                                  [&](const std::string& keyword) { return tried(keyword); });
         if (!found) found = tried(goal.title);
         if (found) {
-            result.goals.push_back(GoalMatch{goal.id, std::string(trimmedView(goal.title)), goal.paletteIdx,
-                                             goal.colorHex, "detected"});
+            result.goals.push_back(GoalMatch{goal.id, std::string(text::trimmedView(goal.title)),
+                                             goal.paletteIdx, goal.colorHex, "detected"});
             matchedGoals.push_back(&goal.id);
         }
     }
@@ -386,10 +334,10 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     // 10. Category by name or keyword, when no mark named one; not cut.
     if (!result.category) {
         for (const Category& category : context.categories) {
-            const std::string_view name = trimmedView(category.name);
+            const std::string_view name = text::trimmedView(category.name);
             bool found = !name.empty() && findLowercased(search, name).has_value();
             for (std::size_t i = 0; !found && i < category.keywords.size(); ++i) {
-                const std::string_view keyword = trimmedView(category.keywords[i]);
+                const std::string_view keyword = text::trimmedView(category.keywords[i]);
                 found = !keyword.empty() && findLowercased(search, keyword).has_value();
             }
             if (found) {
@@ -479,14 +427,14 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     while (end > begin && isTitleTrimUnit(title[end - 1]))
         --end;
     title = unwrapQuotes(title.substr(begin, end - begin));
-    title = std::u16string(trimmedView(std::u16string_view(title)));
+    title = std::u16string(text::trimmedView(std::u16string_view(title)));
     if (!result.people.empty() && mayEndWithPreposition(title)) {
         Matcher prep(trailingPrepRegex(),
                      icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
         if (prep.find()) {
             const auto [start, stop] = prep.span();
             title.erase(start, stop - start);
-            title = std::u16string(trimmedView(std::u16string_view(title)));
+            title = std::u16string(text::trimmedView(std::u16string_view(title)));
         }
     }
     if (!title.empty()) result.title = text::toUtf8(title);

@@ -29,25 +29,6 @@ void appendFullFolding(std::u16string& out, const char16_t* units, int32_t lengt
     out.append(buffer, static_cast<std::size_t>(n));
 }
 
-std::u16string_view trimWhitespaceAndNewlines(std::u16string_view s) {
-    std::size_t begin = 0, end = s.size();
-    while (begin < end) {
-        std::size_t i = begin;
-        UChar32 c;
-        U16_NEXT(s.data(), i, end, c);
-        if (!text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        begin = i;
-    }
-    while (end > begin) {
-        std::size_t i = end;
-        UChar32 c;
-        U16_PREV(s.data(), begin, i, c);
-        if (!text::isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
-        end = i;
-    }
-    return s.substr(begin, end - begin);
-}
-
 } // namespace
 
 ParserSearchText::ParserSearchText(std::u16string text) : units_(std::move(text)) {
@@ -167,7 +148,7 @@ std::optional<Utf16Range> ParserSearchText::findWord(std::string_view word) cons
 }
 
 std::optional<Utf16Range> ParserSearchText::findWord(std::u16string_view word) const {
-    word = trimWhitespaceAndNewlines(word);
+    word = text::trimmedView(word);
     if (word.empty()) return std::nullopt;
     std::u16string folded;
     folded.reserve(word.size() + 4);

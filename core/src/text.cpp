@@ -199,7 +199,7 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 
 namespace {
-std::string trimBy(std::string_view s, bool (*pred)(char32_t)) {
+std::string_view trimBy(std::string_view s, bool (*pred)(char32_t)) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t next = begin;
@@ -214,15 +214,38 @@ std::string trimBy(std::string_view s, bool (*pred)(char32_t)) {
         if (c < 0 || !pred(static_cast<char32_t>(c))) break;
         end = static_cast<std::size_t>(pos);
     }
-    return std::string(s.substr(begin, end - begin));
+    return s.substr(begin, end - begin);
 }
 } // namespace
 
-std::string trimWhitespaceAndNewlines(std::string_view utf8) {
+std::string_view trimmedView(std::string_view utf8) {
     return trimBy(utf8, isWhitespaceOrNewline);
 }
+
+std::u16string_view trimmedView(std::u16string_view s) {
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        std::size_t i = begin;
+        UChar32 c;
+        U16_NEXT(s.data(), i, end, c);
+        if (!isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+        begin = i;
+    }
+    while (end > begin) {
+        std::size_t i = end;
+        UChar32 c;
+        U16_PREV(s.data(), begin, i, c);
+        if (!isWhitespaceOrNewline(static_cast<char32_t>(c))) break;
+        end = i;
+    }
+    return s.substr(begin, end - begin);
+}
+
+std::string trimWhitespaceAndNewlines(std::string_view utf8) {
+    return std::string(trimBy(utf8, isWhitespaceOrNewline));
+}
 std::string trimWhitespace(std::string_view utf8) {
-    return trimBy(utf8, isWhitespace);
+    return std::string(trimBy(utf8, isWhitespace));
 }
 
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
@@ -245,34 +268,33 @@ std::string normalizeLineEnds(std::string_view s) {
     return replaceAll(replaceAll(std::string(s), "\r\n", "\n"), "\r", "\n");
 }
 
-std::string lowercased(std::string_view utf8) {
+namespace {
+// ASCII texts (the common case) skip ICU.
+std::string mapCase(std::string_view utf8, bool upper) {
     bool ascii = true;
     for (unsigned char ch : utf8)
         ascii = ascii && ch < 0x80;
     if (ascii) {
         std::string out(utf8);
+        const char from = upper ? 'a' : 'A', to = upper ? 'A' : 'a';
         for (auto& ch : out)
-            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch >= from && ch <= from + 25) ch = static_cast<char>(ch - from + to);
         return out;
     }
     auto u = toUnicode(utf8);
-    u.toLower(icu::Locale::getRoot());
+    if (upper)
+        u.toUpper(icu::Locale::getRoot());
+    else
+        u.toLower(icu::Locale::getRoot());
     return fromUnicode(u);
 }
+} // namespace
 
+std::string lowercased(std::string_view utf8) {
+    return mapCase(utf8, false);
+}
 std::string uppercased(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char ch : utf8)
-        ascii = ascii && ch < 0x80;
-    if (ascii) {
-        std::string out(utf8);
-        for (auto& ch : out)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        return out;
-    }
-    auto u = toUnicode(utf8);
-    u.toUpper(icu::Locale::getRoot());
-    return fromUnicode(u);
+    return mapCase(utf8, true);
 }
 
 std::string nfc(std::string_view utf8) {

@@ -71,3 +71,11 @@ TEST(Text, ReplaceAllAndLineEnds) {
     EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
     EXPECT_EQ(normalizeLineEnds("a\r\nb\rc\n"), "a\nb\nc\n");
 }
+
+TEST(Text, TrimmedViewsPointIntoTheArgument) {
+    const std::string s = "\n a b\xC2\xA0";
+    EXPECT_EQ(trimmedView(std::string_view(s)), "a b");
+    EXPECT_EQ(trimmedView(std::string_view(s)).data(), s.data() + 2);
+    const std::u16string u = u"\u2028x\t";
+    EXPECT_EQ(trimmedView(std::u16string_view(u)), u"x");
+}

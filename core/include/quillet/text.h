@@ -39,6 +39,9 @@ bool isWhitespaceOrNewline(char32_t c);
 // The whitespace set: category Zs and tab.
 bool isWhitespace(char32_t c);
 std::string trimWhitespaceAndNewlines(std::string_view utf8);
+// The whitespace-and-newline trim as a view into the argument (no copy).
+std::string_view trimmedView(std::string_view utf8);
+std::u16string_view trimmedView(std::u16string_view utf16);
 std::string trimWhitespace(std::string_view utf8);
 
 // Every occurrence of `from` (not empty) in `s` replaced by `to`, in one pass.
