@@ -123,7 +123,28 @@ public:
 
     // ---- Lists, search and the today view -------------------------------------------------------
 
+    // The items of one list filter or search, hydrated, done items last, then pinned, by priority
+    // and newest first. A search (non-blank `searchQuery`) matches every word as a word prefix and
+    // ignores the pill filter and `showDone` unless a goal is given. The today filter keeps what
+    // belongs to `todayISO` (default: the local day of the clock) and applies only without goal
+    // and search. A present but empty `goalId` means no goal yet still turns the today filter off.
+    std::vector<Item> queryItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                                 GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                                 const std::optional<std::string>& todayISO = std::nullopt);
+
     // ---- Carryover and done count ---------------------------------------------------------------
+
+    // Live tasks done on the local day `todayISO` (default: the clock's), by completion time or,
+    // lacking one, by last update.
+    std::int64_t countDoneToday(const std::optional<std::string>& todayISO = std::nullopt);
+    // Open tasks dated before `todayISO` (an empty stored date included), latest date first.
+    std::vector<Item> getCarryoverTasks(const std::optional<std::string>& todayISO = std::nullopt);
+    // Dates every item to the one day worked out at the start; each update commits on its own and
+    // the first failure ends the loop.
+    void bringCarryoverToToday(const std::vector<std::string>& ids,
+                               const std::optional<std::string>& todayISO = std::nullopt);
+    // Takes the date away from every item, one update each; the first failure ends the loop.
+    void parkCarryoverToBacklog(const std::vector<std::string>& ids);
 
     // ---- Attachments ----------------------------------------------------------------------------
 
@@ -211,6 +232,11 @@ private:
                        const std::string& now);
     void syncItemPeopleByIds(const std::string& itemId, const std::vector<std::string>& newPeopleIds,
                              const std::string& now);
+
+    // ---- Lists and carryover (private) ----
+
+    // `todayISO` when given, else the local day of the clock in the device's zone.
+    std::string todayOr(const std::optional<std::string>& todayISO) const;
 
     // ---- Attachments (private) ----
 

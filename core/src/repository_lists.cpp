@@ -1,0 +1,169 @@
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include "quillet/ids.h"
+#include "quillet/records.h"
+#include "quillet/repository.h"
+#include "quillet/text.h"
+
+namespace quillet {
+
+namespace {
+
+// Whether the unicode61 tokenizer indexes anything of `piece` (letters, digits, private use).
+bool hasTokenCharacter(std::string_view piece) {
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(piece.size());
+    while (offset < length) {
+        UChar32 c = 0;
+        U8_NEXT(piece.data(), offset, length, c);
+        if (c < 0) continue;
+        const auto category = U_GET_GC_MASK(c);
+        if ((category & (U_GC_L_MASK | U_GC_N_MASK | U_GC_CO_MASK)) != 0) return true;
+    }
+    return false;
+}
+
+bool isSyntaxCharacter(char c) {
+    return c == '"' || c == '\'' || c == '*' || c == '(' || c == ')';
+}
+
+// The FTS5 expression for a trimmed, non-empty search text: every term a quoted prefix phrase,
+// joined by AND; empty when no term is left. Quoting after stripping the syntax characters keeps
+// the user's text from ever being read as FTS5 syntax.
+std::string ftsMatchExpression(std::string_view trimmed) {
+    std::vector<std::string> pieces(1);
+    for (const std::string& grapheme : text::graphemes(trimmed)) {
+        const UChar32 first = icu::UnicodeString::fromUTF8(grapheme).char32At(0);
+        if (u_isUWhiteSpace(first)) {
+            if (!pieces.back().empty()) pieces.emplace_back();
+        } else {
+            pieces.back() += grapheme;
+        }
+    }
+
+    std::string expression;
+    for (std::string& piece : pieces) {
+        std::erase_if(piece, isSyntaxCharacter);
+        // A piece like "-" would become a phrase of no tokens, which matches no row at all and so
+        // would empty every search that contains it.
+        if (piece.empty() || !hasTokenCharacter(piece)) continue;
+        if (!expression.empty()) expression += " AND ";
+        expression += '"' + piece + "\"*";
+    }
+    return expression;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined += separator;
+        joined += parts[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                                                GoalSubFilter goalSubFilter, const std::string& searchQuery,
+                                                bool showDone, const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+
+    std::vector<std::string> joins{"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
+    std::vector<std::string> conditions{"i.deleted_at IS NULL"};
+    std::vector<SQLValue> params;
+
+    const std::string search = text::trimWhitespaceAndNewlines(searchQuery);
+    const bool searching = !search.empty();
+    if (searching) {
+        std::string expression = ftsMatchExpression(search);
+        if (!expression.empty()) {
+            joins.emplace_back("JOIN items_fts f ON f.item_id = i.id");
+            conditions.emplace_back("items_fts MATCH ?");
+            params.emplace_back(std::move(expression));
+        }
+    }
+
+    if (goalId && !goalId->empty()) {
+        joins.emplace_back("JOIN item_goals igf ON igf.item_id = i.id AND igf.deleted_at IS NULL");
+        conditions.emplace_back("igf.goal_id = ?");
+        params.emplace_back(*goalId);
+        switch (goalSubFilter) {
+        case GoalSubFilter::all:
+            conditions.emplace_back("i.status != 'archived'");
+            if (!showDone && !searching) conditions.emplace_back("i.status != 'done'");
+            break;
+        case GoalSubFilter::task:
+            conditions.emplace_back("i.kind = 'task' AND i.status IN ('todo', 'waiting')");
+            break;
+        case GoalSubFilter::note:
+            conditions.emplace_back("i.kind = 'note' AND i.status != 'archived'");
+            break;
+        case GoalSubFilter::waiting:
+            conditions.emplace_back("i.status = 'waiting'");
+            break;
+        case GoalSubFilter::done:
+            conditions.emplace_back("i.status = 'done'");
+            break;
+        }
+    } else if (searching) {
+        conditions.emplace_back("i.status != 'archived'");
+    } else {
+        const std::string statuses = showDone ? "('todo', 'waiting', 'done')" : "('todo', 'waiting')";
+        switch (pillFilter) {
+        case PillFilter::today:
+            conditions.emplace_back("i.status IN " + statuses);
+            break;
+        case PillFilter::all:
+            conditions.emplace_back("i.status != 'archived'");
+            if (!showDone) conditions.emplace_back("i.status != 'done'");
+            break;
+        case PillFilter::task:
+            conditions.emplace_back("i.kind = 'task' AND i.status IN " + statuses);
+            break;
+        case PillFilter::note:
+            conditions.emplace_back("i.kind = 'note' AND i.status != 'archived'");
+            break;
+        case PillFilter::waiting:
+            conditions.emplace_back("i.status = 'waiting'");
+            break;
+        case PillFilter::done:
+            conditions.emplace_back("i.status = 'done'");
+            break;
+        case PillFilter::archived:
+            conditions.emplace_back("i.status = 'archived'");
+            break;
+        }
+    }
+
+    const std::string sql = R"SQL(    SELECT DISTINCT i.*, c.name AS category_name
+    FROM items i
+    )SQL" + join(joins, " ") + R"SQL(
+    WHERE )SQL" + join(conditions, " AND ") +
+                            R"SQL(
+    ORDER BY
+        CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
+        i.is_pinned DESC,
+        CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
+        i.created_at DESC)SQL";
+
+    std::vector<Item> items = hydrateItems(db_->query(sql, params));
+    if (goalId || searching || pillFilter != PillFilter::today) return items;
+
+    const std::shared_ptr<const icu::TimeZone> zone = timeZone();
+    const auto localDay = [&](std::string_view stamp) { return QuilletIDs::utcISOToLocalDate(stamp, *zone); };
+    std::erase_if(items, [&](const Item& item) {
+        if (item.kind == ItemKind::note) return localDay(item.createdAt) != today;
+        if (item.status == ItemStatus::done)
+            return localDay(item.completedAt ? *item.completedAt : item.updatedAt) != today;
+        if (item.targetDate) return *item.targetDate != today;
+        return localDay(item.createdAt) != today && !item.isPinned;
+    });
+    return items;
+}
+
+} // namespace quillet

@@ -1,0 +1,274 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "quillet/records.h"
+#include "quillet/repository.h"
+#include "support/item_rows.h"
+
+namespace quillet {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+using testing::ItemRow;
+
+// 2025-02-03T04:05:06.789Z, 11:05 in Jakarta (UTC+7): the local day is 2025-02-03, which runs
+// from 2025-02-02T17:00Z to 2025-02-03T17:00Z.
+constexpr Instant clockNow = 1738555506.789;
+constexpr const char* today = "2025-02-03";
+constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z"; // 00:30 local, still Feb 2 in UTC
+constexpr const char* lateYesterday = "2025-02-02T16:30:00.000Z"; // 23:30 local on Feb 2
+constexpr const char* yesterday = "2025-02-02T02:00:00.000Z";
+
+class RepositoryLists : public ::testing::Test {
+protected:
+    void insert(const ItemRow& row) { testing::insertItemRow(*db, row); }
+
+    std::vector<std::string> ids(const std::vector<Item>& items) {
+        std::vector<std::string> out;
+        for (const Item& item : items)
+            out.push_back(item.id);
+        return out;
+    }
+    std::vector<std::string> list(PillFilter pill, bool showDone = false,
+                                  const std::optional<std::string>& goalId = std::nullopt,
+                                  GoalSubFilter sub = GoalSubFilter::all, const std::string& search = "") {
+        return ids(repo.queryItems(pill, goalId, sub, search, showDone));
+    }
+    std::vector<std::string> search(const std::string& text, PillFilter pill = PillFilter::all) {
+        return ids(repo.queryItems(pill, std::nullopt, GoalSubFilter::all, text, false));
+    }
+
+    // One live item per kind and status, plus a tombstoned one, all linked to goal g1.
+    void insertEveryStatus() {
+        testing::insertGoalRow(*db, "g1");
+        testing::insertGoalRow(*db, "g2");
+        for (const auto& [id, kind, status] : std::vector<std::array<std::string, 3>>{
+                 {"t-todo", "task", "todo"},
+                 {"t-wait", "task", "waiting"},
+                 {"t-done", "task", "done"},
+                 {"t-arch", "task", "archived"},
+                 {"n-todo", "note", "todo"},
+                 {"n-done", "note", "done"},
+                 {"n-arch", "note", "archived"}}) {
+            insert({.id = id, .kind = kind, .title = "Alpha " + id, .status = status});
+            testing::linkItemToGoal(*db, id, "g1");
+        }
+        insert({.id = "t-gone", .title = "Alpha gone", .deletedAt = "t"});
+        testing::linkItemToGoal(*db, "t-gone", "g1");
+        // Items outside g1: another goal's, and one whose g1 link is tombstoned.
+        insert({.id = "other", .title = "Alpha other"});
+        testing::linkItemToGoal(*db, "other", "g2");
+        insert({.id = "unlinked", .title = "Alpha unlinked"});
+        testing::linkItemToGoal(*db, "unlinked", "g1", true);
+    }
+
+    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
+    QuilletRepository repo{db, Clock::fixed(clockNow, "Asia/Jakarta")};
+};
+
+TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
+    insertEveryStatus();
+    struct Case {
+        std::optional<std::string> goalId;
+        PillFilter pill;
+        GoalSubFilter sub;
+        bool showDone;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> open{"t-todo", "t-wait", "n-todo", "other", "unlinked"};
+    const std::vector<Case> cases{
+        {{}, PillFilter::all, GoalSubFilter::all, false, open},
+        {{}, PillFilter::all, GoalSubFilter::all, true, {"t-todo", "t-wait", "n-todo", "other", "unlinked", "t-done", "n-done"}},
+        {{}, PillFilter::task, GoalSubFilter::all, false, {"t-todo", "t-wait", "other", "unlinked"}},
+        {{}, PillFilter::task, GoalSubFilter::all, true, {"t-todo", "t-wait", "other", "unlinked", "t-done"}},
+        {{}, PillFilter::note, GoalSubFilter::all, false, {"n-todo", "n-done"}},
+        {{}, PillFilter::waiting, GoalSubFilter::all, false, {"t-wait"}},
+        {{}, PillFilter::done, GoalSubFilter::all, false, {"t-done", "n-done"}},
+        {{}, PillFilter::archived, GoalSubFilter::all, true, {"t-arch", "n-arch"}},
+        // The sub-filter decides inside a goal; the pill plays no part.
+        {"g1", PillFilter::archived, GoalSubFilter::all, false, {"t-todo", "t-wait", "n-todo"}},
+        {"g1", PillFilter::today, GoalSubFilter::all, true, {"t-todo", "t-wait", "n-todo", "t-done", "n-done"}},
+        {"g1", PillFilter::all, GoalSubFilter::task, true, {"t-todo", "t-wait"}},
+        {"g1", PillFilter::all, GoalSubFilter::note, false, {"n-todo", "n-done"}},
+        {"g1", PillFilter::all, GoalSubFilter::waiting, false, {"t-wait"}},
+        {"g1", PillFilter::all, GoalSubFilter::done, false, {"t-done", "n-done"}},
+        {"g2", PillFilter::all, GoalSubFilter::all, false, {"other"}},
+        {"nope", PillFilter::all, GoalSubFilter::all, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.goalId.value_or("-") << " " << c.pill << " " << c.sub << " "
+                                          << c.showDone);
+        EXPECT_THAT(list(c.pill, c.showDone, c.goalId, c.sub), UnorderedElementsAreArray(c.expected));
+    }
+}
+
+TEST_F(RepositoryLists, OrderIsDoneLastThenPinnedThenPriorityThenNewest) {
+    insert({.id = "done-urgent", .status = "done", .priority = "urgent", .pinned = true});
+    insert({.id = "old-normal", .createdAt = "2025-01-01T00:00:00.000Z"});
+    insert({.id = "new-normal", .createdAt = "2025-01-02T00:00:00.000Z"});
+    insert({.id = "high", .priority = "high", .createdAt = "2024-01-01T00:00:00.000Z"});
+    insert({.id = "urgent", .priority = "urgent", .createdAt = "2024-01-01T00:00:00.000Z"});
+    insert({.id = "pinned-normal", .pinned = true, .createdAt = "2020-01-01T00:00:00.000Z"});
+    EXPECT_THAT(list(PillFilter::all, true),
+                ElementsAre("pinned-normal", "urgent", "high", "new-normal", "old-normal", "done-urgent"));
+}
+
+TEST_F(RepositoryLists, ItemsComeBackHydratedWithTheirCategory) {
+    insert({.id = "a", .title = "Bayar tagihan"});
+    db->execute("UPDATE items SET category_id = '01900000-0000-7000-8000-000000000001' WHERE id = 'a'");
+    testing::insertGoalRow(*db, "g1");
+    testing::linkItemToGoal(*db, "a", "g1");
+    const auto items = repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].categoryName, "finance");
+    ASSERT_EQ(items[0].goals.size(), 1u);
+    EXPECT_EQ(items[0].goals[0].id, "g1");
+}
+
+TEST_F(RepositoryLists, SearchMatchesWordPrefixesOfEveryTermInAnyColumn) {
+    insert({.id = "kopi-senja", .title = "Kopi Senja"});
+    insert({.id = "split", .title = "Beli kopi", .bodyMd = "untuk senja nanti"});
+    insert({.id = "kopi-only", .title = "Kopi pagi"});
+    insert({.id = "inside", .title = "Ekopi asenja"}); // terms inside words do not match
+    insert({.id = "raw", .title = "x", .rawText = "KÓPI di senjakala"});
+    insert({.id = "archived", .title = "Kopi Senja lama", .status = "archived"});
+    insert({.id = "done", .title = "Kopi senja kemarin", .status = "done"});
+    insert({.id = "deleted", .title = "Kopi Senja dihapus", .deletedAt = "t"});
+
+    EXPECT_THAT(search("kop sen"), UnorderedElementsAreArray({"kopi-senja", "split", "raw", "done"}));
+    EXPECT_THAT(search("  \"Kopi\" (senja*)  ", PillFilter::waiting),
+                UnorderedElementsAreArray({"kopi-senja", "split", "raw", "done"}));
+    EXPECT_THAT(search("senja\nkopi\tpagi"), IsEmpty());
+    EXPECT_THAT(search("pagi"), ElementsAre("kopi-only"));
+}
+
+TEST_F(RepositoryLists, SearchTextsThatCouldBeSyntaxStayPlainWords) {
+    insert({.id = "a", .title = "Rapat - tim OR dev"});
+    insert({.id = "b", .title = "Rapat keuangan", .status = "done"});
+    insert({.id = "c", .kind = "note", .title = "Catatan"});
+    insert({.id = "arch", .title = "Rapat tim", .status = "archived"});
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        // Nothing left to match: every live item that is not archived, done included.
+        {R"("'*())", {"a", "b", "c"}},
+        {"-", {"a", "b", "c"}},
+        // Pieces without a word character drop out instead of emptying the search.
+        {"rapat - tim", {"a"}},
+        {"rapat OR", {"a"}},
+        {"NOT rapat", {}},
+        {R"(tim" OR "catatan)", {}},
+        {"c:catatan", {}},
+        {"'; DROP TABLE items; --", {}},
+        {"rap*at", {"a", "b"}},
+        {"NEAR(rapat tim)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_THAT(search(c.text, PillFilter::archived), UnorderedElementsAreArray(c.expected));
+    }
+    EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"), 4);
+}
+
+TEST_F(RepositoryLists, BlankSearchIsNoSearch) {
+    insert({.id = "open"});
+    insert({.id = "arch", .status = "archived"});
+    EXPECT_THAT(search(" \n\t\xE2\x80\xA8 ", PillFilter::archived), ElementsAre("arch"));
+}
+
+TEST_F(RepositoryLists, SearchInsideAGoalKeepsItsSubFilterAndShowsDone) {
+    insertEveryStatus();
+    EXPECT_THAT(list(PillFilter::all, false, "g1", GoalSubFilter::all, "alpha"),
+                UnorderedElementsAreArray({"t-todo", "t-wait", "n-todo", "t-done", "n-done"}));
+    EXPECT_THAT(list(PillFilter::all, true, "g1", GoalSubFilter::task, "alpha"),
+                UnorderedElementsAreArray({"t-todo", "t-wait"}));
+    EXPECT_THAT(list(PillFilter::all, false, "g1", GoalSubFilter::done, "alpha"),
+                UnorderedElementsAreArray({"t-done", "n-done"}));
+}
+
+TEST_F(RepositoryLists, DeletedItemLeavesSearchAndComesBackWhenRestored) {
+    insert({.id = "a", .title = "Kopi Senja"});
+    db->execute("UPDATE items SET deleted_at = 't' WHERE id = 'a'");
+    EXPECT_THAT(search("kopi"), IsEmpty());
+    EXPECT_THAT(list(PillFilter::all), IsEmpty());
+    db->execute("UPDATE items SET deleted_at = NULL WHERE id = 'a'");
+    EXPECT_THAT(search("kopi"), ElementsAre("a"));
+}
+
+TEST_F(RepositoryLists, TodayKeepsWhatBelongsToTheLocalDay) {
+    struct Case {
+        ItemRow row;
+        bool listed;
+        bool listedWithDone;
+    };
+    const std::vector<Case> cases{
+        {{.id = "undated-today"}, true, true},
+        {{.id = "undated-early-local", .createdAt = earlyToday}, true, true},
+        {{.id = "undated-late-yesterday", .createdAt = lateYesterday}, false, false},
+        {{.id = "undated-old-pinned", .pinned = true, .createdAt = yesterday}, true, true},
+        {{.id = "waiting-today", .status = "waiting"}, true, true},
+        {{.id = "dated-today-old", .targetDate = today, .createdAt = yesterday}, true, true},
+        {{.id = "dated-tomorrow-pinned", .targetDate = "2025-02-04", .pinned = true}, false, false},
+        {{.id = "dated-empty", .targetDate = ""}, false, false},
+        {{.id = "note-today", .kind = "note"}, true, true},
+        {{.id = "note-old-pinned-dated", .kind = "note", .targetDate = today, .pinned = true, .createdAt = yesterday},
+         false, false},
+        {{.id = "done-today", .status = "done", .completedAt = earlyToday, .createdAt = yesterday}, false, true},
+        {{.id = "done-yesterday", .status = "done", .targetDate = today, .completedAt = yesterday}, false, false},
+        {{.id = "done-unstamped", .status = "done", .createdAt = yesterday, .updatedAt = earlyToday}, false, true},
+        {{.id = "done-empty-stamp", .status = "done", .completedAt = ""}, false, false},
+        {{.id = "archived-today", .status = "archived"}, false, false},
+    };
+    std::vector<std::string> listed, listedWithDone;
+    for (const Case& c : cases) {
+        insert(c.row);
+        if (c.listed) listed.push_back(c.row.id);
+        if (c.listedWithDone) listedWithDone.push_back(c.row.id);
+    }
+    EXPECT_THAT(list(PillFilter::today), UnorderedElementsAreArray(listed));
+    EXPECT_THAT(list(PillFilter::today, true), UnorderedElementsAreArray(listedWithDone));
+}
+
+TEST_F(RepositoryLists, GivenTodayMovesOnlyTheDayComparedAgainst) {
+    insert({.id = "note-late-yesterday", .kind = "note", .createdAt = lateYesterday});
+    insert({.id = "note-early-today", .kind = "note", .createdAt = earlyToday});
+    insert({.id = "dated", .targetDate = "2025-02-02"});
+    // Stamps are still read in Jakarta time: 16:30Z on Feb 2 is 23:30 local on Feb 2.
+    EXPECT_THAT(ids(repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false, "2025-02-02")),
+                UnorderedElementsAreArray({"note-late-yesterday", "dated"}));
+}
+
+TEST_F(RepositoryLists, TodayFollowsTheClocksZone) {
+    insert({.id = "note", .kind = "note", .createdAt = earlyToday});
+    QuilletRepository utc{db, Clock::fixed(clockNow, "UTC")};
+    EXPECT_THAT(ids(utc.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)), IsEmpty());
+    EXPECT_THAT(list(PillFilter::today), ElementsAre("note"));
+}
+
+TEST_F(RepositoryLists, EmptyGoalOrSearchTurnsTheTodayTestOff) {
+    insert({.id = "old-note", .kind = "note", .title = "Kopi", .createdAt = yesterday});
+    insert({.id = "tomorrow", .title = "Kopi", .targetDate = "2025-02-04"});
+    insert({.id = "done", .title = "Kopi", .status = "done", .completedAt = yesterday});
+    insert({.id = "arch", .title = "Kopi", .status = "archived"});
+    EXPECT_THAT(list(PillFilter::today, false, ""), UnorderedElementsAreArray({"old-note", "tomorrow"}));
+    EXPECT_THAT(list(PillFilter::today, false, std::nullopt, GoalSubFilter::all, "kopi"),
+                UnorderedElementsAreArray({"old-note", "tomorrow", "done"}));
+    EXPECT_THAT(list(PillFilter::today), IsEmpty());
+}
+
+TEST_F(RepositoryLists, NoteCapturedOnAnEarlierDayLeavesToday) {
+    QuilletRepository earlier{db, Clock::fixed(clockNow - 86400, "Asia/Jakarta")};
+    const Item note = earlier.createItem("Ide buku", "Ide buku", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    EXPECT_THAT(ids(earlier.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
+                ElementsAre(note.id));
+    EXPECT_THAT(list(PillFilter::today), IsEmpty());
+    EXPECT_THAT(list(PillFilter::note), ElementsAre(note.id));
+}
+
+} // namespace
+} // namespace quillet
