@@ -33,18 +33,18 @@ constexpr Instant benchNow = 1738555506.789; // 2025-02-03T04:05:06.789Z
 constexpr Instant historySpan = 120 * 86400.0;
 
 constexpr std::array<const char*, 96> words{
-    "rapat",    "tim",       "kopi",     "senja",    "laporan",   "anggaran", "kontrak",  "vendor",
-    "server",   "deploy",    "bug",      "invoice",  "tagihan",   "bayar",    "jadwal",   "klien",
-    "proposal", "review",    "desain",   "aplikasi", "backup",    "database", "minio",    "docker",
-    "kirim",    "email",     "telepon",  "belanja",  "sayur",     "buah",     "roti",     "susu",
-    "anak",     "sekolah",   "les",      "piano",    "dokter",    "gigi",     "obat",     "apotek",
-    "mobil",    "servis",    "bensin",   "tol",      "parkir",    "kantor",   "rumah",    "listrik",
-    "air",      "internet",  "pulsa",    "token",    "arisan",    "keluarga", "liburan",  "tiket",
-    "pesawat",  "hotel",     "bandung",  "jakarta",  "surabaya",  "bali",     "meeting",  "agenda",
-    "notulen",  "catatan",   "ide",      "buku",     "artikel",   "podcast",  "video",    "foto",
-    "cetak",    "dokumen",   "pajak",    "asuransi", "bank",      "transfer", "saldo",    "cicilan",
-    "gym",      "lari",      "yoga",     "makan",    "siang",     "malam",    "pagi",     "sore",
-    "minggu",   "bulan",     "target",   "progress", "milestone", "sprint",   "release",  "hotfix"};
+    "rapat",    "tim",      "kopi",    "senja",    "laporan",   "anggaran", "kontrak", "vendor",
+    "server",   "deploy",   "bug",     "invoice",  "tagihan",   "bayar",    "jadwal",  "klien",
+    "proposal", "review",   "desain",  "aplikasi", "backup",    "database", "minio",   "docker",
+    "kirim",    "email",    "telepon", "belanja",  "sayur",     "buah",     "roti",    "susu",
+    "anak",     "sekolah",  "les",     "piano",    "dokter",    "gigi",     "obat",    "apotek",
+    "mobil",    "servis",   "bensin",  "tol",      "parkir",    "kantor",   "rumah",   "listrik",
+    "air",      "internet", "pulsa",   "token",    "arisan",    "keluarga", "liburan", "tiket",
+    "pesawat",  "hotel",    "bandung", "jakarta",  "surabaya",  "bali",     "meeting", "agenda",
+    "notulen",  "catatan",  "ide",     "buku",     "artikel",   "podcast",  "video",   "foto",
+    "cetak",    "dokumen",  "pajak",   "asuransi", "bank",      "transfer", "saldo",   "cicilan",
+    "gym",      "lari",     "yoga",    "makan",    "siang",     "malam",    "pagi",    "sore",
+    "minggu",   "bulan",    "target",  "progress", "milestone", "sprint",   "release", "hotfix"};
 
 constexpr std::array<const char*, 6> categories{"finance", "legal", "dev", "ops", "meeting", "personal"};
 
@@ -109,7 +109,9 @@ ItemFields itemFields(std::size_t index, Instant capturedAt, const std::vector<s
                : statusRoll < 95 ? ItemStatus::done
                                  : ItemStatus::archived;
     const unsigned priorityRoll = random() % 100;
-    f.priority = priorityRoll < 80 ? ItemPriority::normal : priorityRoll < 95 ? ItemPriority::high : ItemPriority::urgent;
+    f.priority = priorityRoll < 80   ? ItemPriority::normal
+                 : priorityRoll < 95 ? ItemPriority::high
+                                     : ItemPriority::urgent;
     f.isPinned = percent(2);
 
     f.title = sentence(3 + pick(5));
@@ -152,11 +154,13 @@ public:
           db_(std::make_shared<QuilletDatabase>(dir_.file("quillet.db"))),
           repo_(db_, Clock{[now = clockNow_] { return *now; }, [] { return timeZoneNamed(zoneId); }}) {
         for (int g = 0; g < 20; ++g)
-            goalIds_.push_back(repo_.createGoal("Goal " + std::string(words[g * 3]), {}, std::nullopt, "").id);
+            goalIds_.push_back(
+                repo_.createGoal("Goal " + std::string(words[g * 3]), {}, std::nullopt, "").id);
         db_->inTransaction([&] {
             for (std::size_t p = 0; p < 200; ++p)
                 personIds_.push_back(
-                    repo_.createPerson(personName(p), "0812" + std::to_string(5550000 + p), "", {}, "", "").id);
+                    repo_.createPerson(personName(p), "0812" + std::to_string(5550000 + p), "", {}, "", "")
+                        .id);
         });
     }
 
@@ -171,7 +175,8 @@ public:
         *clockNow_ = at;
         const ItemFields f = itemFields(count_++, at, goalIds_, personIds_);
         return repo_.createItem(f.title, f.rawText, f.kind, f.status, f.priority, f.bodyMd, f.targetDate,
-                                f.targetTime, f.goalIds, f.peopleNames, f.categoryName, f.subtasks, f.isPinned);
+                                f.targetTime, f.goalIds, f.peopleNames, f.categoryName, f.subtasks,
+                                f.isPinned);
     }
 
     // `n` items spread evenly over the history, 500 to a transaction; the clock ends at benchNow.
@@ -179,7 +184,8 @@ public:
         for (std::size_t done = 0; done < n;) {
             db_->inTransaction([&] {
                 for (std::size_t batch = 0; batch < 500 && done < n; ++batch, ++done)
-                    create(benchNow - historySpan + historySpan * static_cast<double>(done + 1) / static_cast<double>(n));
+                    create(benchNow - historySpan +
+                           historySpan * static_cast<double>(done + 1) / static_cast<double>(n));
             });
         }
         *clockNow_ = benchNow;
@@ -215,11 +221,13 @@ public:
             throw std::runtime_error("open failed");
         exec("PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL; "
              "PRAGMA synchronous = NORMAL;");
-        item_ = prepare(R"SQL(INSERT INTO items (id, kind, title, raw_text, body_md, status, priority, target_date,
+        item_ = prepare(
+            R"SQL(INSERT INTO items (id, kind, title, raw_text, body_md, status, priority, target_date,
     target_time, category_id, is_pinned, completed_at, created_at, updated_at, updated_by_device)
 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))SQL");
         goal_ = prepare("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES (?, ?, ?, ?)");
-        person_ = prepare("INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES (?, ?, ?, ?, ?)");
+        person_ = prepare(
+            "INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES (?, ?, ?, ?, ?)");
         subtask_ = prepare("INSERT INTO subtasks (id, item_id, title, is_done, sort_order, updated_at) "
                            "VALUES (?, ?, ?, 0, ?, ?)");
         outbox_ = prepare("INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
@@ -238,7 +246,8 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))SQL");
     void write(const ItemFields& f, const std::vector<std::string>& personIds, Instant at) {
         const std::string id = QuilletIDs::uuidv7(at);
         const std::string now = QuilletIDs::utcNowISO(at);
-        const std::string kind = rawValue(f.kind), status = rawValue(f.status), priority = rawValue(f.priority);
+        const std::string kind = rawValue(f.kind), status = rawValue(f.status),
+                          priority = rawValue(f.priority);
         step(begin_, {});
         const std::optional<std::string> completedAt =
             f.status == ItemStatus::done ? std::optional<std::string>(now) : std::nullopt;
@@ -248,26 +257,28 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))SQL");
             : f.kind == ItemKind::task ? std::optional<std::string>(QuilletIDs::localTodayISO(at, *zone_))
                                        : std::nullopt;
         const std::optional<std::string> category =
-            f.categoryName ? std::optional<std::string>("01900000-0000-7000-8000-000000000001") : std::nullopt;
-        step(item_, {id, kind, f.title, f.rawText, f.bodyMd, status, priority, targetDate,
-                     f.targetTime, category, f.isPinned ? "1" : "0", completedAt, now, now, "device"});
-        outbox("items", id,
-               nlohmann::json{{"id", id},
-                              {"kind", kind},
-                              {"title", f.title},
-                              {"raw_text", f.rawText},
-                              {"body_md", f.bodyMd},
-                              {"status", status},
-                              {"priority", priority},
-                              {"target_date", targetDate ? nlohmann::json(*targetDate) : nlohmann::json()},
-                              {"target_time", f.targetTime ? nlohmann::json(*f.targetTime) : nlohmann::json()},
-                              {"category_id", category ? nlohmann::json(*category) : nlohmann::json()},
-                              {"is_pinned", f.isPinned ? 1 : 0},
-                              {"completed_at", completedAt ? nlohmann::json(*completedAt) : nlohmann::json()},
-                              {"created_at", now},
-                              {"updated_at", now},
-                              {"updated_by_device", "device"}},
-               now);
+            f.categoryName ? std::optional<std::string>("01900000-0000-7000-8000-000000000001")
+                           : std::nullopt;
+        step(item_, {id, kind, f.title, f.rawText, f.bodyMd, status, priority, targetDate, f.targetTime,
+                     category, f.isPinned ? "1" : "0", completedAt, now, now, "device"});
+        outbox(
+            "items", id,
+            nlohmann::json{{"id", id},
+                           {"kind", kind},
+                           {"title", f.title},
+                           {"raw_text", f.rawText},
+                           {"body_md", f.bodyMd},
+                           {"status", status},
+                           {"priority", priority},
+                           {"target_date", targetDate ? nlohmann::json(*targetDate) : nlohmann::json()},
+                           {"target_time", f.targetTime ? nlohmann::json(*f.targetTime) : nlohmann::json()},
+                           {"category_id", category ? nlohmann::json(*category) : nlohmann::json()},
+                           {"is_pinned", f.isPinned ? 1 : 0},
+                           {"completed_at", completedAt ? nlohmann::json(*completedAt) : nlohmann::json()},
+                           {"created_at", now},
+                           {"updated_at", now},
+                           {"updated_by_device", "device"}},
+            now);
         std::vector<std::string> linked;
         for (const std::string& goalId : f.goalIds) {
             if (std::find(linked.begin(), linked.end(), goalId) != linked.end()) continue;
@@ -275,7 +286,8 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))SQL");
             const std::string linkId = QuilletIDs::uuidv7(at);
             step(goal_, {linkId, id, goalId, now});
             outbox("item_goals", linkId,
-                   nlohmann::json{{"id", linkId}, {"item_id", id}, {"goal_id", goalId}, {"updated_at", now}}, now);
+                   nlohmann::json{{"id", linkId}, {"item_id", id}, {"goal_id", goalId}, {"updated_at", now}},
+                   now);
         }
         const std::string role = f.status == ItemStatus::waiting ? "waiting_on" : "pic";
         for (const std::string& name : f.peopleNames) {
@@ -283,8 +295,11 @@ VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))SQL");
             const std::string linkId = QuilletIDs::uuidv7(at);
             step(person_, {linkId, id, personId, role, now});
             outbox("item_people", linkId,
-                   nlohmann::json{
-                       {"id", linkId}, {"item_id", id}, {"person_id", personId}, {"role", role}, {"updated_at", now}},
+                   nlohmann::json{{"id", linkId},
+                                  {"item_id", id},
+                                  {"person_id", personId},
+                                  {"role", role},
+                                  {"updated_at", now}},
                    now);
         }
         for (std::size_t i = 0; i < f.subtasks.size(); ++i) {
@@ -310,7 +325,8 @@ private:
         return statement;
     }
     void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db_));
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db_));
     }
     void step(sqlite3_stmt* statement, const std::vector<std::optional<std::string>>& params) {
         for (std::size_t i = 0; i < params.size(); ++i) {
@@ -326,7 +342,8 @@ private:
         sqlite3_clear_bindings(statement);
         if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db_));
     }
-    void outbox(const char* table, const std::string& recordId, const nlohmann::json& payload, const std::string& now) {
+    void outbox(const char* table, const std::string& recordId, const nlohmann::json& payload,
+                const std::string& now) {
         step(outbox_, {table, recordId, payload.dump(), now});
     }
 
@@ -383,7 +400,8 @@ void BM_Search(benchmark::State& state) {
     store.fill(static_cast<std::size_t>(state.range(0)));
     std::size_t found = 0;
     for (auto _ : state) {
-        const auto items = store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "kop senj", true);
+        const auto items =
+            store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "kop senj", true);
         found = items.size();
         benchmark::DoNotOptimize(items.data());
     }

@@ -12,8 +12,9 @@ std::int64_t QuilletRepository::countDoneToday(const std::optional<std::string>&
     const std::string today = todayOr(todayISO);
     const std::shared_ptr<const icu::TimeZone> zone = timeZone();
     std::int64_t count = 0;
-    for (const SQLRow& row : db_->query(
-             R"SQL(SELECT completed_at, updated_at FROM items WHERE deleted_at IS NULL AND kind = 'task' AND status = 'done')SQL")) {
+    for (
+        const SQLRow& row : db_->query(
+            R"SQL(SELECT completed_at, updated_at FROM items WHERE deleted_at IS NULL AND kind = 'task' AND status = 'done')SQL")) {
         const std::optional<std::string> completedAt = row.string("completed_at");
         const std::string stamp = completedAt ? *completedAt : row.stringOrEmpty("updated_at");
         if (QuilletIDs::utcISOToLocalDate(stamp, *zone) == today) ++count;

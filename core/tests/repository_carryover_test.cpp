@@ -16,7 +16,7 @@ using testing::ItemRow;
 // 2025-02-03T04:05:06.789Z: 11:05 on 2025-02-03 in Jakarta (UTC+7).
 constexpr Instant clockNow = 1738555506.789;
 constexpr const char* clockNowISO = "2025-02-03T04:05:06.789Z";
-constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z"; // 00:30 local on Feb 3
+constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z";    // 00:30 local on Feb 3
 constexpr const char* lateYesterday = "2025-02-02T16:30:00.000Z"; // 23:30 local on Feb 2
 
 class RepositoryCarryover : public ::testing::Test {
@@ -107,8 +107,10 @@ TEST_F(RepositoryCarryover, BringAndParkRewriteOnlyTheTargetDate) {
     rows = outbox();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(nlohmann::json::parse(rows[2].stringOrEmpty("payload_json")),
-              (nlohmann::json{
-                  {"id", "b"}, {"target_date", nullptr}, {"updated_at", clockNowISO}, {"updated_by_device", device}}));
+              (nlohmann::json{{"id", "b"},
+                              {"target_date", nullptr},
+                              {"updated_at", clockNowISO},
+                              {"updated_by_device", device}}));
 
     repo.bringCarryoverToToday({}, "2025-03-01");
     repo.parkCarryoverToBacklog({});

@@ -11,14 +11,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAreArray;
 using testing::ItemRow;
+using ::testing::UnorderedElementsAreArray;
 
 // 2025-02-03T04:05:06.789Z, 11:05 in Jakarta (UTC+7): the local day is 2025-02-03, which runs
 // from 2025-02-02T17:00Z to 2025-02-03T17:00Z.
 constexpr Instant clockNow = 1738555506.789;
 constexpr const char* today = "2025-02-03";
-constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z"; // 00:30 local, still Feb 2 in UTC
+constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z";    // 00:30 local, still Feb 2 in UTC
 constexpr const char* lateYesterday = "2025-02-02T16:30:00.000Z"; // 23:30 local on Feb 2
 constexpr const char* yesterday = "2025-02-02T02:00:00.000Z";
 
@@ -45,14 +45,14 @@ protected:
     void insertEveryStatus() {
         testing::insertGoalRow(*db, "g1");
         testing::insertGoalRow(*db, "g2");
-        for (const auto& [id, kind, status] : std::vector<std::array<std::string, 3>>{
-                 {"t-todo", "task", "todo"},
-                 {"t-wait", "task", "waiting"},
-                 {"t-done", "task", "done"},
-                 {"t-arch", "task", "archived"},
-                 {"n-todo", "note", "todo"},
-                 {"n-done", "note", "done"},
-                 {"n-arch", "note", "archived"}}) {
+        for (const auto& [id, kind, status] :
+             std::vector<std::array<std::string, 3>>{{"t-todo", "task", "todo"},
+                                                     {"t-wait", "task", "waiting"},
+                                                     {"t-done", "task", "done"},
+                                                     {"t-arch", "task", "archived"},
+                                                     {"n-todo", "note", "todo"},
+                                                     {"n-done", "note", "done"},
+                                                     {"n-arch", "note", "archived"}}) {
             insert({.id = id, .kind = kind, .title = "Alpha " + id, .status = status});
             testing::linkItemToGoal(*db, id, "g1");
         }
@@ -81,7 +81,11 @@ TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
     const std::vector<std::string> open{"t-todo", "t-wait", "n-todo", "other", "unlinked"};
     const std::vector<Case> cases{
         {{}, PillFilter::all, GoalSubFilter::all, false, open},
-        {{}, PillFilter::all, GoalSubFilter::all, true, {"t-todo", "t-wait", "n-todo", "other", "unlinked", "t-done", "n-done"}},
+        {{},
+         PillFilter::all,
+         GoalSubFilter::all,
+         true,
+         {"t-todo", "t-wait", "n-todo", "other", "unlinked", "t-done", "n-done"}},
         {{}, PillFilter::task, GoalSubFilter::all, false, {"t-todo", "t-wait", "other", "unlinked"}},
         {{}, PillFilter::task, GoalSubFilter::all, true, {"t-todo", "t-wait", "other", "unlinked", "t-done"}},
         {{}, PillFilter::note, GoalSubFilter::all, false, {"n-todo", "n-done"}},
@@ -90,7 +94,11 @@ TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
         {{}, PillFilter::archived, GoalSubFilter::all, true, {"t-arch", "n-arch"}},
         // The sub-filter decides inside a goal; the pill plays no part.
         {"g1", PillFilter::archived, GoalSubFilter::all, false, {"t-todo", "t-wait", "n-todo"}},
-        {"g1", PillFilter::today, GoalSubFilter::all, true, {"t-todo", "t-wait", "n-todo", "t-done", "n-done"}},
+        {"g1",
+         PillFilter::today,
+         GoalSubFilter::all,
+         true,
+         {"t-todo", "t-wait", "n-todo", "t-done", "n-done"}},
         {"g1", PillFilter::all, GoalSubFilter::task, true, {"t-todo", "t-wait"}},
         {"g1", PillFilter::all, GoalSubFilter::note, false, {"n-todo", "n-done"}},
         {"g1", PillFilter::all, GoalSubFilter::waiting, false, {"t-wait"}},
@@ -99,8 +107,8 @@ TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
         {"nope", PillFilter::all, GoalSubFilter::all, true, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.goalId.value_or("-") << " " << c.pill << " " << c.sub << " "
-                                          << c.showDone);
+        SCOPED_TRACE(::testing::Message()
+                     << c.goalId.value_or("-") << " " << c.pill << " " << c.sub << " " << c.showDone);
         EXPECT_THAT(list(c.pill, c.showDone, c.goalId, c.sub), UnorderedElementsAreArray(c.expected));
     }
 }
@@ -216,11 +224,22 @@ TEST_F(RepositoryLists, TodayKeepsWhatBelongsToTheLocalDay) {
         {{.id = "dated-tomorrow-pinned", .targetDate = "2025-02-04", .pinned = true}, false, false},
         {{.id = "dated-empty", .targetDate = ""}, false, false},
         {{.id = "note-today", .kind = "note"}, true, true},
-        {{.id = "note-old-pinned-dated", .kind = "note", .targetDate = today, .pinned = true, .createdAt = yesterday},
-         false, false},
-        {{.id = "done-today", .status = "done", .completedAt = earlyToday, .createdAt = yesterday}, false, true},
-        {{.id = "done-yesterday", .status = "done", .targetDate = today, .completedAt = yesterday}, false, false},
-        {{.id = "done-unstamped", .status = "done", .createdAt = yesterday, .updatedAt = earlyToday}, false, true},
+        {{.id = "note-old-pinned-dated",
+          .kind = "note",
+          .targetDate = today,
+          .pinned = true,
+          .createdAt = yesterday},
+         false,
+         false},
+        {{.id = "done-today", .status = "done", .completedAt = earlyToday, .createdAt = yesterday},
+         false,
+         true},
+        {{.id = "done-yesterday", .status = "done", .targetDate = today, .completedAt = yesterday},
+         false,
+         false},
+        {{.id = "done-unstamped", .status = "done", .createdAt = yesterday, .updatedAt = earlyToday},
+         false,
+         true},
         {{.id = "done-empty-stamp", .status = "done", .completedAt = ""}, false, false},
         {{.id = "archived-today", .status = "archived"}, false, false},
     };
@@ -239,14 +258,16 @@ TEST_F(RepositoryLists, GivenTodayMovesOnlyTheDayComparedAgainst) {
     insert({.id = "note-early-today", .kind = "note", .createdAt = earlyToday});
     insert({.id = "dated", .targetDate = "2025-02-02"});
     // Stamps are still read in Jakarta time: 16:30Z on Feb 2 is 23:30 local on Feb 2.
-    EXPECT_THAT(ids(repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false, "2025-02-02")),
-                UnorderedElementsAreArray({"note-late-yesterday", "dated"}));
+    EXPECT_THAT(
+        ids(repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false, "2025-02-02")),
+        UnorderedElementsAreArray({"note-late-yesterday", "dated"}));
 }
 
 TEST_F(RepositoryLists, TodayFollowsTheClocksZone) {
     insert({.id = "note", .kind = "note", .createdAt = earlyToday});
     QuilletRepository utc{db, Clock::fixed(clockNow, "UTC")};
-    EXPECT_THAT(ids(utc.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)), IsEmpty());
+    EXPECT_THAT(ids(utc.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
+                IsEmpty());
     EXPECT_THAT(list(PillFilter::today), ElementsAre("note"));
 }
 
@@ -263,7 +284,8 @@ TEST_F(RepositoryLists, EmptyGoalOrSearchTurnsTheTodayTestOff) {
 
 TEST_F(RepositoryLists, NoteCapturedOnAnEarlierDayLeavesToday) {
     QuilletRepository earlier{db, Clock::fixed(clockNow - 86400, "Asia/Jakarta")};
-    const Item note = earlier.createItem("Ide buku", "Ide buku", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    const Item note =
+        earlier.createItem("Ide buku", "Ide buku", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
     EXPECT_THAT(ids(earlier.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
                 ElementsAre(note.id));
     EXPECT_THAT(list(PillFilter::today), IsEmpty());

@@ -21,13 +21,16 @@ void insertItemRow(QuilletDatabase& db, const ItemRow& row) {
 }
 
 void insertGoalRow(QuilletDatabase& db, const std::string& goalId) {
-    db.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES (?, ?, 't', 't')", {goalId, goalId});
+    db.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES (?, ?, 't', 't')",
+               {goalId, goalId});
 }
 
-void linkItemToGoal(QuilletDatabase& db, const std::string& itemId, const std::string& goalId, bool tombstoned) {
-    db.execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at, deleted_at) VALUES (?, ?, ?, 't', ?)",
-               {itemId + "/" + goalId + (tombstoned ? "/dead" : ""), itemId, goalId,
-                tombstoned ? SQLValue("t") : SQLValue()});
+void linkItemToGoal(QuilletDatabase& db, const std::string& itemId, const std::string& goalId,
+                    bool tombstoned) {
+    db.execute(
+        "INSERT INTO item_goals (id, item_id, goal_id, updated_at, deleted_at) VALUES (?, ?, ?, 't', ?)",
+        {itemId + "/" + goalId + (tombstoned ? "/dead" : ""), itemId, goalId,
+         tombstoned ? SQLValue("t") : SQLValue()});
 }
 
 } // namespace quillet::testing
