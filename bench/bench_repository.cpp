@@ -85,6 +85,15 @@ struct ItemFields {
     bool isPinned = false;
 };
 
+constexpr std::array<const char*, 20> syllables{"ba", "ka", "ri", "to", "su", "me", "lo", "ng", "pa", "di",
+                                                "ja", "ra", "wi", "no", "ta", "sa", "ma", "ku", "le", "po"};
+constexpr std::size_t rareWordCount = 2000;
+
+// The j-th word of the wide vocabulary: three syllables, six letters.
+std::string rareWord(std::size_t j) {
+    return std::string(syllables[j % 20]) + syllables[(j / 20) % 20] + syllables[(j / 400) % 20];
+}
+
 std::string personName(std::size_t index) {
     return "Kontak " + std::to_string(index);
 }
@@ -94,10 +103,15 @@ ItemFields itemFields(std::size_t index, Instant capturedAt, const std::vector<s
     std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 1u);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     const auto percent = [&](unsigned p) { return random() % 100 < p; };
+    // Three words in ten are everyday ones, the rest come from a wide vocabulary of names and
+    // terms, as in real notes.
+    const auto word = [&] {
+        return percent(30) ? std::string(words[pick(words.size())]) : rareWord(pick(rareWordCount));
+    };
     const auto sentence = [&](std::size_t count) {
         std::string s;
         for (std::size_t w = 0; w < count; ++w)
-            s += (w ? " " : "") + std::string(words[pick(words.size())]);
+            s += (w ? " " : "") + word();
         return s;
     };
 
@@ -114,7 +128,7 @@ ItemFields itemFields(std::size_t index, Instant capturedAt, const std::vector<s
                                      : ItemPriority::urgent;
     f.isPinned = percent(2);
 
-    f.title = sentence(3 + pick(5));
+    f.title = std::string(words[pick(words.size())]) + " " + sentence(2 + pick(4));
     f.title[0] = static_cast<char>(f.title[0] - 'a' + 'A');
     f.rawText = f.title;
     if (percent(60)) {
@@ -179,11 +193,11 @@ public:
                                 f.isPinned);
     }
 
-    // `n` items spread evenly over the history, 500 to a transaction; the clock ends at benchNow.
+    // `n` items spread evenly over the history, 5000 to a transaction; the clock ends at benchNow.
     void fill(std::size_t n) {
         for (std::size_t done = 0; done < n;) {
             db_->inTransaction([&] {
-                for (std::size_t batch = 0; batch < 500 && done < n; ++batch, ++done)
+                for (std::size_t batch = 0; batch < 5000 && done < n; ++batch, ++done)
                     create(benchNow - historySpan +
                            historySpan * static_cast<double>(done + 1) / static_cast<double>(n));
             });
@@ -394,14 +408,14 @@ void BM_QueryItemsAll(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryItemsAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The drawer's search: two word prefixes, done items shown.
+// The drawer's search for an everyday word and a rarer one, done items shown.
 void BM_Search(benchmark::State& state) {
     Store store;
     store.fill(static_cast<std::size_t>(state.range(0)));
     std::size_t found = 0;
     for (auto _ : state) {
         const auto items =
-            store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "kop senj", true);
+            store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "kopi bakari", true);
         found = items.size();
         benchmark::DoNotOptimize(items.data());
     }
