@@ -200,12 +200,13 @@ TEST_F(RepositoryLists, SearchInsideAGoalKeepsItsSubFilterAndShowsDone) {
 }
 
 TEST_F(RepositoryLists, DeletedItemLeavesSearchAndComesBackWhenRestored) {
-    insert({.id = "a", .title = "Kopi Senja"});
-    db->execute("UPDATE items SET deleted_at = 't' WHERE id = 'a'");
+    const Item item =
+        repo.createItem("Kopi Senja", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+    ASSERT_TRUE(repo.deleteItem(item.id));
     EXPECT_THAT(search("kopi"), IsEmpty());
     EXPECT_THAT(list(PillFilter::all), IsEmpty());
-    db->execute("UPDATE items SET deleted_at = NULL WHERE id = 'a'");
-    EXPECT_THAT(search("kopi"), ElementsAre("a"));
+    ASSERT_TRUE(repo.restoreItem(item.id));
+    EXPECT_THAT(search("kopi sen"), ElementsAre(item.id));
 }
 
 TEST_F(RepositoryLists, TodayKeepsWhatBelongsToTheLocalDay) {
