@@ -50,6 +50,17 @@ FakeHostPc::FakeHostPc() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake Host PC: cannot listen on 127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only stops a server that is already running: wait for it, or a quick destruction
+    // would leave the thread listening for ever.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server_.is_running()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            server_.stop();
+            thread_.detach();
+            throw std::runtime_error("fake Host PC: the server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 FakeHostPc::~FakeHostPc() {

@@ -1,0 +1,217 @@
+#include "quillet/sync_client.h"
+
+#include <system_error>
+
+#include "file_bytes.h"
+#include "http_session.h"
+#include "quillet/attachment.h"
+#include "quillet/attachment_cache_file.h"
+#include "quillet/repository.h"
+#include "sync_wire.h"
+
+namespace quillet {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A change object for an attachment record of an upload reply; none without a string "id".
+std::optional<json> attachmentChange(const json& reply, std::string_view key) {
+    const auto it = reply.find(key);
+    if (it == reply.end() || !it->is_object()) return std::nullopt;
+    const auto id = it->find("id");
+    if (id == it->end() || !id->is_string()) return std::nullopt;
+    return json{{"table_name", "attachments"},
+                {"record_id", *id},
+                {"server_seq", wire::integerAt(*it, "server_seq", 0)},
+                {"record", *it}};
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error);
+}
+
+} // namespace
+
+std::string QuilletSyncClient::attachmentURL(const std::string& id, const char* what) const {
+    return serverURL_ + "/api/v1/attachments/" + wire::percentEncodePath(id) + "/" + what;
+}
+
+std::optional<fs::path> QuilletSyncClient::cacheFileFor(const std::string& id,
+                                                        const std::string& fileName) const {
+    if (id.empty()) return std::nullopt;
+    const fs::path path = attachmentCachePath(cacheDirectory_, id, fileName);
+    const fs::path name = path.filename();
+    // The name is one plain component; checked again here because it comes from the Host PC.
+    if (path.parent_path() != cacheDirectory_ || name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    return path;
+}
+
+std::pair<std::int64_t, std::int64_t>
+QuilletSyncClient::uploadPendingAttachments(const std::string& deviceLabel) {
+    if (serverURL_.empty()) return {0, 0};
+    std::vector<Attachment> pending;
+    try {
+        pending = repo_.listPendingUploadAttachments();
+    } catch (const std::exception&) {
+        pending.clear();
+    }
+
+    std::int64_t uploaded = 0;
+    std::int64_t fileConflicts = 0;
+    for (const Attachment& attachment : pending) {
+        if (!isRegularFile(attachment.localCachePath)) continue;
+        const std::optional<std::string> bytes = readFileBytes(attachment.localCachePath);
+        if (!bytes) continue;
+        const std::string hash = wire::sha256Hex(*bytes);
+        const std::string url = attachmentURL(attachment.id, "blob");
+        if (!isValidHttpURL(url)) continue;
+
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = url;
+        request.headers = {
+            {"Content-Type", attachment.mimeType.empty() ? "application/octet-stream" : attachment.mimeType},
+            {"X-File-Name", wire::percentEncodePath(attachment.fileName)},
+            {"X-Rel-Path",
+             wire::percentEncodePath(attachment.relPath.empty() ? attachment.fileName : attachment.relPath)},
+            {"X-Base-Sha256", attachment.syncedSha256},
+            {"X-Device-Label", wire::percentEncodePath(deviceLabel)},
+        };
+        if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
+        request.body = *bytes;
+
+        HttpResponse response;
+        try {
+            response = session_->send(request);
+        } catch (const HttpTransportError&) {
+            continue;
+        }
+        if (response.status < 200 || response.status > 299) continue;
+        const json reply = wire::objectFromBody(response.body);
+
+        if (wire::isTrueAt(reply, "conflict")) {
+            takeOverConflict(attachment, *bytes, hash, reply);
+            ++fileConflicts;
+            continue;
+        }
+        try {
+            repo_.markAttachmentUploaded(attachment.id,
+                                         wire::stringAt(reply, "minio_key", "blob/" + attachment.id), hash);
+        } catch (const std::exception&) {
+            // The Host PC has the bytes; the next run uploads them once more at worst.
+        }
+        ++uploaded;
+    }
+    return {uploaded, fileConflicts};
+}
+
+void QuilletSyncClient::takeOverConflict(const Attachment& attachment, const std::string& bytes,
+                                         const std::string& hash, const json& reply) {
+    // The device's bytes live only in the local file until the conflict copy holds them: the
+    // local file is marked clean and replaced by the Host PC's version only after that.
+    bool copySaved = false;
+    if (auto change = attachmentChange(reply, "conflict_attachment")) {
+        const json& copy = (*change)["record"];
+        const std::string copyId = (*change)["record_id"];
+        const std::string copyName = wire::stringAt(copy, "file_name", attachment.fileName);
+        std::error_code error;
+        fs::create_directories(cacheDirectory_, error);
+        const auto target = cacheFileFor(copyId, copyName);
+        // A "copy" named like the original or its file would be no copy at all.
+        const bool distinct =
+            copyId != attachment.id && target && target->string() != attachment.localCachePath;
+        if (distinct && writeFileAtomically(*target, bytes)) {
+            try {
+                repo_.applyRemoteChanges({*change});
+                repo_.setAttachmentLocalCache(copyId, target->string(), hash);
+                copySaved = repo_.getAttachment(copyId).has_value();
+            } catch (const std::exception&) {
+                copySaved = false;
+            }
+            if (!copySaved) fs::remove(*target, error);
+        }
+    }
+    if (!copySaved) return;
+
+    try {
+        repo_.clearAttachmentDirty(attachment.id);
+    } catch (const std::exception&) {
+    }
+    if (auto change = attachmentChange(reply, "original_attachment")) {
+        try {
+            repo_.applyRemoteChanges({*change});
+            if (auto original = repo_.getAttachment((*change)["record_id"].get<std::string>()))
+                downloadAttachment(*original);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+std::optional<fs::path> QuilletSyncClient::downloadAttachment(const Attachment& attachment) {
+    if (serverURL_.empty()) return std::nullopt;
+    const std::string url = attachmentURL(attachment.id, "blob");
+    if (!isValidHttpURL(url)) return std::nullopt;
+
+    HttpRequest request;
+    request.url = url;
+    if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
+    HttpResponse response;
+    try {
+        response = session_->send(request);
+    } catch (const HttpTransportError&) {
+        return std::nullopt;
+    }
+    if (response.status != 200) return std::nullopt;
+
+    std::error_code error;
+    fs::create_directories(cacheDirectory_, error);
+    if (error) return std::nullopt;
+    const auto target = cacheFileFor(attachment.id, attachment.fileName);
+    if (!target || !writeFileAtomically(*target, response.body)) return std::nullopt;
+    try {
+        repo_.setAttachmentLocalCache(attachment.id, target->string(), wire::sha256Hex(response.body));
+    } catch (const std::exception&) {
+    }
+    return target;
+}
+
+std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachment& appCopy) {
+    Attachment attachment = appCopy;
+    try {
+        if (auto stored = repo_.getAttachment(appCopy.id)) attachment = *stored;
+    } catch (const std::exception&) {
+    }
+
+    const bool exists = isRegularFile(attachment.localCachePath);
+    const std::optional<fs::path> local =
+        exists ? std::optional<fs::path>(attachment.localCachePath) : std::nullopt;
+    // Local changes not uploaded yet are the freshest version there is.
+    if (exists && attachment.dirtyLocal) return local;
+    // From here on a local file is a clean one.
+    auto localOrDownload = [&] { return local ? local : downloadAttachment(attachment); };
+
+    if (serverURL_.empty()) return local;
+    const std::string url = attachmentURL(attachment.id, "meta");
+    if (!isValidHttpURL(url)) return localOrDownload();
+
+    long status = 0;
+    json meta;
+    try {
+        std::tie(status, meta) = requestJSON(*session_, "GET", url, apiKey_, std::nullopt);
+    } catch (const HttpTransportError&) {
+        return localOrDownload();
+    }
+    if (status != 200 || !local) return localOrDownload();
+
+    const std::optional<std::string> bytes = readFileBytes(*local);
+    if (!bytes) return local;
+    const std::string remote = wire::stringAt(meta, "sha256", "");
+    if (remote.empty() || remote == wire::sha256Hex(*bytes)) return local;
+    return downloadAttachment(attachment);
+}
+
+} // namespace quillet

@@ -1,0 +1,167 @@
+#include "quillet/sync_client.h"
+
+#include <algorithm>
+
+#include "http_session.h"
+#include "quillet/ids.h"
+#include "quillet/outbox_entry.h"
+#include "quillet/repository.h"
+#include "quillet/sync_error.h"
+#include "quillet/sync_state.h"
+#include "sync_wire.h"
+
+namespace quillet {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::int64_t pushBatchSize = 200;
+constexpr std::int64_t pullPageSize = 500;
+constexpr const char* deviceLabel = "iPhone";
+
+json mutationOf(const OutboxEntry& entry) {
+    return {{"outbox_id", entry.outboxId},
+            {"table_name", entry.tableName},
+            {"record_id", entry.recordId},
+            {"payload", entry.payload.is_object() ? entry.payload : json::object()},
+            {"base_server_seq", entry.baseServerSeq},
+            {"client_updated_at", entry.clientUpdatedAt}};
+}
+
+// A change object built from a conflict's merged record.
+std::optional<json> changeOfConflict(const json& conflict) {
+    const auto table = conflict.find("table_name");
+    const auto id = conflict.find("record_id");
+    const auto merged = conflict.find("merged_record");
+    if (table == conflict.end() || !table->is_string() || id == conflict.end() || !id->is_string() ||
+        merged == conflict.end() || !merged->is_object())
+        return std::nullopt;
+    return json{{"table_name", *table},
+                {"record_id", *id},
+                {"server_seq", wire::integerAt(*merged, "server_seq", 0)},
+                {"record", *merged}};
+}
+
+SyncResult failed(std::string statusText, std::string error) {
+    SyncResult result;
+    result.statusText = std::move(statusText);
+    result.error = std::move(error);
+    return result;
+}
+
+} // namespace
+
+SyncResult QuilletSyncClient::syncOnce() {
+    if (serverURL_.empty()) return failed("Local", "Host URL not set.");
+
+    std::int64_t pushed = 0;
+    std::int64_t pulled = 0;
+    std::int64_t conflicts = 0;
+    std::int64_t since = 0;
+    bool dataChanged = false;
+    try {
+        const std::string deviceId = repo_.db()->deviceId();
+
+        const std::string pushURL = serverURL_ + "/api/v1/sync/push";
+        for (;;) {
+            const std::vector<OutboxEntry> batch = repo_.fetchOutboxBatch(pushBatchSize);
+            if (batch.empty()) break;
+            json mutations = json::array();
+            for (const auto& entry : batch)
+                mutations.push_back(mutationOf(entry));
+            if (!isValidHttpURL(pushURL)) throw QuilletSyncError::invalidURL();
+
+            auto [status, reply] =
+                requestJSON(*session_, "POST", pushURL, apiKey_,
+                            json{{"device_id", deviceId}, {"mutations", std::move(mutations)}});
+            if (status == 401) throw QuilletSyncError::unauthorized();
+            if (status != 200)
+                throw QuilletSyncError::httpError(static_cast<int>(status),
+                                                  wire::stringAt(reply, "detail", "Push gagal"));
+
+            const std::vector<json> accepted = wire::objectsAt(reply, "accepted");
+            if (accepted.empty()) break;
+            const std::int64_t waitingBefore = repo_.outboxCount();
+            repo_.ackOutboxEntries(accepted);
+            pushed += static_cast<std::int64_t>(accepted.size());
+
+            const std::vector<json> conflicted = wire::objectsAt(reply, "conflicts");
+            if (!conflicted.empty()) {
+                conflicts += static_cast<std::int64_t>(conflicted.size());
+                std::vector<json> changes;
+                for (const auto& conflict : conflicted)
+                    if (auto change = changeOfConflict(conflict)) changes.push_back(std::move(*change));
+                if (!changes.empty()) {
+                    repo_.applyRemoteChanges(changes);
+                    dataChanged = true;
+                }
+            }
+            if (static_cast<std::int64_t>(batch.size()) < pushBatchSize) break;
+            // A Host PC that accepts entries without naming their outbox rows would otherwise get
+            // the same batch for ever.
+            if (repo_.outboxCount() >= waitingBefore) break;
+        }
+
+        const auto [uploaded, fileConflicts] = uploadPendingAttachments(deviceLabel);
+        pushed += uploaded;
+        if (fileConflicts > 0) {
+            conflicts += fileConflicts;
+            dataChanged = true;
+        }
+
+        since = repo_.getSyncState().lastPulledSeq;
+        for (;;) {
+            const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(since) +
+                                        "&limit=" + std::to_string(pullPageSize);
+            if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
+            auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
+            if (status == 401) throw QuilletSyncError::unauthorized();
+            if (status != 200)
+                throw QuilletSyncError::httpError(static_cast<int>(status),
+                                                  wire::stringAt(reply, "detail", "Pull gagal"));
+
+            const std::vector<json> changes = wire::objectsAt(reply, "changes");
+            if (!changes.empty()) {
+                const std::int64_t applied = repo_.applyRemoteChanges(changes);
+                pulled += applied;
+                if (applied > 0) dataChanged = true;
+            }
+            const std::int64_t previous = since;
+            since = std::max(since, wire::integerAt(reply, "next_seq", since));
+            repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+
+            if (!wire::isTrueAt(reply, "has_more")) break;
+            // "More" that brings nothing and moves nothing would be asked for again for ever.
+            if (changes.empty() && since == previous) break;
+        }
+    } catch (const QuilletSyncError& error) {
+        if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
+        return offline(error.what());
+    } catch (const std::exception& error) {
+        return offline(error.what());
+    }
+
+    const Clock& clock = repo_.clock();
+    const std::string hm = QuilletIDs::utcISOToLocalHM(QuilletIDs::utcNowISO(clock.now()), *clock.timeZone());
+    std::string statusText = "Synced \u00b7 " + hm;
+    if (conflicts > 0)
+        statusText += " (" + std::to_string(conflicts) + " conflicts)";
+    else if (pushed > 0 || pulled > 0)
+        statusText += " (\u2191" + std::to_string(pushed) + " \u2193" + std::to_string(pulled) + ")";
+    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt};
+}
+
+SyncResult QuilletSyncClient::offline(const std::string& error) {
+    std::int64_t waiting = 0;
+    try {
+        waiting = repo_.outboxCount();
+    } catch (const std::exception&) {
+        waiting = 0;
+    }
+    std::string statusText = "Offline";
+    if (waiting >= 1) statusText += " \u00b7 " + std::to_string(waiting) + " pending";
+    return failed(statusText, error);
+}
+
+} // namespace quillet

@@ -1,0 +1,280 @@
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "file_bytes.h"
+#include "quillet/attachment.h"
+#include "quillet/attachment_cache_file.h"
+#include "support/raw_http_capture.h"
+#include "support/sync_test_fixture.h"
+#include "sync_wire.h"
+
+namespace quillet {
+namespace {
+
+using nlohmann::json;
+using Reply = FakeHostPc::Reply;
+namespace fs = std::filesystem;
+
+class SyncClientAttachments : public SyncTestFixture {
+protected:
+    void SetUp() override {
+        SyncTestFixture::SetUp();
+        db->execute("INSERT INTO items (id, title, created_at, updated_at) VALUES ('i1', 'Item', 'c', 'u')");
+        fs::create_directories(cache);
+    }
+
+    // An attachment with a cached file, as the app adds it.
+    Attachment attach(const std::string& id, const std::string& fileName, const std::string& bytes,
+                      const std::string& mimeType = "text/plain",
+                      std::optional<std::string> relPath = std::nullopt) {
+        const fs::path file = attachmentCachePath(cache, id, fileName);
+        EXPECT_TRUE(writeFileAtomically(file, bytes));
+        return repo->addAttachment(id, "i1", fileName, relPath, mimeType,
+                                   static_cast<std::int64_t>(bytes.size()), wire::sha256Hex(bytes),
+                                   file.string());
+    }
+    static std::string contents(const fs::path& path) { return readFileBytes(path).value_or("<missing>"); }
+    std::vector<fs::path> cacheFiles() {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file() && entry.path().filename().string().rfind("quillet.db", 0) != 0)
+                files.push_back(entry.path());
+        return files;
+    }
+};
+
+TEST_F(SyncClientAttachments, UploadSendsTheBytesWithTheirHeaders) {
+    attach("a1", "my file\xC3\xA9.txt", "hello", "", std::nullopt);
+    attach("a2", "b.png", "png", "image/png", "photos/b 1.png");
+    const auto [uploaded, conflicts] = client(10, "key")->uploadPendingAttachments("iPhone");
+    EXPECT_EQ(uploaded, 2);
+    EXPECT_EQ(conflicts, 0);
+
+    const auto first = host.requests("PUT", "/api/v1/attachments/a1/blob");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].body, "hello");
+    EXPECT_EQ(first[0].header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(first[0].header("X-Device-Label"), "iPhone");
+    EXPECT_EQ(first[0].header("X-API-Key"), "key");
+    const auto second = host.requests("PUT", "/api/v1/attachments/a2/blob");
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].header("Content-Type"), "image/png");
+
+    const auto stored = repo->getAttachment("a1");
+    EXPECT_EQ(stored->minioKey, "blob/a1");
+    EXPECT_EQ(stored->syncedSha256, wire::sha256Hex("hello"));
+    EXPECT_FALSE(stored->dirtyLocal);
+    EXPECT_TRUE(repo->listPendingUploadAttachments().empty());
+}
+
+TEST_F(SyncClientAttachments, UploadHeadersArePercentEncodedOnTheWire) {
+    attach("a1", "my file\xC3\xA9.txt", "hello", "", std::nullopt);
+    attach("a2", "b\r\nX-Evil: 1", "png", "image/png\r\nX-Evil: 2", "photos/b 1;.png");
+    RawHttpCapture capture;
+    QuilletSyncClient client(*repo, capture.baseURL(), "", cache, 10);
+    EXPECT_EQ(client.uploadPendingAttachments("my phone").first, 2);
+    const auto heads = capture.requestHeads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_NE(heads[0].find("\r\nX-File-Name: my%20file%C3%A9.txt\r\n"), std::string::npos) << heads[0];
+    EXPECT_NE(heads[0].find("\r\nX-Rel-Path: my%20file%C3%A9.txt\r\n"), std::string::npos) << heads[0];
+    EXPECT_NE(heads[0].find("\r\nX-Device-Label: my%20phone\r\n"), std::string::npos) << heads[0];
+    EXPECT_TRUE(std::regex_search(heads[0], std::regex("\r\nX-Base-Sha256: ?\r\n"))) << heads[0];
+    EXPECT_NE(heads[1].find("\r\nX-File-Name: b%0D%0AX-Evil:%201\r\n"), std::string::npos) << heads[1];
+    EXPECT_NE(heads[1].find("\r\nX-Rel-Path: photos/b%201%3B.png\r\n"), std::string::npos) << heads[1];
+    EXPECT_NE(heads[1].find("\r\nContent-Type: image/pngX-Evil: 2\r\n"), std::string::npos) << heads[1];
+    EXPECT_EQ(heads[1].find("\r\nX-Evil"), std::string::npos) << heads[1];
+}
+
+TEST_F(SyncClientAttachments, UploadSkipsWhatItCannotSendAndKeepsItPending) {
+    attach("gone", "g.txt", "x");
+    fs::remove(cache / "gone_g.txt");
+    attach("fails", "f.txt", "y");
+    attach("created", "c.txt", "z");
+    host.script("PUT", "/api/v1/attachments/fails/blob", Reply::answer(500, "{}"));
+    host.script("PUT", "/api/v1/attachments/created/blob", Reply::answer(201));
+
+    const auto [uploaded, conflicts] = client()->uploadPendingAttachments("iPhone");
+    EXPECT_EQ(uploaded, 1);
+    EXPECT_EQ(conflicts, 0);
+    EXPECT_TRUE(host.requests("PUT", "/api/v1/attachments/gone/blob").empty());
+    EXPECT_EQ(repo->getAttachment("created")->minioKey, "blob/created");
+    EXPECT_EQ(repo->listPendingUploadAttachments().size(), 2u);
+}
+
+TEST_F(SyncClientAttachments, ConflictKeepsTheDeviceBytesInACopyAndTakesTheHostVersion) {
+    struct Case {
+        const char* copyName;
+        const char* expectedFile;
+    } cases[] = {
+        {"../../x", "c1_.._.._x"},
+        {"a/b.txt", "c1_a_b.txt"},
+        {"notes (conflict).txt", "c1_notes (conflict).txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copyName);
+        TearDown();
+        SetUp();
+        FakeHostPc fresh;
+        const Attachment mine = attach("a1", "notes.txt", "device version");
+        fresh.putRecord("attachments",
+                        {{"id", "a1"}, {"item_id", "i1"}, {"file_name", "notes.txt"}, {"created_at", "c"}});
+        fresh.putBlob("a1", "host version");
+        fresh.setNextConflictCopy("c1", c.copyName);
+
+        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        const auto [uploaded, conflicts] = client.uploadPendingAttachments("iPhone");
+        EXPECT_EQ(uploaded, 0);
+        EXPECT_EQ(conflicts, 1);
+
+        const fs::path copyFile = cache / c.expectedFile;
+        EXPECT_EQ(contents(copyFile), "device version");
+        const auto copy = repo->getAttachment("c1");
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->localCachePath, copyFile.string());
+        EXPECT_EQ(copy->syncedSha256, wire::sha256Hex("device version"));
+        EXPECT_FALSE(copy->dirtyLocal);
+
+        EXPECT_EQ(contents(mine.localCachePath), "host version");
+        const auto original = repo->getAttachment("a1");
+        EXPECT_FALSE(original->dirtyLocal);
+        EXPECT_EQ(original->syncedSha256, wire::sha256Hex("host version"));
+        for (const auto& file : cacheFiles())
+            EXPECT_EQ(file.parent_path(), cache) << file;
+    }
+}
+
+TEST_F(SyncClientAttachments, ConflictWithoutAUsableCopyKeepsTheLocalFileDirty) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"no copy named",
+         R"({"conflict":true,"original_attachment":{"id":"a1","item_id":"i1","file_name":"n.txt"}})"},
+        {"copy without id", R"({"conflict":true,"conflict_attachment":{"file_name":"x"},
+            "original_attachment":{"id":"a1","item_id":"i1","file_name":"n.txt"}})"},
+        {"copy of an unknown item", R"({"conflict":true,"conflict_attachment":{"id":"c9","item_id":"nope",
+            "file_name":"x"},"original_attachment":{"id":"a1","item_id":"i1","file_name":"n.txt"}})"},
+        {"copy named like the original", R"({"conflict":true,"conflict_attachment":{"id":"a1","item_id":"i1",
+            "file_name":"n.txt"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FakeHostPc fresh;
+        const Attachment mine = attach("a1", "n.txt", "unsynced bytes");
+        fresh.putBlob("a1", "host bytes");
+        fresh.script("PUT", "/api/v1/attachments/a1/blob", Reply::answer(200, c.reply));
+        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        EXPECT_EQ(client.uploadPendingAttachments("iPhone").second, 1);
+        EXPECT_EQ(contents(mine.localCachePath), "unsynced bytes");
+        EXPECT_TRUE(repo->getAttachment("a1")->dirtyLocal);
+        EXPECT_EQ(cacheFiles().size(), 1u);
+        EXPECT_TRUE(fresh.requests("GET", "/api/v1/attachments/a1/blob").empty());
+    }
+}
+
+TEST_F(SyncClientAttachments, DownloadWritesTheCacheFileAndRecordsIt) {
+    attach("a1", "dir/name.txt", "old");
+    host.putBlob("a1", "new bytes");
+    Attachment attachment = *repo->getAttachment("a1");
+    const auto file = client()->downloadAttachment(attachment);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, cache / "a1_dir_name.txt");
+    EXPECT_EQ(contents(*file), "new bytes");
+    EXPECT_EQ(repo->getAttachment("a1")->syncedSha256, wire::sha256Hex("new bytes"));
+
+    attachment.id = "missing";
+    EXPECT_FALSE(client()->downloadAttachment(attachment));
+    QuilletSyncClient noHost(*repo, "", "", cache, 10);
+    EXPECT_FALSE(noHost.downloadAttachment(attachment));
+}
+
+TEST_F(SyncClientAttachments, DownloadedNamesFromTheHostStayInTheCacheFolder) {
+    for (const char* id : {"../../etc", "..", "a/../../b"}) {
+        SCOPED_TRACE(id);
+        db->execute("INSERT INTO attachments (id, item_id, file_name, created_at, updated_at) VALUES (?, "
+                    "'i1', '..', 'c', 'u')",
+                    {std::string(id)});
+        host.putBlob(id, "bytes");
+        const auto attachment = repo->getAttachment(id);
+        ASSERT_TRUE(attachment);
+        const auto file = client()->downloadAttachment(*attachment);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->parent_path(), cache);
+    }
+    for (const auto& file : cacheFiles())
+        EXPECT_EQ(file.parent_path(), cache) << file;
+}
+
+TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
+    struct Case {
+        const char* name;
+        bool dirty;
+        bool fileThere;
+        std::optional<std::string> hostBytes; // none: the Host PC does not have the blob
+        bool reachable;
+        std::optional<std::string> expected; // contents of the file given, none for no file
+        bool downloads;
+    } cases[] = {
+        {"dirty file wins without asking", true, true, "host", true, "local", false},
+        {"same hash", false, true, "local", true, "local", false},
+        {"newer on the host", false, true, "host", true, "host", true},
+        {"host lacks it", false, true, std::nullopt, true, "local", false},
+        {"no local file", false, false, "host", true, "host", true},
+        {"unreachable with a clean file", false, true, "host", false, "local", false},
+        {"unreachable without a file", false, false, "host", false, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        FakeHostPc fresh;
+        const Attachment mine = attach("a1", "f.txt", "local");
+        if (!c.dirty) repo->clearAttachmentDirty("a1");
+        if (!c.fileThere) fs::remove(mine.localCachePath);
+        if (c.hostBytes) fresh.putBlob("a1", *c.hostBytes);
+        const std::string base =
+            c.reachable ? fresh.baseURL() : "http://127.0.0.1:" + std::to_string(unusedLoopbackPort());
+        QuilletSyncClient client(*repo, base, "", cache, 10);
+        const auto file = client.ensureLatestAttachment(mine);
+        if (c.expected) {
+            ASSERT_TRUE(file);
+            EXPECT_EQ(contents(*file), *c.expected);
+        } else {
+            EXPECT_FALSE(file);
+        }
+        EXPECT_EQ(fresh.requests("GET", "/api/v1/attachments/a1/blob").size(), c.downloads ? 1u : 0u);
+        if (c.dirty) {
+            EXPECT_TRUE(fresh.requests().empty());
+        }
+    }
+
+    // Without a host only a clean local file is given.
+    const Attachment mine = attach("a2", "g.txt", "local");
+    QuilletSyncClient noHost(*repo, "", "", cache, 10);
+    EXPECT_EQ(noHost.ensureLatestAttachment(mine), fs::path(mine.localCachePath));
+    fs::remove(mine.localCachePath);
+    EXPECT_FALSE(noHost.ensureLatestAttachment(mine));
+}
+
+TEST_F(SyncClientAttachments, ASyncRunCountsFilesAndConflicts) {
+    attach("a1", "one.txt", "1");
+    attach("a2", "two.txt", "2");
+    host.putRecord("attachments",
+                   {{"id", "a2"}, {"item_id", "i1"}, {"file_name", "two.txt"}, {"created_at", "c"}});
+    host.putBlob("a2", "other");
+    host.script("GET", "/api/v1/sync/pull", Reply::answer(200, R"({"changes":[]})"));
+    const SyncResult result = client()->syncOnce();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.pushed, 2 + 1); // two outbox entries, one file
+    EXPECT_EQ(result.conflicts, 2);  // a2's record and a2's bytes changed on the Host PC
+    EXPECT_TRUE(result.dataChanged);
+    EXPECT_EQ(result.statusText, "Synced \u00b7 07:00 (2 conflicts)");
+    EXPECT_TRUE(repo->getAttachment("conflict-1"));
+}
+
+} // namespace
+} // namespace quillet
