@@ -10,18 +10,14 @@
 #include "quillet/database.h"
 #include "quillet/goal.h"
 #include "quillet/ids.h"
+#include "support/outbox_rows.h"
 
 namespace quillet {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-struct OutboxRow {
-    std::string table, record;
-    nlohmann::json payload;
-    std::int64_t base;
-    std::string clientUpdatedAt;
-};
+using testing_support::OutboxRow;
 
 class GoalsTest : public ::testing::Test {
 protected:
@@ -31,15 +27,7 @@ protected:
     QuilletRepository repo{db, clock};
     const std::string now = QuilletIDs::utcNowISO(1735689600.0);
 
-    std::vector<OutboxRow> outbox() {
-        std::vector<OutboxRow> rows;
-        for (const SQLRow& row : db->query("SELECT * FROM sync_outbox ORDER BY id")) {
-            rows.push_back({row.stringOrEmpty("table_name"), row.stringOrEmpty("record_id"),
-                            nlohmann::json::parse(row.stringOrEmpty("payload_json")),
-                            row.intOrZero("base_server_seq"), row.stringOrEmpty("client_updated_at")});
-        }
-        return rows;
-    }
+    std::vector<OutboxRow> outbox() { return testing_support::readOutbox(*db); }
     std::string column(const std::string& id, const std::string& name) {
         const auto row = db->queryOne("SELECT " + name + " AS v FROM goals WHERE id = ?", {id});
         return row ? row->stringOrEmpty("v") : "<no row>";

@@ -10,6 +10,7 @@
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/person.h"
+#include "support/outbox_rows.h"
 
 namespace quillet {
 
@@ -23,11 +24,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct OutboxRow {
-    std::string table, record;
-    nlohmann::json payload;
-    std::int64_t base;
-};
+using testing_support::OutboxRow;
 
 class PeopleTest : public ::testing::Test {
 protected:
@@ -36,15 +33,7 @@ protected:
     QuilletRepository repo{db, clock};
     const std::string now = QuilletIDs::utcNowISO(1735689600.0);
 
-    std::vector<OutboxRow> outbox() {
-        std::vector<OutboxRow> rows;
-        for (const SQLRow& row : db->query("SELECT * FROM sync_outbox ORDER BY id")) {
-            rows.push_back({row.stringOrEmpty("table_name"), row.stringOrEmpty("record_id"),
-                            nlohmann::json::parse(row.stringOrEmpty("payload_json")),
-                            row.intOrZero("base_server_seq")});
-        }
-        return rows;
-    }
+    std::vector<OutboxRow> outbox() { return testing_support::readOutbox(*db); }
     std::int64_t count(const std::string& sql) { return db->queryOne(sql)->intOrZero("c"); }
     Person make(const std::string& name, const std::string& phone = "", const std::string& contactId = "",
                 const std::string& org = "", const std::string& note = "", const Strings& aliases = {}) {
