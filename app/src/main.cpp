@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);

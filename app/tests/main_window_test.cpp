@@ -4,6 +4,9 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QtTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
 namespace {
 

@@ -1,0 +1,1 @@
+// Shared helpers of the app tests (fixtures, doubles, QML harness) live beside this file.
