@@ -144,8 +144,8 @@ std::string trimmedLink(std::string link) {
             break;
         }
     }
-    static constexpr std::string_view trailing[] = {".", ",", ";", ":", "!", "?", "\u3002", "\u3001",
-                                                    "\u00BB", "\u201D", "\u2019", "\u2026"};
+    static constexpr std::string_view trailing[] = {
+        ".", ",", ";", ":", "!", "?", "\u3002", "\u3001", "\u00BB", "\u201D", "\u2019", "\u2026"};
     for (bool cut = true; cut;) {
         cut = false;
         for (const std::string_view mark : trailing) {

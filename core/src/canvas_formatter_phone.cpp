@@ -44,7 +44,9 @@ std::optional<std::string> parsedLink(std::string link) {
     return link;
 }
 
-bool isNumber(UChar32 c) { return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE; }
+bool isNumber(UChar32 c) {
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
 
 // The dialled part of a phone text: an extension after the number ("ext. 12", "x12", "#12",
 // ";12", ",12") is cut off, and a trunk "(0)" written after the country code ("+62 (0) 812") is
@@ -60,7 +62,8 @@ std::string dialledPart(std::string_view text) {
         U8_NEXT(p, i, n, c);
         if (sawNumber) {
             if (c == ';' || c == ',' || c == '#' || c == 'x' || c == 'X') break;
-            if ((c == 'e' || c == 'E') && text::lowercased(text.substr(static_cast<std::size_t>(start), 3)) == "ext")
+            if ((c == 'e' || c == 'E') &&
+                text::lowercased(text.substr(static_cast<std::size_t>(start), 3)) == "ext")
                 break;
             if (text.substr(static_cast<std::size_t>(start), 3) == "(0)") {
                 i = start + 3;

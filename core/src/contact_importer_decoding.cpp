@@ -46,8 +46,8 @@ bool hasVCardHeader(std::string_view bytes) {
     static constexpr std::string_view kHeader = "begin:vcard";
     for (std::size_t i = 0; i + kHeader.size() <= bytes.size(); ++i) {
         std::size_t k = 0;
-        while (k < kHeader.size() && (bytes[i + k] >= 'A' && bytes[i + k] <= 'Z' ? bytes[i + k] + 32 : bytes[i + k]) ==
-                                         kHeader[k])
+        while (k < kHeader.size() &&
+               (bytes[i + k] >= 'A' && bytes[i + k] <= 'Z' ? bytes[i + k] + 32 : bytes[i + k]) == kHeader[k])
             ++k;
         if (k == kHeader.size()) return true;
     }

@@ -48,7 +48,9 @@ std::string charsetParameter(std::string_view paramsUpper) {
     return "";
 }
 
-bool isQuotedPrintable(std::string_view paramsUpper) { return contains(paramsUpper, "QUOTED-PRINTABLE"); }
+bool isQuotedPrintable(std::string_view paramsUpper) {
+    return contains(paramsUpper, "QUOTED-PRINTABLE");
+}
 
 // A value with its escapes resolved and its spaces collapsed; quoted-printable is decoded first
 // unless the caller already did (a structured value is decoded whole, then split).

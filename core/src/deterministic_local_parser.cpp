@@ -318,9 +318,9 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     if (!knownAliases.empty()) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < result.people.size(); ++i) {
-            const bool alias =
-                !knownPerson[i] && std::find(knownAliases.begin(), knownAliases.end(),
-                                             text::nfc(text::lowercased(result.people[i]))) != knownAliases.end();
+            const bool alias = !knownPerson[i] &&
+                               std::find(knownAliases.begin(), knownAliases.end(),
+                                         text::nfc(text::lowercased(result.people[i]))) != knownAliases.end();
             if (alias) continue;
             if (kept != i) result.people[kept] = std::move(result.people[i]);
             ++kept;

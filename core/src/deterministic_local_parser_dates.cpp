@@ -132,15 +132,16 @@ bool countsWeeks(std::u16string_view t, Utf16Range minggu) {
     const std::u16string_view previous = t.substr(p, q - p);
     if (std::all_of(previous.begin(), previous.end(), [](char16_t u) { return u_isdigit(u); })) return true;
     static const char* const kWeekWords[] = {
-        "setiap", "tiap",  "selama",   "per",      "dalam",   "satu",    "dua",   "tiga",
-        "empat",  "lima",  "enam",     "tujuh",    "delapan", "sembilan", "sepuluh", "sebelas",
-        "belas",  "puluh", "beberapa", "berapa",
+        "setiap",  "tiap",    "selama", "per",   "dalam",    "satu",    "dua",
+        "tiga",    "empat",   "lima",   "enam",  "tujuh",    "delapan", "sembilan",
+        "sepuluh", "sebelas", "belas",  "puluh", "beberapa", "berapa",
     };
     for (const char* word : kWeekWords) {
         const std::string_view w(word);
         if (w.size() == previous.size() &&
-            std::equal(w.begin(), w.end(), previous.begin(),
-                       [](char c, char16_t u) { return ParserSearchText::asciiLower(u) == static_cast<char16_t>(c); }))
+            std::equal(w.begin(), w.end(), previous.begin(), [](char c, char16_t u) {
+                return ParserSearchText::asciiLower(u) == static_cast<char16_t>(c);
+            }))
             return true;
     }
     return false;
@@ -179,8 +180,7 @@ DayPartAt widenDayPart(std::u16string_view t, std::string_view word, std::size_t
 
 std::optional<DayPartAt> dayPartAfter(std::u16string_view t, std::size_t pos) {
     for (std::string_view part : kDayParts) {
-        if (const auto end = wordAfter(t, pos, part))
-            return widenDayPart(t, part, *end - part.size(), *end);
+        if (const auto end = wordAfter(t, pos, part)) return widenDayPart(t, part, *end - part.size(), *end);
     }
     return std::nullopt;
 }
@@ -205,8 +205,9 @@ std::int64_t qualifiedHour(std::int64_t hour, std::string_view part) {
 
 // A clock time at `range`, qualified by an adjacent day-part word (after it, or before a "jam"
 // time) whose range joins the time's.
-DeterministicLocalParser::TimeMatch qualifiedTime(std::u16string_view t, std::int64_t hour, std::int64_t minute,
-                                                  Utf16Range range, bool partMayPrecede) {
+DeterministicLocalParser::TimeMatch qualifiedTime(std::u16string_view t, std::int64_t hour,
+                                                  std::int64_t minute, Utf16Range range,
+                                                  bool partMayPrecede) {
     std::optional<DayPartAt> part = dayPartAfter(t, range.end());
     std::size_t start = range.location, end = range.end();
     if (part) {
@@ -234,7 +235,8 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
     if (auto range = text.findWord(std::string_view("hari ini"))) return DateMatch{today, *range};
     if (auto range = text.findWord(std::string_view("besok")))
         return DateMatch{QuilletIDs::addDays(1, today), *range};
-    if (auto range = findWordUnless(text, "lusa", [&](Utf16Range r) { return wordBefore(t, r.location, "kemarin"); }))
+    if (auto range =
+            findWordUnless(text, "lusa", [&](Utf16Range r) { return wordBefore(t, r.location, "kemarin"); }))
         return DateMatch{QuilletIDs::addDays(2, today), *range};
     // 4: next week; with a weekday just before it, that weekday of next week (weeks start on Monday).
     const bool mayHaveMinggu = text.foldedContains(u"minggu");
@@ -269,7 +271,8 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
             return true;
         };
         if (findWordUnless(text, "minggu", [&](Utf16Range r) { return !weeksAhead(r); }))
-            return DateMatch{QuilletIDs::addDays(7 * weeks, today), Utf16Range{digitsStart, lagiEnd - digitsStart}};
+            return DateMatch{QuilletIDs::addDays(7 * weeks, today),
+                             Utf16Range{digitsStart, lagiEnd - digitsStart}};
     }
 
     const icu::UnicodeString input = text.unicode();
@@ -360,7 +363,8 @@ DeterministicLocalParser::extractTime(const ParserSearchText& text, const TimeDe
     // 2: a bare clock time such as 16:45.
     if (text.hasUnit(u':')) {
         if (auto m = firstMatch(standaloneHMRegex(), input))
-            return qualifiedTime(text.units(), groupNumber(*m, 1, 0), groupNumber(*m, 2, 0), matchRange(*m), false);
+            return qualifiedTime(text.units(), groupNumber(*m, 1, 0), groupNumber(*m, 2, 0), matchRange(*m),
+                                 false);
     }
 
     // 3: a day-part word gives its default time.

@@ -154,7 +154,8 @@ Person QuilletRepository::upsertPersonFromContact(const std::string& name, const
         match = findFirst([&](const Person& p) {
             if (!text::canonicallyEqual(text::lowercased(p.name), key)) return false;
             const std::string storedPhone = QuilletCanvasFormatter::normalizePhoneWA(p.phone);
-            return storedPhone.empty() || cleanPhone.empty() || text::canonicallyEqual(storedPhone, cleanPhone);
+            return storedPhone.empty() || cleanPhone.empty() ||
+                   text::canonicallyEqual(storedPhone, cleanPhone);
         });
     }
 

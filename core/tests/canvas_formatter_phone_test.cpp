@@ -50,15 +50,11 @@ TEST(PhoneNormalize, TrunkZeroAndExtensionAreNoDigits) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"+62 (0) 812-3456-7890", "6281234567890"},
-        {"+44 (0)20 7946 0958", "442079460958"},
+        {"+62 (0) 812-3456-7890", "6281234567890"},  {"+44 (0)20 7946 0958", "442079460958"},
         {"(021) 123 4567", "62211234567"}, // an area code in brackets is no trunk
-        {"0812-3456-7890 ext. 12", "6281234567890"},
-        {"0812-3456-7890 EXT 12", "6281234567890"},
-        {"0812 3456 7890 x12", "6281234567890"},
-        {"0812 3456 7890#12", "6281234567890"},
-        {"0812 3456 7890;ext=12", "6281234567890"},
-        {"0812 3456 7890,,12", "6281234567890"},
+        {"0812-3456-7890 ext. 12", "6281234567890"}, {"0812-3456-7890 EXT 12", "6281234567890"},
+        {"0812 3456 7890 x12", "6281234567890"},     {"0812 3456 7890#12", "6281234567890"},
+        {"0812 3456 7890;ext=12", "6281234567890"},  {"0812 3456 7890,,12", "6281234567890"},
         {"x 0812 3456 7890", "6281234567890"}, // nothing to cut before the number
     };
     for (const Case& c : cases) {
@@ -87,7 +83,8 @@ TEST(PhoneLinks, BuiltFromNormalisedNumber) {
                               "\xD9\xA7\xD9\xA8\xD9\xA9\xD9\xA0",
                               "\xEF\xBC\x90\xEF\xBC\x98\xEF\xBC\x91\xEF\xBC\x92 \xEF\xBC\x93\xEF\xBC\x94"
                               "\xEF\xBC\x95\xEF\xBC\x96 \xEF\xBC\x97\xEF\xBC\x98\xEF\xBC\x99\xEF\xBC\x90",
-                              "\xEF\xBC\x8B" "62 812 3456 7890"}) {
+                              "\xEF\xBC\x8B"
+                              "62 812 3456 7890"}) {
         EXPECT_EQ(QuilletCanvasFormatter::telURL(other), "tel://+6281234567890") << other;
         EXPECT_EQ(QuilletCanvasFormatter::whatsappURL(other), "whatsapp://send?phone=6281234567890") << other;
         EXPECT_EQ(QuilletCanvasFormatter::whatsappWebURL(other), "https://wa.me/6281234567890") << other;

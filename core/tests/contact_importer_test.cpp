@@ -79,18 +79,23 @@ TEST(VCardReader, QuotedPrintableOnEveryPropertyAndGroupedCards) {
     struct Case {
         std::string vcf, name, phone;
     } cases[] = {
-        {"BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;=E9\nEND:VCARD\n", "\u00e9", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;=E9\nEND:VCARD\n",
+         "\u00e9", ""},
         {"BEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen\nEND:VCARD\n",
          "J\u00fcrgen M\u00fcller", ""},
         {"BEGIN:VCARD\nVERSION:2.1\nFN;encoding=quoted-printable:Jos=C3=A9\nEND:VCARD\n", "Jos\u00e9", ""},
         // Decoded whole before the split: an encoded separator separates.
-        {"BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:Doe=3BJohn;Pa=\nul\nEND:VCARD\n", "John Paul Doe", ""},
-        {"BEGIN:VCARD\nVERSION:2.1\nORG;QUOTED-PRINTABLE:Caf=C3=A9;Dapur\nEND:VCARD\n", "Caf\u00e9 \u00b7 Dapur", ""},
-        {"BEGIN:VCARD\nVERSION:2.1\nNICKNAME;ENCODING=QUOTED-PRINTABLE:B=C3=B6b,x\nEND:VCARD\n", "B\u00f6b", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:Doe=3BJohn;Pa=\nul\nEND:VCARD\n",
+         "John Paul Doe", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nORG;QUOTED-PRINTABLE:Caf=C3=A9;Dapur\nEND:VCARD\n",
+         "Caf\u00e9 \u00b7 Dapur", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nNICKNAME;ENCODING=QUOTED-PRINTABLE:B=C3=B6b,x\nEND:VCARD\n", "B\u00f6b",
+         ""},
         {"BEGIN:VCARD\nVERSION:2.1\nFN:Ana\nTEL;CELL;ENCODING=QUOTED-PRINTABLE:=30812 1111 2222\nEND:VCARD\n",
          "Ana", "6281211112222"},
         // A group prefix on BEGIN and END.
-        {"home.begin:vcard\nhome.fn:Rumah\nhome.tel:0812 3333 4444\nhome.end:vcard\n", "Rumah", "6281233334444"},
+        {"home.begin:vcard\nhome.fn:Rumah\nhome.tel:0812 3333 4444\nhome.end:vcard\n", "Rumah",
+         "6281233334444"},
         {"item1.BEGIN:VCARD\nFN:Ana\nitem1.END:VCARD\nFN:outside\n", "Ana", ""},
     };
     for (const auto& c : cases) {
@@ -318,12 +323,18 @@ TEST(ContactFiles, FoldsInsideACharacterAndSingleByteText) {
         std::string data, ext, name;
     } cases[] = {
         // A fold splitting the two bytes of a Greek letter, as some servers write them.
-        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xB2\xCE\r\n \xB3\xCE\xB4\xCE\xB5\xCE\xB1\r\nEND:VCARD\r\n", "vcf",
-         "\u03b2\u03b3\u03b4\u03b5\u03b1"},
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xB2\xCE\r\n \xB3\xCE\xB4\xCE\xB5\xCE\xB1\r\nEND:VCARD\r\n",
+         "vcf", "\u03b2\u03b3\u03b4\u03b5\u03b1"},
         {"BEGIN:VCARD\nFN:\xCE\xB2\xCE\n\t\xB3\nEND:VCARD\n", "", "\u03b2\u03b3"},
         // Single bytes read as windows-1252: Windows quotes and dashes, Latin-1 letters alike.
-        {"Name,Phone\nO\x92" "Brien \x96 Caf\xE9,0812 1111 2222\n", "csv", "O\u2019" "Brien \u2013 Caf\u00e9"},
-        {"BEGIN:VCARD\nFN:Jos\xE9 \x93" "Pepe\x94\nEND:VCARD\n", "vcf", "Jos\u00e9 \u201cPepe\u201d"},
+        {"Name,Phone\nO\x92"
+         "Brien \x96 Caf\xE9,0812 1111 2222\n",
+         "csv",
+         "O\u2019"
+         "Brien \u2013 Caf\u00e9"},
+        {"BEGIN:VCARD\nFN:Jos\xE9 \x93"
+         "Pepe\x94\nEND:VCARD\n",
+         "vcf", "Jos\u00e9 \u201cPepe\u201d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
