@@ -81,6 +81,13 @@ private slots:
         }
     }
 
+    void buttonCallsBackOnClick() {
+        QQuickItem* button = find("buttonWithoutDot");
+        QSignalSpy clicked(button, SIGNAL(clicked()));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, sceneRect(button).center().toPoint());
+        QCOMPARE(clicked.count(), 1);
+    }
+
     void badgesShowTheirInitial() {
         for (const auto& [name, initial] : {std::pair{"badgeAna", "A"}, {"badgeEmpty", "I"}, {"badgeBlank", "I"},
                                             {"badgeElodie", "\u00C9"}}) {

@@ -32,16 +32,15 @@ Item {
         background: null
         contentItem: Item {
             Rectangle {
-                id: disc
                 anchors.fill: parent
                 radius: width / 2
                 color: Theme.qlSurface
             }
             // The ring's stroke sits on the disc's edge, half outside it.
             Rectangle {
-                anchors.centerIn: disc
-                width: disc.width + 1
-                height: disc.height + 1
+                anchors.centerIn: parent
+                width: parent.width + 1
+                height: parent.height + 1
                 radius: width / 2
                 color: "transparent"
                 border.width: 1
