@@ -7,6 +7,7 @@
 #include "platform/scheduler.h"
 #include "platform/secret_store.h"
 #include "platform/url_opener.h"
+#include "store/sync_backend.h"
 
 #include <memory>
 #include <quillet/clock.h>
@@ -24,6 +25,8 @@ struct AppServices {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<HandoverReader> handoverReader;
     std::shared_ptr<ConsoleLog> console;
+    // Null: the store makes the real one over its repository, cache folder and worker pool.
+    std::shared_ptr<SyncBackend> syncBackend;
 };
 
 } // namespace quillet::app
