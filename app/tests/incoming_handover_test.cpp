@@ -112,6 +112,18 @@ TEST_F(IncomingHandoverTest, HandoverReadsTheCustomTypeFirstAndTheContacts) {
     EXPECT_EQ(contacts.candidates[0].appleContactId, "");
 }
 
+// Contact data over 64 MiB counts as unreadable: the next type is tried.
+TEST(IncomingHandoverLimitsTest, AnOversizedPayloadIsPassedOver) {
+    StoreFixture fixture;
+    fixture.handover->handover = Handover{{
+        {"application/x-quillet-vcard", QByteArray(64 * 1024 * 1024 + 1, 'x')},
+        {"text/csv", oneContactCSV},
+    }};
+    fixture.store().checkSharedContactsFromExtension();
+    EXPECT_EQ(importTitle(fixture.store()), "WhatsApp Contact.csv");
+    EXPECT_EQ(fixture.handover->clearCount, 1);
+}
+
 TEST_F(IncomingHandoverTest, AWaitingImportLeavesTheNextHandoverForLater) {
     writeHandover({"text/vcard"}, twoContactsVCard);
     store->checkSharedContactsFromExtension();
