@@ -1,11 +1,45 @@
 import QtQuick
 import QtQuick.Controls
+import Quillet
 
 ApplicationWindow {
     id: window
-    width: 420
-    height: 760
+    width: 430
+    height: 900
+    minimumWidth: 360
+    minimumHeight: 640
     visible: true
     title: "Quillet"
-    color: "#121212"
+    // qlBgCanvas, tinted qlAccent
+    color: "#000000"
+    palette.window: "#000000"
+    palette.base: "#161618"
+    palette.text: "#ECEEF2"
+    palette.windowText: "#ECEEF2"
+    palette.buttonText: "#ECEEF2"
+    palette.button: "#161618"
+    palette.highlight: "#4285F4"
+    palette.highlightedText: "#FFFFFF"
+
+    Column {
+        objectName: "homeHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 20
+        spacing: 4
+
+        Label {
+            text: "Quillet"
+            color: "#FFFFFF"
+            font.pixelSize: 28
+            font.bold: true
+        }
+        Label {
+            objectName: "headerSubTitle"
+            text: AppStore.headerSubTitle
+            color: "#8E9098"
+            font.pixelSize: 15
+        }
+    }
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/clipboard.h"
+#include "platform/console_log.h"
+#include "platform/handover_reader.h"
+#include "platform/haptics.h"
+#include "platform/scheduler.h"
+#include "platform/secret_store.h"
+#include "platform/url_opener.h"
+#include "store/sync_backend.h"
+
+#include <memory>
+#include <quillet/clock.h>
+
+namespace quillet::app {
+
+// Everything the store needs from the platform, made by the composition root (main.cpp or a test
+// fixture) and passed in, so tests can fix time, timers and every side effect.
+struct AppServices {
+    Clock clock = Clock::system();
+    std::shared_ptr<SecretStore> secretStore;
+    std::shared_ptr<Clipboard> clipboard;
+    std::shared_ptr<Haptics> haptics;
+    std::shared_ptr<UrlOpener> urlOpener;
+    std::shared_ptr<Scheduler> scheduler;
+    std::shared_ptr<HandoverReader> handoverReader;
+    std::shared_ptr<ConsoleLog> console;
+    // Null: the store makes the real one over its repository, cache folder and worker pool.
+    std::shared_ptr<SyncBackend> syncBackend;
+};
+
+} // namespace quillet::app

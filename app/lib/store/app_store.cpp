@@ -1,0 +1,395 @@
+#include "store/app_store.h"
+
+#include "store/attachment_actions.h"
+#include "store/conversions.h"
+#include "store/derived_values.h"
+#include "store/incoming_handover.h"
+#include "store/list_loader.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QStandardPaths>
+#include <quillet/text.h>
+
+namespace quillet::app {
+
+namespace {
+
+constexpr auto storeEngineProperty = "quilletAppStore";
+
+// The store's write rule: store always, notify only on change.
+template <typename T, typename Signal> void assign(AppStore* store, T& field, T value, Signal signal) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(store->*signal)();
+}
+
+} // namespace
+
+AppStore::AppStore(AppServices services, const QString& appFolder, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      parser_(services_.clock),
+      appFolder_(appFolder),
+      attachmentsCacheDir_(QDir(appFolder).filePath(QStringLiteral("attachments_cache"))),
+      settings_(services_.secretStore, services_.console) {
+    // A folder that cannot be made shows up as a database that cannot be opened.
+    QDir().mkpath(appFolder_);
+    db_ = std::make_shared<QuilletDatabase>(databasePath().toStdString(), services_.clock);
+    repo_ = std::make_unique<QuilletRepository>(db_, services_.clock);
+
+    // First values are placed directly: not written back, no side effects.
+    const StoreSettings::Values values = settings_.readAll();
+    userName_ = values.userName;
+    hostURL_ = values.hostURL;
+    apiKey_ = values.apiKey;
+    syncMode_ = values.syncMode;
+    contactsFolder_ = values.contactsFolder;
+    placeSearchURL_ = values.placeSearchURL;
+
+    reloadAll();
+}
+
+AppStore::~AppStore() = default;
+
+QString AppStore::defaultAppFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");
+}
+
+void AppStore::attachTo(QQmlEngine& engine, AppStore& store) {
+    QQmlEngine::setObjectOwnership(&store, QQmlEngine::CppOwnership);
+    engine.setProperty(storeEngineProperty, QVariant::fromValue(static_cast<QObject*>(&store)));
+}
+
+AppStore* AppStore::create(QQmlEngine* qmlEngine, QJSEngine*) {
+    auto* store = qobject_cast<AppStore*>(qmlEngine->property(storeEngineProperty).value<QObject*>());
+    if (!store) qFatal("AppStore: the composition root attaches the store before loading QML");
+    return store;
+}
+
+QString AppStore::databasePath() const { return QDir(appFolder_).filePath(QStringLiteral("quillet.db")); }
+
+QString AppStore::deviceId() const { return qs(db_->deviceId()); }
+
+// ---- Derived values ------------------------------------------------------------------------------
+
+bool AppStore::isSyncConfigured() const { return DerivedValues::isSyncConfigured(syncMode_, hostURL_); }
+
+const Goal* AppStore::activeGoal() const { return DerivedValues::activeGoal(goals_, listState_.activeGoalId); }
+
+QString AppStore::headerSubTitle() const {
+    return DerivedValues::headerSubTitle(activeGoal(), searchQuery(), listState_.activeFilter);
+}
+
+ParseContext AppStore::parseContext() const {
+    return DerivedValues::parseContext(goals_, people_, categories_, listState_.activeGoalId, services_.clock);
+}
+
+template <typename Change> void AppStore::changingDerived(Change&& change) {
+    const bool configured = isSyncConfigured();
+    const Goal* goal = activeGoal();
+    const std::optional<Goal> oldGoal = goal ? std::optional<Goal>(*goal) : std::nullopt;
+    const QString subTitle = headerSubTitle();
+    change();
+    if (configured != isSyncConfigured()) emit isSyncConfiguredChanged();
+    const Goal* newGoal = activeGoal();
+    if (newGoal ? (!oldGoal || !(*oldGoal == *newGoal)) : oldGoal.has_value()) emit activeGoalChanged();
+    if (subTitle != headerSubTitle()) emit headerSubTitleChanged();
+}
+
+// ---- Lists and counts ----------------------------------------------------------------------------
+
+void AppStore::setItems(std::vector<Item> items) {
+    if (items == items_) return;
+    items_ = std::move(items);
+    itemsModel_.setItems(items_);
+    emit itemsChanged();
+}
+
+void AppStore::setRecentItems(std::vector<Item> items) {
+    if (items == recentItems_) return;
+    recentItems_ = std::move(items);
+    recentItemsModel_.setItems(recentItems_);
+    emit recentItemsChanged();
+}
+
+void AppStore::setGoals(std::vector<Goal> goals) {
+    if (goals == goals_) return;
+    changingDerived([&] {
+        goals_ = std::move(goals);
+        goalsModel_.setGoals(goals_);
+        emit goalsChanged();
+    });
+}
+
+void AppStore::setPeople(std::vector<Person> people) {
+    if (people == people_) return;
+    people_ = std::move(people);
+    peopleModel_.setPeople(people_);
+    emit peopleChanged();
+}
+
+void AppStore::setCategories(std::vector<Category> categories) {
+    if (categories == categories_) return;
+    categories_ = std::move(categories);
+    categoriesModel_.setCategories(categories_);
+    emit categoriesChanged();
+}
+
+void AppStore::setCarryoverTasks(std::vector<Item> items) {
+    if (items == carryoverTasks_) return;
+    carryoverTasks_ = std::move(items);
+    carryoverTasksModel_.setItems(carryoverTasks_);
+    emit carryoverTasksChanged();
+}
+
+void AppStore::setHideCarryoverBanner(bool hide) {
+    assign(this, hideCarryoverBanner_, hide, &AppStore::hideCarryoverBannerChanged);
+}
+void AppStore::setWaitingCount(int count) { assign(this, waitingCount_, count, &AppStore::waitingCountChanged); }
+void AppStore::setDoneCount(int count) { assign(this, doneCount_, count, &AppStore::doneCountChanged); }
+void AppStore::setDoneTodayCount(int count) {
+    assign(this, doneTodayCount_, count, &AppStore::doneTodayCountChanged);
+}
+void AppStore::setOutboxPending(int count) { assign(this, outboxPending_, count, &AppStore::outboxPendingChanged); }
+void AppStore::setLastPulledSeq(qint64 seq) { assign(this, lastPulledSeq_, seq, &AppStore::lastPulledSeqChanged); }
+
+// ---- Filters -------------------------------------------------------------------------------------
+
+void AppStore::setActiveFilter(PillFilter filter) {
+    if (filter == listState_.activeFilter) return;
+    changingDerived([&] {
+        listState_.activeFilter = filter;
+        emit activeFilterChanged();
+    });
+}
+
+void AppStore::setActiveGoalId(const std::optional<std::string>& id) {
+    if (id == listState_.activeGoalId) return;
+    changingDerived([&] {
+        listState_.activeGoalId = id;
+        emit activeGoalIdChanged();
+    });
+}
+
+void AppStore::setGoalSubFilter(GoalSubFilter filter) {
+    if (filter == listState_.goalSubFilter) return;
+    listState_.goalSubFilter = filter;
+    emit goalSubFilterChanged();
+}
+
+void AppStore::setSearchQuery(const QString& query) {
+    std::string text = query.toStdString();
+    if (text == listState_.searchQuery) return;
+    changingDerived([&] {
+        listState_.searchQuery = std::move(text);
+        emit searchQueryChanged();
+    });
+}
+
+QString AppStore::activeFilterText() const { return enumText(listState_.activeFilter); }
+QVariant AppStore::activeGoalIdValue() const { return toVariant(listState_.activeGoalId); }
+void AppStore::setActiveGoalIdValue(const QVariant& id) { setActiveGoalId(toOptionalStd(id)); }
+QString AppStore::goalSubFilterText() const { return enumText(listState_.goalSubFilter); }
+void AppStore::setGoalSubFilterText(const QString& filter) {
+    if (const auto value = enumFromText<GoalSubFilter>(filter)) setGoalSubFilter(*value);
+}
+
+// ---- Sync status ---------------------------------------------------------------------------------
+
+void AppStore::setSyncStatusText(const QString& text) {
+    assign(this, syncStatusText_, text, &AppStore::syncStatusTextChanged);
+}
+void AppStore::setIsSyncing(bool syncing) { assign(this, isSyncing_, syncing, &AppStore::isSyncingChanged); }
+void AppStore::setLastSyncOK(bool ok) { assign(this, lastSyncOK_, ok, &AppStore::lastSyncOKChanged); }
+
+// ---- Toast and hand-overs ------------------------------------------------------------------------
+
+void AppStore::setToast(const std::optional<ToastBannerState>& toast) {
+    assign(this, toast_, toast, &AppStore::toastChanged);
+}
+void AppStore::setIncomingSharedFile(const std::optional<IncomingSharedFile>& file) {
+    assign(this, incomingSharedFile_, file, &AppStore::incomingSharedFileChanged);
+}
+void AppStore::setIncomingContactsImport(const std::optional<IncomingContactsImport>& contacts) {
+    assign(this, incomingContactsImport_, contacts, &AppStore::incomingContactsImportChanged);
+}
+
+QVariant AppStore::toastValue() const { return toast_ ? QVariant::fromValue(*toast_) : QVariant(); }
+QVariant AppStore::incomingSharedFileValue() const {
+    return incomingSharedFile_ ? QVariant::fromValue(*incomingSharedFile_) : QVariant();
+}
+QVariant AppStore::incomingContactsImportValue() const {
+    return incomingContactsImport_ ? QVariant::fromValue(*incomingContactsImport_) : QVariant();
+}
+QVariant AppStore::activeGoalValue() const {
+    const Goal* goal = activeGoal();
+    return goal ? QVariant(toVariantMap(*goal)) : QVariant();
+}
+
+// ---- Settings ------------------------------------------------------------------------------------
+
+void AppStore::setUserName(const QString& name) {
+    assign(this, userName_, name, &AppStore::userNameChanged);
+    settings_.writeUserName(name);
+}
+
+void AppStore::setSyncMode(const QString& mode) {
+    changingDerived([&] { assign(this, syncMode_, mode, &AppStore::syncModeChanged); });
+    settings_.writeSyncMode(mode);
+    if (mode != QLatin1String("client")) setLastSyncOK(false);
+}
+
+void AppStore::setHostURL(const QString& url) {
+    changingDerived([&] { assign(this, hostURL_, url, &AppStore::hostURLChanged); });
+    settings_.writeHostURL(url);
+    if (text::trimmedView(url.toStdString()).empty()) setLastSyncOK(false);
+}
+
+void AppStore::setApiKey(const QString& key) {
+    assign(this, apiKey_, key, &AppStore::apiKeyChanged);
+    settings_.writeApiKey(key);
+}
+
+void AppStore::setContactsFolder(const QString& folder) {
+    assign(this, contactsFolder_, folder, &AppStore::contactsFolderChanged);
+    settings_.writeContactsFolder(folder);
+}
+
+void AppStore::setPlaceSearchURL(const QString& url) {
+    assign(this, placeSearchURL_, url, &AppStore::placeSearchURLChanged);
+    settings_.writePlaceSearchURL(url);
+}
+
+// ---- Lists and filters ---------------------------------------------------------------------------
+
+void AppStore::reloadAll() {
+    try {
+        ListLoader::reload(*this);
+    } catch (const std::exception& error) {
+        services_.console->line(QStringLiteral("[Quillet reload error] ") + QString::fromUtf8(error.what()));
+    }
+}
+
+std::vector<Item> AppStore::searchRecent(const QString& query, const QString& kindFilter) {
+    return ListLoader::searchRecent(*this, query, kindFilter);
+}
+
+QVariantList AppStore::searchRecentItems(const QString& query, const QString& kindFilter) {
+    return toVariantList(searchRecent(query, kindFilter));
+}
+
+void AppStore::selectFilter(PillFilter filter) {
+    setActiveGoalId(std::nullopt);
+    setActiveFilter(filter);
+    setSearchQuery(QString());
+    reloadAll();
+}
+
+void AppStore::selectFilter(const QString& filter) {
+    if (const auto value = enumFromText<PillFilter>(filter)) selectFilter(*value);
+}
+
+void AppStore::selectGoal(const QString& goalId) {
+    setActiveGoalId(goalId.toStdString());
+    setGoalSubFilter(GoalSubFilter::all);
+    setSearchQuery(QString());
+    reloadAll();
+}
+
+// ---- Toasts --------------------------------------------------------------------------------------
+
+void AppStore::showToast(const QString& message, const QVariant& undoItemId, bool wasDelete,
+                         const QVariant& previousStatus) {
+    std::optional<ItemStatus> status;
+    if (const auto text = toOptionalQString(previousStatus)) status = enumFromText<ItemStatus>(*text);
+    showToast(message, toOptionalQString(undoItemId), wasDelete, status);
+}
+
+void AppStore::showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
+                         std::optional<ItemStatus> previousStatus) {
+    setToast(ToastBannerState{.message = message,
+                              .undoItemId = undoItemId,
+                              .undoWasDelete = wasDelete,
+                              .undoPreviousStatus = previousStatus});
+}
+
+// ---- Sync and health -----------------------------------------------------------------------------
+
+void AppStore::scheduleDebouncedSync() {}
+void AppStore::syncNow(bool) {}
+void AppStore::startHealthMonitor() {}
+void AppStore::stopHealthMonitor() {}
+
+// ---- Incoming contacts and files -----------------------------------------------------------------
+
+// ---- Attachments ---------------------------------------------------------------------------------
+
+std::optional<Attachment> AppStore::addAttachment(const QString& itemId, const QString& fileName,
+                                                  const QByteArray& data, const QString& mimeType) {
+    return AttachmentActions(*this).addAttachment(itemId, fileName, data, mimeType);
+}
+
+std::optional<Attachment> AppStore::importAttachment(const QString& itemId, const QUrl& fileUrl) {
+    return AttachmentActions(*this).importAttachment(itemId, fileUrl);
+}
+
+std::optional<Attachment> AppStore::createBlankFileAttachment(const QString& itemId, const QString& fileName) {
+    return AttachmentActions(*this).createBlankFileAttachment(itemId, fileName);
+}
+
+QFuture<std::optional<QString>> AppStore::fetchAttachmentForPreview(const Attachment& attachment) {
+    return AttachmentActions(*this).fetchAttachmentForPreview(attachment);
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const Attachment& attachment) {
+    AttachmentActions(*this).checkAttachmentModifiedAfterPreview(attachment);
+}
+
+void AppStore::deleteAttachment(const QString& attachmentId) { AttachmentActions(*this).deleteAttachment(attachmentId); }
+
+void AppStore::previewAttachment(const QString& attachmentId) {
+    std::optional<Attachment> attachment;
+    try {
+        attachment = repo_->getAttachment(attachmentId.toStdString());
+    } catch (const std::exception&) {
+    }
+    if (!attachment) {
+        emit attachmentPreviewReady(attachmentId, QString());
+        return;
+    }
+    fetchAttachmentForPreview(*attachment).then(this, [this, attachmentId](const std::optional<QString>& path) {
+        emit attachmentPreviewReady(attachmentId, path.value_or(QString()));
+    });
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const QString& attachmentId) {
+    Attachment attachment;
+    attachment.id = attachmentId.toStdString();
+    checkAttachmentModifiedAfterPreview(attachment);
+}
+
+// ---- Incoming contacts and files -----------------------------------------------------------------
+
+void AppStore::checkSharedContactsFromExtension() { IncomingHandover(*this).checkSharedContactsFromExtension(); }
+
+void AppStore::handleIncomingURL(const QUrl& url) { IncomingHandover(*this).handleIncomingURL(url); }
+
+std::optional<QList<AppleContactCandidate>> AppStore::parseContactsFile(const QUrl& url) {
+    return IncomingHandover(*this).parseContactsFile(url);
+}
+
+std::optional<Item> AppStore::attachIncomingFile(const IncomingSharedFile& file, const Item& item) {
+    return IncomingHandover(*this).attachIncomingFile(file, item);
+}
+
+std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                         ItemKind kind) {
+    return IncomingHandover(*this).createItemWithIncomingFile(file, title, kind);
+}
+
+// ---- Life ----------------------------------------------------------------------------------------
+
+void AppStore::shutdown() { stopHealthMonitor(); }
+
+} // namespace quillet::app

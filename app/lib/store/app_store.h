@@ -1,0 +1,356 @@
+#pragma once
+
+#include "models/category_list_model.h"
+#include "models/goal_list_model.h"
+#include "models/item_list_model.h"
+#include "models/person_list_model.h"
+#include "platform/app_services.h"
+#include "store/incoming_contacts_import.h"
+#include "store/incoming_shared_file.h"
+#include "store/list_state.h"
+#include "store/scene_actions.h"
+#include "store/store_settings.h"
+#include "store/toast_banner_state.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <vector>
+#include <quillet/database.h>
+#include <quillet/deterministic_local_parser.h>
+#include <quillet/parse_context.h>
+#include <quillet/records.h>
+#include <quillet/repository.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace quillet::app {
+
+class ListLoader;
+
+// The app's one state and action object. Made by the composition root (main.cpp or a test fixture)
+// with its services and data folder, and handed to QML with attachTo(); there is no global
+// instance. Each concern lives in a small object of its own; the store keeps the names QML uses.
+//
+// Every property notifies only when its value changed; lists compare element by element, so a
+// reload that reads back the same data notifies nobody and resets no model.
+class AppStore : public QObject, public SceneActions {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    // ---- Lists and counts (written by the reload) ----
+    Q_PROPERTY(quillet::app::ItemListModel* items READ itemsModel NOTIFY itemsChanged)
+    Q_PROPERTY(quillet::app::ItemListModel* recentItems READ recentItemsModel NOTIFY recentItemsChanged)
+    Q_PROPERTY(quillet::app::GoalListModel* goals READ goalsModel NOTIFY goalsChanged)
+    Q_PROPERTY(quillet::app::PersonListModel* people READ peopleModel NOTIFY peopleChanged)
+    Q_PROPERTY(quillet::app::CategoryListModel* categories READ categoriesModel NOTIFY categoriesChanged)
+    Q_PROPERTY(quillet::app::ItemListModel* carryoverTasks READ carryoverTasksModel NOTIFY carryoverTasksChanged)
+    Q_PROPERTY(bool hideCarryoverBanner READ hideCarryoverBanner WRITE setHideCarryoverBanner NOTIFY hideCarryoverBannerChanged)
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
+    Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
+    Q_PROPERTY(int doneTodayCount READ doneTodayCount NOTIFY doneTodayCountChanged)
+
+    // ---- Filters ----
+    Q_PROPERTY(QString activeFilter READ activeFilterText NOTIFY activeFilterChanged)
+    Q_PROPERTY(QVariant activeGoalId READ activeGoalIdValue WRITE setActiveGoalIdValue NOTIFY activeGoalIdChanged)
+    Q_PROPERTY(QString goalSubFilter READ goalSubFilterText WRITE setGoalSubFilterText NOTIFY goalSubFilterChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(bool showDone READ showDone CONSTANT)
+
+    // ---- Sync status ----
+    Q_PROPERTY(QString syncStatusText READ syncStatusText NOTIFY syncStatusTextChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool lastSyncOK READ lastSyncOK NOTIFY lastSyncOKChanged)
+    Q_PROPERTY(int outboxPending READ outboxPending NOTIFY outboxPendingChanged)
+    Q_PROPERTY(qint64 lastPulledSeq READ lastPulledSeq NOTIFY lastPulledSeqChanged)
+
+    // ---- Toast and hand-overs (null when none) ----
+    Q_PROPERTY(QVariant toast READ toastValue NOTIFY toastChanged)
+    Q_PROPERTY(QVariant incomingSharedFile READ incomingSharedFileValue NOTIFY incomingSharedFileChanged)
+    Q_PROPERTY(QVariant incomingContactsImport READ incomingContactsImportValue NOTIFY incomingContactsImportChanged)
+
+    // ---- Settings ----
+    Q_PROPERTY(QString userName READ userName WRITE setUserName NOTIFY userNameChanged)
+    Q_PROPERTY(QString syncMode READ syncMode WRITE setSyncMode NOTIFY syncModeChanged)
+    Q_PROPERTY(QString hostURL READ hostURL WRITE setHostURL NOTIFY hostURLChanged)
+    Q_PROPERTY(QString apiKey READ apiKey WRITE setApiKey NOTIFY apiKeyChanged)
+    Q_PROPERTY(QString contactsFolder READ contactsFolder WRITE setContactsFolder NOTIFY contactsFolderChanged)
+    Q_PROPERTY(QString placeSearchURL READ placeSearchURL WRITE setPlaceSearchURL NOTIFY placeSearchURLChanged)
+
+    // ---- Derived ----
+    Q_PROPERTY(bool isSyncConfigured READ isSyncConfigured NOTIFY isSyncConfiguredChanged)
+    Q_PROPERTY(QVariant activeGoal READ activeGoalValue NOTIFY activeGoalChanged)
+    Q_PROPERTY(QString headerSubTitle READ headerSubTitle NOTIFY headerSubTitleChanged)
+    Q_PROPERTY(QString deviceId READ deviceId CONSTANT)
+    Q_PROPERTY(QString attachmentsCacheDir READ attachmentsCacheDir CONSTANT)
+
+public:
+    // Opens (or creates) "<appFolder>/quillet.db", reads the settings and loads every list. Throws
+    // QuilletDatabaseError or std::filesystem::filesystem_error when the database cannot be opened;
+    // nothing is deleted or overwritten then.
+    AppStore(AppServices services, const QString& appFolder, QObject* parent = nullptr);
+    ~AppStore() override;
+
+    // GenericDataLocation + "/Quillet".
+    static QString defaultAppFolder();
+    // QML reaches the store made by the composition root through its engine.
+    static void attachTo(QQmlEngine& engine, AppStore& store);
+    static AppStore* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    // ---- Core objects ----
+    QuilletDatabase& db() const { return *db_; }
+    QuilletRepository& repo() const { return *repo_; }
+    const DeterministicLocalParser& parser() const { return parser_; }
+    const AppServices& services() const { return services_; }
+    const QString& appFolder() const { return appFolder_; }
+    QString databasePath() const;
+    QString attachmentsCacheDir() const { return attachmentsCacheDir_; }
+    QString deviceId() const;
+
+    // ---- Lists and counts ----
+    const std::vector<Item>& items() const { return items_; }
+    const std::vector<Item>& recentItems() const { return recentItems_; }
+    const std::vector<Goal>& goals() const { return goals_; }
+    const std::vector<Person>& people() const { return people_; }
+    const std::vector<Category>& categories() const { return categories_; }
+    const std::vector<Item>& carryoverTasks() const { return carryoverTasks_; }
+    ItemListModel* itemsModel() { return &itemsModel_; }
+    ItemListModel* recentItemsModel() { return &recentItemsModel_; }
+    GoalListModel* goalsModel() { return &goalsModel_; }
+    PersonListModel* peopleModel() { return &peopleModel_; }
+    CategoryListModel* categoriesModel() { return &categoriesModel_; }
+    ItemListModel* carryoverTasksModel() { return &carryoverTasksModel_; }
+    bool hideCarryoverBanner() const { return hideCarryoverBanner_; }
+    void setHideCarryoverBanner(bool hide);
+    int waitingCount() const { return waitingCount_; }
+    int doneCount() const { return doneCount_; }
+    int doneTodayCount() const { return doneTodayCount_; }
+
+    // ---- Filters ----
+    const ListState& listState() const { return listState_; }
+    PillFilter activeFilter() const { return listState_.activeFilter; }
+    void setActiveFilter(PillFilter filter);
+    const std::optional<std::string>& activeGoalId() const { return listState_.activeGoalId; }
+    void setActiveGoalId(const std::optional<std::string>& id);
+    GoalSubFilter goalSubFilter() const { return listState_.goalSubFilter; }
+    void setGoalSubFilter(GoalSubFilter filter);
+    QString searchQuery() const { return QString::fromStdString(listState_.searchQuery); }
+    void setSearchQuery(const QString& query);
+    bool showDone() const { return listState_.showDone; }
+
+    // ---- Sync status (written by sync and health checks) ----
+    QString syncStatusText() const { return syncStatusText_; }
+    void setSyncStatusText(const QString& text);
+    bool isSyncing() const { return isSyncing_; }
+    void setIsSyncing(bool syncing);
+    bool lastSyncOK() const { return lastSyncOK_; }
+    void setLastSyncOK(bool ok);
+    int outboxPending() const { return outboxPending_; }
+    qint64 lastPulledSeq() const { return lastPulledSeq_; }
+
+    // ---- Toast and hand-overs ----
+    const std::optional<ToastBannerState>& toast() const { return toast_; }
+    void setToast(const std::optional<ToastBannerState>& toast);
+    const std::optional<IncomingSharedFile>& incomingSharedFile() const { return incomingSharedFile_; }
+    void setIncomingSharedFile(const std::optional<IncomingSharedFile>& file);
+    const std::optional<IncomingContactsImport>& incomingContactsImport() const { return incomingContactsImport_; }
+    void setIncomingContactsImport(const std::optional<IncomingContactsImport>& contacts);
+    // The sheets drop their hand-over when they close.
+    Q_INVOKABLE void clearIncomingSharedFile() { setIncomingSharedFile(std::nullopt); }
+    Q_INVOKABLE void clearIncomingContactsImport() { setIncomingContactsImport(std::nullopt); }
+
+    // ---- Settings (each assignment is written, even when unchanged) ----
+    QString userName() const { return userName_; }
+    void setUserName(const QString& name);
+    QString syncMode() const { return syncMode_; }
+    void setSyncMode(const QString& mode);
+    QString hostURL() const { return hostURL_; }
+    void setHostURL(const QString& url);
+    QString apiKey() const { return apiKey_; }
+    void setApiKey(const QString& key);
+    QString contactsFolder() const { return contactsFolder_; }
+    void setContactsFolder(const QString& folder);
+    QString placeSearchURL() const { return placeSearchURL_; }
+    void setPlaceSearchURL(const QString& url);
+
+    // ---- Derived ----
+    bool isSyncConfigured() const;
+    // Points into goals(); null when none.
+    const Goal* activeGoal() const;
+    QString headerSubTitle() const;
+    // Built afresh on every call (today moves at midnight).
+    ParseContext parseContext() const;
+
+    // ---- Lists and filters ----
+    // Re-reads every list and count; a failing step ends it with one console line.
+    Q_INVOKABLE void reloadAll() override;
+    // All items when the trimmed query is blank, else a search over everything (done included),
+    // kept to the items whose kind text equals `kindFilter` unless it is "all".
+    std::vector<Item> searchRecent(const QString& query, const QString& kindFilter);
+    Q_INVOKABLE QVariantList searchRecentItems(const QString& query, const QString& kindFilter);
+    void selectFilter(PillFilter filter);
+    Q_INVOKABLE void selectFilter(const QString& filter);
+    Q_INVOKABLE void selectGoal(const QString& goalId);
+
+    // ---- Toasts ----
+    Q_INVOKABLE void showToast(const QString& message, const QVariant& undoItemId = {}, bool wasDelete = false,
+                               const QVariant& previousStatus = {});
+    void showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
+                   std::optional<ItemStatus> previousStatus);
+
+    // ---- Sync and health ----
+    Q_INVOKABLE void scheduleDebouncedSync();
+    Q_INVOKABLE void syncNow(bool manual);
+    void startHealthMonitor() override;
+    void stopHealthMonitor() override;
+
+    // ---- Attachments (attachment_actions.h) ----
+    std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
+                                            const QString& mimeType = {});
+    std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
+    std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
+    QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
+    void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
+    Q_INVOKABLE void deleteAttachment(const QString& attachmentId);
+    // QML's preview: fetches the attachment's freshest local copy, then emits
+    // attachmentPreviewReady with its path ("" when there is nothing to show).
+    Q_INVOKABLE void previewAttachment(const QString& attachmentId);
+    Q_INVOKABLE void checkAttachmentModifiedAfterPreview(const QString& attachmentId);
+
+    // ---- Incoming contacts and files (incoming_handover.h) ----
+    void checkSharedContactsFromExtension() override;
+    void handleIncomingURL(const QUrl& url) override;
+    std::optional<QList<AppleContactCandidate>> parseContactsFile(const QUrl& url);
+    std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
+    std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                   ItemKind kind);
+
+    // ---- Life ----
+    void requestSync() override { syncNow(false); }
+    void shutdown() override;
+
+signals:
+    void itemsChanged();
+    void recentItemsChanged();
+    void goalsChanged();
+    void peopleChanged();
+    void categoriesChanged();
+    void carryoverTasksChanged();
+    void hideCarryoverBannerChanged();
+    void waitingCountChanged();
+    void doneCountChanged();
+    void doneTodayCountChanged();
+    void activeFilterChanged();
+    void activeGoalIdChanged();
+    void goalSubFilterChanged();
+    void searchQueryChanged();
+    void syncStatusTextChanged();
+    void isSyncingChanged();
+    void lastSyncOKChanged();
+    void outboxPendingChanged();
+    void lastPulledSeqChanged();
+    void toastChanged();
+    void incomingSharedFileChanged();
+    void incomingContactsImportChanged();
+    void userNameChanged();
+    void syncModeChanged();
+    void hostURLChanged();
+    void apiKeyChanged();
+    void contactsFolderChanged();
+    void placeSearchURLChanged();
+    void isSyncConfiguredChanged();
+    void activeGoalChanged();
+    void headerSubTitleChanged();
+    void attachmentPreviewReady(const QString& attachmentId, const QString& localPath);
+
+private:
+    friend class ListLoader;
+
+    // The reload's writes; each notifies only on change.
+    void setItems(std::vector<Item> items);
+    void setRecentItems(std::vector<Item> items);
+    void setGoals(std::vector<Goal> goals);
+    void setPeople(std::vector<Person> people);
+    void setCategories(std::vector<Category> categories);
+    void setCarryoverTasks(std::vector<Item> items);
+    void setWaitingCount(int count);
+    void setDoneCount(int count);
+    void setDoneTodayCount(int count);
+    void setOutboxPending(int count);
+    void setLastPulledSeq(qint64 seq);
+
+    // Runs `change`, then notifies the derived values whose result it changed.
+    template <typename Change> void changingDerived(Change&& change);
+
+    // QML faces of the C++ values.
+    QString activeFilterText() const;
+    QVariant activeGoalIdValue() const;
+    void setActiveGoalIdValue(const QVariant& id);
+    QString goalSubFilterText() const;
+    void setGoalSubFilterText(const QString& filter);
+    QVariant toastValue() const;
+    QVariant incomingSharedFileValue() const;
+    QVariant incomingContactsImportValue() const;
+    QVariant activeGoalValue() const;
+
+    // ---- Services and core objects ----
+    AppServices services_;
+    DeterministicLocalParser parser_;
+    QString appFolder_;
+    QString attachmentsCacheDir_;
+    std::shared_ptr<QuilletDatabase> db_;
+    std::unique_ptr<QuilletRepository> repo_;
+    StoreSettings settings_;
+
+    // ---- Lists and counts ----
+    std::vector<Item> items_;
+    std::vector<Item> recentItems_;
+    std::vector<Goal> goals_;
+    std::vector<Person> people_;
+    std::vector<Category> categories_;
+    std::vector<Item> carryoverTasks_;
+    ItemListModel itemsModel_;
+    ItemListModel recentItemsModel_;
+    GoalListModel goalsModel_;
+    PersonListModel peopleModel_;
+    CategoryListModel categoriesModel_;
+    ItemListModel carryoverTasksModel_;
+    bool hideCarryoverBanner_ = false;
+    int waitingCount_ = 0;
+    int doneCount_ = 0;
+    int doneTodayCount_ = 0;
+
+    // ---- Filters ----
+    ListState listState_;
+
+    // ---- Sync status ----
+    QString syncStatusText_ = QStringLiteral("Local-First · 0ms");
+    bool isSyncing_ = false;
+    bool lastSyncOK_ = false;
+    int outboxPending_ = 0;
+    qint64 lastPulledSeq_ = 0;
+
+    // ---- Toast and hand-overs ----
+    std::optional<ToastBannerState> toast_;
+    std::optional<IncomingSharedFile> incomingSharedFile_;
+    std::optional<IncomingContactsImport> incomingContactsImport_;
+
+    // ---- Settings ----
+    QString userName_;
+    QString syncMode_;
+    QString hostURL_;
+    QString apiKey_;
+    QString contactsFolder_;
+    QString placeSearchURL_;
+};
+
+} // namespace quillet::app

@@ -1,0 +1,23 @@
+#include "store/apple_contact_candidate.h"
+
+#include <QHashFunctions>
+#include <QStringList>
+#include <quillet/canvas_formatter.h>
+
+namespace quillet::app {
+
+QString AppleContactCandidate::displaySubtitle() const {
+    QStringList parts;
+    if (!org.isEmpty()) parts << org;
+    if (!phone.isEmpty())
+        parts << QString::fromStdString(QuilletCanvasFormatter::formatPhoneDisplay(phone.toStdString()));
+    else if (!rawPhone.isEmpty())
+        parts << rawPhone;
+    return parts.join(QStringLiteral(" · "));
+}
+
+size_t qHash(const AppleContactCandidate& c, size_t seed) {
+    return qHashMulti(seed, c.id, c.name, c.phone, c.rawPhone, c.org, c.nickname, c.appleContactId);
+}
+
+} // namespace quillet::app

@@ -1,0 +1,48 @@
+#include "store/list_loader.h"
+
+#include "store/app_store.h"
+
+#include <quillet/text.h>
+
+namespace quillet::app {
+
+void ListLoader::reload(AppStore& store) {
+    QuilletRepository& repo = store.repo();
+    const ListState& state = store.listState_;
+    store.setGoals(repo.listGoals(false));
+    store.setPeople(repo.listPeople());
+    store.setCategories(repo.listCategories());
+    store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
+                                   state.showDone, std::nullopt));
+    store.setRecentItems(repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt));
+    store.setWaitingCount(int(
+        repo.queryItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+    store.setDoneCount(
+        int(repo.queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+    store.setDoneTodayCount(int(repo.countDoneToday(std::nullopt)));
+    store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+    store.setOutboxPending(int(repo.outboxCount()));
+    store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
+    if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
+}
+
+std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter) {
+    const std::string trimmed = text::trimWhitespaceAndNewlines(query.toStdString());
+    std::vector<Item> base;
+    if (trimmed.empty()) {
+        base = store.recentItems();
+    } else {
+        try {
+            base = store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, trimmed, true,
+                                           std::nullopt);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    if (kindFilter == QLatin1String("all")) return base;
+    const std::string kind = kindFilter.toStdString();
+    std::erase_if(base, [&](const Item& item) { return rawValue(item.kind) != kind; });
+    return base;
+}
+
+} // namespace quillet::app

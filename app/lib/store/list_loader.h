@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+#include <quillet/records.h>
+
+namespace quillet::app {
+
+class AppStore;
+
+// Reads the store's lists and counts from the repository, one call after another, each result
+// written as soon as its call returns.
+class ListLoader {
+public:
+    ListLoader() = delete;
+    // Throws the first repository failure; what was written before it stays.
+    static void reload(AppStore& store);
+    // The search of the drawer's recent list and the incoming-file sheet; writes nothing.
+    static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter);
+};
+
+} // namespace quillet::app

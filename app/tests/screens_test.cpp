@@ -1,0 +1,33 @@
+// Renders every window in its main states to PNG files for a person to look at; any QML warning fails.
+#include "app_entry.h"
+#include "support/qml_harness.h"
+#include "support/store_fixture.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+TEST(Screens, MainWindow) {
+    StoreFixture f;
+    QmlHarness harness(&f.store());
+    QQuickWindow* window = harness.load(mainQmlUrl());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->title(), "Quillet");
+    EXPECT_EQ(window->size(), QSize(430, 900));
+    EXPECT_EQ(window->minimumSize(), QSize(360, 640));
+    EXPECT_LT(window->color().lightness(), 16);
+    EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("main_window")));
+}
+
+TEST(Screens, DatabaseErrorWindow) {
+    QmlHarness harness;
+    QQuickWindow* window =
+        harness.load(databaseErrorQmlUrl(), {{"filePath", "/home/ana/.local/share/Quillet/quillet.db"},
+                                             {"message", "SQLite open gagal: unable to open database file"}});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(harness.find("quitButton"));
+    EXPECT_EQ(harness.find("quitButton")->property("text").toString(), "Quit");
+    EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_error_window")));
+}

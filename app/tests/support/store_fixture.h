@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/app_services.h"
+#include "platform/fake_clipboard.h"
+#include "platform/fake_handover_reader.h"
+#include "platform/fake_scheduler.h"
+#include "platform/fake_url_opener.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/recorder_haptics.h"
+#include "platform/recording_console_log.h"
+#include "store/app_store.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace quillet::app::testing {
+
+// A store on a temporary home: HOME and the XDG data, config and runtime folders inside one
+// temporary folder, QSettings pointed there, every platform service a double, and a clock the test
+// sets by hand (start 2025-01-01T17:30:00Z, zone Asia/Jakarta).
+class StoreFixture {
+public:
+    static constexpr Instant defaultNow = 1735752600; // 2025-01-01T17:30:00Z
+
+    StoreFixture();
+    ~StoreFixture();
+
+    // A new store made now with the doubles (settings written before the call are its first values).
+    std::unique_ptr<AppStore> makeStore();
+    // The store made the first time this is called, kept by the fixture.
+    AppStore& store();
+
+    AppServices services();
+    QString appFolder() const;
+    QString homePath() const { return home_.path(); }
+    // The settings file the store reads and writes.
+    std::unique_ptr<QSettings> settings() const;
+
+    void setNow(Instant now) { *now_ = now; }
+    void setTimeZone(const std::string& zoneId);
+
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+    std::shared_ptr<RecorderHaptics> haptics = std::make_shared<RecorderHaptics>();
+    std::shared_ptr<FakeUrlOpener> urlOpener = std::make_shared<FakeUrlOpener>();
+    std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    std::shared_ptr<FakeHandoverReader> handover = std::make_shared<FakeHandoverReader>();
+    std::shared_ptr<RecordingConsoleLog> console = std::make_shared<RecordingConsoleLog>();
+    Clock clock;
+
+private:
+    QTemporaryDir home_;
+    std::shared_ptr<Instant> now_ = std::make_shared<Instant>(defaultNow);
+    std::shared_ptr<std::shared_ptr<const icu::TimeZone>> zone_;
+    std::unique_ptr<AppStore> store_;
+    QByteArray savedEnv_[4];
+};
+
+} // namespace quillet::app::testing

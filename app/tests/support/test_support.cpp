@@ -1,1 +1,0 @@
-// Shared helpers of the app tests (fixtures, doubles, QML harness) live beside this file.
