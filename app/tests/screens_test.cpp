@@ -1,5 +1,5 @@
 // Renders every window in its main states to PNG files for a person to look at; any QML warning fails.
-#include "app_entry.h"
+#include "entry/app_entry.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
