@@ -15,10 +15,10 @@ QStringList LaunchArguments::forHandOff(const QStringList& arguments, const QStr
         }
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
             const QUrl url(argument);
-            if (url.isLocalFile()) out << QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())).toString();
+            if (url.isLocalFile()) out << QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())).toString(QUrl::FullyEncoded);
             continue;
         }
-        out << QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument))).toString();
+        out << QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument))).toString(QUrl::FullyEncoded);
     }
     return out;
 }
@@ -26,7 +26,7 @@ QStringList LaunchArguments::forHandOff(const QStringList& arguments, const QStr
 QList<QUrl> LaunchArguments::toUrls(const QStringList& handedOff) {
     QList<QUrl> urls;
     for (const QString& text : handedOff) {
-        const QUrl url(text, QUrl::StrictMode);
+        const QUrl url(text, QUrl::TolerantMode);
         if (url.isValid() && !url.scheme().isEmpty()) urls << url;
     }
     return urls;
