@@ -19,6 +19,12 @@ TEST(Screens, MainWindow) {
     EXPECT_EQ(window->minimumSize(), QSize(360, 640));
     EXPECT_LT(window->color().lightness(), 16);
     EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("main_window")));
+    // The window follows the store's notifications.
+    QObject* subTitle = harness.find("headerSubTitle");
+    ASSERT_TRUE(subTitle);
+    EXPECT_EQ(subTitle->property("text").toString(), "Today");
+    f.store().setSearchQuery("rapat");
+    EXPECT_EQ(subTitle->property("text").toString(), "Search");
 }
 
 TEST(Screens, DatabaseErrorWindow) {
