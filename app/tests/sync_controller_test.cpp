@@ -141,7 +141,8 @@ TEST(SyncNow, RunReloadsTheLists) {
     SyncStore s;
     s.store->syncNow(false);
     // Written while the run is out, as a pulled record would be.
-    s.store->repo().createItem("Beli kopi", "beli kopi", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+    s.store->repo().createItem("Beli kopi", "beli kopi", ItemKind::task, ItemStatus::todo,
+                               ItemPriority::normal);
     EXPECT_TRUE(s.store->recentItems().empty());
     s.backend->finishRun(FakeSyncBackend::synced());
     EXPECT_EQ(s.store->recentItems().size(), 1u);
@@ -309,7 +310,8 @@ TEST(TestConnection, SetsTheFlagOnlyForTheStoredHostWhileConfigured) {
     };
     const Case cases[] = {
         {"another URL", "client", QString("http://other:8080"), false, "http://other:8080"},
-        {"the stored host, written with blanks", "client", QString(" http://h:8080\n"), true, " http://h:8080\n"},
+        {"the stored host, written with blanks", "client", QString(" http://h:8080\n"), true,
+         " http://h:8080\n"},
         {"no URL: the stored host", "client", QVariant(), true, "http://h:8080"},
         {"the stored host while not configured", "local", QVariant(), false, "http://h:8080"},
     };

@@ -21,7 +21,8 @@ struct HostStore {
         store->setHostURL(QString::fromStdString(host.baseURL()));
     }
     std::string capture(const std::string& title) {
-        const Item item = store->repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+        const Item item =
+            store->repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal);
         store->reloadAll();
         store->scheduleDebouncedSync();
         return item.id;

@@ -11,8 +11,10 @@ using quillet::app::testing::StoreFixture;
 namespace {
 
 ToastBannerState plain(const QString& message) {
-    return ToastBannerState{
-        .message = message, .undoItemId = std::nullopt, .undoWasDelete = false, .undoPreviousStatus = std::nullopt};
+    return ToastBannerState{.message = message,
+                            .undoItemId = std::nullopt,
+                            .undoWasDelete = false,
+                            .undoPreviousStatus = std::nullopt};
 }
 
 ToastBannerState undoable(const QString& message) {
@@ -34,7 +36,8 @@ TEST(Toast, StaysItsTimeThenHides) {
         ToastBannerState state;
         int staysMs;
     };
-    for (const Case& c : {Case{"plain", plain("Task saved"), 2200}, Case{"with undo", undoable("Done"), 3800}}) {
+    for (const Case& c :
+         {Case{"plain", plain("Task saved"), 2200}, Case{"with undo", undoable("Done"), 3800}}) {
         SCOPED_TRACE(c.name);
         StoreFixture f;
         AppStore& store = f.store();

@@ -8,7 +8,9 @@ namespace quillet::app {
 
 namespace {
 
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(path.toStdU16String());
+}
 
 } // namespace
 
@@ -30,15 +32,16 @@ QFuture<HealthCheckResult> QuilletSyncBackend::checkHealth(const QString& url, c
     });
 }
 
-QFuture<std::optional<QString>> QuilletSyncBackend::ensureLatest(const Attachment& attachment, const QString& host,
-                                                                 const QString& key) {
-    return QtConcurrent::run(&pool_, [&repo = repo_, attachment, host = host.toStdString(), key = key.toStdString(),
-                                      cache = fsPath(cacheDirectory_)]() -> std::optional<QString> {
-        QuilletSyncClient client(repo, host, key, cache, clientTimeoutSeconds);
-        const auto file = client.ensureLatestAttachment(attachment);
-        if (!file) return std::nullopt;
-        return QString::fromStdU16String(file->u16string());
-    });
+QFuture<std::optional<QString>> QuilletSyncBackend::ensureLatest(const Attachment& attachment,
+                                                                 const QString& host, const QString& key) {
+    return QtConcurrent::run(&pool_,
+                             [&repo = repo_, attachment, host = host.toStdString(), key = key.toStdString(),
+                              cache = fsPath(cacheDirectory_)]() -> std::optional<QString> {
+                                 QuilletSyncClient client(repo, host, key, cache, clientTimeoutSeconds);
+                                 const auto file = client.ensureLatestAttachment(attachment);
+                                 if (!file) return std::nullopt;
+                                 return QString::fromStdU16String(file->u16string());
+                             });
 }
 
 } // namespace quillet::app

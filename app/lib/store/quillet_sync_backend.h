@@ -18,7 +18,8 @@ public:
     QuilletSyncBackend(QuilletRepository& repo, QString cacheDirectory, QThreadPool& pool);
 
     QFuture<SyncResult> runSync(const QString& host, const QString& key) override;
-    QFuture<HealthCheckResult> checkHealth(const QString& url, const QString& key, double timeoutSeconds) override;
+    QFuture<HealthCheckResult> checkHealth(const QString& url, const QString& key,
+                                           double timeoutSeconds) override;
     QFuture<std::optional<QString>> ensureLatest(const Attachment& attachment, const QString& host,
                                                  const QString& key) override;
 

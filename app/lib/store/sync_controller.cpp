@@ -12,7 +12,9 @@ namespace quillet::app {
 
 namespace {
 
-QString trimmed(const QString& text) { return QString::fromStdString(std::string(text::trimmedView(text.toStdString()))); }
+QString trimmed(const QString& text) {
+    return QString::fromStdString(std::string(text::trimmedView(text.toStdString())));
+}
 
 // A finished future's value; none when it was cancelled or ended in an exception.
 template <typename T> std::optional<T> resultOf(const QFuture<T>& future) {
@@ -27,14 +29,18 @@ SyncResult unfinishedRun() {
     return SyncResult{.ok = false, .statusText = "Offline", .error = std::string("Sync did not finish")};
 }
 
-HealthCheckResult unfinishedCheck() { return HealthCheckResult{.ok = false, .message = "Unreachable (cancelled)"}; }
+HealthCheckResult unfinishedCheck() {
+    return HealthCheckResult{.ok = false, .message = "Unreachable (cancelled)"};
+}
 
 } // namespace
 
 SyncController::SyncController(AppStore& store, Scheduler& scheduler, SyncBackend& backend)
     : store_(store), scheduler_(scheduler), backend_(backend) {}
 
-SyncController::~SyncController() { stopTimers(); }
+SyncController::~SyncController() {
+    stopTimers();
+}
 
 template <typename T>
 void SyncController::whenFinished(QFuture<T> future, std::function<void(const QFuture<T>&)> done) {
@@ -52,7 +58,9 @@ QFuture<SyncResult> SyncController::syncNow(bool manual) {
     const QString host = trimmed(store_.hostURL());
     if (store_.syncMode() != QLatin1String("client") || host.isEmpty()) {
         store_.setSyncStatusText(QStringLiteral("Local · 0ms"));
-        if (manual) store_.showToast(QStringLiteral("Local mode — enable Client in Settings"), std::nullopt, false, std::nullopt);
+        if (manual)
+            store_.showToast(QStringLiteral("Local mode — enable Client in Settings"), std::nullopt, false,
+                             std::nullopt);
         const SyncResult result{.ok = false,
                                 .latestSeq = store_.lastPulledSeq(),
                                 .statusText = store_.syncStatusText().toStdString(),
@@ -62,8 +70,10 @@ QFuture<SyncResult> SyncController::syncNow(bool manual) {
     }
     if (store_.isSyncing()) {
         // Nothing changes: the running sync owns the status and its toast.
-        const SyncResult result{
-            .ok = false, .latestSeq = store_.lastPulledSeq(), .statusText = "Syncing...", .error = std::nullopt};
+        const SyncResult result{.ok = false,
+                                .latestSeq = store_.lastPulledSeq(),
+                                .statusText = "Syncing...",
+                                .error = std::nullopt};
         emit store_.syncFinished(SyncResultValue(result));
         return QtFuture::makeReadyFuture(result);
     }
@@ -91,8 +101,8 @@ void SyncController::finishRun(const SyncResult& result, bool manual) {
     // In local mode by now, the reload puts back the local status text.
     store_.reloadAll();
     if (result.conflicts > 0)
-        store_.showToast(QString::number(result.conflicts) + QStringLiteral(" conflicts saved"), std::nullopt, false,
-                         std::nullopt);
+        store_.showToast(QString::number(result.conflicts) + QStringLiteral(" conflicts saved"), std::nullopt,
+                         false, std::nullopt);
     else if (manual)
         store_.showToast(QString::fromStdString(result.statusText), std::nullopt, false, std::nullopt);
 }
@@ -148,17 +158,21 @@ QFuture<HealthCheckResult> SyncController::testConnection(const std::optional<QS
     auto promise = std::make_shared<QPromise<HealthCheckResult>>();
     promise->start();
     QFuture<HealthCheckResult> answer = promise->future();
-    whenFinished<HealthCheckResult>(
-        backend_.checkHealth(url.value_or(store_.hostURL()), key.value_or(store_.apiKey()), healthTimeoutSeconds),
-        [this, url, promise](const QFuture<HealthCheckResult>& future) {
-            const HealthCheckResult result = resultOf(future).value_or(unfinishedCheck());
-            // About the stored host as it is now, not as it was when the test began.
-            const bool storedHost = !url || trimmed(*url) == trimmed(store_.hostURL());
-            if (storedHost && store_.isSyncConfigured()) store_.setLastSyncOK(result.ok);
-            promise->addResult(result);
-            promise->finish();
-            emit store_.connectionTested(HealthCheckResultValue(result));
-        });
+    whenFinished<HealthCheckResult>(backend_.checkHealth(url.value_or(store_.hostURL()),
+                                                         key.value_or(store_.apiKey()), healthTimeoutSeconds),
+                                    [this, url, promise](const QFuture<HealthCheckResult>& future) {
+                                        const HealthCheckResult result =
+                                            resultOf(future).value_or(unfinishedCheck());
+                                        // About the stored host as it is now, not as it was when the test
+                                        // began.
+                                        const bool storedHost =
+                                            !url || trimmed(*url) == trimmed(store_.hostURL());
+                                        if (storedHost && store_.isSyncConfigured())
+                                            store_.setLastSyncOK(result.ok);
+                                        promise->addResult(result);
+                                        promise->finish();
+                                        emit store_.connectionTested(HealthCheckResultValue(result));
+                                    });
     return answer;
 }
 

@@ -39,7 +39,8 @@ public:
     void startHealthMonitor();
     void stopHealthMonitor();
     // One health check of `url` (else the stored host) with `key` (else the stored key).
-    QFuture<HealthCheckResult> testConnection(const std::optional<QString>& url, const std::optional<QString>& key);
+    QFuture<HealthCheckResult> testConnection(const std::optional<QString>& url,
+                                              const std::optional<QString>& key);
     // Quitting: no timer of this object fires any more.
     void stopTimers();
 

@@ -27,7 +27,8 @@ public:
         : ok(result.ok), pushed(result.pushed), pulled(result.pulled), conflicts(result.conflicts),
           latestSeq(result.latestSeq), dataChanged(result.dataChanged),
           statusText(QString::fromStdString(result.statusText)),
-          error(result.error ? QString::fromStdString(*result.error) : QString()), hasError_(result.error.has_value()) {}
+          error(result.error ? QString::fromStdString(*result.error) : QString()),
+          hasError_(result.error.has_value()) {}
 
     bool ok = false;
     qint64 pushed = 0;

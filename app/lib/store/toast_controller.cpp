@@ -5,7 +5,9 @@ namespace quillet::app {
 ToastController::ToastController(Scheduler& scheduler, Read read, Write write)
     : scheduler_(scheduler), read_(std::move(read)), write_(std::move(write)) {}
 
-ToastController::~ToastController() { cancelTimer(); }
+ToastController::~ToastController() {
+    cancelTimer();
+}
 
 void ToastController::show(const ToastBannerState& state) {
     // The old timer goes first, so it can never hide the new toast.

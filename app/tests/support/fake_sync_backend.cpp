@@ -26,13 +26,16 @@ template <typename Call, typename T> void finishOldest(std::vector<Call>& calls,
 
 template <typename Call> std::size_t countOpen(const std::vector<Call>& calls) {
     std::size_t n = 0;
-    for (const Call& call : calls) n += call.promise->future().isFinished() ? 0 : 1;
+    for (const Call& call : calls)
+        n += call.promise->future().isFinished() ? 0 : 1;
     return n;
 }
 
 } // namespace
 
-void deliverPostedEvents() { QCoreApplication::sendPostedEvents(); }
+void deliverPostedEvents() {
+    QCoreApplication::sendPostedEvents();
+}
 
 QFuture<SyncResult> FakeSyncBackend::runSync(const QString& host, const QString& key) {
     runs.push_back({host, key, nullptr});
@@ -45,19 +48,31 @@ QFuture<HealthCheckResult> FakeSyncBackend::checkHealth(const QString& url, cons
     return open(checks.back().promise);
 }
 
-QFuture<std::optional<QString>> FakeSyncBackend::ensureLatest(const Attachment& attachment, const QString& host,
-                                                              const QString& key) {
+QFuture<std::optional<QString>> FakeSyncBackend::ensureLatest(const Attachment& attachment,
+                                                              const QString& host, const QString& key) {
     fetches.push_back({attachment, host, key, nullptr});
     return open(fetches.back().promise);
 }
 
-void FakeSyncBackend::finishRun(const SyncResult& result) { finishOldest(runs, result); }
-void FakeSyncBackend::finishCheck(const HealthCheckResult& result) { finishOldest(checks, result); }
-void FakeSyncBackend::finishFetch(const std::optional<QString>& file) { finishOldest(fetches, file); }
+void FakeSyncBackend::finishRun(const SyncResult& result) {
+    finishOldest(runs, result);
+}
+void FakeSyncBackend::finishCheck(const HealthCheckResult& result) {
+    finishOldest(checks, result);
+}
+void FakeSyncBackend::finishFetch(const std::optional<QString>& file) {
+    finishOldest(fetches, file);
+}
 
-std::size_t FakeSyncBackend::openRuns() const { return countOpen(runs); }
-std::size_t FakeSyncBackend::openChecks() const { return countOpen(checks); }
-std::size_t FakeSyncBackend::openFetches() const { return countOpen(fetches); }
+std::size_t FakeSyncBackend::openRuns() const {
+    return countOpen(runs);
+}
+std::size_t FakeSyncBackend::openChecks() const {
+    return countOpen(checks);
+}
+std::size_t FakeSyncBackend::openFetches() const {
+    return countOpen(fetches);
+}
 
 SyncResult FakeSyncBackend::synced(std::int64_t conflicts, std::string statusText) {
     return SyncResult{.ok = true,

@@ -32,7 +32,8 @@ public:
     };
 
     QFuture<SyncResult> runSync(const QString& host, const QString& key) override;
-    QFuture<HealthCheckResult> checkHealth(const QString& url, const QString& key, double timeoutSeconds) override;
+    QFuture<HealthCheckResult> checkHealth(const QString& url, const QString& key,
+                                           double timeoutSeconds) override;
     QFuture<std::optional<QString>> ensureLatest(const Attachment& attachment, const QString& host,
                                                  const QString& key) override;
 
@@ -47,7 +48,9 @@ public:
 
     // A completed run as the client reports it.
     static SyncResult synced(std::int64_t conflicts = 0, std::string statusText = "Synced · 10:00");
-    static HealthCheckResult healthy(bool ok) { return {ok, ok ? "Connected · seq 0" : "Unreachable (refused)"}; }
+    static HealthCheckResult healthy(bool ok) {
+        return {ok, ok ? "Connected · seq 0" : "Unreachable (refused)"};
+    }
 
     std::vector<Run> runs;
     std::vector<Check> checks;
