@@ -207,9 +207,19 @@ std::string withTokenLabels(std::string_view body) {
     return out;
 }
 
+// Only "─" and "-": neither joins with what follows, so each is a character of its own. Read
+// without splitting the line into characters, which a long line would pay for.
 bool isRuleOnly(std::string_view s) {
-    for (const std::string& c : text::graphemes(s))
-        if (c != "─" && c != "-") return false;
+    constexpr std::string_view rule = "─";
+    while (!s.empty()) {
+        if (s.front() == '-') {
+            s.remove_prefix(1);
+        } else if (s.starts_with(rule)) {
+            s.remove_prefix(rule.size());
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 
