@@ -218,7 +218,8 @@ TEST_F(SyncClientRun, OversizedReplyFailsThePull) {
     page.append((64u << 20) + 1 - page.size(), ' ');
     page += "}";
     host.script("GET", pull, Reply::answer(200, page));
-    const SyncResult result = client()->syncOnce();
+    // A time-out long enough that only the size can end the transfer, on a busy machine too.
+    const SyncResult result = client(120)->syncOnce();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.statusText, "Offline");
     EXPECT_EQ(result.error, "The reply is larger than 67108864 bytes.");
