@@ -45,6 +45,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
 
+    wireActions();
     reloadAll();
 }
 

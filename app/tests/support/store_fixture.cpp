@@ -39,7 +39,9 @@ AppServices StoreFixture::services() {
                        .urlOpener = urlOpener,
                        .scheduler = scheduler,
                        .handoverReader = handover,
-                       .console = console};
+                       .console = console,
+                       .contactsSource = nullptr,
+                       .syncBackend = nullptr};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }
