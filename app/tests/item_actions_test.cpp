@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 using namespace quillet;
 using namespace quillet::app;
 using quillet::app::testing::StoreFixture;
@@ -53,7 +56,9 @@ TEST(ItemActions, ToastTitlesAreShortenedByGraphemes) {
         StoreFixture f;
         AppStore& store = f.store();
         const Item item = addTask(store, c.title);
-        c.deleting ? store.deleteItem(item) : store.toggleDone(item);
+        // Passed straight from a loaded list, which the action's reload replaces.
+        const Item& loaded = store.recentItems().at(0);
+        c.deleting ? store.deleteItem(loaded) : store.toggleDone(loaded);
         const ToastBannerState toast = toastOf(store);
         EXPECT_EQ(toast.message, c.message);
         EXPECT_EQ(toast.undoItemId, QString::fromStdString(item.id));

@@ -50,7 +50,7 @@ std::optional<Goal> GoalPeopleActions::updateGoal(const QString& goalId, const Q
     return goal;
 }
 
-void GoalPeopleActions::deleteGoal(const Goal& goal) {
+void GoalPeopleActions::deleteGoal(Goal goal) {
     try {
         ctx_.repo->deleteGoal(goal.id);
     } catch (const std::exception& error) {
@@ -97,7 +97,7 @@ QFuture<int> GoalPeopleActions::importAppleContacts(const QList<AppleContactCand
     return ctx_.syncNow().then([saved] { return saved; });
 }
 
-void GoalPeopleActions::deletePerson(const Person& person) {
+void GoalPeopleActions::deletePerson(Person person) {
     try {
         ctx_.repo->deletePerson(person.id);
     } catch (const std::exception& error) {
@@ -110,7 +110,10 @@ void GoalPeopleActions::deletePerson(const Person& person) {
 }
 
 void GoalPeopleActions::open(const std::string& link) {
-    const QUrl url(qs(link));
+    QString text = qs(link);
+    // QUrl refuses "tel://+62…" (a "+" where a host would be); handlers take "tel:+62…".
+    if (text.startsWith(QLatin1String("tel://"))) text.remove(4, 2);
+    const QUrl url(text);
     if (!ctx_.services.urlOpener->open(url))
         ctx_.services.console->line(QStringLiteral("[Quillet openURL error] ") + url.scheme());
 }

@@ -25,8 +25,9 @@ public:
     // None on failure and for a goal deleted meanwhile (then nothing at all happens).
     std::optional<Goal> updateGoal(const QString& goalId, const QString& title, const QStringList& keywords,
                                    std::int64_t paletteIdx);
-    // Deleting the goal on show returns the main list to today.
-    void deleteGoal(const Goal& goal);
+    // Deleting the goal on show returns the main list to today. Records are taken by value: the
+    // caller's may live in a list the reload replaces.
+    void deleteGoal(Goal goal);
 
     // Saves the contact as a person (merged with a matching one). `reload` false leaves the lists
     // to the caller, who reloads once after many.
@@ -35,7 +36,7 @@ public:
     // Saves every candidate and gives how many were saved; when sync is configured the future
     // finishes only after the sync it starts.
     QFuture<int> importAppleContacts(const QList<AppleContactCandidate>& candidates);
-    void deletePerson(const Person& person);
+    void deletePerson(Person person);
 
     // The WhatsApp app when a handler exists, else the web chat.
     void openWhatsApp(const QString& phone);

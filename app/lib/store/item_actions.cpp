@@ -17,7 +17,7 @@ QString ItemActions::shortenedTitle(const std::string& title, std::size_t maxGra
     return qs(text::graphemePrefix(title, maxGraphemes)) + QChar(0x2026);
 }
 
-void ItemActions::toggleDone(const Item& item) {
+void ItemActions::toggleDone(Item item) {
     const bool wasDone = item.status == ItemStatus::done;
     try {
         ctx_.repo->updateItem(item.id, ItemPatch{.status = wasDone ? ItemStatus::todo : ItemStatus::done});
@@ -36,35 +36,35 @@ void ItemActions::toggleDone(const Item& item) {
 }
 
 // A failed update shows no toast: it would report the change as made.
-void ItemActions::toggleWaiting(const Item& item) {
+void ItemActions::toggleWaiting(Item item) {
     const bool wasWaiting = item.status == ItemStatus::waiting;
     if (updateItem(item.id, ItemPatch{.status = wasWaiting ? ItemStatus::todo : ItemStatus::waiting}))
         ctx_.toast(wasWaiting ? QStringLiteral("Cleared Waiting") : QStringLiteral("Marked Waiting"));
 }
 
-void ItemActions::toggleKind(const Item& item) {
+void ItemActions::toggleKind(Item item) {
     const bool wasTask = item.kind == ItemKind::task;
     if (updateItem(item.id, ItemPatch{.kind = wasTask ? ItemKind::note : ItemKind::task}))
         ctx_.toast(wasTask ? QStringLiteral("Moved to Note") : QStringLiteral("Moved to Task"));
 }
 
-void ItemActions::bringItemToToday(const Item& item) {
+void ItemActions::bringItemToToday(Item item) {
     const Clock& clock = ctx_.services.clock;
     const std::string today = QuilletIDs::localTodayISO(clock.now(), *clock.timeZone());
     if (updateItem(item.id, ItemPatch{.targetDate = today})) ctx_.toast(QStringLiteral("Moved to Today"));
 }
 
-void ItemActions::archiveItem(const Item& item) {
+void ItemActions::archiveItem(Item item) {
     if (updateItem(item.id, ItemPatch{.status = ItemStatus::archived})) ctx_.toast(QStringLiteral("Archived"));
 }
 
-void ItemActions::copyItemText(const Item& item) {
+void ItemActions::copyItemText(Item item) {
     ctx_.services.clipboard->setText(qs(item.title));
     ctx_.services.haptics->impact(HapticStyle::light);
     ctx_.toast(QStringLiteral("Copied"));
 }
 
-void ItemActions::deleteItem(const Item& item) {
+void ItemActions::deleteItem(Item item) {
     try {
         ctx_.repo->deleteItem(item.id);
     } catch (const std::exception& error) {

@@ -17,16 +17,18 @@ class ItemActions {
 public:
     explicit ItemActions(ActionContext context) : ctx_(std::move(context)) {}
 
+    // Items are taken by value: the caller's may live in a list the reload replaces.
+
     // Done (with undo back to the status the item had) or, for a done item, back to todo.
-    void toggleDone(const Item& item);
-    void toggleWaiting(const Item& item);
-    void toggleKind(const Item& item);
-    void bringItemToToday(const Item& item);
-    void archiveItem(const Item& item);
+    void toggleDone(Item item);
+    void toggleWaiting(Item item);
+    void toggleKind(Item item);
+    void bringItemToToday(Item item);
+    void archiveItem(Item item);
     // The title onto the clipboard; ends any undo on offer.
-    void copyItemText(const Item& item);
+    void copyItemText(Item item);
     // Soft delete with undo (restore).
-    void deleteItem(const Item& item);
+    void deleteItem(Item item);
     // False when storage refused it (editors keep their input then).
     bool updateItem(const std::string& itemId, const ItemPatch& patch);
     // An absent or blank day clears the date.
