@@ -3,19 +3,23 @@
 namespace quillet::app {
 
 QFuture<bool> ContactsAccessPrompt::ask(const QString& folder, const std::function<void(const QString&)>& show) {
-    if (pending_) return pending_->future();
-    pending_ = std::make_shared<QPromise<bool>>();
-    pending_->start();
-    QFuture<bool> future = pending_->future();
-    show(folder);
+    const bool opens = waiting_.empty();
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    waiting_.push_back(std::move(promise));
+    if (opens) show(folder);
     return future;
 }
 
 bool ContactsAccessPrompt::answer(bool allowed) {
-    if (!pending_) return false;
-    const std::shared_ptr<QPromise<bool>> promise = std::move(pending_);
-    promise->addResult(allowed);
-    promise->finish();
+    if (waiting_.empty()) return false;
+    const std::vector<std::shared_ptr<QPromise<bool>>> promises = std::move(waiting_);
+    waiting_.clear();
+    for (const auto& promise : promises) {
+        promise->addResult(allowed);
+        promise->finish();
+    }
     return true;
 }
 
