@@ -90,7 +90,7 @@ QList<AppleContactCandidate> VCardFolderReader::read(const QString& folder, bool
     for (const QString& relative : contactFiles(folder)) {
         QFile file(root.filePath(relative));
         if (file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = file.read(maxFileBytes + 1);
+        const QByteArray bytes = file.readAll();
         if (bytes.size() > maxFileBytes || file.error() != QFileDevice::NoError) continue;
         const std::vector<VCardCard> cards =
             QuilletVCardReader::readFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
