@@ -31,9 +31,10 @@ void writeAddressBook(const QString& root, int files, int cardsPerFile) {
         QByteArray text;
         for (int c = 0; c < cardsPerFile; ++c) {
             const QByteArray n = QByteArray::number(100000 + f * cardsPerFile + c);
-            text += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + n + "\r\nN:Kontak" + n + ";Nama;Tengah;;\r\nFN:Nama Kontak" +
-                    n + "\r\nORG:Toko " + n + ";Gudang\r\nNICKNAME:K" + n + "\r\nTEL;TYPE=HOME:021 " + n +
-                    "\r\nitem1.TEL;type=CELL;type=VOICE:+62 812-" + n + "\r\nEND:VCARD\r\n";
+            text += "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + n + "\r\nN:Kontak" + n +
+                    ";Nama;Tengah;;\r\nFN:Nama Kontak" + n + "\r\nORG:Toko " + n + ";Gudang\r\nNICKNAME:K" +
+                    n + "\r\nTEL;TYPE=HOME:021 " + n + "\r\nitem1.TEL;type=CELL;type=VOICE:+62 812-" + n +
+                    "\r\nEND:VCARD\r\n";
         }
         QFile file(dir + "/" + QString::number(f) + ".vcf");
         if (!file.open(QIODevice::WriteOnly)) return;

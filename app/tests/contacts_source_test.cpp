@@ -10,7 +10,9 @@
 #include <quillet/vcard_reader.h>
 
 // Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace quillet;
 using namespace quillet::app;
@@ -19,7 +21,8 @@ using quillet::app::testing::StoreFixture;
 namespace {
 
 std::optional<AppleContactCandidate> fromCard(const std::string& properties, bool onlyWithPhone = false) {
-    const auto cards = QuilletVCardReader::readCards("BEGIN:VCARD\nVERSION:3.0\n" + properties + "END:VCARD\n");
+    const auto cards =
+        QuilletVCardReader::readCards("BEGIN:VCARD\nVERSION:3.0\n" + properties + "END:VCARD\n");
     return VCardFolderReader::candidate(cards.at(0), "people/a.vcf#0", onlyWithPhone);
 }
 
@@ -37,13 +40,15 @@ QByteArray card(const QByteArray& fn, const QByteArray& tel = "0812 3456 7890", 
 }
 
 template <typename T> T await(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return future.result();
 }
 
 QStringList names(const QList<AppleContactCandidate>& list) {
     QStringList out;
-    for (const auto& c : list) out << c.name;
+    for (const auto& c : list)
+        out << c.name;
     return out;
 }
 
@@ -56,16 +61,20 @@ TEST(AddressBookCards, NameAndPhoneRules) {
         QString expectName, expectPhone, expectRaw, expectOrg, expectNickname;
     };
     const std::vector<Case> cases{
-        {"given with a trailing blank and family", "N:Putri;Ana ;;;\nFN:Someone Else\n", "Ana Putri", "", "", "", ""},
-        {"given, middle and family in that order", "N:Putri;Ana;Maria;Dr.;\n", "Ana Maria Putri", "", "", "", ""},
+        {"given with a trailing blank and family", "N:Putri;Ana ;;;\nFN:Someone Else\n", "Ana Putri", "", "",
+         "", ""},
+        {"given, middle and family in that order", "N:Putri;Ana;Maria;Dr.;\n", "Ana Maria Putri", "", "", "",
+         ""},
         {"no N: the formatted name", "FN: Budi Santoso \n", "Budi Santoso", "", "", "", ""},
-        {"nickname and organisation", "NICKNAME:Nana\nORG:Toko Maju;Gudang\n", "Nana", "", "", "Toko Maju", "Nana"},
+        {"nickname and organisation", "NICKNAME:Nana\nORG:Toko Maju;Gudang\n", "Nana", "", "", "Toko Maju",
+         "Nana"},
         {"organisation only", "N:;;;;\nORG:Toko Maju\n", "Toko Maju", "", "", "Toko Maju", ""},
         {"home, cell, cell: the first cell",
-         "FN:A\nTEL;TYPE=HOME:021 555 0100\nTEL;TYPE=cell:0812-1111-2222\nTEL;TYPE=CELL:0813-3333-4444\n", "A",
-         "6281211112222", "0812-1111-2222", "", ""},
-        {"iPhone counts as mobile", "FN:A\nTEL;TYPE=WORK:0215550100\nTEL;type=iPhone:0812 1111 2222\nTEL:0813 3333 4444\n",
-         "A", "6281211112222", "0812 1111 2222", "", ""},
+         "FN:A\nTEL;TYPE=HOME:021 555 0100\nTEL;TYPE=cell:0812-1111-2222\nTEL;TYPE=CELL:0813-3333-4444\n",
+         "A", "6281211112222", "0812-1111-2222", "", ""},
+        {"iPhone counts as mobile",
+         "FN:A\nTEL;TYPE=WORK:0215550100\nTEL;type=iPhone:0812 1111 2222\nTEL:0813 3333 4444\n", "A",
+         "6281211112222", "0812 1111 2222", "", ""},
         {"home then work: the last valid", "FN:A\nTEL;TYPE=HOME:0215550100\nTEL;TYPE=WORK:0215550199\n", "A",
          "62215550199", "0215550199", "", ""},
         {"unusable text then a valid home", "FN:A\nTEL;TYPE=CELL:kantor\nTEL;TYPE=HOME:0215550100\n", "A",

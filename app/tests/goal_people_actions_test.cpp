@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 // Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace quillet;
 using namespace quillet::app;
@@ -12,11 +14,18 @@ using quillet::app::testing::StoreFixture;
 
 namespace {
 
-QString toastText(const AppStore& store) { return store.toast() ? store.toast()->message : QStringLiteral("<none>"); }
+QString toastText(const AppStore& store) {
+    return store.toast() ? store.toast()->message : QStringLiteral("<none>");
+}
 
 AppleContactCandidate contact(const QString& name, const QString& phone) {
-    return AppleContactCandidate{.id = name, .name = name, .phone = phone, .rawPhone = phone, .org = {},
-                                 .nickname = {}, .appleContactId = {}};
+    return AppleContactCandidate{.id = name,
+                                 .name = name,
+                                 .phone = phone,
+                                 .rawPhone = phone,
+                                 .org = {},
+                                 .nickname = {},
+                                 .appleContactId = {}};
 }
 
 } // namespace
@@ -140,9 +149,8 @@ TEST(PeopleActions, ImportFinishesWithTheSyncItStarts) {
     context.services = f.services();
     context.reloadAll = [&] { steps.push_back("reload"); };
     context.scheduleDebouncedSync = [&] { steps.push_back("schedule"); };
-    context.showToast = [&](const QString& m, const std::optional<QString>&, bool, std::optional<ItemStatus>) {
-        steps.push_back(m.toStdString());
-    };
+    context.showToast = [&](const QString& m, const std::optional<QString>&, bool,
+                            std::optional<ItemStatus>) { steps.push_back(m.toStdString()); };
     context.isSyncConfigured = [] { return true; };
     context.syncNow = [&] {
         steps.push_back("sync now");
@@ -151,7 +159,8 @@ TEST(PeopleActions, ImportFinishesWithTheSyncItStarts) {
     };
     GoalPeopleActions actions(context);
 
-    QFuture<int> future = actions.importAppleContacts({contact("Ana", "0812345678"), contact("Budi", "0813345678")});
+    QFuture<int> future =
+        actions.importAppleContacts({contact("Ana", "0812345678"), contact("Budi", "0813345678")});
     // Each save only schedules a sync; the lists are read once at the end.
     EXPECT_EQ(steps, (std::vector<std::string>{"schedule", "schedule", "reload", "Imported 2 · syncing...",
                                                "sync now"}));
@@ -171,18 +180,43 @@ TEST(PeopleActions, PhoneLinksAndCopies) {
         QString clipboard;
     };
     const std::vector<Case> cases{
-        {"web chat without an app", [](AppStore& s) { s.openWhatsApp("0812 3456 7890"); }, false,
-         {QUrl("https://wa.me/6281234567890")}, "<none>", ""},
-        {"the app when installed", [](AppStore& s) { s.openWhatsApp("0812 3456 7890"); }, true,
-         {QUrl("whatsapp://send?phone=6281234567890")}, "<none>", ""},
-        {"no number for chat", [](AppStore& s) { s.openWhatsApp("abc"); }, true, {}, "Invalid WhatsApp number", ""},
-        {"call", [](AppStore& s) { s.callPhone("0812 3456 7890"); }, false, {QUrl("tel:+6281234567890")}, "<none>",
+        {"web chat without an app",
+         [](AppStore& s) { s.openWhatsApp("0812 3456 7890"); },
+         false,
+         {QUrl("https://wa.me/6281234567890")},
+         "<none>",
+         ""},
+        {"the app when installed",
+         [](AppStore& s) { s.openWhatsApp("0812 3456 7890"); },
+         true,
+         {QUrl("whatsapp://send?phone=6281234567890")},
+         "<none>",
+         ""},
+        {"no number for chat",
+         [](AppStore& s) { s.openWhatsApp("abc"); },
+         true,
+         {},
+         "Invalid WhatsApp number",
+         ""},
+        {"call",
+         [](AppStore& s) { s.callPhone("0812 3456 7890"); },
+         false,
+         {QUrl("tel:+6281234567890")},
+         "<none>",
          ""},
         {"no number to call", [](AppStore& s) { s.callPhone(""); }, false, {}, "No phone number", ""},
-        {"copy", [](AppStore& s) { s.copyPhone("0812-3456-7890"); }, false, {}, "Copied: +62 812-3456-7890",
+        {"copy",
+         [](AppStore& s) { s.copyPhone("0812-3456-7890"); },
+         false,
+         {},
+         "Copied: +62 812-3456-7890",
          "+62 812-3456-7890"},
-        {"copy a text that is no number", [](AppStore& s) { s.copyPhone(" Kantor "); }, false, {},
-         "Copied: Kantor", "Kantor"},
+        {"copy a text that is no number",
+         [](AppStore& s) { s.copyPhone(" Kantor "); },
+         false,
+         {},
+         "Copied: Kantor",
+         "Kantor"},
         {"copy nothing", [](AppStore& s) { s.copyPhone(""); }, false, {}, "<none>", ""},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,9 @@
 #include <quillet/item_patch.h>
 
 // Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace quillet;
 using namespace quillet::app;
@@ -19,7 +21,9 @@ Item addTask(AppStore& store, const std::string& title, ItemStatus status = Item
     return item;
 }
 
-ItemStatus storedStatus(AppStore& store, const std::string& id) { return store.repo().getItem(id)->status; }
+ItemStatus storedStatus(AppStore& store, const std::string& id) {
+    return store.repo().getItem(id)->status;
+}
 
 // Every later update of an item fails in storage.
 void failItemUpdates(AppStore& store) {
@@ -28,12 +32,16 @@ void failItemUpdates(AppStore& store) {
 }
 
 ToastBannerState plain(const QString& message) {
-    return ToastBannerState{.message = message, .undoItemId = {}, .undoWasDelete = false, .undoPreviousStatus = {}};
+    return ToastBannerState{
+        .message = message, .undoItemId = {}, .undoWasDelete = false, .undoPreviousStatus = {}};
 }
 
-ToastBannerState toastOf(const AppStore& store) { return store.toast().value_or(plain("<none>")); }
+ToastBannerState toastOf(const AppStore& store) {
+    return store.toast().value_or(plain("<none>"));
+}
 
-const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // one grapheme
+const std::string family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // one grapheme
 
 } // namespace
 
@@ -91,8 +99,11 @@ TEST(ItemActions, ANewerToastEndsTheUndo) {
     StoreFixture f;
     AppStore& store = f.store();
     const Item item = addTask(store, "Telepon Budi");
-    store.toggleDone(item);
-    store.copyItemText(item);
+    // As QML calls them: by id, with the item as last loaded.
+    const QString id = QString::fromStdString(item.id);
+    store.toggleDone(id);
+    EXPECT_EQ(toastOf(store).message, "Done: Telepon Budi");
+    store.copyItemText(id);
     EXPECT_EQ(f.clipboard->text(), "Telepon Budi");
     EXPECT_EQ(toastOf(store), plain("Copied"));
     store.performUndo();
@@ -150,8 +161,8 @@ TEST(ItemActions, OneFieldChangesAndTheirToasts) {
     for (const Case& c : cases) {
         StoreFixture f;
         AppStore& store = f.store();
-        const Item item = store.repo().createItem("Rapat", "Rapat", c.kind, c.status, ItemPriority::normal, "",
-                                                  std::string("2024-12-30"));
+        const Item item = store.repo().createItem("Rapat", "Rapat", c.kind, c.status, ItemPriority::normal,
+                                                  "", std::string("2024-12-30"));
         (store.*c.action)(item);
         EXPECT_TRUE(c.stored(*store.repo().getItem(item.id))) << c.name;
         EXPECT_EQ(toastOf(store), plain(c.message)) << c.name;
@@ -239,7 +250,8 @@ protected:
         c.services.haptics = haptics;
         c.reloadAll = [this] { steps.push_back("reload"); };
         c.scheduleDebouncedSync = [this] { steps.push_back("sync"); };
-        c.showToast = [this](const QString& m, const std::optional<QString>&, bool, std::optional<ItemStatus>) {
+        c.showToast = [this](const QString& m, const std::optional<QString>&, bool,
+                             std::optional<ItemStatus>) {
             steps.push_back("toast " + m.toStdString());
             toast = plain(m);
         };
@@ -265,14 +277,19 @@ TEST_F(ActionSteps, RepositoryHapticReloadSyncToast) {
         Steps expected;
     };
     const std::vector<Case> cases{
-        {"done", [&](ItemActions& a) { a.toggleDone(item); },
+        {"done",
+         [&](ItemActions& a) { a.toggleDone(item); },
          {"haptic medium", "reload", "sync", "toast Done: Tugas"}},
-        {"waiting", [&](ItemActions& a) { a.toggleWaiting(item); }, {"reload", "sync", "toast Marked Waiting"}},
-        {"delete", [&](ItemActions& a) { a.deleteItem(item); },
+        {"waiting",
+         [&](ItemActions& a) { a.toggleWaiting(item); },
+         {"reload", "sync", "toast Marked Waiting"}},
+        {"delete",
+         [&](ItemActions& a) { a.deleteItem(item); },
          {"haptic light", "reload", "sync", "toast Deleted: Tugas"}},
         {"copy", [&](ItemActions& a) { a.copyItemText(item); }, {"haptic light", "toast Copied"}},
         {"date", [&](ItemActions& a) { a.setItemDate(item.id, std::nullopt); }, {"reload", "sync"}},
-        {"gone item still confirms", [&](ItemActions& a) { a.toggleDone(gone); },
+        {"gone item still confirms",
+         [&](ItemActions& a) { a.toggleDone(gone); },
          {"haptic medium", "reload", "sync", "toast Done: Hilang"}},
         {"undo without a previous status",
          [&](ItemActions& a) {

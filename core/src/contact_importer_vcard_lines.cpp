@@ -13,7 +13,9 @@ std::string charsetParameter(std::string_view paramsUpper) {
     return "";
 }
 
-bool isQuotedPrintable(std::string_view paramsUpper) { return contains(paramsUpper, "QUOTED-PRINTABLE"); }
+bool isQuotedPrintable(std::string_view paramsUpper) {
+    return contains(paramsUpper, "QUOTED-PRINTABLE");
+}
 
 } // namespace
 

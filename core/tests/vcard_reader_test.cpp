@@ -56,7 +56,8 @@ TEST(VCardCards, CardsOfAFileInOrder) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> names;
-        for (const VCardCard& card : QuilletVCardReader::readCards(c.text)) names.push_back(card.formattedName);
+        for (const VCardCard& card : QuilletVCardReader::readCards(c.text))
+            names.push_back(card.formattedName);
         EXPECT_EQ(names, c.formattedNames) << c.name;
     }
 }
@@ -74,7 +75,8 @@ TEST(VCardCards, FileBytesAreDecodedAsTheImporterDoes) {
 
     const std::string ascii = "BEGIN:VCARD\nFN:Budi\nEND:VCARD\n";
     std::string utf16 = "\xFF\xFE";
-    for (char ch : ascii) utf16 += std::string{ch, '\0'};
+    for (char ch : ascii)
+        utf16 += std::string{ch, '\0'};
     const auto fromUtf16 = QuilletVCardReader::readFile(utf16);
     ASSERT_EQ(fromUtf16.size(), 1u);
     EXPECT_EQ(fromUtf16[0].formattedName, "Budi");

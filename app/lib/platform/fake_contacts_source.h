@@ -24,8 +24,9 @@ public:
         return requestAccessIfNeeded().then([this, onlyWithPhone](bool allowed) {
             QList<AppleContactCandidate> out;
             if (!allowed) return out;
-            std::copy_if(contacts.begin(), contacts.end(), std::back_inserter(out),
-                         [&](const AppleContactCandidate& c) { return !onlyWithPhone || !c.phone.isEmpty(); });
+            std::copy_if(
+                contacts.begin(), contacts.end(), std::back_inserter(out),
+                [&](const AppleContactCandidate& c) { return !onlyWithPhone || !c.phone.isEmpty(); });
             return out;
         });
     }

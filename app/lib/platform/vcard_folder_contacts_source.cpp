@@ -19,7 +19,9 @@ VCardFolderContactsSource::VCardFolderContactsSource(QObject* parent) : QObject(
     pool_.setMaxThreadCount(1);
 }
 
-VCardFolderContactsSource::~VCardFolderContactsSource() { pool_.waitForDone(); }
+VCardFolderContactsSource::~VCardFolderContactsSource() {
+    pool_.waitForDone();
+}
 
 QString VCardFolderContactsSource::folder() {
     return QSettings()

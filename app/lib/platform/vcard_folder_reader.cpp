@@ -14,7 +14,9 @@ namespace quillet::app {
 
 namespace {
 
-QString trimmed(const std::string& text) { return QString::fromStdString(text::trimWhitespaceAndNewlines(text)); }
+QString trimmed(const std::string& text) {
+    return QString::fromStdString(text::trimWhitespaceAndNewlines(text));
+}
 
 bool isMobile(const VCardTel& tel) {
     return std::any_of(tel.types.begin(), tel.types.end(),
@@ -27,26 +29,29 @@ QStringList contactFiles(const QString& folder) {
     const QDir root(folder);
     QStringList files;
     const auto addFiles = [&](const QString& prefix, const QDir& dir) {
-        for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase))
+        for (const QString& name :
+             dir.entryList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase))
             files << prefix + name;
     };
     addFiles(QString(), root);
-    for (const QString& sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+    for (const QString& sub :
+         root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         addFiles(sub + QLatin1Char('/'), QDir(root.filePath(sub)));
     return files;
 }
 
 } // namespace
 
-std::optional<AppleContactCandidate> VCardFolderReader::candidate(const VCardCard& card, const QString& fallbackId,
-                                                                  bool onlyWithPhone) {
+std::optional<AppleContactCandidate>
+VCardFolderReader::candidate(const VCardCard& card, const QString& fallbackId, bool onlyWithPhone) {
     // Without a name in N the formatted name stands as the given name.
     const bool nameFromN = card.hasN && !(text::trimmedView(card.givenName).empty() &&
                                           text::trimmedView(card.middleName).empty() &&
                                           text::trimmedView(card.familyName).empty());
     QStringList parts;
-    for (const std::string* part : {nameFromN ? &card.givenName : &card.formattedName,
-                                    nameFromN ? &card.middleName : nullptr, nameFromN ? &card.familyName : nullptr}) {
+    for (const std::string* part :
+         {nameFromN ? &card.givenName : &card.formattedName, nameFromN ? &card.middleName : nullptr,
+          nameFromN ? &card.familyName : nullptr}) {
         if (!part) continue;
         const QString p = trimmed(*part);
         if (!p.isEmpty()) parts << p;
@@ -101,9 +106,10 @@ QList<AppleContactCandidate> VCardFolderReader::read(const QString& folder, bool
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(out.begin(), out.end(), [&](const AppleContactCandidate& a, const AppleContactCandidate& b) {
-        return collator.compare(a.name, b.name) < 0;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const AppleContactCandidate& a, const AppleContactCandidate& b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
     return out;
 }
 

@@ -7,11 +7,11 @@
 #include <QString>
 #include <functional>
 #include <optional>
-#include <string>
-#include <vector>
 #include <quillet/enums.h>
 #include <quillet/records.h>
 #include <quillet/repository.h>
+#include <string>
+#include <vector>
 
 namespace quillet::app {
 

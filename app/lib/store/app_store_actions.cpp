@@ -33,7 +33,8 @@ void AppStore::wireActions() {
     if (!services_.contactsSource) services_.contactsSource = std::make_shared<VCardFolderContactsSource>();
     services_.contactsSource->setAccessPrompt([store = QPointer<AppStore>(this)](const QString& folder) {
         if (!store) return QtFuture::makeReadyFuture(false);
-        return store->contactsAccess_.ask(folder, [&](const QString& f) { emit store->contactsAccessRequested(f); });
+        return store->contactsAccess_.ask(folder,
+                                          [&](const QString& f) { emit store->contactsAccessRequested(f); });
     });
 
     ActionContext context{
@@ -41,10 +42,11 @@ void AppStore::wireActions() {
         .services = services_,
         .reloadAll = [this] { reloadAll(); },
         .scheduleDebouncedSync = [this] { scheduleDebouncedSync(); },
-        .showToast = [this](const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
-                            std::optional<ItemStatus> previousStatus) {
-            showToast(message, undoItemId, wasDelete, previousStatus);
-        },
+        .showToast =
+            [this](const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
+                   std::optional<ItemStatus> previousStatus) {
+                showToast(message, undoItemId, wasDelete, previousStatus);
+            },
         .currentToast = [this] { return toast_; },
         .dismissToast = [this] { setToast(std::nullopt); },
         .carryoverTasks = [this] { return carryoverTasks_; },
@@ -74,18 +76,27 @@ std::optional<Item> AppStore::knownItem(const QString& itemId) const {
 
 // ---- Item actions --------------------------------------------------------------------------------
 
-#define QUILLET_ITEM_ACTION(name)                                                                              \
-    void AppStore::name(const QString& itemId) {                                                               \
-        if (const auto item = knownItem(itemId)) itemActions_->name(*item);                                    \
-    }
-QUILLET_ITEM_ACTION(toggleDone)
-QUILLET_ITEM_ACTION(toggleWaiting)
-QUILLET_ITEM_ACTION(toggleKind)
-QUILLET_ITEM_ACTION(bringItemToToday)
-QUILLET_ITEM_ACTION(archiveItem)
-QUILLET_ITEM_ACTION(copyItemText)
-QUILLET_ITEM_ACTION(deleteItem)
-#undef QUILLET_ITEM_ACTION
+void AppStore::toggleDone(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->toggleDone(*item);
+}
+void AppStore::toggleWaiting(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->toggleWaiting(*item);
+}
+void AppStore::toggleKind(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->toggleKind(*item);
+}
+void AppStore::bringItemToToday(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->bringItemToToday(*item);
+}
+void AppStore::archiveItem(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->archiveItem(*item);
+}
+void AppStore::copyItemText(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->copyItemText(*item);
+}
+void AppStore::deleteItem(const QString& itemId) {
+    if (const auto item = knownItem(itemId)) itemActions_->deleteItem(*item);
+}
 
 void AppStore::setItemDate(const QString& itemId, const QVariant& isoDate) {
     itemActions_->setItemDate(toStd(itemId), toOptionalStd(isoDate));
@@ -99,7 +110,8 @@ bool AppStore::createGoal(const QString& title, const QStringList& keywords, con
     return goalPeopleActions_->createGoal(title, keywords, index).has_value();
 }
 
-bool AppStore::updateGoal(const QString& goalId, const QString& title, const QStringList& keywords, int paletteIdx) {
+bool AppStore::updateGoal(const QString& goalId, const QString& title, const QStringList& keywords,
+                          int paletteIdx) {
     return goalPeopleActions_->updateGoal(goalId, title, keywords, paletteIdx).has_value();
 }
 

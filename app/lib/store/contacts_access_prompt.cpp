@@ -2,7 +2,8 @@
 
 namespace quillet::app {
 
-QFuture<bool> ContactsAccessPrompt::ask(const QString& folder, const std::function<void(const QString&)>& show) {
+QFuture<bool> ContactsAccessPrompt::ask(const QString& folder,
+                                        const std::function<void(const QString&)>& show) {
     const bool opens = waiting_.empty();
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();

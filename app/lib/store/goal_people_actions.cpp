@@ -12,7 +12,8 @@ namespace {
 std::vector<std::string> toStdList(const QStringList& texts) {
     std::vector<std::string> out;
     out.reserve(std::size_t(texts.size()));
-    for (const QString& t : texts) out.push_back(toStd(t));
+    for (const QString& t : texts)
+        out.push_back(toStd(t));
     return out;
 }
 
@@ -37,8 +38,8 @@ std::optional<Goal> GoalPeopleActions::updateGoal(const QString& goalId, const Q
                                                   const QStringList& keywords, std::int64_t paletteIdx) {
     std::optional<Goal> goal;
     try {
-        goal = ctx_.repo->updateGoal(toStd(goalId), toStd(title), toStdList(keywords), paletteIdx, std::nullopt,
-                                     std::nullopt);
+        goal = ctx_.repo->updateGoal(toStd(goalId), toStd(title), toStdList(keywords), paletteIdx,
+                                     std::nullopt, std::nullopt);
     } catch (const std::exception& error) {
         ctx_.logError("updateGoal", error);
         return std::nullopt;
@@ -63,8 +64,8 @@ void GoalPeopleActions::deleteGoal(Goal goal) {
     ctx_.toast(QStringLiteral("Goal '") + qs(goal.title) + QStringLiteral("' deleted"));
 }
 
-std::optional<Person> GoalPeopleActions::promoteAppleContact(const AppleContactCandidate& candidate, bool silent,
-                                                             bool reload) {
+std::optional<Person> GoalPeopleActions::promoteAppleContact(const AppleContactCandidate& candidate,
+                                                             bool silent, bool reload) {
     std::vector<std::string> aliases;
     if (!candidate.nickname.isEmpty()) aliases.push_back(toStd(candidate.nickname));
     std::optional<Person> person;

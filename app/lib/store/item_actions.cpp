@@ -31,8 +31,8 @@ void ItemActions::toggleDone(Item item) {
     if (wasDone)
         ctx_.toast(QStringLiteral("Moved to Todo"));
     else
-        ctx_.showToast(QStringLiteral("Done: ") + shortenedTitle(item.title, doneTitleLength), qs(item.id), false,
-                       item.status);
+        ctx_.showToast(QStringLiteral("Done: ") + shortenedTitle(item.title, doneTitleLength), qs(item.id),
+                       false, item.status);
 }
 
 // A failed update shows no toast: it would report the change as made.
@@ -55,7 +55,8 @@ void ItemActions::bringItemToToday(Item item) {
 }
 
 void ItemActions::archiveItem(Item item) {
-    if (updateItem(item.id, ItemPatch{.status = ItemStatus::archived})) ctx_.toast(QStringLiteral("Archived"));
+    if (updateItem(item.id, ItemPatch{.status = ItemStatus::archived}))
+        ctx_.toast(QStringLiteral("Archived"));
 }
 
 void ItemActions::copyItemText(Item item) {
@@ -74,8 +75,8 @@ void ItemActions::deleteItem(Item item) {
     ctx_.services.haptics->impact(HapticStyle::light);
     ctx_.reloadAll();
     ctx_.scheduleDebouncedSync();
-    ctx_.showToast(QStringLiteral("Deleted: ") + shortenedTitle(item.title, deletedTitleLength), qs(item.id), true,
-                   std::nullopt);
+    ctx_.showToast(QStringLiteral("Deleted: ") + shortenedTitle(item.title, deletedTitleLength), qs(item.id),
+                   true, std::nullopt);
 }
 
 bool ItemActions::updateItem(const std::string& itemId, const ItemPatch& patch) {
@@ -122,7 +123,8 @@ void ItemActions::performUndo() {
 void ItemActions::bringAllCarryoverToToday() {
     const std::vector<Item> tasks = ctx_.carryoverTasks();
     std::vector<std::string> ids;
-    for (const Item& item : tasks) ids.push_back(item.id);
+    for (const Item& item : tasks)
+        ids.push_back(item.id);
     try {
         ctx_.repo->bringCarryoverToToday(ids);
     } catch (const std::exception& error) {
@@ -137,7 +139,8 @@ void ItemActions::bringAllCarryoverToToday() {
 void ItemActions::parkAllCarryover() {
     const std::vector<Item> tasks = ctx_.carryoverTasks();
     std::vector<std::string> ids;
-    for (const Item& item : tasks) ids.push_back(item.id);
+    for (const Item& item : tasks)
+        ids.push_back(item.id);
     try {
         ctx_.repo->parkCarryoverToBacklog(ids);
     } catch (const std::exception& error) {

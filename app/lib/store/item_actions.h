@@ -4,9 +4,9 @@
 
 #include <QString>
 #include <optional>
-#include <string>
 #include <quillet/item_patch.h>
 #include <quillet/records.h>
+#include <string>
 
 namespace quillet::app {
 
