@@ -204,7 +204,11 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         }
     }
 
-    const std::string sql = R"SQL(    SELECT DISTINCT i.*, c.name AS category_name
+    // Only the full-text and goal joins could repeat an item; without them DISTINCT would just
+    // sort whole rows (bodies included) a second time.
+    const bool repeatable = joins.size() > 1;
+    const std::string sql = std::string(repeatable ? "    SELECT DISTINCT" : "    SELECT") +
+                            R"SQL( i.*, c.name AS category_name
     FROM items i
     )SQL" + join(joins, " ") +
                             R"SQL(
