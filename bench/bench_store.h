@@ -23,7 +23,6 @@ namespace bench {
 
 using namespace quillet;
 
-
 constexpr const char* zoneId = "Asia/Jakarta";
 // Items are captured one every `captureSpacing` seconds up to `benchNow`, so the newest fall on
 // the local day of the lists.
@@ -97,7 +96,7 @@ inline std::string personName(std::size_t index) {
 }
 
 inline ItemFields itemFields(std::size_t index, Instant capturedAt, const std::vector<std::string>& goalIds,
-                      const std::vector<std::string>& personIds) {
+                             const std::vector<std::string>& personIds) {
     std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 1u);
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     const auto percent = [&](unsigned p) { return random() % 100 < p; };
@@ -176,7 +175,8 @@ public:
                         .id);
             for (std::size_t p = 0; p < addressBook; ++p)
                 repo_.createPerson("Impor " + rareWord(p) + " " + std::to_string(p),
-                                   "0813" + std::to_string(7770000 + p), "", {"im" + std::to_string(p)}, "", "");
+                                   "0813" + std::to_string(7770000 + p), "", {"im" + std::to_string(p)}, "",
+                                   "");
         });
     }
 

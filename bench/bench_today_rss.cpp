@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         listed = repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false).size();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(
+            best,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
 
     rusage usage{};

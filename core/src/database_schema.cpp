@@ -298,7 +298,8 @@ void QuilletDatabase::runMigrations() {
     }
 
     const auto missing = [this](const char* type, const char* name) {
-        return query(R"SQL(SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?)SQL", {type, name}).empty();
+        return query(R"SQL(SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?)SQL", {type, name})
+            .empty();
     };
     if (missing("table", "person_keys")) {
         inTransaction([this] {

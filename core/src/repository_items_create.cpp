@@ -162,7 +162,8 @@ FROM items i
 LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
 WHERE i.id = ? AND i.deleted_at IS NULL)sql",
                                       {id});
-    if (!stored) throw QuilletDatabaseError::executeFailed("Item " + id + " tidak ditemukan setelah disimpan");
+    if (!stored)
+        throw QuilletDatabaseError::executeFailed("Item " + id + " tidak ditemukan setelah disimpan");
     const SQLRow row{{
         {"id", id},
         {"kind", kindText},

@@ -151,26 +151,26 @@ WHERE ip.item_id IN ()sql" + marks + R"sql() AND ip.deleted_at IS NULL AND p.del
     if (written) {
         if (!written->empty()) subtasks[rows.front().stringOrEmpty("id")] = *written;
     } else {
-    for (const auto& row : db_->query(R"sql(SELECT id, item_id, title, is_done, sort_order
+        for (const auto& row : db_->query(R"sql(SELECT id, item_id, title, is_done, sort_order
 FROM subtasks
 WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
 ORDER BY sort_order ASC, id ASC)sql",
-                                      params)) {
-        Subtask subtask;
-        subtask.id = row.stringOrEmpty("id");
-        subtask.itemId = row.stringOrEmpty("item_id");
-        subtask.title = row.stringOrEmpty("title");
-        subtask.isDone = row.bool_("is_done");
-        subtask.sortOrder = row.int_("sort_order").value_or(0);
-        subtasks[subtask.itemId].push_back(std::move(subtask));
-    }
+                                          params)) {
+            Subtask subtask;
+            subtask.id = row.stringOrEmpty("id");
+            subtask.itemId = row.stringOrEmpty("item_id");
+            subtask.title = row.stringOrEmpty("title");
+            subtask.isDone = row.bool_("is_done");
+            subtask.sortOrder = row.int_("sort_order").value_or(0);
+            subtasks[subtask.itemId].push_back(std::move(subtask));
+        }
 
-    for (const auto& row : db_->query(R"sql(SELECT * FROM attachments
+        for (const auto& row : db_->query(R"sql(SELECT * FROM attachments
 WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
 ORDER BY created_at ASC, id ASC)sql",
-                                      params)) {
-        attachments[row.stringOrEmpty("item_id")].push_back(mapAttachment(row));
-    }
+                                          params)) {
+            attachments[row.stringOrEmpty("item_id")].push_back(mapAttachment(row));
+        }
     }
 
     std::vector<Item> items;

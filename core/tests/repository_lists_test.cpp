@@ -347,18 +347,18 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
             if (!doneOnly) kept.push_back(row.id);
             keptWithDone.push_back(row.id);
         };
-        for (const Instant edge : {localMidnight - 86400.0, localMidnight, localMidnight + 86400.0,
-                                   localMidnight + 2 * 86400.0}) {
+        for (const Instant edge :
+             {localMidnight - 86400.0, localMidnight, localMidnight + 86400.0, localMidnight + 2 * 86400.0}) {
             for (const Instant at : {edge - 60.0, edge + 60.0}) { // 23:59 and 00:01 local
                 for (const auto& form : forms) {
                     const std::string stamp = form(at);
                     const std::string id = std::to_string(n++);
                     add({.id = "note" + id, .kind = "note", .createdAt = stamp}, stamp, false);
                     add({.id = "task" + id, .createdAt = stamp}, stamp, false);
-                    add({.id = "done" + id, .status = "done", .completedAt = stamp, .createdAt = stamp}, stamp,
-                        true);
-                    add({.id = "undone" + id, .status = "done", .createdAt = stamp, .updatedAt = stamp}, stamp,
-                        true);
+                    add({.id = "done" + id, .status = "done", .completedAt = stamp, .createdAt = stamp},
+                        stamp, true);
+                    add({.id = "undone" + id, .status = "done", .createdAt = stamp, .updatedAt = stamp},
+                        stamp, true);
                 }
             }
         }

@@ -207,9 +207,11 @@ TEST_F(PeopleTest, GetOrCreateMatchesNamesAndAliasesInListOrder) {
 // Names are found through stored keys; rows written outside the repository (as a pull writes
 // them) and names that SQL cannot fold must be found exactly as a walk over every person would.
 TEST_F(PeopleTest, GetOrCreateFindsPeopleWrittenAnyWay) {
-    const auto insertRow = [&](const std::string& id, const std::string& name, const std::string& aliasesJson) {
-        db->execute("INSERT INTO people (id, name, aliases_json, created_at, updated_at) VALUES (?, ?, ?, 't', 't')",
-                    {id, name, aliasesJson});
+    const auto insertRow = [&](const std::string& id, const std::string& name,
+                               const std::string& aliasesJson) {
+        db->execute(
+            "INSERT INTO people (id, name, aliases_json, created_at, updated_at) VALUES (?, ?, ?, 't', 't')",
+            {id, name, aliasesJson});
     };
     insertRow("umlaut", "\xC3\x84rger", "[]");                 // Ärger: folded by Unicode only
     insertRow("kelvin", "\xE2\x84\xAAim", "[]");               // KELVIN SIGN + "im" lower-cases to "kim"
@@ -241,7 +243,8 @@ TEST_F(PeopleTest, GetOrCreateFindsPeopleWrittenAnyWay) {
             EXPECT_EQ(repo.getPerson(id)->name, c.name);
     }
     // The person created for "Tono" is found again, not the tombstoned one.
-    const std::string tono = db->inTransaction([&] { return PeopleRepositoryTestAccess::getOrCreatePerson(repo, "tono"); });
+    const std::string tono =
+        db->inTransaction([&] { return PeopleRepositoryTestAccess::getOrCreatePerson(repo, "tono"); });
     EXPECT_NE(tono, "gone");
     EXPECT_EQ(repo.getPerson(tono)->name, "Tono");
 }
