@@ -217,6 +217,12 @@ public:
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
+    // ---- Item and attachment actions the home screen calls (minimal forms; see app_store_pending.cpp) ----
+    Q_INVOKABLE void bringAllCarryoverToToday();
+    Q_INVOKABLE void parkAllCarryover();
+    Q_INVOKABLE void performUndo();
+    void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
+
 signals:
     void itemsChanged();
     void recentItemsChanged();

@@ -1,0 +1,15 @@
+import QtQuick
+import Quillet
+
+// Placeholder for the contacts screen: a title and a close control.
+Item {
+    id: screen
+
+    signal dismiss()
+
+    StandInHeader {
+        title: "Contacts"
+        closeName: "peopleClose"
+        onClose: screen.dismiss()
+    }
+}

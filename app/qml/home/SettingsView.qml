@@ -1,0 +1,15 @@
+import QtQuick
+import Quillet
+
+// Placeholder for the settings screen: a title and a close control.
+Item {
+    id: screen
+
+    signal dismiss()
+
+    StandInHeader {
+        title: "Settings"
+        closeName: "settingsClose"
+        onClose: screen.dismiss()
+    }
+}
