@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "home"
 
 ApplicationWindow {
     id: window

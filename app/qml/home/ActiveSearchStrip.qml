@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The capsule above the list while a search is active: the query, the count, a clear control.
 Item {

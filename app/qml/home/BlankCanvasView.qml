@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the item editor: the item's title and a close control.
 Item {

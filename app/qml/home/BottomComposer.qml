@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the quick-capture composer: its 54-point bar.
 Item {

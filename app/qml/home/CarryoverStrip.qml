@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The capsule on the plain Today view that counts tasks carried over from earlier days.
 Item {

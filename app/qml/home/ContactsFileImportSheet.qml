@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the contacts import sheet: its inputs and a close control.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Placeholder for the side drawer: its inputs, the three hand-over callbacks and a close control.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // What fills the list area when the list is empty: the welcome block with its starter rows on
 // the plain Today view, else a short message. A tap anywhere but a starter row takes the
@@ -12,7 +13,7 @@ Item {
 
     component StarterRow: QuietRowPressStyle {
         id: row
-        property string icon
+        property string iconName
         implicitHeight: 44
         width: parent ? parent.width : 0
         contentItem: Item {
@@ -28,7 +29,7 @@ Item {
                 QuilletVectorIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     size: 18
-                    name: row.icon
+                    name: row.iconName
                     color: "#E4E6EC"
                 }
                 Text {
@@ -84,19 +85,19 @@ Item {
             spacing: 6
             StarterRow {
                 objectName: "starterTask"
-                icon: "task"
+                iconName: "task"
                 text: "Capture daily tasks fast"
                 onClicked: empty.home.startTaskCapture()
             }
             StarterRow {
                 objectName: "starterNote"
-                icon: "sparkle_outline"
+                iconName: "sparkle_outline"
                 text: "Write notes or quick ideas"
                 onClicked: empty.home.startNoteCapture()
             }
             StarterRow {
                 objectName: "starterGoal"
-                icon: "person"
+                iconName: "person"
                 text: "Set Goals for auto-tagging"
                 onClicked: empty.home.startGoalSetup()
             }

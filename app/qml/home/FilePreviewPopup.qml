@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The in-app preview of a local file: an image or the start of a text, with "Open externally".
 Item {

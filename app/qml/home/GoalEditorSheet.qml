@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the goal editor: its inputs and a close control.
 Item {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
+import "../kit"
 
 // The window's content: backdrop, the column (top bar, sub-filters, strips, list or empty state,
 // composer), the toast layer, and every cover and sheet the app presents.
@@ -86,7 +87,8 @@ Item {
         objectName: "toastLayer"
         anchors.fill: parent
 
-        readonly property bool active: !!AppStore.toast
+        // Set from the store's toast in one place, so the transition choice below is made first.
+        property bool active: false
         // The last toast shown, kept while the banner leaves.
         property var shown: null
         // Undo takes the banner away at once, without the exit animation.
@@ -96,10 +98,15 @@ Item {
             target: AppStore
             function onToastChanged() {
                 if (AppStore.toast) {
-                    toastLayer.shown = AppStore.toast
                     toastLayer.instant = false
+                    toastLayer.shown = AppStore.toast
                 }
+                toastLayer.active = !!AppStore.toast
             }
+        }
+        Component.onCompleted: {
+            shown = AppStore.toast ?? null
+            active = !!AppStore.toast
         }
 
         ToastBannerView {
@@ -116,14 +123,14 @@ Item {
             }
 
             Behavior on y {
-                enabled: root.animated && (toastLayer.active || !toastLayer.instant)
+                enabled: root.animated && !toastLayer.instant
                 NumberAnimation {
                     duration: 200
                     easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
                 }
             }
             Behavior on opacity {
-                enabled: root.animated && (toastLayer.active || !toastLayer.instant)
+                enabled: root.animated && !toastLayer.instant
                 NumberAnimation {
                     duration: 200
                     easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad

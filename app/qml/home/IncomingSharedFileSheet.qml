@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Placeholder for the incoming-file sheet: the file's name, and controls that finish it with the
 // first recent item or with none.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Placeholder for the item list: the titles of the main list; a click opens the item.
 ListView {

@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the contacts screen: a title and a close control.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Placeholder for the person editor: its inputs and prefilled fields, a close control.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // A cover or sheet over the window. A cover fills it; a sheet rises from the bottom at half
 // height ("medium") or at full height less a top margin ("large"). The content is built anew
@@ -61,6 +62,16 @@ Popup {
 
     contentItem: Loader {
         id: loader
-        active: popup.visible
+        active: false
     }
+
+    // Built anew for each showing; dropped a moment after closing, so a callback the content
+    // makes right after asking to close still reaches its handler.
+    onAboutToShow: {
+        loader.active = false
+        loader.active = true
+    }
+    onClosed: Qt.callLater(() => {
+        if (!popup.visible) loader.active = false
+    })
 }

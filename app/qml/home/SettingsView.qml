@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../kit"
 
 // Placeholder for the settings screen: a title and a close control.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Title row with a close control, shared by the screens that are still placeholders.
 Item {

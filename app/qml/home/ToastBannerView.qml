@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One toast: its message and, when it offers one, an Undo button.
 Rectangle {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
+import "../kit"
 
 // The header row: drawer button, goal menu under the title, search button, profile menu.
 RowLayout {
