@@ -1,7 +1,7 @@
 // How long the home screen takes from loading to its first frame offscreen, over a store that
 // holds 10,000 items of today (run first, so its first iteration pays for the cold QML load as the
 // app's start does) and over an empty one.
-#include "app_entry.h"
+#include "entry/app_entry.h"
 #include "platform/fake_clipboard.h"
 #include "platform/fake_handover_reader.h"
 #include "platform/fake_scheduler.h"

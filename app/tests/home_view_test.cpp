@@ -1,6 +1,6 @@
 // The home screen offscreen with a prepared store: clicks and keys on items found by name, and
 // pictures of its main states. Any QML warning fails (the harness checks when it goes away).
-#include "app_entry.h"
+#include "entry/app_entry.h"
 #include "models/home_view_model.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"

@@ -5,12 +5,18 @@
 #include "theme/quillet_vector_icon.h"
 
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QImage>
 #include <QPainter>
 #include <QtMath>
 #include <QtTest>
 
 #include <functional>
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
 using namespace quillet::app;
 
@@ -177,6 +183,17 @@ private slots:
         });
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    }
+
+    // A misspelt name in QML is reported, so the screen tests that fail on warnings catch it.
+    void misspeltNameWarnsInQml() {
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import Quillet\nQuilletVectorIcon { name: 'Plus'; size: 18 }", QUrl());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unknown icon name: .*Plus"));
+        std::unique_ptr<QObject> icon(component.create());
+        QVERIFY2(icon, qPrintable(component.errorString()));
+        QCOMPARE(qobject_cast<QQuickItem*>(icon.get())->implicitWidth(), 18.0);
     }
 
     // The nib turned 38 degrees: slit, hole and halves where they belong; the aura only adds

@@ -1,7 +1,9 @@
 #include "store/app_store.h"
 
+#include "store/attachment_actions.h"
 #include "store/conversions.h"
 #include "store/derived_values.h"
+#include "store/incoming_handover.h"
 #include "store/list_loader.h"
 
 #include <QDir>
@@ -321,8 +323,70 @@ void AppStore::stopHealthMonitor() {}
 
 // ---- Incoming contacts and files -----------------------------------------------------------------
 
-void AppStore::checkSharedContactsFromExtension() {}
-void AppStore::handleIncomingURL(const QUrl&) {}
+// ---- Attachments ---------------------------------------------------------------------------------
+
+std::optional<Attachment> AppStore::addAttachment(const QString& itemId, const QString& fileName,
+                                                  const QByteArray& data, const QString& mimeType) {
+    return AttachmentActions(*this).addAttachment(itemId, fileName, data, mimeType);
+}
+
+std::optional<Attachment> AppStore::importAttachment(const QString& itemId, const QUrl& fileUrl) {
+    return AttachmentActions(*this).importAttachment(itemId, fileUrl);
+}
+
+std::optional<Attachment> AppStore::createBlankFileAttachment(const QString& itemId, const QString& fileName) {
+    return AttachmentActions(*this).createBlankFileAttachment(itemId, fileName);
+}
+
+QFuture<std::optional<QString>> AppStore::fetchAttachmentForPreview(const Attachment& attachment) {
+    return AttachmentActions(*this).fetchAttachmentForPreview(attachment);
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const Attachment& attachment) {
+    AttachmentActions(*this).checkAttachmentModifiedAfterPreview(attachment);
+}
+
+void AppStore::deleteAttachment(const QString& attachmentId) { AttachmentActions(*this).deleteAttachment(attachmentId); }
+
+void AppStore::previewAttachment(const QString& attachmentId) {
+    std::optional<Attachment> attachment;
+    try {
+        attachment = repo_->getAttachment(attachmentId.toStdString());
+    } catch (const std::exception&) {
+    }
+    if (!attachment) {
+        emit attachmentPreviewReady(attachmentId, QString());
+        return;
+    }
+    fetchAttachmentForPreview(*attachment).then(this, [this, attachmentId](const std::optional<QString>& path) {
+        emit attachmentPreviewReady(attachmentId, path.value_or(QString()));
+    });
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const QString& attachmentId) {
+    Attachment attachment;
+    attachment.id = attachmentId.toStdString();
+    checkAttachmentModifiedAfterPreview(attachment);
+}
+
+// ---- Incoming contacts and files -----------------------------------------------------------------
+
+void AppStore::checkSharedContactsFromExtension() { IncomingHandover(*this).checkSharedContactsFromExtension(); }
+
+void AppStore::handleIncomingURL(const QUrl& url) { IncomingHandover(*this).handleIncomingURL(url); }
+
+std::optional<QList<AppleContactCandidate>> AppStore::parseContactsFile(const QUrl& url) {
+    return IncomingHandover(*this).parseContactsFile(url);
+}
+
+std::optional<Item> AppStore::attachIncomingFile(const IncomingSharedFile& file, const Item& item) {
+    return IncomingHandover(*this).attachIncomingFile(file, item);
+}
+
+std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                         ItemKind kind) {
+    return IncomingHandover(*this).createItemWithIncomingFile(file, title, kind);
+}
 
 // ---- Life ----------------------------------------------------------------------------------------
 

@@ -12,8 +12,12 @@
 #include "store/store_settings.h"
 #include "store/toast_banner_state.h"
 
+#include <QByteArray>
+#include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -209,19 +213,35 @@ public:
     void startHealthMonitor() override;
     void stopHealthMonitor() override;
 
-    // ---- Incoming contacts and files ----
+    // ---- Attachments (attachment_actions.h) ----
+    std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
+                                            const QString& mimeType = {});
+    std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
+    std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
+    QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
+    void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
+    Q_INVOKABLE void deleteAttachment(const QString& attachmentId);
+    // QML's preview: fetches the attachment's freshest local copy, then emits
+    // attachmentPreviewReady with its path ("" when there is nothing to show).
+    Q_INVOKABLE void previewAttachment(const QString& attachmentId);
+    Q_INVOKABLE void checkAttachmentModifiedAfterPreview(const QString& attachmentId);
+
+    // ---- Incoming contacts and files (incoming_handover.h) ----
     void checkSharedContactsFromExtension() override;
     void handleIncomingURL(const QUrl& url) override;
+    std::optional<QList<AppleContactCandidate>> parseContactsFile(const QUrl& url);
+    std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
+    std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                   ItemKind kind);
 
     // ---- Life ----
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
-    // ---- Item and attachment actions the home screen calls (minimal forms; see app_store_pending.cpp) ----
+    // ---- Item actions the home screen calls (minimal forms; see app_store_pending.cpp) ----
     Q_INVOKABLE void bringAllCarryoverToToday();
     Q_INVOKABLE void parkAllCarryover();
     Q_INVOKABLE void performUndo();
-    void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
 
 signals:
     void itemsChanged();
@@ -255,6 +275,7 @@ signals:
     void isSyncConfiguredChanged();
     void activeGoalChanged();
     void headerSubTitleChanged();
+    void attachmentPreviewReady(const QString& attachmentId, const QString& localPath);
 
 private:
     friend class ListLoader;

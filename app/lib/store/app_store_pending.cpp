@@ -1,4 +1,4 @@
-// Minimal forms of store actions the home screen calls; the item and attachment actions replace them.
+// Minimal forms of the carry-over and undo actions the home screen calls; the item actions replace them.
 #include "store/app_store.h"
 
 #include "store/conversions.h"
@@ -57,7 +57,5 @@ void AppStore::performUndo() {
     reloadAll();
     scheduleDebouncedSync();
 }
-
-void AppStore::checkAttachmentModifiedAfterPreview(const Attachment&) {}
 
 } // namespace quillet::app

@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <initializer_list>
+
 class QPainter;
 
 namespace quillet::app {
