@@ -442,4 +442,32 @@ TEST_F(HomeViewModelTest, PreviewClosesBackToNoneAndOpensLocalFilesOnly) {
     EXPECT_FALSE(home.openPreviewExternally());
 }
 
+// Closing the preview looks at the file again, so edits made while it was shown go up with the
+// next sync (the store's check marks a changed file and toasts it).
+TEST_F(HomeViewModelTest, ClosingAnAttachmentPreviewChecksTheFileForEdits) {
+    const Item item = task("with file");
+    const auto attachment = store().addAttachment(QString::fromStdString(item.id), "notes.txt", "first", "text/plain");
+    ASSERT_TRUE(attachment);
+    const QString path = QString::fromStdString(attachment->localCachePath);
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited);
+        store().setToast(std::nullopt);
+        home.presentAttachmentPreview(QString::fromStdString(attachment->id), path);
+        EXPECT_EQ(home.quickPreviewURL(), QUrl::fromLocalFile(path));
+        if (edited) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("edited in another app");
+        }
+        home.closePreview();
+        EXPECT_TRUE(home.quickPreviewURL().isEmpty());
+        if (edited) {
+            ASSERT_TRUE(store().toast());
+            EXPECT_EQ(store().toast()->message, "Synced changes: notes.txt");
+        } else {
+            EXPECT_FALSE(store().toast());
+        }
+    }
+}
+
 } // namespace

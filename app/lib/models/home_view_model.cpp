@@ -467,6 +467,17 @@ void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachme
 
 void HomeViewModel::presentPreviewFile(const QUrl& url) { presentPreview(url, std::nullopt); }
 
+void HomeViewModel::presentAttachmentPreview(const QString& attachmentId, const QString& localPath) {
+    if (localPath.isEmpty() || !store_) return;
+    std::optional<Attachment> attachment;
+    try {
+        attachment = store_->repo().getAttachment(attachmentId.toStdString());
+    } catch (const std::exception&) {
+        // Shown all the same; only the check after closing needs the record.
+    }
+    presentPreview(QUrl::fromLocalFile(localPath), attachment);
+}
+
 void HomeViewModel::closePreview() {
     const std::optional<Attachment> attachment = std::move(previewAttachment_);
     previewAttachment_.reset();

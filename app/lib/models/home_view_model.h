@@ -220,6 +220,8 @@ public:
     // The list's attachment preview; closing it checks the file for edits made meanwhile.
     void presentPreview(const QUrl& url, const std::optional<Attachment>& attachment);
     Q_INVOKABLE void presentPreviewFile(const QUrl& url);
+    // The local copy `localPath` of an attachment (the store's attachmentPreviewReady).
+    Q_INVOKABLE void presentAttachmentPreview(const QString& attachmentId, const QString& localPath);
     Q_INVOKABLE void closePreview();
     Q_INVOKABLE bool openPreviewExternally();
 
