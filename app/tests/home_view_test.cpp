@@ -196,6 +196,15 @@ TEST_F(HomeViewTest, ProfileMenu) {
     EXPECT_FALSE(home->showSettings());
 }
 
+TEST_F(HomeViewTest, SyncNowAsksTheStoreAsAManualRun) {
+    load();
+    click("profileButton");
+    click("profileMenuSync");
+    EXPECT_FALSE(isOpen("profileMenu"));
+    // Local mode: only a manual request is answered with the hint.
+    EXPECT_EQ(text("toastMessage"), QString::fromUtf8("Local mode — enable Client in Settings"));
+}
+
 TEST_F(HomeViewTest, SearchStripClearsAndReloads) {
     task("banana");
     f.store().setSearchQuery(" ana ");
