@@ -42,6 +42,7 @@ std::unique_ptr<AppStore> makeStore(int itemCount) {
                          .scheduler = std::make_shared<FakeScheduler>(),
                          .handoverReader = std::make_shared<FakeHandoverReader>(),
                          .console = std::make_shared<RecordingConsoleLog>(),
+                         .contactsSource = nullptr,
                          .syncBackend = nullptr};
     const QString folder = g_home->filePath(QStringLiteral("data/Quillet-%1").arg(itemCount));
     auto store = std::make_unique<AppStore>(services, folder);

@@ -51,7 +51,7 @@ private:
                              .scheduler = std::make_shared<FakeScheduler>(),
                              .handoverReader = std::make_shared<FakeHandoverReader>(),
                              .console = std::make_shared<RecordingConsoleLog>(),
-                             .syncBackend = nullptr};
+                             .contactsSource = nullptr};
         store_ = std::make_unique<AppStore>(services, dir_.filePath("Quillet"));
         QuilletRepository& repo = store_->repo();
         std::vector<std::string> goalIds;

@@ -3,7 +3,9 @@
 #include "support/store_fixture.h"
 #include "theme/theme.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -468,6 +470,27 @@ TEST_F(HomeViewModelTest, ClosingAnAttachmentPreviewChecksTheFileForEdits) {
             EXPECT_FALSE(store().toast());
         }
     }
+}
+
+// Through the store's own address book: read only once the folder was allowed, never asked for.
+TEST_F(HomeViewModelTest, ContactsPreloadFromTheStoresAddressBook) {
+    const QString folder = f.homePath() + "/contacts";
+    QDir().mkpath(folder);
+    QFile card(folder + "/budi.vcf");
+    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
+    card.write("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Budi Santoso\r\nTEL;TYPE=CELL:0812-3456-7890\r\nEND:VCARD\r\n");
+    card.close();
+    store().setContactsFolder(folder);
+
+    home.preloadContacts();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(home.appleContactsCache().isEmpty());
+    EXPECT_FALSE(f.settings()->contains("quillet.contactsAccess")); // not asked
+
+    f.settings()->setValue("quillet.contactsAccess", "granted");
+    home.preloadContacts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.appleContactsCache().isEmpty(); }));
+    EXPECT_EQ(home.appleContactsCache().front().name, "Budi Santoso");
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace quillet::app {
 
-// The address book as the home screen's preload sees it. Both hooks may be empty (no address book).
+// The address book as the home screen's preload sees it; empty hooks mean the store's own.
 struct ContactsAccess {
     // The current permission, read without asking.
     std::function<bool()> isAuthorized;

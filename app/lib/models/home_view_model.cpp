@@ -495,10 +495,24 @@ bool HomeViewModel::openPreviewExternally() {
 // ---- Contacts preload ----------------------------------------------------------------------------
 
 void HomeViewModel::preloadContacts() {
+    // The store's address book unless a test gave its own.
+    ContactsAccess access = contactsAccess_;
+    if (!access.isAuthorized && store_) {
+        QPointer<AppStore> store(store_);
+        access.isAuthorized = [store] {
+            return store && store->contactsSource().authorizationStatus() == ContactsAuthorization::authorized;
+        };
+        access.fetchAllContacts = [store](bool onlyWithPhone,
+                                          std::function<void(QList<AppleContactCandidate>)> done) {
+            if (!store) return;
+            store->contactsSource().fetchAllContacts(onlyWithPhone).then(
+                store.data(), [done = std::move(done)](const QList<AppleContactCandidate>& contacts) { done(contacts); });
+        };
+    }
     // Never asks: without permission the cache stays empty.
-    if (!contactsAccess_.isAuthorized || !contactsAccess_.fetchAllContacts || !contactsAccess_.isAuthorized()) return;
+    if (!access.isAuthorized || !access.fetchAllContacts || !access.isAuthorized()) return;
     QPointer<HomeViewModel> self(this);
-    contactsAccess_.fetchAllContacts(true, [self](QList<AppleContactCandidate> contacts) {
+    access.fetchAllContacts(true, [self](QList<AppleContactCandidate> contacts) {
         if (self) self->setAppleContactsCache(contacts);
     });
 }

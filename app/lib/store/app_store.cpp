@@ -59,6 +59,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
         [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
     sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
 
+    wireActions();
     reloadAll();
 }
 
