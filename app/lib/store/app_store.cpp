@@ -392,4 +392,25 @@ std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFil
 
 void AppStore::shutdown() { stopHealthMonitor(); }
 
+// ---- Goal and people actions: promoteAppleContact until the people actions land ----------------
+
+std::optional<Person> AppStore::promoteAppleContact(const AppleContactCandidate& candidate, bool silent) {
+    std::vector<std::string> aliases;
+    if (!candidate.nickname.isEmpty()) aliases.push_back(toStd(candidate.nickname));
+    Person person;
+    try {
+        person = repo_->upsertPersonFromContact(toStd(candidate.name), toStd(candidate.phone), toStd(candidate.org),
+                                                aliases, "", toStd(candidate.appleContactId));
+    } catch (const std::exception& error) {
+        services_.console->line(QStringLiteral("[Quillet promoteAppleContact error] ") + QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    reloadAll();
+    scheduleDebouncedSync();
+    if (!silent) showToast(QStringLiteral("Saved & synced @") + qs(person.name), std::nullopt, false, std::nullopt);
+    return person;
+}
+
+// ---- end promoteAppleContact ---------------------------------------------------------------------
+
 } // namespace quillet::app

@@ -238,6 +238,12 @@ public:
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
+    // ---- Goal and people actions: promoteAppleContact until the people actions land ----
+    // Saves the candidate as a person (or updates the one it matches); the stored person, or none
+    // after a failure (one console line).
+    std::optional<Person> promoteAppleContact(const AppleContactCandidate& candidate, bool silent);
+    // ---- end promoteAppleContact ----
+
 signals:
     void itemsChanged();
     void recentItemsChanged();
