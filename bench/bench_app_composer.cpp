@@ -76,7 +76,7 @@ ComposerBench& bench() {
 void keystrokes(benchmark::State& state, const std::vector<std::string>& lines) {
     ComposerModel& composer = *bench().composer;
     std::vector<QString> texts;
-    for (const std::string& line : lines) texts << QString::fromStdString(line);
+    for (const std::string& line : lines) texts.push_back(QString::fromStdString(line));
     std::vector<double> total(texts.size(), 0.0);
     for (auto _ : state) {
         for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -240,9 +240,8 @@ TEST_F(ComposerViewTest, SuggestionsPickPeopleAndContacts) {
 TEST_F(ComposerViewTest, MentionStripShowsPeopleThenDeviceContacts) {
     type("@k"); // Eko, then Joko Widodo of Kebun and Kartika from the address book
     settle();
-    QStringList names;
-    for (int i = 0; QQuickItem* s = item(QString("suggestion_%1").arg(i)); ++i) names << s->property("text").toString();
     EXPECT_EQ(composer->suggestions().size(), 3u);
+    EXPECT_TRUE(item("suggestion_2")->isVisible());
     screenshot("mention_strip_people_and_contacts");
 }
 
