@@ -26,7 +26,8 @@ Item {
         LivePreviewChips {
             objectName: "liveChips"
             width: parent.width
-            visible: composerArea.composer.showChips
+            // An empty row takes no room (nor the stack's spacing).
+            visible: composerArea.composer.showChips && composerArea.composer.chips.count > 0
             composer: composerArea.composer
         }
 
