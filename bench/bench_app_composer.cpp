@@ -81,10 +81,10 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& lines) 
     for (auto _ : state) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const auto start = std::chrono::steady_clock::now();
-            composer.setText(texts[i]);
+            composer.setComposerText(texts[i]);
             total[i] += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         }
-        composer.setText(QString());
+        composer.setComposerText(QString());
     }
     std::vector<double> sorted = total;
     std::sort(sorted.begin(), sorted.end());

@@ -127,7 +127,7 @@ TEST_F(ComposerModelTest, ChipsShowWhatTheParserFound) {
         {" \t ", {}},
     };
     for (const auto& c : cases) {
-        composer->setText(c.text);
+        composer->setComposerText(c.text);
         std::vector<std::pair<QString, QColor>> shown;
         for (const ComposerChip& chip : composer->chips()) shown.emplace_back(chip.text, chip.color);
         EXPECT_EQ(shown, c.chips) << c.text.toStdString();
@@ -182,12 +182,12 @@ TEST_F(ComposerModelTest, SubmitStoresWhatTheChipsShow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         freshComposer();
-        composer->setText(c.text);
+        composer->setComposerText(c.text);
         if (c.before) c.before(*this);
         ASSERT_TRUE(composer->submit());
         EXPECT_EQ(onlyStoredItem(), c.expected);
         // A new cycle: nothing carried over but the kind toggle.
-        EXPECT_EQ(composer->text(), "");
+        EXPECT_EQ(composer->composerText(), "");
         EXPECT_FALSE(composer->quickWaiting());
         EXPECT_FALSE(composer->userToggledKind());
         EXPECT_EQ(composer->removals(), ComposerRemovals{});
@@ -196,22 +196,22 @@ TEST_F(ComposerModelTest, SubmitStoresWhatTheChipsShow) {
 }
 
 TEST_F(ComposerModelTest, CaptureReloadsSchedulesAndToasts) {
-    composer->setFocused(true);
-    composer->setText("beli susu jam 5 sore");
+    composer->setComposerFocused(true);
+    composer->setComposerText("beli susu jam 5 sore");
     ASSERT_TRUE(composer->submit());
     EXPECT_EQ(fixture.haptics->impacts, std::vector<HapticStyle>{HapticStyle::light});
     EXPECT_EQ(toastText(), "Task saved");
     ASSERT_EQ(store->items().size(), 1u); // reloaded: today's list shows it
-    EXPECT_TRUE(composer->focused());
+    EXPECT_TRUE(composer->composerFocused());
 
-    composer->setText("ide: aplikasi catatan");
+    composer->setComposerText("ide: aplikasi catatan");
     ASSERT_TRUE(composer->submit());
     EXPECT_EQ(toastText(), "Note saved"); // the second toast replaces the first
     EXPECT_EQ(fixture.haptics->impacts.size(), 2u);
 }
 
 TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
-    composer->setText("selesai laporan kantor @ana");
+    composer->setComposerText("selesai laporan kantor @ana");
     composer->toggleWaiting();
     composer->selectKind(ItemKind::task);
     dismiss("Work");
@@ -226,7 +226,7 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
     EXPECT_TRUE(fixture.console->lines[0].startsWith("[Quillet createItem error] "));
     EXPECT_TRUE(fixture.haptics->impacts.empty());
     EXPECT_TRUE(storedItems().empty());
-    EXPECT_EQ(composer->text(), "selesai laporan kantor @ana");
+    EXPECT_EQ(composer->composerText(), "selesai laporan kantor @ana");
     EXPECT_TRUE(composer->quickWaiting());
     EXPECT_TRUE(composer->userToggledKind());
     EXPECT_EQ(composer->removals(), removals);
@@ -235,23 +235,23 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {
     for (const QString text : {"   ", "\t", "\n \n", ""}) {
-        composer->setFocused(false);
-        composer->setText(text);
+        composer->setComposerFocused(false);
+        composer->setComposerText(text);
         composer->toggleWaiting();
         EXPECT_FALSE(composer->hasText());
         EXPECT_EQ(composer->sendIcon(), "wave");
         EXPECT_EQ(composer->sendCircleColor(), themePalette().qlAccentIndigo);
         EXPECT_FALSE(composer->submit());
         composer->pressSend();
-        EXPECT_TRUE(composer->focused());
+        EXPECT_TRUE(composer->composerFocused());
         EXPECT_TRUE(composer->quickWaiting()); // nothing reset
-        EXPECT_EQ(composer->text(), text);
+        EXPECT_EQ(composer->composerText(), text);
         composer->toggleWaiting();
     }
     EXPECT_TRUE(storedItems().empty());
     EXPECT_FALSE(store->toast());
 
-    composer->setText("a");
+    composer->setComposerText("a");
     EXPECT_EQ(composer->sendIcon(), "arrow_up");
     EXPECT_EQ(composer->sendCircleColor(), themePalette().qlAccent);
 }
@@ -259,45 +259,45 @@ TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {
 TEST_F(ComposerModelTest, KindFollowsPrefixToggleAndText) {
     // A kind prefix wins over the toggle while typing.
     composer->selectKind(ItemKind::task);
-    composer->setText("catatan: ide baru");
+    composer->setComposerText("catatan: ide baru");
     EXPECT_EQ(composer->effectiveKind(), ItemKind::note);
     EXPECT_EQ(composer->placeholder(), "Write a note...");
-    composer->setText("");
+    composer->setComposerText("");
 
     // Note chosen, then a capture: the empty field keeps Note.
     composer->selectKind(ItemKind::note);
-    composer->setText("kirim laporan besok");
+    composer->setComposerText("kirim laporan besok");
     EXPECT_EQ(composer->effectiveKind(), ItemKind::note);
     ASSERT_TRUE(composer->submit());
     EXPECT_EQ(storedItems().front().kind, ItemKind::note);
     EXPECT_EQ(composer->effectiveKind(), ItemKind::note);
     EXPECT_EQ(composer->placeholder(), "Write a note...");
     // Typing again: the parse decides until the toggle is touched.
-    composer->setText("kirim laporan besok");
+    composer->setComposerText("kirim laporan besok");
     EXPECT_EQ(composer->effectiveKind(), ItemKind::task);
     EXPECT_EQ(composer->placeholder(), "What's on your mind?");
     // Newlines count as typed for the kind, not for the blank test.
-    composer->setText("\n");
+    composer->setComposerText("\n");
     EXPECT_EQ(composer->effectiveKind(), ItemKind::note);
 }
 
 TEST_F(ComposerModelTest, RemovalsLastUntilTheNextCycle) {
-    composer->setText("kirim laporan kantor");
+    composer->setComposerText("kirim laporan kantor");
     dismiss("Work");
     EXPECT_EQ(chipTexts(), QStringList{});
-    composer->setText("");
+    composer->setComposerText("");
     EXPECT_EQ(composer->removals().goals.size(), 1u); // clearing by hand resets nothing
-    composer->setText("k");
-    composer->setText("kirim laporan kantor");
+    composer->setComposerText("k");
+    composer->setComposerText("kirim laporan kantor");
     EXPECT_EQ(chipTexts(), QStringList{"Work"});
 }
 
 TEST_F(ComposerModelTest, PickedPeopleComeAndGo) {
-    composer->setText("telpon ");
+    composer->setComposerText("telpon ");
     composer->applyMention("Ana", 0, 0);
     EXPECT_EQ(chipTexts(), QStringList{"@Ana"});
     composer->applyMention("ANA", 100, 3); // outside the text: text kept, name not repeated
-    EXPECT_EQ(composer->text(), "telpon ");
+    EXPECT_EQ(composer->composerText(), "telpon ");
     EXPECT_EQ(composer->extraPeopleNames(), QStringList{"Ana"});
 
     dismiss("@Ana");
@@ -327,23 +327,23 @@ TEST_F(ComposerModelTest, MentionTextRules) {
     };
     for (const auto& c : cases) {
         freshComposer();
-        composer->setText(c.text);
+        composer->setComposerText(c.text);
         composer->applyMention("Ana", c.location, c.length);
-        EXPECT_EQ(composer->text(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(composer->composerText(), c.expected) << c.text.toStdString();
         EXPECT_EQ(composer->extraPeopleNames(), QStringList{"Ana"});
     }
 }
 
 TEST_F(ComposerModelTest, PickingTheWholeMentionEmptiesTheField) {
-    composer->setText("@An");
+    composer->setComposerText("@An");
     ASSERT_FALSE(composer->suggestions().empty());
     EXPECT_EQ(composer->suggestions().front().name, "Ana");
     composer->pickSuggestion(0);
-    EXPECT_EQ(composer->text(), "");
+    EXPECT_EQ(composer->composerText(), "");
     EXPECT_EQ(chipTexts(), QStringList{"@Ana"});
     EXPECT_TRUE(composer->suggestions().empty());
     // The next character starts a new cycle and drops the picked person.
-    composer->setText("b");
+    composer->setComposerText("b");
     EXPECT_TRUE(composer->extraPeopleNames().isEmpty());
 }
 
@@ -408,18 +408,18 @@ TEST_F(ComposerMentionTest, SuggestionsFollowTheMention) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        composer->setText(c.text);
+        composer->setComposerText(c.text);
         EXPECT_EQ(suggested(), c.expected) << c.text.toStdString();
         EXPECT_EQ(composer->suggestionsModel()->count(), c.expected.size());
     }
 }
 
 TEST_F(ComposerMentionTest, PickingADeviceContactSavesItFirst) {
-    composer->setText("telpon @strang");
+    composer->setComposerText("telpon @strang");
     composer->toggleWaiting();
     failWrites("people");
     composer->pickSuggestion(0);
-    EXPECT_EQ(composer->text(), "telpon @strang");
+    EXPECT_EQ(composer->composerText(), "telpon @strang");
     EXPECT_TRUE(composer->extraPeopleNames().isEmpty());
     EXPECT_TRUE(composer->quickWaiting());
     ASSERT_EQ(fixture.console->lines.size(), 1);
@@ -427,16 +427,16 @@ TEST_F(ComposerMentionTest, PickingADeviceContactSavesItFirst) {
 
     store->db().execute("DROP TRIGGER fail_people");
     composer->pickSuggestion(0);
-    EXPECT_EQ(composer->text(), "telpon ");
+    EXPECT_EQ(composer->composerText(), "telpon ");
     EXPECT_EQ(chipTexts(), (QStringList{"@Stranger 1", "Waiting"}));
     EXPECT_EQ(toastText(), "Saved & synced @Stranger 1");
     // Now a stored person, offered as one.
-    composer->setText("telpon @strang");
+    composer->setComposerText("telpon @strang");
     EXPECT_EQ(suggested().first(), "p:Stranger 1");
 }
 
 TEST_F(ComposerModelTest, StoreChangesReachTheChipsWithoutTyping) {
-    composer->setText("tulis proyek besok");
+    composer->setComposerText("tulis proyek besok");
     EXPECT_EQ(chipTexts(), QStringList{"Mon, 3 Feb 2025"});
     store->repo().createGoal("Proyek", {"proyek"}, 1, "");
     store->reloadAll();
@@ -447,7 +447,7 @@ TEST_F(ComposerModelTest, StoreChangesReachTheChipsWithoutTyping) {
 
 TEST_F(ComposerModelTest, ChipsMoveOnAtMidnight) {
     fixture.setNow(febSecondNoon + 11 * 3600 + 59 * 60); // 23:59 local
-    composer->setText("tulis besok");
+    composer->setComposerText("tulis besok");
     ASSERT_EQ(chipTexts(), QStringList{"Mon, 3 Feb 2025"}); // the day was read at noon
     // Only a change of the day makes the chips again.
     store->repo().createGoal("Lain", {"lain"}, 1, "");
@@ -461,9 +461,9 @@ TEST_F(ComposerModelTest, ChipsMoveOnAtMidnight) {
 TEST_F(ComposerModelTest, NotifiesOnlyOnChange) {
     QSignalSpy derived(composer.get(), &ComposerModel::derivedChanged);
     QSignalSpy resets(composer->chipsModel(), &QAbstractItemModel::modelReset);
-    composer->setText("rapat besok");
-    composer->setText("rapat besok ");
-    composer->setText("rapat  besok ");
+    composer->setComposerText("rapat besok");
+    composer->setComposerText("rapat besok ");
+    composer->setComposerText("rapat  besok ");
     EXPECT_EQ(derived.count(), 1); // task, has text, chips shown: once
     EXPECT_EQ(resets.count(), 1);  // the same date chip each time
 }

@@ -139,8 +139,8 @@ protected:
 
 TEST_F(ComposerViewTest, TypingShowsChipsAndReturnCaptures) {
     type("rapat besok jam 9");
-    EXPECT_EQ(composer->text(), "rapat besok jam 9");
-    EXPECT_TRUE(composer->focused());
+    EXPECT_EQ(composer->composerText(), "rapat besok jam 9");
+    EXPECT_TRUE(composer->composerFocused());
     EXPECT_EQ(chipTexts(), (QStringList{"Mon, 3 Feb 2025 · 09:00", "#meeting"}));
     EXPECT_EQ(item("segmentTask")->property("selected").toBool(), true);
 
@@ -160,7 +160,7 @@ TEST_F(ComposerViewTest, TypingShowsChipsAndReturnCaptures) {
     type("   ");
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(storedItems().size(), 2u);
-    EXPECT_EQ(composer->text(), "   ");
+    EXPECT_EQ(composer->composerText(), "   ");
 }
 
 TEST_F(ComposerViewTest, ChipClicksRemoveFindings) {
@@ -171,7 +171,7 @@ TEST_F(ComposerViewTest, ChipClicksRemoveFindings) {
     click("chip_1");
     EXPECT_EQ(chipTexts(), (QStringList{"Mon, 3 Feb 2025", "#errand"}));
     EXPECT_TRUE(composer->dismissedPriority());
-    EXPECT_EQ(composer->text(), "kirim laporan kantor besok #errand penting"); // text untouched
+    EXPECT_EQ(composer->composerText(), "kirim laporan kantor besok #errand penting"); // text untouched
 }
 
 TEST_F(ComposerViewTest, TogglesAndSend) {
@@ -195,7 +195,7 @@ TEST_F(ComposerViewTest, TogglesAndSend) {
     EXPECT_EQ(item("sendIcon")->property("name").toString(), "wave");
     click("sendButton");
     EXPECT_TRUE(field->hasActiveFocus());
-    EXPECT_TRUE(composer->focused());
+    EXPECT_TRUE(composer->composerFocused());
     EXPECT_TRUE(storedItems().empty());
 
     type("cek laporan");
@@ -209,12 +209,12 @@ TEST_F(ComposerViewTest, TogglesAndSend) {
 }
 
 TEST_F(ComposerViewTest, FocusFollowsTheModel) {
-    composer->setFocused(true);
+    composer->setComposerFocused(true);
     EXPECT_TRUE(field->hasActiveFocus());
-    composer->setFocused(false);
+    composer->setComposerFocused(false);
     EXPECT_FALSE(field->hasActiveFocus());
     click("composerField");
-    EXPECT_TRUE(composer->focused());
+    EXPECT_TRUE(composer->composerFocused());
 }
 
 TEST_F(ComposerViewTest, SuggestionsPickPeopleAndContacts) {
@@ -225,14 +225,14 @@ TEST_F(ComposerViewTest, SuggestionsPickPeopleAndContacts) {
     EXPECT_GT(strip->height(), 20);
     screenshot("mention_strip");
     click("suggestion_0");
-    EXPECT_EQ(composer->text(), "telpon ");
+    EXPECT_EQ(composer->composerText(), "telpon ");
     EXPECT_EQ(chipTexts(), QStringList{"@Ana"});
     EXPECT_FALSE(item("mentionStrip")->isVisible());
     EXPECT_EQ(item("mentionStrip")->height(), 0);
 
     type("@jo");
     click("suggestion_0"); // the device contact Joko
-    EXPECT_EQ(composer->text(), "telpon ");
+    EXPECT_EQ(composer->composerText(), "telpon ");
     EXPECT_EQ(chipTexts(), (QStringList{"@Ana", "@Joko Widodo"}));
     EXPECT_EQ(store->toast()->message, "Saved & synced @Joko Widodo");
 }
@@ -252,14 +252,14 @@ TEST_F(ComposerViewTest, Screenshots) {
     type("selesai kirim laporan kantor besok jam 9 #errand penting @ana");
     EXPECT_EQ(chipTexts().size(), 6);
     screenshot("chips_goal_person_date_done_important_category");
-    composer->setText("");
+    composer->setComposerText("");
     type("urgent cek server");
     click("waitingToggle");
     screenshot("chips_urgent_waiting");
-    composer->setText("");
+    composer->setComposerText("");
     type("jam 9");
     screenshot("chip_time_only");
-    composer->setText("");
+    composer->setComposerText("");
     click("segmentNote");
     screenshot("note_selected");
 }

@@ -56,24 +56,24 @@ ComposerModel::~ComposerModel() {
 
 // ---- State ---------------------------------------------------------------------------------------
 
-void ComposerModel::setText(const QString& text) {
+void ComposerModel::setComposerText(const QString& text) {
     if (text == text_) return;
     changing([&] {
         const bool startsCycle = text_.isEmpty() && !text.isEmpty();
         text_ = text;
         textUtf8_ = text.toStdString();
-        emit textChanged();
+        emit composerTextChanged();
         if (startsCycle) resetDismissed();
         reparse();
         refreshMention();
     });
 }
 
-void ComposerModel::setFocused(bool focused) {
+void ComposerModel::setComposerFocused(bool focused) {
     if (focused == focused_) return;
     changing([&] {
         focused_ = focused;
-        emit focusedChanged();
+        emit composerFocusedChanged();
     });
 }
 
@@ -130,6 +130,18 @@ ItemKind ComposerModel::effectiveKind() const {
 QString ComposerModel::effectiveKindText() const { return enumText(effectiveKind()); }
 
 QString ComposerModel::kindToggleText() const { return enumText(kindToggle_); }
+
+void ComposerModel::setKindToggle(ItemKind kind) {
+    if (kind == kindToggle_) return;
+    changing([&] {
+        kindToggle_ = kind;
+        emit kindToggleChanged();
+    });
+}
+
+void ComposerModel::setKindToggleText(const QString& kind) {
+    if (const auto value = enumFromText<ItemKind>(kind)) setKindToggle(*value);
+}
 
 bool ComposerModel::hasText() const { return !text::trimmedView(textUtf8_).empty(); }
 
@@ -234,7 +246,7 @@ bool ComposerModel::submit() {
         if (!text_.isEmpty()) {
             text_.clear();
             textUtf8_.clear();
-            emit textChanged();
+            emit composerTextChanged();
             reparse();
             refreshMention();
         }
@@ -255,7 +267,7 @@ void ComposerModel::pressSend() {
     if (hasText())
         submit();
     else
-        setFocused(true);
+        setComposerFocused(true);
 }
 
 void ComposerModel::resetDismissed() {
@@ -326,7 +338,7 @@ void ComposerModel::applyMention(const QString& name, qint64 location, qint64 le
         if (const auto rest = ComposerRules::textWithoutMention(text_, location, length); rest && *rest != text_) {
             text_ = *rest;
             textUtf8_ = rest->toStdString();
-            emit textChanged();
+            emit composerTextChanged();
             reparse();
             refreshMention();
         }

@@ -36,9 +36,9 @@ class ComposerModel : public QObject {
     QML_UNCREATABLE("made by the home screen's view model")
 
     // ---- State ----
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
-    Q_PROPERTY(QString kindToggle READ kindToggleText NOTIFY kindToggleChanged)
+    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
+    Q_PROPERTY(bool composerFocused READ composerFocused WRITE setComposerFocused NOTIFY composerFocusedChanged)
+    Q_PROPERTY(QString kindToggle READ kindToggleText WRITE setKindToggleText NOTIFY kindToggleChanged)
     Q_PROPERTY(bool userToggledKind READ userToggledKind NOTIFY kindToggleChanged)
     Q_PROPERTY(bool quickWaiting READ quickWaiting WRITE setQuickWaiting NOTIFY quickWaitingChanged)
     Q_PROPERTY(QStringList dismissedGoals READ dismissedGoals NOTIFY removalsChanged)
@@ -67,13 +67,17 @@ public:
     ~ComposerModel() override;
 
     // ---- State ----
-    const QString& text() const { return text_; }
+    const QString& composerText() const { return text_; }
     // Going from empty to non-empty starts a new capture cycle (resetDismissed).
-    void setText(const QString& text);
-    bool focused() const { return focused_; }
-    void setFocused(bool focused);
+    void setComposerText(const QString& text);
+    bool composerFocused() const { return focused_; }
+    void setComposerFocused(bool focused);
     ItemKind kindToggle() const { return kindToggle_; }
     QString kindToggleText() const;
+    // Sets the kind for an empty field without counting as a touch of the toggle (the empty
+    // state's "write a note" row); "note" or "task".
+    void setKindToggle(ItemKind kind);
+    void setKindToggleText(const QString& kind);
     bool userToggledKind() const { return userToggledKind_; }
     bool quickWaiting() const { return quickWaiting_; }
     void setQuickWaiting(bool on);
@@ -130,8 +134,8 @@ public:
     void pickContact(const AppleContactCandidate& candidate);
 
 signals:
-    void textChanged();
-    void focusedChanged();
+    void composerTextChanged();
+    void composerFocusedChanged();
     void kindToggleChanged();
     void quickWaitingChanged();
     void removalsChanged();

@@ -73,10 +73,10 @@ Item {
                         placeholderText: composerArea.composer.placeholder
                         placeholderTextColor: "#7E8088"
                         selectByMouse: true
-                        text: composerArea.composer.text
-                        onTextEdited: composerArea.composer.text = text
+                        text: composerArea.composer.composerText
+                        onTextEdited: composerArea.composer.composerText = text
                         onAccepted: composerArea.composer.submit()
-                        onActiveFocusChanged: composerArea.composer.focused = activeFocus
+                        onActiveFocusChanged: composerArea.composer.composerFocused = activeFocus
                     }
 
                     AbstractButton {
@@ -146,10 +146,10 @@ Item {
     // The field's keyboard focus follows the model both ways.
     Connections {
         target: composerArea.composer
-        function onFocusedChanged() {
-            if (composerArea.composer.focused && !field.activeFocus)
+        function onComposerFocusedChanged() {
+            if (composerArea.composer.composerFocused && !field.activeFocus)
                 field.forceActiveFocus();
-            else if (!composerArea.composer.focused && field.activeFocus)
+            else if (!composerArea.composer.composerFocused && field.activeFocus)
                 field.focus = false;
         }
     }
