@@ -260,7 +260,8 @@ TEST_F(ComposerViewTest, Screenshots) {
     type("jam 9");
     screenshot("chip_time_only");
     composer->setComposerText("");
-    click("segmentNote");
+    composer->setQuickWaiting(false);
+    composer->selectKind(ItemKind::note); // a tap would show the 160 ms change half way
     screenshot("note_selected");
 }
 
