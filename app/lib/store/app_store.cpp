@@ -5,6 +5,9 @@
 #include "store/derived_values.h"
 #include "store/incoming_handover.h"
 #include "store/list_loader.h"
+#include "store/quillet_sync_backend.h"
+#include "store/sync_controller.h"
+#include "store/toast_controller.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -47,10 +50,26 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
 
+    // A sync run, a preview fetch and a connection test may overlap; runs never do.
+    workers_.setMaxThreadCount(3);
+    if (!services_.syncBackend)
+        services_.syncBackend = std::make_shared<QuilletSyncBackend>(*repo_, attachmentsCacheDir_, workers_);
+    toasts_ = std::make_unique<ToastController>(
+        *services_.scheduler, [this]() -> const std::optional<ToastBannerState>& { return toast_; },
+        [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
+    sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
+
     reloadAll();
 }
 
-AppStore::~AppStore() = default;
+AppStore::~AppStore() {
+    // Work in flight still uses the repository and database: let it end first. Its results are
+    // dropped with the controller's watchers and never reach this object.
+    sync_->stopTimers();
+    workers_.waitForDone();
+    sync_.reset();
+    toasts_.reset();
+}
 
 QString AppStore::defaultAppFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");
@@ -308,18 +327,24 @@ void AppStore::showToast(const QString& message, const QVariant& undoItemId, boo
 
 void AppStore::showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
                          std::optional<ItemStatus> previousStatus) {
-    setToast(ToastBannerState{.message = message,
-                              .undoItemId = undoItemId,
-                              .undoWasDelete = wasDelete,
-                              .undoPreviousStatus = previousStatus});
+    toasts_->show(ToastBannerState{.message = message,
+                                   .undoItemId = undoItemId,
+                                   .undoWasDelete = wasDelete,
+                                   .undoPreviousStatus = previousStatus});
 }
+
+void AppStore::dismissToast() { toasts_->dismiss(); }
 
 // ---- Sync and health -----------------------------------------------------------------------------
 
-void AppStore::scheduleDebouncedSync() {}
-void AppStore::syncNow(bool) {}
-void AppStore::startHealthMonitor() {}
-void AppStore::stopHealthMonitor() {}
+void AppStore::scheduleDebouncedSync() { sync_->scheduleDebouncedSync(); }
+QFuture<SyncResult> AppStore::syncNow(bool manual) { return sync_->syncNow(manual); }
+void AppStore::startHealthMonitor() { sync_->startHealthMonitor(); }
+void AppStore::stopHealthMonitor() { sync_->stopHealthMonitor(); }
+
+QFuture<HealthCheckResult> AppStore::testConnection(const QVariant& url, const QVariant& key) {
+    return sync_->testConnection(toOptionalQString(url), toOptionalQString(key));
+}
 
 // ---- Incoming contacts and files -----------------------------------------------------------------
 
@@ -390,7 +415,11 @@ std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFil
 
 // ---- Life ----------------------------------------------------------------------------------------
 
-void AppStore::shutdown() { stopHealthMonitor(); }
+void AppStore::shutdown() {
+    sync_->stopTimers();
+    // Bounded by the sync client's time-outs.
+    workers_.waitForDone();
+}
 
 // ---- Goal and people actions: promoteAppleContact until the people actions land ----------------
 

@@ -5,11 +5,13 @@
 #include "models/item_list_model.h"
 #include "models/person_list_model.h"
 #include "platform/app_services.h"
+#include "store/health_check_result_value.h"
 #include "store/incoming_contacts_import.h"
 #include "store/incoming_shared_file.h"
 #include "store/list_state.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
+#include "store/sync_result_value.h"
 #include "store/toast_banner_state.h"
 
 #include <QByteArray>
@@ -17,6 +19,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +31,7 @@
 #include <quillet/parse_context.h>
 #include <quillet/records.h>
 #include <quillet/repository.h>
+#include <quillet/sync_result.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -35,6 +39,8 @@ class QJSEngine;
 namespace quillet::app {
 
 class ListLoader;
+class SyncController;
+class ToastController;
 
 // The app's one state and action object. Made by the composition root (main.cpp or a test fixture)
 // with its services and data folder, and handed to QML with attachTo(); there is no global
@@ -202,16 +208,27 @@ public:
     Q_INVOKABLE void selectGoal(const QString& goalId);
 
     // ---- Toasts ----
+    // Every toast goes through here: it replaces the current one and hides after 3800 ms when it
+    // offers Undo, else 2200 ms.
     Q_INVOKABLE void showToast(const QString& message, const QVariant& undoItemId = {}, bool wasDelete = false,
                                const QVariant& previousStatus = {});
     void showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
                    std::optional<ItemStatus> previousStatus);
+    // Hides the toast now and stops its timer (Undo).
+    void dismissToast();
 
     // ---- Sync and health ----
+    // A sync 2500 ms after the last change, while sync is configured.
     Q_INVOKABLE void scheduleDebouncedSync();
-    Q_INVOKABLE void syncNow(bool manual);
+    // One sync run (or an answer at once in local mode or during a run); the future always ends
+    // with a result, also given to QML by syncFinished.
+    Q_INVOKABLE QFuture<quillet::SyncResult> syncNow(bool manual);
     void startHealthMonitor() override;
     void stopHealthMonitor() override;
+    // One health check of `url` and `key` (null: the stored ones); also given by connectionTested.
+    Q_INVOKABLE QFuture<quillet::HealthCheckResult> testConnection(const QVariant& url = {}, const QVariant& key = {});
+    // The backend every sync run, health check and preview fetch goes through.
+    SyncBackend& syncBackend() const { return *services_.syncBackend; }
 
     // ---- Attachments (attachment_actions.h) ----
     std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
@@ -277,6 +294,9 @@ signals:
     void activeGoalChanged();
     void headerSubTitleChanged();
     void attachmentPreviewReady(const QString& attachmentId, const QString& localPath);
+    // Every syncNow and testConnection ends with one of these.
+    void syncFinished(const quillet::app::SyncResultValue& result);
+    void connectionTested(const quillet::app::HealthCheckResultValue& result);
 
 private:
     friend class ListLoader;
@@ -357,6 +377,12 @@ private:
     QString apiKey_;
     QString contactsFolder_;
     QString placeSearchURL_;
+
+    // ---- Sync, health and toasts ----
+    // Sync runs, preview fetches and connection tests; waited for before the repository goes.
+    QThreadPool workers_;
+    std::unique_ptr<ToastController> toasts_;
+    std::unique_ptr<SyncController> sync_;
 };
 
 } // namespace quillet::app
