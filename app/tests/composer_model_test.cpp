@@ -204,10 +204,16 @@ TEST_F(ComposerModelTest, CaptureReloadsSchedulesAndToasts) {
     ASSERT_EQ(store->items().size(), 1u); // reloaded: today's list shows it
     EXPECT_TRUE(composer->composerFocused());
 
+    fixture.scheduler->advance(1000);
     composer->setComposerText("ide: aplikasi catatan");
     ASSERT_TRUE(composer->submit());
     EXPECT_EQ(toastText(), "Note saved"); // the second toast replaces the first
     EXPECT_EQ(fixture.haptics->impacts.size(), 2u);
+    // Toasts without undo: the second stays its own 2200 ms, the first one's timer clears nothing.
+    fixture.scheduler->advance(2199);
+    EXPECT_EQ(toastText(), "Note saved");
+    fixture.scheduler->advance(1);
+    EXPECT_FALSE(store->toast());
 }
 
 TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
