@@ -59,6 +59,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
         [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
     sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
 
+    wireActions();
     reloadAll();
 }
 
@@ -420,26 +421,5 @@ void AppStore::shutdown() {
     // Bounded by the sync client's time-outs.
     workers_.waitForDone();
 }
-
-// ---- Goal and people actions: promoteAppleContact until the people actions land ----------------
-
-std::optional<Person> AppStore::promoteAppleContact(const AppleContactCandidate& candidate, bool silent) {
-    std::vector<std::string> aliases;
-    if (!candidate.nickname.isEmpty()) aliases.push_back(toStd(candidate.nickname));
-    Person person;
-    try {
-        person = repo_->upsertPersonFromContact(toStd(candidate.name), toStd(candidate.phone), toStd(candidate.org),
-                                                aliases, "", toStd(candidate.appleContactId));
-    } catch (const std::exception& error) {
-        services_.console->line(QStringLiteral("[Quillet promoteAppleContact error] ") + QString::fromUtf8(error.what()));
-        return std::nullopt;
-    }
-    reloadAll();
-    scheduleDebouncedSync();
-    if (!silent) showToast(QStringLiteral("Saved & synced @") + qs(person.name), std::nullopt, false, std::nullopt);
-    return person;
-}
-
-// ---- end promoteAppleContact ---------------------------------------------------------------------
 
 } // namespace quillet::app
