@@ -34,15 +34,15 @@ struct ComposerBench {
 
     ComposerBench() {
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        AppServices services{.clock = Clock::fixed(1741600800, "Asia/Jakarta"), // 2025-03-10
-                             .secretStore = std::make_shared<InMemorySecretStore>(),
-                             .clipboard = std::make_shared<FakeClipboard>(),
-                             .haptics = std::make_shared<NoHaptics>(),
-                             .urlOpener = std::make_shared<FakeUrlOpener>(),
-                             .scheduler = std::make_shared<FakeScheduler>(),
-                             .handoverReader = std::make_shared<FakeHandoverReader>(),
-                             .console = std::make_shared<RecordingConsoleLog>(),
-                             .syncBackend = nullptr};
+        AppServices services;
+        services.clock = Clock::fixed(1741600800, "Asia/Jakarta"); // 2025-03-10
+        services.secretStore = std::make_shared<InMemorySecretStore>();
+        services.clipboard = std::make_shared<FakeClipboard>();
+        services.haptics = std::make_shared<NoHaptics>();
+        services.urlOpener = std::make_shared<FakeUrlOpener>();
+        services.scheduler = std::make_shared<FakeScheduler>();
+        services.handoverReader = std::make_shared<FakeHandoverReader>();
+        services.console = std::make_shared<RecordingConsoleLog>();
         store = std::make_unique<AppStore>(services, home.path() + "/Quillet");
         for (const Goal& g : benchGoals()) store->repo().createGoal(g.title, g.keywords, g.paletteIdx, "");
         int n = 0;
