@@ -43,15 +43,15 @@ public:
 private:
     StoreBench() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
-        AppServices services;
-        services.clock = Clock::fixed(benchNow, "Asia/Jakarta");
-        services.secretStore = std::make_shared<InMemorySecretStore>();
-        services.clipboard = std::make_shared<FakeClipboard>();
-        services.haptics = std::make_shared<RecorderHaptics>();
-        services.urlOpener = std::make_shared<FakeUrlOpener>();
-        services.scheduler = std::make_shared<FakeScheduler>();
-        services.handoverReader = std::make_shared<FakeHandoverReader>();
-        services.console = std::make_shared<RecordingConsoleLog>();
+        AppServices services{.clock = Clock::fixed(benchNow, "Asia/Jakarta"),
+                             .secretStore = std::make_shared<InMemorySecretStore>(),
+                             .clipboard = std::make_shared<FakeClipboard>(),
+                             .haptics = std::make_shared<RecorderHaptics>(),
+                             .urlOpener = std::make_shared<FakeUrlOpener>(),
+                             .scheduler = std::make_shared<FakeScheduler>(),
+                             .handoverReader = std::make_shared<FakeHandoverReader>(),
+                             .console = std::make_shared<RecordingConsoleLog>(),
+                             .contactsSource = nullptr};
         store_ = std::make_unique<AppStore>(services, dir_.filePath("Quillet"));
         QuilletRepository& repo = store_->repo();
         std::vector<std::string> goalIds;

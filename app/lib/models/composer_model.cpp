@@ -31,7 +31,7 @@ int msToLocalMidnight(Instant now, const icu::TimeZone& zone) {
 } // namespace
 
 ComposerModel::ComposerModel(AppStore& store, QObject* parent)
-    : QObject(parent), store_(store), chips_(this), suggestions_(this) {
+    : QObject(parent), store_(store), chips_(this), suggestions_(this), scheduler_(store.services().scheduler) {
     matcher_.setPeople(store_.people());
     reparse();
     refreshChips();
@@ -51,7 +51,7 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
 }
 
 ComposerModel::~ComposerModel() {
-    if (dayTimer_) store_.services().scheduler->cancel(dayTimer_);
+    if (dayTimer_) scheduler_->cancel(dayTimer_);
 }
 
 // ---- State ---------------------------------------------------------------------------------------
@@ -200,7 +200,7 @@ void ComposerModel::refreshChips() {
 // A parse names today's date, so the chips are made again when the local day turns.
 void ComposerModel::watchDay() {
     const Clock& clock = store_.services().clock;
-    dayTimer_ = store_.services().scheduler->schedule(msToLocalMidnight(clock.now(), *clock.timeZone()), [this] {
+    dayTimer_ = scheduler_->schedule(msToLocalMidnight(clock.now(), *clock.timeZone()), [this] {
         dayTimer_ = 0;
         const Clock& clock = store_.services().clock;
         if (QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) != parsedDay_) changing([this] { reparse(); });

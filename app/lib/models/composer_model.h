@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,6 +179,8 @@ private:
     ComposerMentionMatcher matcher_;
     ComposerChipListModel chips_;
     ComposerSuggestionListModel suggestions_;
+    // Kept so the composer can go after the store.
+    std::shared_ptr<Scheduler> scheduler_;
     Scheduler::TimerId dayTimer_ = 0;
 };
 

@@ -27,7 +27,7 @@ struct AppServices {
     std::shared_ptr<HandoverReader> handoverReader;
     std::shared_ptr<ConsoleLog> console;
     // Null: the store reads the address book from the contacts folder of the settings.
-    std::shared_ptr<ContactsSource> contactsSource;
+    std::shared_ptr<ContactsSource> contactsSource = nullptr;
     // Null: the store makes the real one over its repository, cache folder and worker pool.
     std::shared_ptr<SyncBackend> syncBackend = nullptr;
 };
