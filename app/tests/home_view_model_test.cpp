@@ -374,7 +374,7 @@ TEST_F(HomeViewModelTest, IncomingFileOpensTheEditorAfter250ms) {
     home.incomingFileDone(std::nullopt);
     f.scheduler->advance(1000);
     EXPECT_FALSE(home.selectedItem());
-    EXPECT_EQ(f.scheduler->pendingCount(), 0u);
+    EXPECT_EQ(f.scheduler->pendingCount(), 1u); // only the composer's wait for the next day
 }
 
 TEST_F(HomeViewModelTest, IncomingFileTimerOutlivedByNothing) {

@@ -55,6 +55,18 @@ void HomeViewModel::setStore(AppStore* store) {
             connect(store_, signal, this, &HomeViewModel::viewChanged);
         connect(store_, &AppStore::goalsChanged, this, &HomeViewModel::goalMenuEntriesChanged);
         connect(store_, &AppStore::activeGoalIdChanged, this, &HomeViewModel::goalMenuEntriesChanged);
+        composer_ = std::make_unique<ComposerModel>(*store_);
+        composer_->setAppleContactsCache(appleContactsCache_);
+        composer_->setKindToggle(kindToggle_);
+        composer_->setComposerFocused(composerFocused_);
+        connect(composer_.get(), &ComposerModel::composerFocusedChanged, this,
+                [this] { setComposerFocused(composer_->composerFocused()); });
+        connect(composer_.get(), &ComposerModel::kindToggleChanged, this,
+                [this] { setKindToggle(composer_->kindToggle()); });
+        connect(composer_.get(), &ComposerModel::composerTextChanged, this,
+                [this] { setComposerText(composer_->composerText()); });
+    } else {
+        composer_.reset();
     }
     emit storeChanged();
     emit viewChanged();
@@ -98,7 +110,10 @@ QVariant HomeViewModel::editingPersonValue() const {
 void HomeViewModel::setComposerText(const QString& text) {
     assign(this, composerText_, text, &HomeViewModel::composerTextChanged);
 }
-void HomeViewModel::setKindToggle(ItemKind kind) { assign(this, kindToggle_, kind, &HomeViewModel::kindToggleChanged); }
+void HomeViewModel::setKindToggle(ItemKind kind) {
+    assign(this, kindToggle_, kind, &HomeViewModel::kindToggleChanged);
+    if (composer_) composer_->setKindToggle(kind);
+}
 QString HomeViewModel::kindToggleText() const { return enumText(kindToggle_); }
 void HomeViewModel::setKindToggleText(const QString& kind) {
     if (const auto value = enumFromText<ItemKind>(kind)) setKindToggle(*value);
@@ -120,6 +135,7 @@ void HomeViewModel::setExtraPeopleNames(const QStringList& names) {
 }
 void HomeViewModel::setAppleContactsCache(const QList<AppleContactCandidate>& contacts) {
     assign(this, appleContactsCache_, contacts, &HomeViewModel::appleContactsCacheChanged);
+    if (composer_) composer_->setAppleContactsCache(contacts);
 }
 QVariantList HomeViewModel::appleContactsCacheValue() const {
     QVariantList out;
@@ -141,6 +157,7 @@ void HomeViewModel::setDismissedPriority(bool dismissed) {
 }
 void HomeViewModel::setComposerFocused(bool focused) {
     assign(this, composerFocused_, focused, &HomeViewModel::composerFocusedChanged);
+    if (composer_) composer_->setComposerFocused(focused);
 }
 
 // ---- Derived lists -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/composer_model.h"
 #include "models/contacts_access.h"
 #include "models/drawer_presentation_mode.h"
 #include "models/pending_drawer_action.h"
@@ -31,6 +32,9 @@ class HomeViewModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(quillet::app::AppStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The composer's behaviour; made with the store. Focus, kind toggle and device contacts are
+    // kept in step with the fields below until those move into it.
+    Q_PROPERTY(quillet::app::ComposerModel* composer READ composer NOTIFY storeChanged)
 
     // ---- Presentation state ----
     Q_PROPERTY(QString drawerMode READ drawerModeText NOTIFY drawerModeChanged)
@@ -139,6 +143,7 @@ public:
     bool dismissedPriority() const { return dismissedPriority_; }
     void setDismissedPriority(bool dismissed);
     bool composerFocused() const { return composerFocused_; }
+    ComposerModel* composer() const { return composer_.get(); }
     void setComposerFocused(bool focused);
 
     // ---- Derived lists (the store's items by kind, in its order) ----
@@ -278,6 +283,7 @@ private:
     QUrl quickPreviewURL_;
     std::optional<Attachment> previewAttachment_;
 
+    std::unique_ptr<ComposerModel> composer_;
     QString composerText_;
     ItemKind kindToggle_ = ItemKind::task;
     bool userToggledKind_ = false;

@@ -1,12 +1,156 @@
 import QtQuick
+import QtQuick.Controls
 import Quillet
-import "../kit"
 
-// Placeholder for the quick-capture composer: its 54-point bar.
+// The quick-capture area at the bottom of the home screen: mention strip, live chips, the
+// Note/Task toggle and the input capsule with its waiting toggle and send button.
 Item {
-    id: composer
+    id: composerArea
 
-    required property HomeViewModel home
+    required property ComposerModel composer
 
-    implicitHeight: 54
+    implicitHeight: stack.implicitHeight + 4
+
+    Column {
+        id: stack
+        y: 4
+        width: parent.width
+        spacing: 10
+
+        ComposerMentionStrip {
+            objectName: "mentionStrip"
+            width: parent.width
+            composer: composerArea.composer
+        }
+
+        LivePreviewChips {
+            objectName: "liveChips"
+            width: parent.width
+            // An empty row takes no room (nor the stack's spacing).
+            visible: composerArea.composer.showChips && composerArea.composer.chips.count > 0
+            composer: composerArea.composer
+        }
+
+        CenteredModeToggle {
+            objectName: "modeToggle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 164
+            height: 34
+            composer: composerArea.composer
+        }
+
+        // The capsule, 16 in from the sides and 10 above the bottom.
+        Item {
+            width: parent.width
+            implicitHeight: capsule.height + 10
+
+            Rectangle {
+                id: capsule
+                objectName: "inputCapsule"
+                x: 16
+                width: parent.width - 32
+                height: Math.max(54, field.implicitHeight + 16)
+                radius: 27
+                color: Theme.qlInputPill
+                border.width: 1
+                border.color: composerArea.composer.capsuleStrokeColor
+
+                Row {
+                    anchors.fill: parent
+                    anchors.leftMargin: 18
+                    anchors.rightMargin: 8
+                    spacing: 8
+
+                    TextField {
+                        id: field
+                        objectName: "composerField"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - waitingToggle.width - sendButton.width - 2 * parent.spacing
+                        padding: 0
+                        background: null
+                        color: "white"
+                        font.pixelSize: 15
+                        placeholderText: composerArea.composer.placeholder
+                        placeholderTextColor: "#7E8088"
+                        selectByMouse: true
+                        text: composerArea.composer.composerText
+                        onTextEdited: composerArea.composer.composerText = text
+                        onAccepted: composerArea.composer.submit()
+                        onActiveFocusChanged: composerArea.composer.composerFocused = activeFocus
+                    }
+
+                    AbstractButton {
+                        id: waitingToggle
+                        objectName: "waitingToggle"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 30
+                        height: 30
+                        padding: 0
+                        focusPolicy: Qt.NoFocus
+                        hoverEnabled: false
+                        Accessible.name: "Waiting"
+                        onClicked: composerArea.composer.toggleWaiting()
+                        background: null
+                        contentItem: Item {
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                visible: composerArea.composer.quickWaiting
+                                color: Theme.qlAccent
+                                opacity: 0.18
+                            }
+                            QuilletVectorIcon {
+                                anchors.centerIn: parent
+                                width: 17
+                                height: 17
+                                name: "clock"
+                                color: composerArea.composer.waitingIconColor
+                            }
+                        }
+                    }
+
+                    AbstractButton {
+                        id: sendButton
+                        objectName: "sendButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 38
+                        height: 38
+                        padding: 0
+                        focusPolicy: Qt.NoFocus
+                        hoverEnabled: false
+                        Accessible.name: "Send"
+                        onClicked: composerArea.composer.pressSend()
+                        background: null
+                        contentItem: Item {
+                            Rectangle {
+                                objectName: "sendCircle"
+                                anchors.fill: parent
+                                radius: width / 2
+                                color: composerArea.composer.sendCircleColor
+                            }
+                            QuilletVectorIcon {
+                                objectName: "sendIcon"
+                                anchors.centerIn: parent
+                                width: 17
+                                height: 17
+                                name: composerArea.composer.sendIcon
+                                color: composerArea.composer.sendIconColor
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The field's keyboard focus follows the model both ways.
+    Connections {
+        target: composerArea.composer
+        function onComposerFocusedChanged() {
+            if (composerArea.composer.composerFocused && !field.activeFocus)
+                field.forceActiveFocus();
+            else if (!composerArea.composer.composerFocused && field.activeFocus)
+                field.focus = false;
+        }
+    }
 }

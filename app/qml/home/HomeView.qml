@@ -74,7 +74,7 @@ Item {
         }
         BottomComposer {
             objectName: "bottomComposer"
-            home: vm
+            composer: vm.composer
             Layout.fillWidth: true
             Layout.topMargin: 4
             Layout.preferredHeight: implicitHeight

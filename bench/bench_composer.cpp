@@ -1,0 +1,117 @@
+// One keystroke in the composer: the parse, the chips and the mention strip, with a user's worth of
+// data (20 goals, 200 people, 2,000 device contacts) in a store on a temporary database.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "models/composer_model.h"
+#include "parser_corpus.h"
+#include "platform/fake_clipboard.h"
+#include "platform/fake_handover_reader.h"
+#include "platform/fake_scheduler.h"
+#include "platform/fake_url_opener.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/recording_console_log.h"
+#include "store/app_store.h"
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::bench;
+
+namespace {
+
+struct ComposerBench {
+    QTemporaryDir home;
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<ComposerModel> composer;
+
+    ComposerBench() {
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        AppServices services;
+        services.clock = Clock::fixed(1741600800, "Asia/Jakarta"); // 2025-03-10
+        services.secretStore = std::make_shared<InMemorySecretStore>();
+        services.clipboard = std::make_shared<FakeClipboard>();
+        services.haptics = std::make_shared<NoHaptics>();
+        services.urlOpener = std::make_shared<FakeUrlOpener>();
+        services.scheduler = std::make_shared<FakeScheduler>();
+        services.handoverReader = std::make_shared<FakeHandoverReader>();
+        services.console = std::make_shared<RecordingConsoleLog>();
+        store = std::make_unique<AppStore>(services, home.path() + "/Quillet");
+        for (const Goal& g : benchGoals()) store->repo().createGoal(g.title, g.keywords, g.paletteIdx, "");
+        int n = 0;
+        for (const Person& p : benchPeople())
+            store->repo().createPerson(p.name, "62812" + std::to_string(1000000 + n++), "", p.aliases, "", "");
+        store->reloadAll();
+        QList<AppleContactCandidate> contacts;
+        for (int i = 0; i < 2000; ++i) {
+            const QString phone = i % 10 == 0 ? QString("62812%1").arg(1000000 + i % 200)  // a stored person's
+                                              : QString("62857%1").arg(2000000 + i);
+            AppleContactCandidate c;
+            c.id = QString("dev-%1").arg(i);
+            c.name = QString("Kontak %1 Lestari").arg(i);
+            c.phone = phone;
+            c.org = i % 3 == 0 ? "Kantor Pusat" : "";
+            c.nickname = i % 5 == 0 ? "nick" : "";
+            contacts << c;
+        }
+        composer = std::make_unique<ComposerModel>(*store);
+        composer->setAppleContactsCache(contacts);
+    }
+};
+
+ComposerBench& bench() {
+    static ComposerBench instance;
+    return instance;
+}
+
+// Each line typed on its own (the text changes from the line before); median and slowest over the
+// lines of each line's mean.
+void keystrokes(benchmark::State& state, const std::vector<std::string>& lines) {
+    ComposerModel& composer = *bench().composer;
+    std::vector<QString> texts;
+    for (const std::string& line : lines) texts.push_back(QString::fromStdString(line));
+    std::vector<double> total(texts.size(), 0.0);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            composer.setComposerText(texts[i]);
+            total[i] += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+        composer.setComposerText(QString());
+    }
+    std::vector<double> sorted = total;
+    std::sort(sorted.begin(), sorted.end());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["median_line_us"] = sorted[sorted.size() / 2] / runs;
+    state.counters["max_line_us"] = sorted.back() / runs;
+}
+
+void BM_ComposerKeystrokeCorpus(benchmark::State& state) { keystrokes(state, corpus()); }
+
+// Mentions: everyone, a common prefix, and a query nobody matches (the whole contact list scanned).
+void BM_ComposerKeystrokeMention(benchmark::State& state) {
+    keystrokes(state, {"telpon @", "telpon @b", "telpon @bu", "telpon @zzz", "@", "@lestari", "@kontak 19"});
+}
+
+} // namespace
+
+BENCHMARK(BM_ComposerKeystrokeCorpus)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ComposerKeystrokeMention)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
