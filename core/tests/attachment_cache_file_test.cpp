@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "quillet/text.h"
@@ -47,10 +48,14 @@ TEST(AttachmentCacheFile, LongNamesAreCutToFitKeepingIdAndExtension) {
 }
 
 struct HostileName {
+    std::string label; // the case's name in test output
     std::string id;
     std::string fileName;
     std::string expected;
 };
+
+// Keeps ctest's listing to the case's name rather than the struct's bytes.
+void PrintTo(const HostileName& name, std::ostream* out) { *out << name.label; }
 
 class AttachmentCacheFileHostile : public testing::TestWithParam<HostileName> {};
 
@@ -72,15 +77,17 @@ TEST_P(AttachmentCacheFileHostile, StaysOneComponentInsideTheFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AttachmentCacheFileHostile,
-                         testing::Values(HostileName{"a1", "../../etc/passwd", "a1_.._.._etc_passwd"},
-                                         HostileName{"a1", "..", "a1_.."}, HostileName{"", "..", "_.."},
-                                         HostileName{"..", "", ".._"},
-                                         HostileName{"../x", "/abs", ".._x__abs"},
-                                         HostileName{"a1", "..\\..\\win.ini", "a1_.._.._win.ini"},
-                                         HostileName{"a1", "evil\0/../x"s, "a1_evil__.._x"},
-                                         HostileName{"a1", "line\nbreak\ttab\x7f", "a1_line_break_tab_"},
-                                         HostileName{"a1", "c1\xc2\x85.txt", "a1_c1_.txt"},
-                                         HostileName{"a1", "bad\xff.txt", "a1_bad\xef\xbf\xbd.txt"}));
+                         testing::Values(HostileName{"ParentTraversal", "a1", "../../etc/passwd", "a1_.._.._etc_passwd"},
+                                         HostileName{"DotDotName", "a1", "..", "a1_.."},
+                                         HostileName{"EmptyIdDotDotName", "", "..", "_.."},
+                                         HostileName{"DotDotId", "..", "", ".._"},
+                                         HostileName{"SlashInIdAbsoluteName", "../x", "/abs", ".._x__abs"},
+                                         HostileName{"BackslashTraversal", "a1", "..\\..\\win.ini", "a1_.._.._win.ini"},
+                                         HostileName{"EmbeddedNul", "a1", "evil\0/../x"s, "a1_evil__.._x"},
+                                         HostileName{"ControlCharacters", "a1", "line\nbreak\ttab\x7f", "a1_line_break_tab_"},
+                                         HostileName{"C1Control", "a1", "c1\xc2\x85.txt", "a1_c1_.txt"},
+                                         HostileName{"InvalidUtf8", "a1", "bad\xff.txt", "a1_bad\xef\xbf\xbd.txt"}),
+                         [](const testing::TestParamInfo<HostileName>& info) { return info.param.label; });
 
 } // namespace
 } // namespace quillet

@@ -26,7 +26,7 @@ json item(const std::string& id, const std::string& title = "T") {
             {"updated_at", "2025-01-02T00:00:00.000Z"}};
 }
 
-class ApplyRemote : public ::testing::Test {
+class RepositoryApplyRemote : public ::testing::Test {
 protected:
     std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
     QuilletRepository repo{db, Clock::fixed(kNow, "UTC")};
@@ -50,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(ApplyRemote, ParentsComeFirstAndUnknownTablesAreSkipped) {
+TEST_F(RepositoryApplyRemote, ParentsComeFirstAndUnknownTablesAreSkipped) {
     std::vector<json> changes = {
         change("item_goals", {{"id", "l1"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "u"}}, 5),
         change("items", item("i1"), 9),
@@ -63,7 +63,7 @@ TEST_F(ApplyRemote, ParentsComeFirstAndUnknownTablesAreSkipped) {
     EXPECT_FALSE(row("goals", "g2"));
 }
 
-TEST_F(ApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChangeSequence) {
+TEST_F(RepositoryApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChangeSequence) {
     EXPECT_EQ(repo.applyRemoteChanges({change("items", item("i1", "first"), 3),
                                        change("items", item("i1", "second"), 3),
                                        change("items", item("i1", "unsequenced"))}),
@@ -77,7 +77,7 @@ TEST_F(ApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChangeSequence) 
     EXPECT_EQ(row("items", "i2")->intOrZero("server_seq"), 41);
 }
 
-TEST_F(ApplyRemote, CategoryGuard) {
+TEST_F(RepositoryApplyRemote, CategoryGuard) {
     db->execute("INSERT INTO categories (id, name, created_at, updated_at, deleted_at) VALUES ('dead', 'd', "
                 "'c', 'u', 'x')");
     struct Case {
@@ -98,7 +98,7 @@ TEST_F(ApplyRemote, CategoryGuard) {
     }
 }
 
-TEST_F(ApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
+TEST_F(RepositoryApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
     localItem("i1");
     localItem("dead", "2025-01-01T00:00:00.000Z");
     localGoal("g1");
@@ -132,7 +132,7 @@ TEST_F(ApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
     EXPECT_EQ(l2->stringOrEmpty("updated_at"), "T4");
 }
 
-TEST_F(ApplyRemote, AttachmentsKeepTheirLocalCopy) {
+TEST_F(RepositoryApplyRemote, AttachmentsKeepTheirLocalCopy) {
     localItem("i1");
     db->execute(
         "INSERT INTO attachments (id, item_id, file_name, sha256, size_bytes, dirty_local, local_cache_path, "
@@ -164,7 +164,7 @@ TEST_F(ApplyRemote, AttachmentsKeepTheirLocalCopy) {
     EXPECT_EQ(fresh->intOrZero("dirty_local"), 0);
 }
 
-TEST_F(ApplyRemote, MissingTimestampsAreFilledWithoutRewritingCreation) {
+TEST_F(RepositoryApplyRemote, MissingTimestampsAreFilledWithoutRewritingCreation) {
     repo.applyRemoteChanges({change("goals", {{"id", "g1"}, {"title", "G"}}, 1)});
     auto inserted = row("goals", "g1");
     EXPECT_EQ(inserted->stringOrEmpty("created_at"), kNowISO);
@@ -189,7 +189,7 @@ TEST_F(ApplyRemote, MissingTimestampsAreFilledWithoutRewritingCreation) {
     EXPECT_EQ(row("items", "i1")->stringOrEmpty("created_at"), "2025-01-01T00:00:00.000Z");
 }
 
-TEST_F(ApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
+TEST_F(RepositoryApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
     auto bad = item("bad");
     bad["status"] = "later";
     auto nullSeq = item("nullseq");
@@ -207,7 +207,7 @@ TEST_F(ApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
     EXPECT_EQ(repo.applyRemoteChanges({change("items", item("good3"), 5)}), 1);
 }
 
-TEST_F(ApplyRemote, SkippedRecordsAreLoggedThroughTheSink) {
+TEST_F(RepositoryApplyRemote, SkippedRecordsAreLoggedThroughTheSink) {
     std::vector<std::string> lines;
     repo.setLogSink([&](std::string_view line) { lines.emplace_back(line); });
     auto bad = item("bad");
@@ -220,7 +220,7 @@ TEST_F(ApplyRemote, SkippedRecordsAreLoggedThroughTheSink) {
     EXPECT_EQ(repo.applyRemoteChanges({change("items", bad, 3)}), 0);
 }
 
-TEST_F(ApplyRemote, MalformedChangesAreSkipped) {
+TEST_F(RepositoryApplyRemote, MalformedChangesAreSkipped) {
     std::vector<json> changes = {
         json{{"table_name", "items"}, {"record", "not an object"}},
         change("items", {{"id", ""}, {"title", "x"}}),

@@ -19,7 +19,7 @@ using Strings = std::vector<std::string>;
 
 using testing_support::OutboxRow;
 
-class GoalsTest : public ::testing::Test {
+class RepositoryGoals : public ::testing::Test {
 protected:
     // 2025-01-01T00:00:00Z
     Clock clock = Clock::fixed(1735689600.0, "Asia/Jakarta");
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_F(GoalsTest, CreateTrimsTitleAndRecordsTheRowWrittenInItsOutbox) {
+TEST_F(RepositoryGoals, CreateTrimsTitleAndRecordsTheRowWrittenInItsOutbox) {
     const Goal goal = repo.createGoal(" \n Launch\t", {"Rocket"}, std::nullopt, "  *desc* ");
     EXPECT_EQ(goal.title, "Launch");
     EXPECT_EQ(goal.descriptionMd, "  *desc* "); // descriptions are kept as typed
@@ -68,7 +68,7 @@ TEST_F(GoalsTest, CreateTrimsTitleAndRecordsTheRowWrittenInItsOutbox) {
     EXPECT_EQ(rows[0].payload, expected);
 }
 
-TEST_F(GoalsTest, BlankTitleThrowsBeforeWriting) {
+TEST_F(RepositoryGoals, BlankTitleThrowsBeforeWriting) {
     try {
         repo.createGoal(" \n\t", {}, std::nullopt, "");
         FAIL() << "expected emptyTitle";
@@ -79,7 +79,7 @@ TEST_F(GoalsTest, BlankTitleThrowsBeforeWriting) {
     EXPECT_TRUE(outbox().empty());
 }
 
-TEST_F(GoalsTest, KeywordsAreCleanedOrTakenFromTheTitle) {
+TEST_F(RepositoryGoals, KeywordsAreCleanedOrTakenFromTheTitle) {
     struct Case {
         std::string title;
         Strings keywords;
@@ -100,7 +100,7 @@ TEST_F(GoalsTest, KeywordsAreCleanedOrTakenFromTheTitle) {
     }
 }
 
-TEST_F(GoalsTest, CreatePaletteIndexKeepsItsSignButUpdateMasksIt) {
+TEST_F(RepositoryGoals, CreatePaletteIndexKeepsItsSignButUpdateMasksIt) {
     struct Case {
         std::optional<std::int64_t> given;
         std::int64_t created;
@@ -125,7 +125,7 @@ TEST_F(GoalsTest, CreatePaletteIndexKeepsItsSignButUpdateMasksIt) {
     }
 }
 
-TEST_F(GoalsTest, WithoutAnIndexTheNextAccentFollowsTheLiveCount) {
+TEST_F(RepositoryGoals, WithoutAnIndexTheNextAccentFollowsTheLiveCount) {
     for (int i = 0; i < 10; ++i)
         repo.createGoal("G" + std::to_string(i), {}, std::nullopt, "");
     // One tombstoned goal no longer counts.
@@ -136,7 +136,7 @@ TEST_F(GoalsTest, WithoutAnIndexTheNextAccentFollowsTheLiveCount) {
     EXPECT_EQ(goal.sortOrder, 9);
 }
 
-TEST_F(GoalsTest, UpdateKeepsWhatIsNotGivenAndRewritesTheAccent) {
+TEST_F(RepositoryGoals, UpdateKeepsWhatIsNotGivenAndRewritesTheAccent) {
     const Goal goal = repo.createGoal("Old", {"alpha"}, -3, "desc");
     db->execute("UPDATE goals SET server_seq = 42, status = 'paused' WHERE id = ?", {goal.id});
 
@@ -169,7 +169,7 @@ TEST_F(GoalsTest, UpdateKeepsWhatIsNotGivenAndRewritesTheAccent) {
     EXPECT_EQ(cleared->status, "archived");
 }
 
-TEST_F(GoalsTest, UpdateOfMissingOrDeletedGoalWritesNothing) {
+TEST_F(RepositoryGoals, UpdateOfMissingOrDeletedGoalWritesNothing) {
     const Goal goal = repo.createGoal("G", {}, std::nullopt, "");
     repo.deleteGoal(goal.id);
     const std::size_t before = outbox().size();
@@ -180,7 +180,7 @@ TEST_F(GoalsTest, UpdateOfMissingOrDeletedGoalWritesNothing) {
     EXPECT_EQ(column(goal.id, "title"), "G");
 }
 
-TEST_F(GoalsTest, InvalidStatusRollsBackTheWholeUpdate) {
+TEST_F(RepositoryGoals, InvalidStatusRollsBackTheWholeUpdate) {
     const Goal goal = repo.createGoal("G", {}, std::nullopt, "");
     EXPECT_THROW(repo.updateGoal(goal.id, "X", std::nullopt, std::nullopt, std::nullopt, "someday"),
                  QuilletDatabaseError);
@@ -188,7 +188,7 @@ TEST_F(GoalsTest, InvalidStatusRollsBackTheWholeUpdate) {
     EXPECT_EQ(outbox().size(), 1u);
 }
 
-TEST_F(GoalsTest, DeleteTombstonesLiveLinksAndRecordsThemBeforeTheGoal) {
+TEST_F(RepositoryGoals, DeleteTombstonesLiveLinksAndRecordsThemBeforeTheGoal) {
     const Goal goal = repo.createGoal("G", {}, std::nullopt, "");
     db->execute("UPDATE goals SET server_seq = 9 WHERE id = ?", {goal.id});
     addItem("i1", "task", "todo");
@@ -218,7 +218,7 @@ TEST_F(GoalsTest, DeleteTombstonesLiveLinksAndRecordsThemBeforeTheGoal) {
     EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS c FROM items WHERE deleted_at IS NULL")->intOrZero("c"), 3);
 }
 
-TEST_F(GoalsTest, ListFiltersStatusAndCountsOnlyLiveLinksOfLiveItems) {
+TEST_F(RepositoryGoals, ListFiltersStatusAndCountsOnlyLiveLinksOfLiveItems) {
     const Goal active = repo.createGoal("Active", {}, std::nullopt, "");
     const Goal paused = repo.createGoal("Paused", {}, std::nullopt, "");
     repo.updateGoal(paused.id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "paused");

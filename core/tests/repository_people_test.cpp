@@ -26,7 +26,7 @@ using Strings = std::vector<std::string>;
 
 using testing_support::OutboxRow;
 
-class PeopleTest : public ::testing::Test {
+class RepositoryPeople : public ::testing::Test {
 protected:
     Clock clock = Clock::fixed(1735689600.0, "Asia/Jakarta");
     std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:", clock);
@@ -41,7 +41,7 @@ protected:
     }
 };
 
-TEST_F(PeopleTest, CreateNormalisesEveryField) {
+TEST_F(RepositoryPeople, CreateNormalisesEveryField) {
     const Person p =
         make("  Budi Santoso \n", "0812-3456-7890", " ab-1 ", " Kantor ", " catatan ", {"Pak Budi", "bs"});
     EXPECT_EQ(p.name, "Budi Santoso");
@@ -68,7 +68,7 @@ TEST_F(PeopleTest, CreateNormalisesEveryField) {
     EXPECT_EQ(make("Sari", "not a number").phone, "");
 }
 
-TEST_F(PeopleTest, BlankNameThrowsBeforeWriting) {
+TEST_F(RepositoryPeople, BlankNameThrowsBeforeWriting) {
     EXPECT_THROW(make(" \t\n", "0812345678"), QuilletRepositoryError);
     // Without a match a contact must be created, and a blank one cannot be.
     EXPECT_THROW(repo.upsertPersonFromContact("  ", "", "", {}, "", ""), QuilletRepositoryError);
@@ -76,7 +76,7 @@ TEST_F(PeopleTest, BlankNameThrowsBeforeWriting) {
     EXPECT_TRUE(outbox().empty());
 }
 
-TEST_F(PeopleTest, UpdateKeepsAbsentFieldsClearsGivenEmptyOnesAndNeverEmptiesTheName) {
+TEST_F(RepositoryPeople, UpdateKeepsAbsentFieldsClearsGivenEmptyOnesAndNeverEmptiesTheName) {
     const Person p = make("Budi", "0812345678", "c1", "Org", "Note", {"bb"});
     db->execute("UPDATE people SET server_seq = 7, aliases_json = '[\"bb\"]' WHERE id = ?", {p.id});
 
@@ -109,7 +109,7 @@ TEST_F(PeopleTest, UpdateKeepsAbsentFieldsClearsGivenEmptyOnesAndNeverEmptiesThe
     EXPECT_EQ(outbox().size(), before);
 }
 
-TEST_F(PeopleTest, UpsertMatchesByIdentifierThenPhoneThenName) {
+TEST_F(RepositoryPeople, UpsertMatchesByIdentifierThenPhoneThenName) {
     const Person a = make("Alpha", "0811111111", "id-a");
     const Person b = make("Beta", "0822222222", "id-b");
     const Person c = make("Gamma", "0833333333");
@@ -140,7 +140,7 @@ TEST_F(PeopleTest, UpsertMatchesByIdentifierThenPhoneThenName) {
     EXPECT_EQ(repo.listPeople().size(), 4u);
 }
 
-TEST_F(PeopleTest, UpsertByNameKeepsANamesakesNumber) {
+TEST_F(RepositoryPeople, UpsertByNameKeepsANamesakesNumber) {
     const Person withPhone = make("Budi", "0811111111");
     const Person noPhone = make("Sari", "");
     struct Case {
@@ -167,7 +167,7 @@ TEST_F(PeopleTest, UpsertByNameKeepsANamesakesNumber) {
     EXPECT_EQ(repo.listPeople().size(), 3u);
 }
 
-TEST_F(PeopleTest, ReimportWithEmptyValuesKeepsWhatIsStored) {
+TEST_F(RepositoryPeople, ReimportWithEmptyValuesKeepsWhatIsStored) {
     const Person p = make("Budi", "0812345678", "c1", "Toko Maju", "Suka kopi", {"bud"});
 
     struct Case {
@@ -194,7 +194,7 @@ TEST_F(PeopleTest, ReimportWithEmptyValuesKeepsWhatIsStored) {
     EXPECT_EQ(repo.listPeople().size(), 1u);
 }
 
-TEST_F(PeopleTest, GetOrCreateMatchesNamesAndAliasesInListOrder) {
+TEST_F(RepositoryPeople, GetOrCreateMatchesNamesAndAliasesInListOrder) {
     // "Andi" lists before "Zed"; Andi's alias "zed" beats the later person named exactly "Zed".
     const Person andi = make("Andi", "", "", "", "", {"Zed"});
     make("Zed");
@@ -233,7 +233,7 @@ TEST_F(PeopleTest, GetOrCreateMatchesNamesAndAliasesInListOrder) {
 
 // Names are found through stored keys; rows written outside the repository (as a pull writes
 // them) and names that SQL cannot fold must be found exactly as a walk over every person would.
-TEST_F(PeopleTest, GetOrCreateFindsPeopleWrittenAnyWay) {
+TEST_F(RepositoryPeople, GetOrCreateFindsPeopleWrittenAnyWay) {
     const auto insertRow = [&](const std::string& id, const std::string& name,
                                const std::string& aliasesJson) {
         db->execute(
@@ -276,7 +276,7 @@ TEST_F(PeopleTest, GetOrCreateFindsPeopleWrittenAnyWay) {
     EXPECT_EQ(repo.getPerson(tono)->name, "Tono");
 }
 
-class PersonDeletionTest : public PeopleTest {
+class RepositoryPersonDeletion : public RepositoryPeople {
 protected:
     Person person = make("Budi");
 
@@ -302,7 +302,7 @@ protected:
     }
 };
 
-TEST_F(PersonDeletionTest, RecordsEachLiveLinkThenThePerson) {
+TEST_F(RepositoryPersonDeletion, RecordsEachLiveLinkThenThePerson) {
     repo.deletePerson(person.id);
 
     const auto rows = outbox();
@@ -333,7 +333,7 @@ TEST_F(PersonDeletionTest, RecordsEachLiveLinkThenThePerson) {
     EXPECT_NE(repo.upsertPersonFromContact("Budi", "", "", {}, "", "").id, person.id);
 }
 
-TEST_F(PersonDeletionTest, AFailedOutboxWriteLeavesEverythingLive) {
+TEST_F(RepositoryPersonDeletion, AFailedOutboxWriteLeavesEverythingLive) {
     db->execScript("CREATE TRIGGER fail_people_outbox BEFORE INSERT ON sync_outbox "
                    "WHEN NEW.table_name = 'people' BEGIN SELECT RAISE(ABORT, 'outbox full'); END;");
     EXPECT_THROW(repo.deletePerson(person.id), QuilletDatabaseError);

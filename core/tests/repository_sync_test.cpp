@@ -12,7 +12,7 @@ namespace {
 
 constexpr Instant kNow = 1741600000.0; // 2025-03-10T09:46:40Z
 
-class SyncStorage : public ::testing::Test {
+class RepositorySync : public ::testing::Test {
 protected:
     std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
     QuilletRepository repo{db, Clock::fixed(kNow, "Asia/Jakarta")};
@@ -42,7 +42,7 @@ protected:
 
 } // namespace
 
-TEST_F(SyncStorage, BatchesAreOldestFirstAndParsePayloadsLeniently) {
+TEST_F(RepositorySync, BatchesAreOldestFirstAndParsePayloadsLeniently) {
     outbox("goals", "a", R"({"id":"a","nested":{"k":[1,2]}})");
     outbox("goals", "b", "[1,2]");
     outbox("goals", "c", "");
@@ -61,7 +61,7 @@ TEST_F(SyncStorage, BatchesAreOldestFirstAndParsePayloadsLeniently) {
     }
 }
 
-TEST_F(SyncStorage, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
+TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
     goal("g", 5);
     struct Case {
         const char* what;
@@ -97,7 +97,7 @@ TEST_F(SyncStorage, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
     EXPECT_EQ(seqOf("goals", "g"), 20) << "tombstoned rows are raised too";
 }
 
-TEST_F(SyncStorage, AcknowledgementsAreAllOrNothing) {
+TEST_F(RepositorySync, AcknowledgementsAreAllOrNothing) {
     goal("g1");
     goal("g2");
     outbox("goals", "g1");
@@ -117,14 +117,14 @@ TEST_F(SyncStorage, AcknowledgementsAreAllOrNothing) {
     EXPECT_EQ(outboxIds(), ids);
 }
 
-TEST_F(SyncStorage, EmptyCallsOpenNoTransaction) {
+TEST_F(RepositorySync, EmptyCallsOpenNoTransaction) {
     db->close();
     EXPECT_NO_THROW(repo.ackOutboxEntries({}));
     EXPECT_NO_THROW(repo.updateSyncState(std::nullopt, std::nullopt, std::nullopt));
     EXPECT_EQ(repo.applyRemoteChanges({}), 0);
 }
 
-TEST_F(SyncStorage, SyncStateUpdatesOnlyGivenFields) {
+TEST_F(RepositorySync, SyncStateUpdatesOnlyGivenFields) {
     auto fresh = repo.getSyncState();
     EXPECT_EQ(fresh.deviceId, db->deviceId());
     EXPECT_EQ(fresh.lastPulledSeq, 0);
