@@ -6,6 +6,7 @@
 
 #include "canvas_patterns.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -39,7 +40,8 @@ const icu::RegexPattern& gmapsPlaceRegex() {
 }
 
 const icu::RegexPattern& urlRegex() {
-    static const auto pattern = canvas_patterns::compile(R"re(https?://[^\s<>"'\]\)]+)re");
+    // A ")" is taken and cut later unless it closes a "(" of the link itself.
+    static const auto pattern = canvas_patterns::compile(R"re(https?://[^\s<>"'\]]+)re");
     return *pattern;
 }
 
@@ -51,6 +53,7 @@ constexpr std::string_view appleMapsHost = "maps.apple.com";
 constexpr std::string_view googleMapsAppShortHost = "maps.app.goo.gl";
 constexpr std::string_view googleShortHost = "goo.gl";
 constexpr std::string_view googleMapsHost = "maps.google.com";
+constexpr std::string_view googleMapsCountryHost = "maps.google.";
 constexpr std::string_view googleMainHost = "google.com";
 constexpr std::string_view googleDomainLabel = "google.";
 
@@ -108,10 +111,57 @@ std::optional<std::string> placeName(std::string_view path) {
     return group(*m, 1);
 }
 
+// "maps.google." followed by a country domain ("co.id", "de", "com.au").
+bool isGoogleMapsCountryHost(std::string_view host) {
+    if (!host.starts_with(googleMapsCountryHost)) return false;
+    const std::string_view rest = host.substr(googleMapsCountryHost.size());
+    const std::size_t dot = rest.find('.');
+    const std::string_view last = dot == std::string_view::npos ? rest : rest.substr(dot + 1);
+    const std::string_view first = dot == std::string_view::npos ? std::string_view() : rest.substr(0, dot);
+    auto letters = [](std::string_view label) {
+        return std::all_of(label.begin(), label.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    };
+    return last.size() == 2 && letters(last) && letters(first) && first.size() <= 3;
+}
+
+// The path of a link as written, before percent-decoding: "AC%2FDC" is one segment.
+std::string_view rawPath(std::string_view link) {
+    const std::size_t scheme = link.find("://");
+    if (scheme == std::string_view::npos) return {};
+    std::string_view rest = link.substr(scheme + 3);
+    rest = rest.substr(std::min(rest.size(), rest.find_first_of("/?#")));
+    return rest.substr(0, rest.find_first_of("?#"));
+}
+
+// A found link without the ")" that closes a bracket opened before it, and without trailing
+// sentence or quote punctuation.
+std::string trimmedLink(std::string link) {
+    int depth = 0;
+    for (std::size_t i = 0; i < link.size(); ++i) {
+        if (link[i] == '(') ++depth;
+        if (link[i] == ')' && depth-- == 0) {
+            link.resize(i);
+            break;
+        }
+    }
+    static constexpr std::string_view trailing[] = {
+        ".", ",", ";", ":", "!", "?", "\u3002", "\u3001", "\u00BB", "\u201D", "\u2019", "\u2026"};
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string_view mark : trailing) {
+            if (link.size() > mark.size() && std::string_view(link).ends_with(mark)) {
+                link.resize(link.size() - mark.size());
+                cut = true;
+            }
+        }
+    }
+    return link;
+}
+
 ItemLocation googleMapsLocation(const std::string& t, const Link& link) {
     const std::optional<std::string> coords = firstAtCoordinates(t);
     const std::string whole = QuilletCanvasFormatter::sanitizeLocPart(t);
-    if (auto place = placeName(link.path)) {
+    if (auto place = placeName(rawPath(link.text))) {
         std::string label = QuilletCanvasFormatter::sanitizeLocPart(decodeLabelValue(std::move(*place)));
         return ItemLocation{orDefault(std::move(label), "Lokasi Maps"), coords.value_or(whole)};
     }
@@ -168,7 +218,7 @@ std::optional<ItemLocation> QuilletCanvasFormatter::parseMapsPaste(std::string_v
     }
     if (host == googleMapsAppShortHost || (host == googleShortHost && mapsPath))
         return ItemLocation{"Lokasi Maps", sanitizeLocPart(t)};
-    if (host == googleMapsHost ||
+    if (host == googleMapsHost || isGoogleMapsCountryHost(host) ||
         ((host == googleMainHost || beginsWith(host, googleDomainLabel)) && mapsPath))
         return googleMapsLocation(t, *link);
     return std::nullopt;
@@ -237,7 +287,7 @@ std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<s
         std::unique_ptr<icu::RegexMatcher> m(urlRegex().matcher(u, status));
         if (U_FAILURE(status)) continue;
         while (m->find(status) && U_SUCCESS(status)) {
-            std::string link = group(*m, 0);
+            std::string link = trimmedLink(group(*m, 0));
             const std::size_t first = link.find_first_not_of(sentencePunctuation);
             if (first == std::string::npos) continue;
             link = link.substr(first, link.find_last_not_of(sentencePunctuation) - first + 1);

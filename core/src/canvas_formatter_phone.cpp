@@ -44,6 +44,60 @@ std::optional<std::string> parsedLink(std::string link) {
     return link;
 }
 
+bool isNumber(UChar32 c) {
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+// The dialled part of a phone text: an extension after the number ("ext. 12", "x12", "#12",
+// ";12", ",12") is cut off, and a trunk "(0)" written after the country code ("+62 (0) 812") is
+// dropped, so neither ends up among the digits.
+std::string dialledPart(std::string_view text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const auto n = static_cast<int32_t>(text.size());
+    std::string out;
+    bool sawNumber = false;
+    for (int32_t i = 0; i < n;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(p, i, n, c);
+        if (sawNumber) {
+            if (c == ';' || c == ',' || c == '#' || c == 'x' || c == 'X') break;
+            if ((c == 'e' || c == 'E') &&
+                text::lowercased(text.substr(static_cast<std::size_t>(start), 3)) == "ext")
+                break;
+            if (text.substr(static_cast<std::size_t>(start), 3) == "(0)") {
+                i = start + 3;
+                continue;
+            }
+        }
+        sawNumber = sawNumber || isNumber(c);
+        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
+// The number of a link: digits of any script become ASCII, so that a number written in
+// Arabic-Indic or full-width digits reaches the same link as its ASCII form.
+std::string linkNumber(std::string_view phone) {
+    const auto* p = reinterpret_cast<const uint8_t*>(phone.data());
+    const auto n = static_cast<int32_t>(phone.size());
+    std::string ascii;
+    ascii.reserve(phone.size());
+    for (int32_t i = 0; i < n;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(p, i, n, c);
+        if (c >= 0x80 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
+            ascii += static_cast<char>('0' + u_charDigitValue(c));
+        } else if (c == 0xFF0B) { // full-width plus
+            ascii += '+';
+        } else {
+            ascii.append(phone.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    return QuilletCanvasFormatter::normalizePhoneWA(ascii);
+}
+
 } // namespace
 
 const QuilletCanvasFormatter::WordSet& QuilletCanvasFormatter::genericSkipAliases() {
@@ -54,7 +108,7 @@ const QuilletCanvasFormatter::WordSet& QuilletCanvasFormatter::genericSkipAliase
 }
 
 std::string QuilletCanvasFormatter::normalizePhoneWA(std::string_view phone) {
-    const std::string trimmed = text::trimWhitespaceAndNewlines(phone);
+    const std::string trimmed = dialledPart(text::trimWhitespaceAndNewlines(phone));
     if (trimmed.empty()) return "";
     const std::vector<std::string> characters = text::graphemes(trimmed);
     const bool international = beginsWith(characters, "+");
@@ -90,19 +144,19 @@ std::string QuilletCanvasFormatter::formatPhoneDisplay(std::string_view phone) {
 }
 
 std::optional<std::string> QuilletCanvasFormatter::whatsappURL(std::string_view phone) {
-    const std::string n = normalizePhoneWA(phone);
+    const std::string n = linkNumber(phone);
     if (n.empty()) return std::nullopt;
     return parsedLink("whatsapp://send?phone=" + n);
 }
 
 std::optional<std::string> QuilletCanvasFormatter::whatsappWebURL(std::string_view phone) {
-    const std::string n = normalizePhoneWA(phone);
+    const std::string n = linkNumber(phone);
     if (n.empty()) return std::nullopt;
     return parsedLink("https://" + std::string(kWhatsappWebHost) + "/" + n);
 }
 
 std::optional<std::string> QuilletCanvasFormatter::telURL(std::string_view phone) {
-    const std::string n = normalizePhoneWA(phone);
+    const std::string n = linkNumber(phone);
     if (n.empty()) return std::nullopt;
     return parsedLink("tel://+" + n);
 }

@@ -45,6 +45,7 @@ bool containsAny(std::string_view s, std::initializer_list<std::string_view> par
 }
 
 bool isPhoneHeader(std::string_view h) {
+    if (startsWith(h, "phonetic")) return false; // "Phonetic First Name" is a name
     if (containsAny(h, {"type", "label", "email", "address", "alamat", "website"})) return false;
     if (inSet(kPhoneHeaders, h)) return true;
     if (contains(h, "phone") && (contains(h, "value") || contains(h, "number") || startsWith(h, "phone")))

@@ -42,16 +42,34 @@ Utf16Order utf16OrderFromNuls(std::string_view bytes) {
     return Utf16Order::none;
 }
 
-std::string latin1ToUtf8(std::string_view bytes) {
+bool hasVCardHeader(std::string_view bytes) {
+    static constexpr std::string_view kHeader = "begin:vcard";
+    for (std::size_t i = 0; i + kHeader.size() <= bytes.size(); ++i) {
+        std::size_t k = 0;
+        while (k < kHeader.size() &&
+               (bytes[i + k] >= 'A' && bytes[i + k] <= 'Z' ? bytes[i + k] + 32 : bytes[i + k]) == kHeader[k])
+            ++k;
+        if (k == kHeader.size()) return true;
+    }
+    return false;
+}
+
+// The bytes with every folded line joined to the one before it (a line break and the space or
+// tab after it removed), as the vCard reader joins them.
+std::string withFoldsJoined(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char b : bytes) {
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            std::size_t next = i + 1;
+            if (c == '\r' && next < bytes.size() && bytes[next] == '\n') ++next;
+            if (next < bytes.size() && (bytes[next] == ' ' || bytes[next] == '\t')) {
+                i = next;
+                continue;
+            }
         }
+        out.push_back(c);
     }
     return out;
 }
@@ -92,7 +110,14 @@ std::string decodeFileBytes(std::string_view bytes) {
         break;
     }
     if (text::isValidUtf8(bytes)) return std::string(bytes);
-    return latin1ToUtf8(bytes);
+    // A vCard may fold a line inside a UTF-8 character; joined again, the text is UTF-8.
+    if (hasVCardHeader(bytes)) {
+        std::string joined = withFoldsJoined(bytes);
+        if (text::isValidUtf8(joined)) return joined;
+    }
+    // Single-byte text as Windows writes it: windows-1252 agrees with Latin-1 on every printable
+    // Latin-1 character and has the quotes and dashes at 0x80-0x9F.
+    return decodeCharset(bytes, "windows-1252", false).value_or(std::string());
 }
 
 std::string decodeQuotedPrintable(std::string_view input, std::string_view charset) {

@@ -48,9 +48,15 @@ std::string charsetParameter(std::string_view paramsUpper) {
     return "";
 }
 
-std::string decodeVCardValue(std::string_view value, std::string_view paramsUpper) {
+bool isQuotedPrintable(std::string_view paramsUpper) {
+    return contains(paramsUpper, "QUOTED-PRINTABLE");
+}
+
+// A value with its escapes resolved and its spaces collapsed; quoted-printable is decoded first
+// unless the caller already did (a structured value is decoded whole, then split).
+std::string decodeVCardValue(std::string_view value, std::string_view paramsUpper, bool decodeQP = true) {
     std::string v(value);
-    if (contains(paramsUpper, "QUOTED-PRINTABLE"))
+    if (decodeQP && isQuotedPrintable(paramsUpper))
         v = decodeQuotedPrintable(v, charsetParameter(paramsUpper));
     v = replaceAll(std::move(v), "\\n", " ");
     v = replaceAll(std::move(v), "\\N", " ");
@@ -58,6 +64,21 @@ std::string decodeVCardValue(std::string_view value, std::string_view paramsUppe
     v = replaceAll(std::move(v), "\\;", ";");
     v = replaceAll(std::move(v), "\\\\", "\\");
     return collapseSpaces(v);
+}
+
+// A structured value (N, ORG) with its quoted-printable decoded, ready to be split.
+std::string structuredValue(std::string_view rawValue, std::string_view paramsUpper) {
+    if (!isQuotedPrintable(paramsUpper)) return std::string(rawValue);
+    return decodeQuotedPrintable(rawValue, charsetParameter(paramsUpper));
+}
+
+// "BEGIN:VCARD" or "END:VCARD" (upper-cased) for such a line, also with a group prefix
+// ("home.begin:vcard"); anything else unchanged.
+std::string_view withoutGroup(std::string_view upper) {
+    const std::size_t colon = upper.find(':');
+    if (colon == std::string_view::npos) return upper;
+    const std::size_t dot = upper.substr(0, colon).rfind('.');
+    return dot == std::string_view::npos ? upper : upper.substr(dot + 1);
 }
 
 bool containsAny(std::string_view s, std::initializer_list<std::string_view> parts) {
@@ -114,12 +135,12 @@ void readProperty(Card& card, const std::string& line) {
         std::string v = decodeVCardValue(rawValue, paramsUpper);
         if (!v.empty() && card.fn.empty()) card.fn = std::move(v);
     } else if (name == "N") {
-        std::vector<std::string> parts = split(rawValue, ";");
+        std::vector<std::string> parts = split(structuredValue(rawValue, paramsUpper), ";");
         parts.resize(std::max<std::size_t>(parts.size(), 5));
         std::string joined;
         // Prefix, given, additional, family, suffix.
         for (std::size_t i : {3, 1, 2, 0, 4}) {
-            const std::string part = decodeVCardValue(parts[i], paramsUpper);
+            const std::string part = decodeVCardValue(parts[i], paramsUpper, false);
             if (part.empty()) continue;
             if (!joined.empty()) joined += ' ';
             joined += part;
@@ -135,8 +156,8 @@ void readProperty(Card& card, const std::string& line) {
         }
     } else if (name == "ORG") {
         std::vector<std::string> units;
-        for (const std::string& part : split(rawValue, ";")) {
-            std::string d = decodeVCardValue(part, paramsUpper);
+        for (const std::string& part : split(structuredValue(rawValue, paramsUpper), ";")) {
+            std::string d = decodeVCardValue(part, paramsUpper, false);
             if (!d.empty()) units.push_back(std::move(d));
         }
         if (units.empty() || !card.org.empty()) return;
@@ -166,7 +187,8 @@ QuilletContactImporter::parseVCard(std::string_view text, bool onlyWithPhone, co
     for (const std::string& rawLine : unfoldVCardLines(text)) {
         const std::string line = text::trimWhitespaceAndNewlines(rawLine);
         if (line.empty()) continue;
-        const std::string upper = text::uppercased(line);
+        const std::string upperLine = text::uppercased(line);
+        const std::string_view upper = withoutGroup(upperLine);
         if (upper == "BEGIN:VCARD") {
             // A card begun and never ended is dropped.
             card.emplace();

@@ -236,13 +236,25 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
         const std::string key = text::nfc(lowered);
         return std::find(seenNames.begin(), seenNames.end(), key) != seenNames.end();
     };
-    auto addPerson = [&](std::string_view name) {
+    // Whether each listed person came from the known people, and the aliases of those that did.
+    std::vector<bool> knownPerson;
+    std::vector<std::string> knownAliases; // lower-cased, NFC
+    auto addPerson = [&](std::string_view name, bool known = false) {
         const std::string_view trimmedName = text::trimmedView(name);
-        if (trimmedName.empty()) return;
+        if (trimmedName.empty()) return false;
         const std::string key = text::lowercased(trimmedName);
-        if (seen(key)) return;
+        if (seen(key)) return false;
         seenNames.push_back(text::nfc(key));
         result.people.emplace_back(trimmedName);
+        knownPerson.push_back(known);
+        return true;
+    };
+    auto addKnownPerson = [&](const Person& person, std::string_view name) {
+        if (!addPerson(name, true)) return;
+        for (const std::string& alias : person.aliases) {
+            const std::string_view trimmedAlias = text::trimmedView(alias);
+            if (!trimmedAlias.empty()) knownAliases.push_back(text::nfc(text::lowercased(trimmedAlias)));
+        }
     };
 
     // 5. Mentions, cut from the title.
@@ -270,13 +282,13 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     };
     for (const Person& person : context.people) {
         if (occurs(person.name)) {
-            addPerson(person.name);
+            addKnownPerson(person, person.name);
             continue;
         }
         for (const std::string& alias : person.aliases) {
             if (occurs(alias)) {
                 const std::string_view name = text::trimmedView(person.name);
-                addPerson(name.empty() ? std::string_view(alias) : name);
+                addKnownPerson(person, name.empty() ? std::string_view(alias) : name);
                 break;
             }
         }
@@ -299,6 +311,21 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
             if (seen(lowered) || seen(text::lowercased(fullName))) continue;
             addPerson(fullName);
         }
+    }
+
+    // A mention or natural person that is only an alias of a known person listed here is that
+    // person: one person, one chip.
+    if (!knownAliases.empty()) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < result.people.size(); ++i) {
+            const bool alias = !knownPerson[i] &&
+                               std::find(knownAliases.begin(), knownAliases.end(),
+                                         text::nfc(text::lowercased(result.people[i]))) != knownAliases.end();
+            if (alias) continue;
+            if (kept != i) result.people[kept] = std::move(result.people[i]);
+            ++kept;
+        }
+        result.people.resize(kept);
     }
 
     // 9. Goals: the context goal first, then active goals whose keyword or title occurs; not cut.

@@ -101,7 +101,6 @@ QUILLET_FIXED_PATTERN(standaloneHMRegex,
 QUILLET_FIXED_PATTERN(multiSpaceRegex, uR"re(\s{2,})re")
 QUILLET_FIXED_PATTERN(unwrapQuotesRegex, uR"re("([^"]+)")re")
 QUILLET_FIXED_PATTERN(trailingPrepRegex, uR"re((?i)\s+(?:ke|dari|sama|dengan)$)re")
-QUILLET_FIXED_PATTERN(afternoonAfterTimeRegex, uR"re((?i)\s+(sore|malam|siang)(?![A-Za-z0-9_]))re")
 
 const icu::RegexPattern& DeterministicLocalParser::dayMonthRegex() {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {

@@ -132,8 +132,14 @@ std::optional<Utf16Range> ParserSearchText::findWord(std::string_view word) cons
     }
     // ASCII: full case folding is ASCII lower-casing, done on the fly.
     if (word.size() == 1) return findSingle(asciiLower(static_cast<char16_t>(word[0])));
+    return findAsciiWordFrom(word, 0);
+}
+
+std::optional<Utf16Range> ParserSearchText::findAsciiWordFrom(std::string_view word, std::size_t from) const {
     const std::size_t length = word.size();
+    if (length < 2) return std::nullopt;
     for (const std::uint32_t start : starts_) {
+        if (start < from) continue;
         const std::size_t f = foldedIndexOf(start);
         if (f + length > folded_.size()) break;
         std::size_t k = 0;

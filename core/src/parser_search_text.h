@@ -37,6 +37,9 @@ public:
     // character; under (?i) the boundary class also holds U+017F and U+212A.
     std::optional<Utf16Range> findWord(std::string_view utf8Word) const;
     std::optional<Utf16Range> findWord(std::u16string_view word) const;
+    // The first whole-word occurrence starting at or after `from` of a word of two or more
+    // ASCII characters, compared ignoring ASCII case; the word is taken as given (not trimmed).
+    std::optional<Utf16Range> findAsciiWordFrom(std::string_view word, std::size_t from) const;
 
     // False only when `word` surely has no whole-word occurrence because no word here begins with
     // its first (up to four) letters. Cheap enough to run over hundreds of names on every parse.

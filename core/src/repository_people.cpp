@@ -149,9 +149,14 @@ Person QuilletRepository::upsertPersonFromContact(const std::string& name, const
         match = findFirst([&](const Person& p) { return text::canonicallyEqual(p.phone, cleanPhone); });
     }
     if (!match && !cleanName.empty()) {
+        // A namesake with another number is another person: matching would overwrite their phone.
         const std::string key = text::lowercased(cleanName);
-        match =
-            findFirst([&](const Person& p) { return text::canonicallyEqual(text::lowercased(p.name), key); });
+        match = findFirst([&](const Person& p) {
+            if (!text::canonicallyEqual(text::lowercased(p.name), key)) return false;
+            const std::string storedPhone = QuilletCanvasFormatter::normalizePhoneWA(p.phone);
+            return storedPhone.empty() || cleanPhone.empty() ||
+                   text::canonicallyEqual(storedPhone, cleanPhone);
+        });
     }
 
     if (!match) return createPerson(cleanName, cleanPhone, org, aliases, note, contactId);

@@ -62,6 +62,18 @@ TEST(MapLinks, ParseMapsPaste) {
          loc("Kopi Senja", "https://maps.google.com/maps/place/Kopi+Senja/data")},
         {"https://www.google.co.id/maps/place/Monas/@99.1,1.5",
          loc("Monas", "https://www.google.co.id/maps/place/Monas/@99.1,1.5")},
+        // Country hosts read like the main one; a place name is one path segment as written.
+        {"https://maps.google.co.id/maps/place/Monas/@-6.1754,106.8272,17z",
+         loc("Monas", "-6.1754,106.8272")},
+        {"https://maps.google.co.id/?q=Kopi+Senja",
+         loc("Kopi Senja", "https://maps.google.co.id/?q=Kopi+Senja")},
+        {"https://www.google.co.id/maps?q=-6.2,106.8", loc("-6.2,106.8", "-6.2,106.8")},
+        {"https://google.de/maps/place/Brandenburger+Tor",
+         loc("Brandenburger Tor", "https://google.de/maps/place/Brandenburger+Tor")},
+        {"https://www.google.com/maps/place/AC%2FDC+Bar/@-6.1,106.1", loc("AC/DC Bar", "-6.1,106.1")},
+        {"https://www.google.com/maps/place/Caf%C3%A9+1%2B1/@-6.1,106.1", loc("Caf\u00e9 1+1", "-6.1,106.1")},
+        {"https://maps.google.com.au/maps/place/Opera/@-33.85,151.21", loc("Opera", "-33.85,151.21")},
+        {"https://maps.google.co.id.evil.example/maps/place/X", std::nullopt},
         {"https://www.google.com/maps?q=-6.2,106.8", loc("-6.2,106.8", "-6.2,106.8")},
         {"https://www.google.com/maps/search/?query=Kopi%20Senja&x=@-6.1,106.1",
          loc("Kopi Senja", "-6.1,106.1")},
@@ -120,4 +132,31 @@ TEST(MapLinks, ExtractURLs) {
                               "HTTPS://f.id https://g.id/#top?"}),
               (std::vector<std::string>{"https://a.id/x", "http://b.id/y", "https://c.id/z?a=1",
                                         "https://e.id", "https://g.id/#top"}));
+}
+
+TEST(MapLinks, ExtractURLsBracketsAndTrailingPunctuation) {
+    struct Case {
+        const char* text;
+        const char* link;
+    } cases[] = {
+        {"https://id.wikipedia.org/wiki/Monumen_Nasional_(Indonesia)",
+         "https://id.wikipedia.org/wiki/Monumen_Nasional_(Indonesia)"},
+        {"(lihat https://id.wikipedia.org/wiki/Monas_(Jakarta))",
+         "https://id.wikipedia.org/wiki/Monas_(Jakarta)"},
+        {"(lihat https://a.id/x)", "https://a.id/x"},
+        {"(https://a.id/x),lalu", "https://a.id/x"},
+        {"https://a.id/x(y)z.", "https://a.id/x(y)z"},
+        {"https://a.id/x(", "https://a.id/x("},
+        {"https://a.id/x...", "https://a.id/x"},
+        {"\u00abhttps://a.id/x\u00bb", "https://a.id/x"},
+        {"\u201chttps://a.id/x\u201d", "https://a.id/x"},
+        {"\u2018https://a.id/x\u2019.", "https://a.id/x"},
+        {"https://a.id/x\u2026", "https://a.id/x"},
+        {"\u300chttps://a.id/x\u3002", "https://a.id/x"},
+        {"https://a.id/x\u3001y", "https://a.id/x\u3001y"}, // only at the end
+        {"https://a.id/x?!", "https://a.id/x"},
+        {"https://a.id/x).", "https://a.id/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(F::extractURLs({c.text}), std::vector<std::string>{c.link}) << c.text;
 }

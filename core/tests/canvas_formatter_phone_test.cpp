@@ -46,6 +46,22 @@ TEST(PhoneNormalize, LengthCountsCharactersNotBytes) {
     EXPECT_EQ(QuilletCanvasFormatter::normalizePhoneWA(marked), marked);
 }
 
+TEST(PhoneNormalize, TrunkZeroAndExtensionAreNoDigits) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"+62 (0) 812-3456-7890", "6281234567890"},  {"+44 (0)20 7946 0958", "442079460958"},
+        {"(021) 123 4567", "62211234567"}, // an area code in brackets is no trunk
+        {"0812-3456-7890 ext. 12", "6281234567890"}, {"0812-3456-7890 EXT 12", "6281234567890"},
+        {"0812 3456 7890 x12", "6281234567890"},     {"0812 3456 7890#12", "6281234567890"},
+        {"0812 3456 7890;ext=12", "6281234567890"},  {"0812 3456 7890,,12", "6281234567890"},
+        {"x 0812 3456 7890", "6281234567890"}, // nothing to cut before the number
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuilletCanvasFormatter::normalizePhoneWA(c.in), c.out) << c.in;
+    }
+}
+
 TEST(PhoneDisplay, Forms) {
     struct Case {
         std::string in, out;
@@ -62,6 +78,17 @@ TEST(PhoneLinks, BuiltFromNormalisedNumber) {
     EXPECT_EQ(QuilletCanvasFormatter::telURL("0812 3456 7890"), "tel://+6281234567890");
     EXPECT_EQ(QuilletCanvasFormatter::whatsappURL("0812 3456 7890"), "whatsapp://send?phone=6281234567890");
     EXPECT_EQ(QuilletCanvasFormatter::whatsappWebURL("0812 3456 7890"), "https://wa.me/6281234567890");
+    // Arabic-Indic and full-width digits link like their ASCII form.
+    for (const char* other : {"\xD9\xA0\xD9\xA8\xD9\xA1\xD9\xA2 \xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6 "
+                              "\xD9\xA7\xD9\xA8\xD9\xA9\xD9\xA0",
+                              "\xEF\xBC\x90\xEF\xBC\x98\xEF\xBC\x91\xEF\xBC\x92 \xEF\xBC\x93\xEF\xBC\x94"
+                              "\xEF\xBC\x95\xEF\xBC\x96 \xEF\xBC\x97\xEF\xBC\x98\xEF\xBC\x99\xEF\xBC\x90",
+                              "\xEF\xBC\x8B"
+                              "62 812 3456 7890"}) {
+        EXPECT_EQ(QuilletCanvasFormatter::telURL(other), "tel://+6281234567890") << other;
+        EXPECT_EQ(QuilletCanvasFormatter::whatsappURL(other), "whatsapp://send?phone=6281234567890") << other;
+        EXPECT_EQ(QuilletCanvasFormatter::whatsappWebURL(other), "https://wa.me/6281234567890") << other;
+    }
     for (const char* none : {"", "abc", "123"}) {
         EXPECT_FALSE(QuilletCanvasFormatter::telURL(none)) << none;
         EXPECT_FALSE(QuilletCanvasFormatter::whatsappURL(none)) << none;

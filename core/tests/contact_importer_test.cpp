@@ -75,6 +75,38 @@ TEST(VCardReader, NamesFromProperties) {
     }
 }
 
+TEST(VCardReader, QuotedPrintableOnEveryPropertyAndGroupedCards) {
+    struct Case {
+        std::string vcf, name, phone;
+    } cases[] = {
+        {"BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;=E9\nEND:VCARD\n",
+         "\u00e9", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nN;QUOTED-PRINTABLE;CHARSET=UTF-8:M=C3=BCller;J=C3=BCrgen\nEND:VCARD\n",
+         "J\u00fcrgen M\u00fcller", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nFN;encoding=quoted-printable:Jos=C3=A9\nEND:VCARD\n", "Jos\u00e9", ""},
+        // Decoded whole before the split: an encoded separator separates.
+        {"BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:Doe=3BJohn;Pa=\nul\nEND:VCARD\n",
+         "John Paul Doe", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nORG;QUOTED-PRINTABLE:Caf=C3=A9;Dapur\nEND:VCARD\n",
+         "Caf\u00e9 \u00b7 Dapur", ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nNICKNAME;ENCODING=QUOTED-PRINTABLE:B=C3=B6b,x\nEND:VCARD\n", "B\u00f6b",
+         ""},
+        {"BEGIN:VCARD\nVERSION:2.1\nFN:Ana\nTEL;CELL;ENCODING=QUOTED-PRINTABLE:=30812 1111 2222\nEND:VCARD\n",
+         "Ana", "6281211112222"},
+        // A group prefix on BEGIN and END.
+        {"home.begin:vcard\nhome.fn:Rumah\nhome.tel:0812 3333 4444\nhome.end:vcard\n", "Rumah",
+         "6281233334444"},
+        {"item1.BEGIN:VCARD\nFN:Ana\nitem1.END:VCARD\nFN:outside\n", "Ana", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vcf);
+        const auto result = vcard(c.vcf);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result[0].name, c.name);
+        EXPECT_EQ(result[0].phone, c.phone);
+    }
+}
+
 TEST(VCardReader, BestPhone) {
     struct Case {
         std::string body, phone, rawPhone;
@@ -222,6 +254,10 @@ TEST(CsvReader, PhoneColumnsAndScores) {
          "st,mobile,phone.id,",
          "", ""},
         {"Name,Phone\nA,not a number", "", "not a number"},
+        // Google's export: a phonetic name is never a phone.
+        {"Name,Phonetic First Name,Phonetic Last Name,Phone 1 - Value\nA,Ay,Bee,0812 1111 2222",
+         "6281211112222", "0812 1111 2222"},
+        {"Name,Phonetic Name\nA,1234567", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -280,6 +316,32 @@ TEST(ContactFiles, TextDecoding) {
     EXPECT_NO_THROW(QuilletContactImporter::parseFile(noise, "vcf", false, kEnglish));
     EXPECT_NO_THROW(QuilletContactImporter::parseFile(std::string("\xFF\xFE\x00\xD8", 4), "csv", false,
                                                       kEnglish)); // lone surrogate
+}
+
+TEST(ContactFiles, FoldsInsideACharacterAndSingleByteText) {
+    struct Case {
+        std::string data, ext, name;
+    } cases[] = {
+        // A fold splitting the two bytes of a Greek letter, as some servers write them.
+        {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:\xCE\xB2\xCE\r\n \xB3\xCE\xB4\xCE\xB5\xCE\xB1\r\nEND:VCARD\r\n",
+         "vcf", "\u03b2\u03b3\u03b4\u03b5\u03b1"},
+        {"BEGIN:VCARD\nFN:\xCE\xB2\xCE\n\t\xB3\nEND:VCARD\n", "", "\u03b2\u03b3"},
+        // Single bytes read as windows-1252: Windows quotes and dashes, Latin-1 letters alike.
+        {"Name,Phone\nO\x92"
+         "Brien \x96 Caf\xE9,0812 1111 2222\n",
+         "csv",
+         "O\u2019"
+         "Brien \u2013 Caf\u00e9"},
+        {"BEGIN:VCARD\nFN:Jos\xE9 \x93"
+         "Pepe\x94\nEND:VCARD\n",
+         "vcf", "Jos\u00e9 \u201cPepe\u201d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        const auto result = QuilletContactImporter::parseFile(c.data, c.ext, false, kEnglish);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result[0].name, c.name);
+    }
 }
 
 TEST(ContactFixtures, VCard21FromAnOldPhone) {

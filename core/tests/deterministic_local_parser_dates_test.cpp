@@ -75,6 +75,52 @@ TEST(ParserDates, RelativeDaysMonthsTglAndWeekdays) {
         EXPECT_EQ(dateIn(c.text, c.today), c.expected) << c.text << " @" << c.today;
 }
 
+TEST(ParserDates, WeeksPastDaysAndYears) {
+    struct Case {
+        const char* text;
+        const char* expected;
+        const char* today = "2025-03-10"; // a Monday
+    } cases[] = {
+        // "minggu" counting weeks names no Sunday.
+        {"evaluasi minggu lalu", "-"},
+        {"setiap minggu olahraga", "-"},
+        {"tiap Minggu", "-"},
+        {"selama 2 minggu cuti", "-"},
+        {"dua minggu", "-"},
+        {"se-minggu", "-"},
+        {"per minggu", "-"},
+        {"dalam minggu ini", "-"},
+        {"minggu kemarin", "-"},
+        {"setiap minggu, rapat minggu", "2025-03-16 minggu"},
+        {"ibadah minggu pagi", "2025-03-16 minggu"},
+        // "N minggu lagi": N weeks on.
+        {"follow up 2 minggu lagi ke Pak Andi", "2025-03-24 2 minggu lagi"},
+        {"12 minggu lagi", "2025-06-02 12 minggu lagi"},
+        {"123 minggu lagi", "-"},
+        {"x2 minggu lagi", "-"},
+        // A weekday just before "minggu depan": that day of next week.
+        {"Jumat minggu depan", "2025-03-21 Jumat minggu depan"},
+        {"Senin minggu depan", "2025-03-17 Senin minggu depan", "2025-03-13"},
+        {"minggu minggu depan", "2025-03-23 minggu minggu depan"},
+        {"rapat minggu depan", "2025-03-17 minggu depan"},
+        // Past words give no day.
+        {"Rabu lalu", "-"},
+        {"rapat rabu kemarin", "-"},
+        {"kemarin lusa", "-"},
+        {"kemarin lusa atau lusa", "2025-03-12 lusa"},
+        {"rabu lalu dan jumat", "2025-03-14 jumat"},
+        // A year after the month.
+        {"17 Agustus 2026 upacara", "2026-08-17 17 Agustus 2026"},
+        {"8 mar 2025", "2025-03-08 8 mar 2025"},
+        {"29 feb 2024", "2024-02-29 29 feb 2024"},
+        {"29 feb 2025", "-"},
+        {"8 mar 2200", "2026-03-08 8 mar"},
+        {"8 mar 20255", "2026-03-08 8 mar"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dateIn(c.text, c.today), c.expected) << c.text << " @" << c.today;
+}
+
 TEST(ParserDates, TimesAndDayParts) {
     struct Case {
         const char* text;
@@ -92,16 +138,28 @@ TEST(ParserDates, TimesAndDayParts) {
         {"12:30:45", "-"},
         {"a12:30", "-"},
         {"makan malam", "20:00 malam"},
-        {"jam 7 pagi", "07:00 jam 7"},
-        // An afternoon or evening word right after the hour moves it past noon.
-        {"rapat jam 3 sore", "15:00 jam 3"},
-        {"jam 7 malam", "19:00 jam 7"},
-        {"jam 2 malam", "02:00 jam 2"},
-        {"jam 12 malam", "12:00 jam 12"},
-        {"jam 1 siang", "13:00 jam 1"},
-        {"jam 5 siang", "05:00 jam 5"},
-        {"pukul 3.30 SORE", "15:30 pukul 3.30"},
-        {"jam 11 sore", "23:00 jam 11"},
+        {"jam 7 pagi", "07:00 jam 7 pagi"},
+        // A day-part word next to the time qualifies the hour and is taken with it.
+        {"rapat jam 3 sore", "15:00 jam 3 sore"},
+        {"jam 7 malam", "19:00 jam 7 malam"},
+        {"jam 2 malam", "02:00 jam 2 malam"},
+        {"jam 12 malam", "00:00 jam 12 malam"},
+        {"jam 12 siang", "12:00 jam 12 siang"},
+        {"jam 1 siang", "13:00 jam 1 siang"},
+        {"jam 5 siang", "05:00 jam 5 siang"},
+        {"pukul 3.30 SORE", "15:30 pukul 3.30 SORE"},
+        {"jam 11 sore", "23:00 jam 11 sore"},
+        {"lari jam 6 pagi", "06:00 jam 6 pagi"},
+        {"rapat 3:30 sore di kantor", "15:30 3:30 sore"},
+        {"9:00 malam", "21:00 9:00 malam"},
+        {"malam jam 8", "20:00 malam jam 8"},
+        {"nanti malam jam 8 telepon", "20:00 nanti malam jam 8"},
+        {"jam 8 malam ini", "20:00 jam 8 malam ini"},
+        {"sore 3:30", "03:30 3:30"}, // only a "jam" time takes the word before it
+        {"sore, jam 3", "03:00 jam 3"},
+        {"malam ini nonton", "20:00 malam ini"},
+        {"nanti sore rapat", "16:00 nanti sore"},
+        {"nantinya sore", "16:00 sore"},
         {"jam 3 soreh", "03:00 jam 3"},
         {"jam 3 besok sore", "03:00 jam 3"},
         {"jamu 3 sore", "16:00 sore"},

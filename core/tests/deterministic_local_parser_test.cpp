@@ -96,9 +96,26 @@ TEST(DeterministicLocalParser, LinesWithoutKnownData) {
         {"senin", "task todo normal d=2025-03-17 t=- p=[] c=- <senin>"},
         {"8 mar", "task todo normal d=2026-03-08 t=- p=[] c=- <8 mar>"},
         {"jam 7.5 pagi", "task todo normal d=- t=07:00 p=[] c=- <.5 pagi>"},
-        {"rapat jam 3 sore", "task todo normal d=- t=15:00 p=[] c=- <rapat sore>"},
-        {"makan jam 7 malam", "task todo normal d=- t=19:00 p=[] c=- <makan malam>"},
-        {"ronda jam 2 malam", "task todo normal d=- t=02:00 p=[] c=- <ronda malam>"},
+        {"rapat jam 3 sore", "task todo normal d=- t=15:00 p=[] c=- <rapat>"},
+        {"makan jam 7 malam", "task todo normal d=- t=19:00 p=[] c=- <makan>"},
+        {"ronda jam 2 malam", "task todo normal d=- t=02:00 p=[] c=- <ronda>"},
+        {"besok jam 3 sore rapat tim !!", "task todo urgent d=2025-03-11 t=15:00 p=[] c=- <rapat tim>"},
+        {"malam ini nonton", "task todo normal d=- t=20:00 p=[] c=- <nonton>"},
+        {"jam 12 malam deadline upload laporan",
+         "task todo normal d=- t=00:00 p=[] c=- <deadline upload laporan>"},
+        {"rapat 3:30 sore di kantor", "task todo normal d=- t=15:30 p=[] c=- <rapat di kantor>"},
+        {"lari jam 6 pagi", "task todo normal d=- t=06:00 p=[] c=- <lari>"},
+        {"jam 7 malam", "task todo normal d=- t=19:00 p=[] c=- <jam 7 malam>"},
+        {"follow up 2 minggu lagi ke Pak Andi soal penawaran",
+         "task todo normal d=2025-03-24 t=- p=[Pak Andi] c=- <follow up ke Pak Andi soal penawaran>"},
+        {"evaluasi minggu lalu", "note todo normal d=- t=- p=[] c=- <evaluasi minggu lalu>"},
+        {"setiap minggu olahraga", "note todo normal d=- t=- p=[] c=- <setiap minggu olahraga>"},
+        {"selama 2 minggu cuti", "note todo normal d=- t=- p=[] c=- <selama 2 minggu cuti>"},
+        {"Jumat minggu depan rapat", "task todo normal d=2025-03-21 t=- p=[] c=- <rapat>"},
+        {"review Rabu lalu", "task todo normal d=- t=- p=[] c=- <review Rabu lalu>"},
+        {"kemarin lusa ketemu", "note todo normal d=- t=- p=[] c=- <kemarin lusa ketemu>"},
+        {"17 Agustus 2026 upacara", "task todo normal d=2026-08-17 t=- p=[] c=- <upacara>"},
+        {"ngopi sama @andi dan Andi", "note todo normal d=- t=- p=[andi] c=- <ngopi sama dan Andi>"},
         {"makan malam", "task todo normal d=- t=20:00 p=[] c=- <makan>"},
         {"ide baru, kirim ke", "note todo normal d=- t=- p=[] c=- <ide baru, kirim ke>"},
         {"lapor ke @sari", "note todo normal d=- t=- p=[sari] c=- <lapor>"},
@@ -168,6 +185,37 @@ TEST(DeterministicLocalParser, KnownPeopleGoalsAndCategories) {
     EXPECT_EQ(detected, (GoalMatch{"g-web", "Website", 3, "#7A9E7E", "detected"}));
     context.contextGoalId = "missing";
     EXPECT_EQ(goalsOf(parser.parse("beli susu", context)), "Context goal/detected");
+}
+
+TEST(DeterministicLocalParser, AnAliasOfAListedPersonIsThatPerson) {
+    auto context = contextOn("2025-03-10");
+    context.people = {person("Budi Santoso", {"Budi", "Pak Budi"}), person("Rina Wijaya", {" rina "}),
+                      person("Sarah Lee", {"Sarah"})};
+    struct Case {
+        const char* line;
+        const char* people;
+    } cases[] = {
+        {"follow up @rina soal kontrak", "Rina Wijaya"},
+        {"nanti malam jam 8 telepon Rina", "Rina Wijaya"},
+        {"kirim invoice ke Budi sebelum 15 april", "Budi Santoso"},
+        {"rapat dengan pak Budi", "Budi Santoso"},
+        {"@Sarah @budi ke Sarah", "Budi Santoso,Sarah Lee"},
+        {"@rina ke Sarah", "Rina Wijaya,Sarah Lee"},
+        {"@santoso ke Budi", "santoso,Budi Santoso"}, // not an alias: stays
+        {"ngopi sama @andi dan Andi", "andi"},
+        {"@budiman ke Rinaldi", "budiman,Rinaldi"}, // no known person listed
+    };
+    const DeterministicLocalParser parser;
+    for (const auto& c : cases) {
+        const auto r = parser.parse(c.line, context);
+        std::string people;
+        for (const auto& p : r.people)
+            people += (people.empty() ? "" : ",") + p;
+        EXPECT_EQ(people, c.people) << c.line;
+    }
+    const auto r = parser.parse("nanti malam jam 8 telepon Rina", context);
+    EXPECT_EQ(r.targetTime, "20:00");
+    EXPECT_EQ(r.title, "telepon Rina");
 }
 
 TEST(DeterministicLocalParser, UnusableTodayFallsBackToTheDevicesDay) {

@@ -140,6 +140,33 @@ TEST_F(PeopleTest, UpsertMatchesByIdentifierThenPhoneThenName) {
     EXPECT_EQ(repo.listPeople().size(), 4u);
 }
 
+TEST_F(PeopleTest, UpsertByNameKeepsANamesakesNumber) {
+    const Person withPhone = make("Budi", "0811111111");
+    const Person noPhone = make("Sari", "");
+    struct Case {
+        const char* what;
+        std::string name, phone;
+        std::string matchedId; // "" for a new person
+    } cases[] = {
+        {"no incoming number", "Budi", "", withPhone.id},
+        {"same number in another form", "BUDI", "+62 811 1111 11", withPhone.id},
+        {"no stored number", "sari", "0833 3333 333", noPhone.id},
+        {"namesake with another number", "budi", "0822 2222 222", ""},
+    };
+    for (const Case& c : cases) {
+        const Person got = repo.upsertPersonFromContact(c.name, c.phone, "", {}, "", "");
+        if (c.matchedId.empty()) {
+            EXPECT_NE(got.id, withPhone.id) << c.what;
+            EXPECT_EQ(got.phone, "628222222222") << c.what;
+        } else {
+            EXPECT_EQ(got.id, c.matchedId) << c.what;
+        }
+    }
+    EXPECT_EQ(repo.getPerson(withPhone.id)->phone, "62811111111");
+    EXPECT_EQ(repo.getPerson(noPhone.id)->phone, "628333333333");
+    EXPECT_EQ(repo.listPeople().size(), 3u);
+}
+
 TEST_F(PeopleTest, ReimportWithEmptyValuesKeepsWhatIsStored) {
     const Person p = make("Budi", "0812345678", "c1", "Toko Maju", "Suka kopi", {"bud"});
 

@@ -64,8 +64,6 @@ public:
     static const icu::RegexPattern& multiSpaceRegex();
     static const icu::RegexPattern& unwrapQuotesRegex();
     static const icu::RegexPattern& trailingPrepRegex();
-    // After a "jam" time: the day part that moves an afternoon or evening hour past noon.
-    static const icu::RegexPattern& afternoonAfterTimeRegex();
 
     // The first case-insensitive whole-word occurrence of `word` (trimmed) in `text`, in UTF-16
     // units; the boundary test looks only at ASCII letters, digits and "_".
