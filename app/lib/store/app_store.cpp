@@ -45,6 +45,15 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
 
+    // Row roles read the open goal and the clock.
+    const auto updateRowContext = [this] {
+        itemsModel_.setRowContext({listState_.activeGoalId, services_.clock});
+        recentItemsModel_.setRowContext({std::nullopt, services_.clock});
+        carryoverTasksModel_.setRowContext({std::nullopt, services_.clock});
+    };
+    updateRowContext();
+    connect(this, &AppStore::activeGoalIdChanged, this, updateRowContext);
+
     reloadAll();
 }
 

@@ -12,6 +12,7 @@
 #include "store/store_settings.h"
 #include "store/toast_banner_state.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -216,6 +217,24 @@ public:
     // ---- Life ----
     void requestSync() override { syncNow(false); }
     void shutdown() override;
+
+    // ---- Stand-ins until the item, people and attachment actions land (app_store_pending.cpp);
+    // the landed versions replace this whole block ----
+    Q_INVOKABLE void toggleDone(const QString& itemId);
+    Q_INVOKABLE void toggleWaiting(const QString& itemId);
+    Q_INVOKABLE void toggleKind(const QString& itemId);
+    Q_INVOKABLE void bringItemToToday(const QString& itemId);
+    Q_INVOKABLE void archiveItem(const QString& itemId);
+    Q_INVOKABLE void copyItemText(const QString& itemId);
+    Q_INVOKABLE void deleteItem(const QString& itemId);
+    Q_INVOKABLE void openWhatsApp(const QString& phone);
+    Q_INVOKABLE void callPhone(const QString& phone);
+    Q_INVOKABLE void copyPhone(const QString& phone);
+    QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
+    std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
+    std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                   ItemKind kind);
+    // ---- end of stand-ins ----
 
 signals:
     void itemsChanged();

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// One small capsule of a row's strip: an icon, a label and, when the file has unsent changes, a
+// dot, or when it lives only on the Host PC, a cloud. The colours come with the pill.
+AbstractButton {
+    id: pill
+
+    property string icon
+    property string label
+    property bool isCloud: false
+    property bool isDirty: false
+    property color iconColor: Theme.qlAccent
+    property color textColor: "#C5CAD6"
+    property color fillColor: Qt.rgba(1, 1, 1, 12 / 255)
+    property color ringColor: Qt.rgba(1, 1, 1, 24 / 255)
+
+    // A right click; a long press arrives as pressAndHold.
+    signal contextRequested()
+
+    implicitHeight: 22
+    implicitWidth: content.implicitWidth + 18
+    padding: 0
+    hoverEnabled: false
+    focusPolicy: Qt.NoFocus
+
+    background: Rectangle {
+        radius: height / 2
+        color: pill.fillColor
+        border.width: 0.9
+        border.color: pill.ringColor
+    }
+
+    contentItem: Item {
+        Row {
+            id: content
+            x: 9
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 5
+            QuilletVectorIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 11
+                name: pill.icon
+                color: pill.iconColor
+            }
+            Text {
+                objectName: "pillLabel"
+                anchors.verticalCenter: parent.verticalCenter
+                text: pill.label
+                color: pill.textColor
+                font.pixelSize: 11.5
+                font.weight: Font.Medium
+                maximumLineCount: 1
+            }
+            Rectangle {
+                objectName: "dirtyDot"
+                visible: pill.isDirty
+                anchors.verticalCenter: parent.verticalCenter
+                width: 5
+                height: 5
+                radius: 2.5
+                color: Theme.qlWaitingFg
+            }
+            QuilletVectorIcon {
+                objectName: "cloudMark"
+                visible: pill.isCloud && !pill.isDirty
+                anchors.verticalCenter: parent.verticalCenter
+                size: 10
+                name: "cloud"
+                color: Theme.qlInkDim
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: pill.contextRequested()
+    }
+}
