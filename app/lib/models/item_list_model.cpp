@@ -103,7 +103,7 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-QHash<int, QByteArray> ItemListModel::roleNames() const {
+QHash<int, QByteArray> ItemListModel::itemRoleNames() {
     QHash<int, QByteArray> roles = ItemRowPresenter::roleNames();
     roles.insert(recordRole, QByteArrayLiteral("record"));
     for (int i = 0; i < fieldCount; ++i) roles.insert(recordRole + 1 + i, fieldNames[i]);

@@ -31,7 +31,9 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
+    QHash<int, QByteArray> roleNames() const override { return itemRoleNames(); }
+    // The same for every item list, so views over proxies know them before any rows arrive.
+    static QHash<int, QByteArray> itemRoleNames();
 
     int count() const { return int(items_.size()); }
     // The whole row as a map; empty out of range.

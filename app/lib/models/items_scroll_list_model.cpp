@@ -24,23 +24,15 @@ template <typename T, typename Done> void whenFinished(QFuture<T> future, QObjec
 
 } // namespace
 
-ItemsScrollListModel::ItemsScrollListModel(QObject* parent)
-    : QObject(parent), tasks_(ItemKind::task), notes_(ItemKind::note) {
-    rows_.addSourceModel(&tasks_);
-    rows_.addSourceModel(&notes_);
-    for (QAbstractItemModel* part : {static_cast<QAbstractItemModel*>(&tasks_), static_cast<QAbstractItemModel*>(&notes_)}) {
-        connect(part, &QAbstractItemModel::modelReset, this, &ItemsScrollListModel::countsChanged);
-        connect(part, &QAbstractItemModel::rowsInserted, this, &ItemsScrollListModel::countsChanged);
-        connect(part, &QAbstractItemModel::rowsRemoved, this, &ItemsScrollListModel::countsChanged);
-    }
+ItemsScrollListModel::ItemsScrollListModel(QObject* parent) : QObject(parent) {
+    connect(&rows_, &TasksThenNotesModel::countsChanged, this, &ItemsScrollListModel::countsChanged);
 }
 
 void ItemsScrollListModel::setStore(AppStore* store) {
     if (store == store_) return;
     if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
-    tasks_.setItems(store ? store->itemsModel() : nullptr);
-    notes_.setItems(store ? store->itemsModel() : nullptr);
+    rows_.setSource(store ? store->itemsModel() : nullptr);
     if (store) {
         connect(store, &AppStore::activeFilterChanged, this, &ItemsScrollListModel::notesCaptionChanged);
         connect(store, &AppStore::searchQueryChanged, this, &ItemsScrollListModel::notesCaptionChanged);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "models/item_kind_filter_model.h"
+#include "models/tasks_then_notes_model.h"
 #include "store/app_store.h"
 
-#include <QConcatenateTablesProxyModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 #include <quillet/records.h>
 
@@ -35,8 +35,8 @@ public:
     AppStore* store() const { return store_; }
     void setStore(AppStore* store);
     QAbstractItemModel* rows() { return &rows_; }
-    int taskCount() const { return tasks_.rowCount(); }
-    int noteCount() const { return notes_.rowCount(); }
+    int taskCount() const { return rows_.taskCount(); }
+    int noteCount() const { return rows_.noteCount(); }
     // "Today's notes" on the today filter without a search, else "Notes".
     QString notesCaption() const;
     // 18 under task rows, 6 when the notes stand first.
@@ -80,9 +80,7 @@ private:
     void setRefreshing(bool refreshing);
 
     QPointer<AppStore> store_;
-    ItemKindFilterModel tasks_;
-    ItemKindFilterModel notes_;
-    QConcatenateTablesProxyModel rows_;
+    TasksThenNotesModel rows_;
     bool refreshing_ = false;
     QMetaObject::Connection syncingConnection_;
 };

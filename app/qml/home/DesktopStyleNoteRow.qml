@@ -4,6 +4,7 @@ import Quillet
 
 // One note: the note icon in its goal's colour, title with the creation time, the second line,
 // the pills strip and the more button. Every tap goes out as a signal. `row` is the list model's row.
+// Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 Item {
     id: noteRow
 
@@ -69,7 +70,7 @@ Item {
                             width: parent.width - (createdTime.visible ? createdTime.implicitWidth + 8 : 0)
                             text: noteRow.row ? noteRow.row.title : ""
                             color: Theme.qlInkPrimary
-                            font.pixelSize: 14.5
+                            font.pointSize: 14.5 * 0.75
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight
@@ -92,7 +93,7 @@ Item {
                         width: parent.width
                         text: noteRow.row ? noteRow.row.subtitleText : ""
                         color: Theme.qlInkDim
-                        font.pixelSize: 11.5
+                        font.pointSize: 11.5 * 0.75
                         maximumLineCount: 1
                         elide: Text.ElideRight
                     }

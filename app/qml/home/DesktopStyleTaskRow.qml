@@ -4,6 +4,7 @@ import Quillet
 
 // One task: checkbox, title with its facts line, the pills strip and the more button. The row
 // changes nothing itself; every tap goes out as a signal. `row` is the list model's row.
+// Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 Item {
     id: taskRow
 
@@ -94,7 +95,7 @@ Item {
                         width: parent.width
                         text: taskRow.row ? taskRow.row.title : ""
                         color: taskRow.row ? taskRow.row.titleColor : Theme.qlInkPrimary
-                        font.pixelSize: 14.5
+                        font.pointSize: 14.5 * 0.75
                         font.strikeout: taskRow.row ? taskRow.row.titleStruck : false
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -120,7 +121,7 @@ Item {
                             width: parent.width - (metaDot.visible ? 12 : 0)
                             text: taskRow.row ? taskRow.row.metaText : ""
                             color: taskRow.row ? taskRow.row.metaColor : Theme.qlInkDim
-                            font.pixelSize: 11.5
+                            font.pointSize: 11.5 * 0.75
                             maximumLineCount: 1
                             elide: Text.ElideRight
                         }

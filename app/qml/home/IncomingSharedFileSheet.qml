@@ -6,6 +6,7 @@ import Quillet
 // new task or note that carries it. The presenter closes the sheet on dismissRequested(); done()
 // follows with the item that now carries the file, or null when the store failed. "Cancel" drops
 // the hand-over and dismisses without done().
+// Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 Rectangle {
     id: sheet
 
@@ -116,7 +117,7 @@ Rectangle {
                     text: sheetModel.fileName
                     textFormat: Text.PlainText
                     color: Theme.qlInkStrong
-                    font.pixelSize: 14.5
+                    font.pointSize: 14.5 * 0.75
                     font.weight: Font.DemiBold
                     maximumLineCount: 1
                     elide: Text.ElideMiddle
@@ -140,7 +141,7 @@ Rectangle {
                 contentItem: Text {
                     text: cancelButton.text
                     color: Theme.qlInkMuted
-                    font.pixelSize: 13.5
+                    font.pointSize: 13.5 * 0.75
                     font.weight: Font.Medium
                 }
             }
@@ -258,7 +259,7 @@ Rectangle {
                             Text {
                                 text: attachRow.modelData.dateLabel
                                 color: Theme.qlInkDim
-                                font.pixelSize: 11.5
+                                font.pointSize: 11.5 * 0.75
                             }
                         }
                         QuilletVectorIcon {
@@ -303,7 +304,7 @@ Rectangle {
                     placeholderText: "Title..."
                     placeholderTextColor: Theme.qlInkDim
                     color: Theme.qlInkStrong
-                    font.pixelSize: 15.5
+                    font.pointSize: 15.5 * 0.75
                     font.weight: Font.DemiBold
                     text: sheetModel.newTitle
                     onTextEdited: sheetModel.newTitle = text
@@ -341,7 +342,7 @@ Rectangle {
                     text: saveButton.text
                     horizontalAlignment: Text.AlignHCenter
                     color: "white"
-                    font.pixelSize: 14.5
+                    font.pointSize: 14.5 * 0.75
                     font.weight: Font.DemiBold
                 }
             }

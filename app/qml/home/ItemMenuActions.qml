@@ -41,10 +41,26 @@ Menu {
         onTriggered: menu.entryChosen(menu.itemId, key)
     }
 
+    background: Rectangle {
+        implicitWidth: 220
+        radius: 10
+        color: Theme.qlSurface
+        border.width: 1
+        border.color: Theme.qlBorderCircle
+    }
+
     MenuItem {
+        id: headerEntry
         objectName: "menuHeader"
         enabled: false
         text: menu.header
+        contentItem: Text {
+            text: headerEntry.text
+            color: Theme.qlInkMuted
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            verticalAlignment: Text.AlignVCenter
+        }
     }
     Entry { key: "toggleDone" }
     Entry { key: "toggleWaiting" }

@@ -31,7 +31,7 @@ Flickable {
                 id: pillView
                 required property var modelData
                 objectName: "pill_" + modelData.tap
-                icon: modelData.icon
+                iconName: modelData.icon
                 label: modelData.label
                 isCloud: modelData.isCloud
                 isDirty: modelData.isDirty

@@ -38,6 +38,14 @@ Menu {
         onTriggered: menu.entryChosen(menu.itemId, key)
     }
 
+    background: Rectangle {
+        implicitWidth: 220
+        radius: 10
+        color: Theme.qlSurface
+        border.width: 1
+        border.color: Theme.qlBorderCircle
+    }
+
     Entry { key: "whatsApp" }
     Entry { key: "call" }
     Entry { key: "copyNumber" }

@@ -4,10 +4,11 @@ import Quillet
 
 // One small capsule of a row's strip: an icon, a label and, when the file has unsent changes, a
 // dot, or when it lives only on the Host PC, a cloud. The colours come with the pill.
+// Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 AbstractButton {
     id: pill
 
-    property string icon
+    property string iconName
     property string label
     property bool isCloud: false
     property bool isDirty: false
@@ -41,7 +42,7 @@ AbstractButton {
             QuilletVectorIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 11
-                name: pill.icon
+                name: pill.iconName
                 color: pill.iconColor
             }
             Text {
@@ -49,7 +50,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.label
                 color: pill.textColor
-                font.pixelSize: 11.5
+                font.pointSize: 11.5 * 0.75
                 font.weight: Font.Medium
                 maximumLineCount: 1
             }
