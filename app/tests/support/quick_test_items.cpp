@@ -26,6 +26,10 @@ void clickQuickItem(QQuickItem* item, Qt::MouseButton button) {
     clickQuickItemAt(item, QPointF(item->width() / 2, item->height() / 2), button);
 }
 
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+}
+
 TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {
     const QString path = dir_.filePath(fileName);
     QFile file(path);

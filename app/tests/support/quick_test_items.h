@@ -18,6 +18,10 @@ QQuickItem* findQuickItem(QQuickWindow* window, const QString& name);
 void clickQuickItem(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button = Qt::LeftButton);
 
+// Types Latin-1 text into the window's focused item, one key at a time (QTest has no text
+// clicks for windows).
+void typeText(QQuickWindow* window, const QString& text);
+
 // A QML document written to a temporary folder, for test windows that use the app's module
 // (load it after adding "qrc:/" to the engine's import paths).
 class TestQmlFile {
