@@ -1,4 +1,5 @@
 #include "quillet/canvas_formatter.h"
+#include "quillet/inline_tag_state.h"
 #include "quillet/item_location.h"
 
 #include <benchmark/benchmark.h>
@@ -55,5 +56,47 @@ void BM_ParseSegmentsUnclosedTokens(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseSegmentsUnclosedTokens)->Arg(300)->Arg(1000);
+
+// A body of `kilobytes` KB made only of one unclosed opener repeated; each reading must stay
+// linear in the body (100 KB within 10 ms, and 10x the body within 15x the time).
+std::string unclosedOpeners(const char* opener, int64_t kilobytes) {
+    std::string body;
+    const auto size = static_cast<std::size_t>(kilobytes) * 1024;
+    while (body.size() < size)
+        body += opener;
+    return body;
+}
+
+constexpr const char* kOpeners[] = {"[[tag:a:", "[[loc:a|", "[[goal:", "[[file:a|", "[[person:"};
+
+void unclosedArgs(benchmark::internal::Benchmark* bench) {
+    for (int64_t opener = 0; opener < 5; ++opener)
+        for (int64_t kilobytes : {10, 100})
+            bench->Args({opener, kilobytes});
+    bench->ArgNames({"opener", "KB"})->Unit(benchmark::kMillisecond);
+}
+
+void BM_UnclosedOpenersParseSegments(benchmark::State& state) {
+    const std::string body = unclosedOpeners(kOpeners[state.range(0)], state.range(1));
+    state.SetLabel(kOpeners[state.range(0)]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::parseSegments(body));
+}
+BENCHMARK(BM_UnclosedOpenersParseSegments)->Apply(unclosedArgs);
+
+// The other readings of a body that every list load runs.
+void BM_UnclosedOpenersOtherReaders(benchmark::State& state) {
+    const std::string body = unclosedOpeners(kOpeners[state.range(0)], state.range(1));
+    const std::vector<std::string> texts{body};
+    state.SetLabel(kOpeners[state.range(0)]);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::extractPersonTokens(texts));
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::extractLocations(texts));
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::stripLocTokens(body));
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::extractInlineTagState(body));
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::cleanPreviewText(body));
+    }
+}
+BENCHMARK(BM_UnclosedOpenersOtherReaders)->Apply(unclosedArgs);
 
 } // namespace

@@ -1,31 +1,30 @@
-#include "app_entry.h"
-#include "platform/app_services.h"
+// The composition root: one instance per user, the platform services, the store and the window.
+#include "entry/app_entry.h"
+#include "entry/app_lifecycle.h"
+#include "entry/launch_arguments.h"
+#include "entry/single_instance.h"
+#include "entry/store_opening.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/file_handover_reader.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/qt_scheduler.h"
 #include "platform/stderr_console_log.h"
 #include "platform/system_clipboard.h"
-#include "store/app_store.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
 using namespace quillet::app;
 
-int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Quillet"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillet"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+namespace {
 
-    const QString appFolder = AppStore::defaultAppFolder();
+AppServices desktopServices(const QString& appFolder) {
     AppServices services;
     services.clock = quillet::Clock::system();
     services.secretStore =
@@ -36,12 +35,54 @@ int main(int argc, char* argv[]) {
     services.scheduler = std::make_shared<QtScheduler>();
     services.handoverReader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), services.clock);
     services.console = std::make_shared<StderrConsoleLog>();
+    return services;
+}
 
-    std::unique_ptr<AppStore> store = std::make_unique<AppStore>(services, appFolder);
+// Names the file and the reason; the app cannot run without its database, so this always ends in 1.
+int showDatabaseError(const StoreOpening& opening) {
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("filePath"), opening.databasePath},
+                                 {QStringLiteral("message"), opening.errorMessage}});
+    engine.load(databaseErrorQmlUrl());
+    if (!engine.rootObjects().isEmpty()) QGuiApplication::exec();
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Quillet"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillet"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QStringList arguments = LaunchArguments::forHandOff(app.arguments().mid(1), QDir::currentPath());
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (instance.handOff(arguments)) return 0;
+    instance.listen();
+
+    const QString appFolder = AppStore::defaultAppFolder();
+    StoreOpening opening = StoreOpening::open(desktopServices(appFolder), appFolder);
+    if (!opening.store) return showDatabaseError(opening);
+    AppStore& store = *opening.store;
 
     QQmlApplicationEngine engine;
-    AppStore::attachTo(engine, *store);
+    AppStore::attachTo(engine, store);
+    AppLifecycle lifecycle(store);
+    lifecycle.attach(app);
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
+    lifecycle.watchWindow(window);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {
+        if (window) {
+            window->show();
+            window->raise();
+            window->requestActivate();
+        }
+        lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
+    });
     return QGuiApplication::exec();
 }

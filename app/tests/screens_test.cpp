@@ -1,5 +1,5 @@
 // Renders every window in its main states to PNG files for a person to look at; any QML warning fails.
-#include "app_entry.h"
+#include "entry/app_entry.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
@@ -19,6 +19,12 @@ TEST(Screens, MainWindow) {
     EXPECT_EQ(window->minimumSize(), QSize(360, 640));
     EXPECT_LT(window->color().lightness(), 16);
     EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("main_window")));
+    // The window follows the store's notifications.
+    QObject* subTitle = harness.find("headerSubTitle");
+    ASSERT_TRUE(subTitle);
+    EXPECT_EQ(subTitle->property("text").toString(), "Today");
+    f.store().setSearchQuery("rapat");
+    EXPECT_EQ(subTitle->property("text").toString(), "Search");
 }
 
 TEST(Screens, DatabaseErrorWindow) {

@@ -16,5 +16,150 @@ TEST(StoreStartup, FreshHomeGivesDefaults) {
     EXPECT_EQ(store.syncMode(), "local");
     EXPECT_EQ(store.syncStatusText(), "Local-First · 0ms");
     EXPECT_FALSE(store.isSyncConfigured());
+    EXPECT_EQ(store.contactsFolder(), f.homePath() + "/.local/share/contacts");
+    EXPECT_EQ(store.placeSearchURL(), "https://nominatim.openstreetmap.org");
     EXPECT_TRUE(QFile::exists(f.homePath() + "/data/Quillet/quillet.db"));
+    EXPECT_EQ(store.attachmentsCacheDir(), f.homePath() + "/data/Quillet/attachments_cache");
+    // Made only when the first attachment is written.
+    EXPECT_FALSE(QFile::exists(store.attachmentsCacheDir()));
+    EXPECT_FALSE(store.deviceId().isEmpty());
+    // First values are not written back.
+    EXPECT_TRUE(f.settings()->allKeys().isEmpty());
+    EXPECT_EQ(f.secrets->writeCount, 0);
+}
+
+TEST(StoreStartup, ModeDefaultFollowsTheStoredHost) {
+    struct Case {
+        const char* name;
+        QVariant host; // null: not stored
+        QVariant mode;
+        QString expectedMode;
+        bool configured;
+    };
+    const Case cases[] = {
+        {"blank host", QString("   "), {}, "client", false},
+        {"host", QString("http://pc:8080"), {}, "client", true},
+        {"empty host", QString(""), {}, "local", false},
+        {"stored mode wins", QString("http://pc:8080"), QString("local"), "local", false},
+        {"capital Client", QString("http://pc:8080"), QString("Client"), "Client", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        if (c.host.isValid()) f.settings()->setValue("quillet.hostURL", c.host);
+        if (c.mode.isValid()) f.settings()->setValue("quillet.syncMode", c.mode);
+        auto store = f.makeStore();
+        EXPECT_EQ(store->syncMode(), c.expectedMode);
+        EXPECT_EQ(store->isSyncConfigured(), c.configured);
+        EXPECT_EQ(store->hostURL(), c.host.toString());
+    }
+}
+
+TEST(StoreSettings, EveryAssignmentIsWrittenButOnlyChangesNotify) {
+    StoreFixture f;
+    f.settings()->setValue("quillet.userName", "Ana");
+    auto store = f.makeStore();
+    f.settings()->remove("quillet.userName");
+    QSignalSpy changed(store.get(), &AppStore::userNameChanged);
+    store->setUserName("Ana");
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(f.settings()->value("quillet.userName").toString(), "Ana");
+    store->setUserName("Budi");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(f.settings()->value("quillet.userName").toString(), "Budi");
+}
+
+TEST(StoreSettings, LastSyncOKDropsForAnUnusableModeOrHost) {
+    struct Case {
+        const char* name;
+        void (*assign)(AppStore&);
+        bool lastSyncOK;
+    };
+    const Case cases[] = {
+        {"mode Client", [](AppStore& s) { s.setSyncMode("Client"); }, false},
+        {"mode local", [](AppStore& s) { s.setSyncMode("local"); }, false},
+        {"mode client", [](AppStore& s) { s.setSyncMode("client"); }, true},
+        {"host of blanks and newlines", [](AppStore& s) { s.setHostURL(" \n\t "); }, false},
+        {"host", [](AppStore& s) { s.setHostURL("http://pc:8080"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        f.store().setLastSyncOK(true);
+        c.assign(f.store());
+        EXPECT_EQ(f.store().lastSyncOK(), c.lastSyncOK);
+    }
+}
+
+TEST(StoreSettings, ModeAndHostWritesNotifyConfiguredOnlyWhenItFlips) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    QSignalSpy configured(&store, &AppStore::isSyncConfiguredChanged);
+    store.setHostURL("http://pc:8080");
+    EXPECT_EQ(configured.count(), 0); // still local
+    store.setSyncMode("client");
+    EXPECT_EQ(configured.count(), 1);
+    EXPECT_TRUE(store.isSyncConfigured());
+    store.setHostURL("http://pc:9090");
+    EXPECT_EQ(configured.count(), 1);
+    EXPECT_EQ(f.settings()->value("quillet.syncMode").toString(), "client");
+    EXPECT_EQ(f.settings()->value("quillet.hostURL").toString(), "http://pc:9090");
+}
+
+TEST(StoreSettings, ApiKeyGoesToTheSecretStoreOnly) {
+    StoreFixture f;
+    f.store().setApiKey("k-123");
+    EXPECT_EQ(f.secrets->secrets.value("quillet.apiKey"), "k-123");
+    EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
+    auto again = f.makeStore();
+    EXPECT_EQ(again->apiKey(), "k-123");
+}
+
+TEST(StoreSettings, FailedApiKeyWriteLogsAndKeepsTheValue) {
+    StoreFixture f;
+    f.secrets->failWrites = true;
+    f.store().setApiKey("k-123");
+    EXPECT_EQ(f.store().apiKey(), "k-123");
+    EXPECT_EQ(f.console->linesStartingWith("[Quillet apiKey error] ").size(), 1);
+    EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
+}
+
+TEST(StoreSettings, LegacyPlainApiKeyMovesIntoTheSecretStore) {
+    StoreFixture f;
+    f.settings()->setValue("quillet.apiKey", "old-key");
+    auto store = f.makeStore();
+    EXPECT_EQ(store->apiKey(), "old-key");
+    EXPECT_EQ(f.secrets->secrets.value("quillet.apiKey"), "old-key");
+    EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
+}
+
+TEST(StoreSettings, LegacyPlainApiKeyStaysWhileTheSecretStoreFails) {
+    StoreFixture f;
+    f.settings()->setValue("quillet.apiKey", "old-key");
+    f.secrets->failWrites = true;
+    auto store = f.makeStore();
+    EXPECT_EQ(store->apiKey(), "old-key");
+    EXPECT_EQ(f.settings()->value("quillet.apiKey").toString(), "old-key");
+    EXPECT_EQ(f.console->linesStartingWith("[Quillet apiKey error] ").size(), 1);
+    // Next start: still read from the plain settings, and moved once the store works again.
+    f.secrets->failWrites = false;
+    auto later = f.makeStore();
+    EXPECT_EQ(later->apiKey(), "old-key");
+    EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
+}
+
+TEST(StoreSettings, SecretStoreKeyWinsOverALegacyCopy) {
+    StoreFixture f;
+    f.secrets->secrets.insert("quillet.apiKey", "new-key");
+    f.settings()->setValue("quillet.apiKey", "old-key");
+    EXPECT_EQ(f.makeStore()->apiKey(), "new-key");
+}
+
+TEST(StoreSettings, OwnSettingsPersist) {
+    StoreFixture f;
+    f.store().setContactsFolder("/srv/cards");
+    f.store().setPlaceSearchURL("");
+    auto again = f.makeStore();
+    EXPECT_EQ(again->contactsFolder(), "/srv/cards");
+    EXPECT_EQ(again->placeSearchURL(), ""); // empty turns suggestions off, and stays empty
 }

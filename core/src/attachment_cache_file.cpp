@@ -11,14 +11,9 @@ bool isUnsafeInName(UChar32 c) {
     return c == '/' || c == '\\' || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
 }
 
-} // namespace
-
-std::string attachmentCacheFileName(std::string_view attachmentId, std::string_view fileName) {
-    std::string joined;
-    joined.reserve(attachmentId.size() + 1 + fileName.size());
-    joined.append(attachmentId).append("_").append(fileName);
-    const std::string clean = text::sanitizeUtf8(joined);
-
+// One part of the name with unsafe characters replaced and invalid UTF-8 repaired.
+std::string cleanPart(std::string_view part) {
+    const std::string clean = text::sanitizeUtf8(part);
     std::string out;
     out.reserve(clean.size());
     int32_t i = 0;
@@ -35,6 +30,39 @@ std::string attachmentCacheFileName(std::string_view attachmentId, std::string_v
         }
     }
     return out;
+}
+
+// At most `limit` bytes of valid UTF-8, never ending inside a character.
+std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+std::string attachmentCacheFileName(std::string_view attachmentId, std::string_view fileName) {
+    const std::string id = cleanPart(attachmentId);
+    const std::string name = cleanPart(fileName);
+    if (id.size() + 1 + name.size() <= maxAttachmentCacheFileNameBytes) return id + "_" + name;
+
+    // Too long for the file system: the name part gives way, keeping its extension when short.
+    std::string_view stem = name;
+    std::string_view extension;
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+        stem = std::string_view(name).substr(0, dot);
+        extension = std::string_view(name).substr(dot);
+    }
+    const std::size_t fixed = id.size() + 1 + extension.size();
+    if (fixed > maxAttachmentCacheFileNameBytes) {
+        std::string joined = id + "_" + name;
+        return std::string(utf8Prefix(joined, maxAttachmentCacheFileNameBytes));
+    }
+    return id + "_" + std::string(utf8Prefix(stem, maxAttachmentCacheFileNameBytes - fixed)) +
+           std::string(extension);
 }
 
 std::filesystem::path attachmentCachePath(const std::filesystem::path& cacheFolder,

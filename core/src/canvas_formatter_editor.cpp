@@ -2,7 +2,7 @@
 
 #include "quillet/canvas_formatter.h"
 
-#include "canvas_patterns.h"
+#include "canvas_token_reader.h"
 #include "quillet/text.h"
 
 #include <unicode/regex.h>
@@ -175,38 +175,51 @@ std::string formatLine(const std::string& line) {
 
 // The body with every token replaced by the label a reader sees for it.
 std::string withTokenLabels(std::string_view body) {
-    const icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(body.data(), int32_t(body.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::tokenRegex().matcher(u, status));
-    if (U_FAILURE(status)) return std::string(body);
-    const auto group = [&](int32_t g) { return toUtf8(m->group(g, status)); };
-    const auto took = [&](int32_t g) { return m->start(g, status) >= 0; };
-    icu::UnicodeString out;
-    int32_t cursor = 0;
-    while (m->find(status) && U_SUCCESS(status)) {
-        out.append(u, cursor, m->start(status) - cursor);
-        std::string label;
-        if (took(1))
-            label = group(2);
-        else if (took(3))
-            label = "#" + group(3);
-        else if (took(5))
-            label = "@" + group(6);
-        else if (took(7))
-            label = group(7);
-        else
-            label = "@" + group(10);
-        out.append(icu::UnicodeString::fromUTF8(label));
-        cursor = m->end(status);
+    std::string repaired;
+    const std::string_view text = CanvasTokenReader::validText(body, repaired);
+    CanvasTokenReader reader(text, CanvasTokenReader::allKinds);
+    CanvasTokenReader::Match match;
+    std::string out;
+    std::size_t cursor = 0;
+    while (reader.next(match)) {
+        out.append(text.substr(cursor, match.start - cursor));
+        const CanvasToken& token = match.token;
+        switch (token.kind()) {
+        case CanvasToken::Kind::file:
+            out += std::get<CanvasToken::File>(token.value).fileName;
+            break;
+        case CanvasToken::Kind::tag:
+            out += "#" + std::get<CanvasToken::Tag>(token.value).command;
+            break;
+        case CanvasToken::Kind::goal:
+            out += "@" + std::get<CanvasToken::Goal>(token.value).title;
+            break;
+        case CanvasToken::Kind::location:
+            out += std::get<CanvasToken::Location>(token.value).label;
+            break;
+        case CanvasToken::Kind::person:
+            out += "@" + std::get<CanvasToken::Person>(token.value).name;
+            break;
+        }
+        cursor = match.end;
     }
-    out.append(u, cursor, u.length() - cursor);
-    return toUtf8(out);
+    out.append(text.substr(cursor));
+    return out;
 }
 
+// Only "─" and "-": neither joins with what follows, so each is a character of its own. Read
+// without splitting the line into characters, which a long line would pay for.
 bool isRuleOnly(std::string_view s) {
-    for (const std::string& c : text::graphemes(s))
-        if (c != "─" && c != "-") return false;
+    constexpr std::string_view rule = "─";
+    while (!s.empty()) {
+        if (s.front() == '-') {
+            s.remove_prefix(1);
+        } else if (s.starts_with(rule)) {
+            s.remove_prefix(rule.size());
+        } else {
+            return false;
+        }
+    }
     return true;
 }
 

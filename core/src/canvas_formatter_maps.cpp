@@ -5,6 +5,7 @@
 #include "quillet/text.h"
 
 #include "canvas_patterns.h"
+#include "canvas_token_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -248,12 +249,18 @@ std::optional<std::string> QuilletCanvasFormatter::appleMapsURL(std::string_view
 
 std::string QuilletCanvasFormatter::stripLocTokens(std::string_view text) {
     if (text.empty()) return {};
-    const icu::UnicodeString u = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::locTokenRegex().matcher(u, status));
-    if (U_FAILURE(status)) return std::string(text);
-    const icu::UnicodeString replaced = m->replaceAll(icu::UnicodeString(u' '), status);
-    return U_SUCCESS(status) ? utf8(replaced) : std::string(text);
+    std::string repaired;
+    const std::string_view valid = CanvasTokenReader::validText(text, repaired);
+    CanvasTokenReader reader(valid, CanvasTokenReader::locations);
+    CanvasTokenReader::Match match;
+    std::string out;
+    std::size_t cursor = 0;
+    while (reader.next(match)) {
+        out.append(valid.substr(cursor, match.start - cursor)).append(" ");
+        cursor = match.end;
+    }
+    out.append(valid.substr(cursor));
+    return out;
 }
 
 std::vector<ItemLocation> QuilletCanvasFormatter::extractLocations(const std::vector<std::string>& texts) {
@@ -261,14 +268,14 @@ std::vector<ItemLocation> QuilletCanvasFormatter::extractLocations(const std::ve
     std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
     for (const auto& t : texts) {
         if (t.empty()) continue;
-        const icu::UnicodeString u = unicode(t);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::locTokenRegex().matcher(u, status));
-        if (U_FAILURE(status)) continue;
-        while (m->find(status) && U_SUCCESS(status)) {
-            std::string label = sanitizeLocPart(group(*m, 1));
+        std::string repaired;
+        CanvasTokenReader reader(CanvasTokenReader::validText(t, repaired), CanvasTokenReader::locations);
+        CanvasTokenReader::Match match;
+        while (reader.next(match)) {
+            const auto& location = std::get<CanvasToken::Location>(match.token.value);
+            std::string label = sanitizeLocPart(location.label);
             if (label.empty()) continue;
-            std::string target = groupMatched(*m, 2) ? sanitizeLocPart(group(*m, 2)) : std::string();
+            std::string target = sanitizeLocPart(location.target);
             if (!seen.insert(text::lowercased(label) + "|" + text::lowercased(target)).second) continue;
             result.push_back(ItemLocation{std::move(label), std::move(target)});
         }

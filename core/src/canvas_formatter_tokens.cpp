@@ -1,29 +1,12 @@
 #include "quillet/canvas_formatter.h"
 
-#include "canvas_patterns.h"
+#include "canvas_token_reader.h"
 
 #include <unicode/utf8.h>
 
 #include <unordered_set>
 
 namespace quillet {
-
-using canvas_patterns::group;
-using canvas_patterns::groupMatched;
-using canvas_patterns::unicode;
-using canvas_patterns::utf8;
-
-namespace {
-
-CanvasToken tokenOfMatch(const icu::RegexMatcher& m) {
-    if (groupMatched(m, 1)) return CanvasToken::file(group(m, 1), group(m, 2));
-    if (groupMatched(m, 3)) return CanvasToken::tag(group(m, 3), group(m, 4));
-    if (groupMatched(m, 5)) return CanvasToken::goal(group(m, 5), group(m, 6));
-    if (groupMatched(m, 7)) return CanvasToken::location(group(m, 7), group(m, 8));
-    return CanvasToken::person(group(m, 9), group(m, 10));
-}
-
-} // namespace
 
 std::string QuilletCanvasFormatter::sanitizeLocPart(std::string_view input) {
     std::string out;
@@ -56,20 +39,19 @@ std::string QuilletCanvasFormatter::sanitizeLocPart(std::string_view input) {
 std::vector<CanvasSegment> QuilletCanvasFormatter::parseSegments(std::string_view body) {
     std::vector<CanvasSegment> segments;
     if (body.empty()) return segments;
-    const icu::UnicodeString text = unicode(body);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::tokenRegex().matcher(text, status));
-    if (U_FAILURE(status)) return {CanvasSegment::text(std::string(body))};
-    int32_t cursor = 0;
-    while (m->find(status) && U_SUCCESS(status)) {
-        const int32_t start = m->start(status);
-        if (cursor < start)
-            segments.push_back(CanvasSegment::text(utf8(text.tempSubStringBetween(cursor, start))));
-        segments.push_back(CanvasSegment::token(tokenOfMatch(*m)));
-        cursor = m->end(status);
+    std::string repaired;
+    const std::string_view text = CanvasTokenReader::validText(body, repaired);
+    CanvasTokenReader reader(text, CanvasTokenReader::allKinds);
+    CanvasTokenReader::Match match;
+    std::size_t cursor = 0;
+    while (reader.next(match)) {
+        if (cursor < match.start)
+            segments.push_back(CanvasSegment::text(std::string(text.substr(cursor, match.start - cursor))));
+        segments.push_back(CanvasSegment::token(std::move(match.token)));
+        cursor = match.end;
     }
     if (segments.empty()) return {CanvasSegment::text(std::string(body))};
-    if (cursor < text.length()) segments.push_back(CanvasSegment::text(utf8(text.tempSubString(cursor))));
+    if (cursor < text.size()) segments.push_back(CanvasSegment::text(std::string(text.substr(cursor))));
     return segments;
 }
 
@@ -100,13 +82,13 @@ QuilletCanvasFormatter::extractPersonTokens(const std::vector<std::string>& text
     std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
     for (const auto& t : texts) {
         if (t.empty()) continue;
-        const icu::UnicodeString text = unicode(t);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(canvas_patterns::personTokenRegex().matcher(text, status));
-        if (U_FAILURE(status)) continue;
-        while (m->find(status) && U_SUCCESS(status)) {
-            std::string id = sanitizeLocPart(group(*m, 1));
-            std::string name = sanitizeLocPart(group(*m, 2));
+        std::string repaired;
+        CanvasTokenReader reader(CanvasTokenReader::validText(t, repaired), CanvasTokenReader::people);
+        CanvasTokenReader::Match match;
+        while (reader.next(match)) {
+            const auto& person = std::get<CanvasToken::Person>(match.token.value);
+            std::string id = sanitizeLocPart(person.personId);
+            std::string name = sanitizeLocPart(person.name);
             if (id.empty() || name.empty() || !seen.insert(id).second) continue;
             result.push_back({std::move(id), std::move(name)});
         }

@@ -35,20 +35,4 @@ std::string group(const icu::RegexMatcher& matcher, int32_t n) {
     return U_SUCCESS(status) ? utf8(text) : std::string();
 }
 
-const icu::RegexPattern& tokenRegex() {
-    static const auto pattern = compile(
-        R"re(\[\[file:([^|\]]+)\|([^\]]+)\]\]|\[\[tag:([a-z_]+)(?::([^\]]*))?\]\]|\[\[goal:([^|\]]+)\|([^\]]+)\]\]|\[\[loc:([^|\]]+)(?:\|([^\]]*))?\]\]|\[\[person:([^|\]]+)\|([^\]]+)\]\])re");
-    return *pattern;
-}
-
-const icu::RegexPattern& locTokenRegex() {
-    static const auto pattern = compile(R"re(\[\[loc:([^|\]]+)(?:\|([^\]]*))?\]\])re");
-    return *pattern;
-}
-
-const icu::RegexPattern& personTokenRegex() {
-    static const auto pattern = compile(R"re(\[\[person:([^|\]]+)\|([^\]]+)\]\])re");
-    return *pattern;
-}
-
 } // namespace quillet::canvas_patterns

@@ -4,53 +4,40 @@
 #include "quillet/doff_palette.h"
 #include "quillet/text.h"
 
-#include <unicode/utf8.h>
 
 namespace quillet {
 namespace {
 
-bool isLineBreak(char32_t c) {
-    return c == U'\n' || c == U'\r' || c == U'\u0085' || c == U'\u2028' || c == U'\u2029';
-}
-
-// Cleans one part of a file, tag or goal token so that the written token reads back as the same
-// token: every run of "]" and line breaks (and of "|" when the part ends at a bar) becomes one
-// space, and a run of "[" is cut to one so that no "[[" opens inside the token. Everything else,
-// a "|" in a file name included, is kept as it is.
+// One field of a file, tag or goal token as written: only what would end the field early goes,
+// each run of it becoming one space: "]" always, and "|" in a field that a bar ends (an
+// identifier). Line breaks, "[" and a "|" in a name read back as they are and stay.
 std::string cleanTokenPart(std::string_view part, bool barEndsPart) {
     std::string out;
     out.reserve(part.size());
-    bool inBreakRun = false;
-    bool afterOpenBracket = false;
-    std::size_t i = 0;
-    while (i < part.size()) {
-        const std::size_t start = i;
-        UChar32 c;
-        int32_t pos = static_cast<int32_t>(i);
-        U8_NEXT(reinterpret_cast<const uint8_t*>(part.data()), pos, static_cast<int32_t>(part.size()), c);
-        i = static_cast<std::size_t>(pos);
-        const char32_t cp = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-        if (cp == U']' || isLineBreak(cp) || (barEndsPart && cp == U'|')) {
-            if (!inBreakRun) out += ' ';
-            inBreakRun = true;
-            afterOpenBracket = false;
+    bool inRun = false;
+    for (char c : part) {
+        if (c == ']' || (barEndsPart && c == '|')) {
+            if (!inRun) out += ' ';
+            inRun = true;
             continue;
         }
-        inBreakRun = false;
-        if (cp == U'[') {
-            if (!afterOpenBracket) out += '[';
-            afterOpenBracket = true;
-            continue;
-        }
-        afterOpenBracket = false;
-        if (c < 0) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(part.substr(start, i - start));
-        }
+        inRun = false;
+        out += c;
     }
     return out;
 }
+
+// A tag command as the reader accepts it: lower case, only a-z and "_".
+std::string tagCommandPart(std::string_view command) {
+    std::string out;
+    for (char c : text::lowercased(command))
+        if ((c >= 'a' && c <= 'z') || c == '_') out += c;
+    return out;
+}
+
+// Shown in place of an empty goal title or file name, so the token still reads back.
+constexpr const char* kGoalPlaceholder = "Tujuan";
+constexpr const char* kFilePlaceholder = "Berkas";
 
 bool textsEqual(const std::string& a, const std::string& b) {
     return text::canonicallyEqual(a, b);
@@ -77,19 +64,27 @@ CanvasToken CanvasToken::person(std::string personId, std::string name) {
 std::string CanvasToken::markdownString() const {
     switch (kind()) {
     case Kind::file: {
+        // A token without an identifier would read back as text, so it is not written at all.
         const auto& f = std::get<File>(value);
-        return "[[file:" + cleanTokenPart(f.attachmentId, true) + "|" + cleanTokenPart(f.fileName, false) +
-               "]]";
+        if (f.attachmentId.empty()) return {};
+        std::string name = cleanTokenPart(f.fileName, false);
+        if (name.empty()) name = kFilePlaceholder;
+        return "[[file:" + cleanTokenPart(f.attachmentId, true) + "|" + name + "]]";
     }
     case Kind::tag: {
         const auto& t = std::get<Tag>(value);
+        const std::string command = tagCommandPart(t.command);
+        if (command.empty()) return {};
         const std::string arg = cleanTokenPart(t.arg, false);
-        if (arg.empty()) return "[[tag:" + t.command + "]]";
-        return "[[tag:" + t.command + ":" + arg + "]]";
+        if (arg.empty()) return "[[tag:" + command + "]]";
+        return "[[tag:" + command + ":" + arg + "]]";
     }
     case Kind::goal: {
         const auto& g = std::get<Goal>(value);
-        return "[[goal:" + cleanTokenPart(g.goalId, true) + "|" + cleanTokenPart(g.title, false) + "]]";
+        if (g.goalId.empty()) return {};
+        std::string title = cleanTokenPart(g.title, false);
+        if (title.empty()) title = kGoalPlaceholder;
+        return "[[goal:" + cleanTokenPart(g.goalId, true) + "|" + title + "]]";
     }
     case Kind::location: {
         const auto& l = std::get<Location>(value);

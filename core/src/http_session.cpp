@@ -63,9 +63,33 @@ int onProgress(void* data, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     return 0;
 }
 
+// Where a reply body goes, and how much of it is accepted.
+struct BodyTarget {
+    std::string* buffer;
+    const std::function<bool(std::string_view)>* sink;
+    std::optional<std::size_t> limit;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    bool sinkFailed = false;
+};
+
 size_t onBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto& body = *static_cast<BodyTarget*>(target);
+    const std::size_t n = size * count;
+    body.received += n;
+    if (body.limit && body.received > *body.limit) {
+        body.tooLarge = true;
+        return 0;
+    }
+    if (*body.sink) {
+        if (!(*body.sink)(std::string_view(data, n))) {
+            body.sinkFailed = true;
+            return 0;
+        }
+    } else {
+        body.buffer->append(data, n);
+    }
+    return n;
 }
 
 } // namespace
@@ -120,13 +144,21 @@ HttpResponse HttpSession::send(const HttpRequest& request) {
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    BodyTarget bodyTarget{&response.body, &request.bodySink, request.maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bodyTarget);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, toMilliseconds(timeouts_.idleSeconds));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                     timeouts_.totalSeconds ? toMilliseconds(*timeouts_.totalSeconds) : 0L);
+    long totalMs = timeouts_.totalSeconds ? toMilliseconds(*timeouts_.totalSeconds) : 0L;
+    if (timeouts_.deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timeouts_.deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw HttpTransportError("The request timed out.");
+        const long leftMs = static_cast<long>(std::min<long long>(left.count(), 24LL * 3600 * 1000));
+        totalMs = totalMs > 0 ? std::min(totalMs, leftMs) : leftMs;
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, totalMs);
 
     if (request.method == "GET") {
         curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
@@ -140,7 +172,11 @@ HttpResponse HttpSession::send(const HttpRequest& request) {
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {
-        if (watch.timedOut) throw HttpTransportError("The request timed out.");
+        if (watch.timedOut || code == CURLE_OPERATION_TIMEDOUT) throw HttpTransportError("The request timed out.");
+        if (bodyTarget.tooLarge)
+            throw HttpTransportError("The reply is larger than " + std::to_string(*request.maxBodyBytes) +
+                                     " bytes.");
+        if (bodyTarget.sinkFailed) throw HttpTransportError("The reply could not be stored.");
         throw HttpTransportError(errorText[0] ? std::string(errorText)
                                               : std::string(curl_easy_strerror(code)));
     }

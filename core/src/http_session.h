@@ -3,10 +3,14 @@
 // A small blocking HTTP client on one libcurl easy handle. Requests on one session run one
 // after another and reuse its connections; a session is not shared between threads.
 
+#include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +22,11 @@ struct HttpRequest {
     // Values are sent without CR, LF and NUL so that no value can add a header of its own.
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
+    // A reply body longer than this fails the request (HttpTransportError); none means no limit.
+    std::optional<std::size_t> maxBodyBytes = std::nullopt;
+    // When set, the reply body goes here piece by piece instead of into HttpResponse::body;
+    // returning false ends the request as a transport failure.
+    std::function<bool(std::string_view)> bodySink = nullptr;
 };
 
 struct HttpResponse {
@@ -37,6 +46,8 @@ struct HttpTimeouts {
     double idleSeconds = 60;
     // The whole exchange must end within this long; absent means no limit.
     std::optional<double> totalSeconds;
+    // Every request of the session must end by then (on top of the limits above).
+    std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt;
 };
 
 class HttpSession {

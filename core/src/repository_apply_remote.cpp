@@ -4,7 +4,6 @@
 #include "quillet/records.h"
 
 #include <algorithm>
-#include <iostream>
 #include <unordered_map>
 
 namespace quillet {
@@ -77,9 +76,9 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
             } catch (const QuilletDatabaseError& error) {
                 db()->execScript("ROLLBACK TO apply_remote_change; RELEASE apply_remote_change;");
                 const json* record = member(*p.change, "record");
-                std::cerr << "[Quillet sync apply error] skipped " << jsonText(*p.change, "table_name") << " "
-                          << (record ? jsonText(*record, "id") : std::string()) << ": " << error.what()
-                          << "\n";
+                if (logSink_)
+                    logSink_("[Quillet sync apply error] skipped " + jsonText(*p.change, "table_name") + " " +
+                             (record ? jsonText(*record, "id") : std::string()) + ": " + error.what());
             }
         }
         return applied;

@@ -30,7 +30,7 @@ QuilletSyncClient::QuilletSyncClient(QuilletRepository& repo, std::string_view s
     : repo_(repo), serverURL_(normalizeServerURL(serverURL)),
       apiKey_(text::trimWhitespaceAndNewlines(apiKey)), cacheDirectory_(std::move(cacheDirectory)),
       session_(std::make_unique<HttpSession>(
-          HttpTimeouts{wire::idleTimeoutFor(timeout), std::max(timeout, minimumTotalTimeout)})) {}
+          HttpTimeouts{wire::idleTimeoutFor(timeout), std::max(timeout, minimumTotalTimeout), std::nullopt})) {}
 
 QuilletSyncClient::~QuilletSyncClient() = default;
 
@@ -57,6 +57,7 @@ QuilletSyncClient::requestJSON(HttpSession& session, const std::string& method, 
         request.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
         request.body = body->dump();
     }
+    request.maxBodyBytes = wire::maxJSONReplyBytes;
     HttpResponse response = session.send(request);
     return {response.status, wire::objectFromBody(response.body)};
 }

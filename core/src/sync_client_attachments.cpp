@@ -2,10 +2,12 @@
 
 #include <system_error>
 
+#include "atomic_file_writer.h"
 #include "file_bytes.h"
 #include "http_session.h"
 #include "quillet/attachment.h"
 #include "quillet/attachment_cache_file.h"
+#include "quillet/database.h"
 #include "quillet/repository.h"
 #include "sync_wire.h"
 
@@ -36,7 +38,9 @@ bool isRegularFile(const std::string& path) {
 } // namespace
 
 std::string QuilletSyncClient::attachmentURL(const std::string& id, const char* what) const {
-    return serverURL_ + "/api/v1/attachments/" + wire::percentEncodePath(id) + "/" + what;
+    // An identifier is one path segment: it names no other endpoint ("" is no URL).
+    if (id.empty() || wire::isDotSegment(id)) return {};
+    return serverURL_ + "/api/v1/attachments/" + wire::percentEncodePathSegment(id) + "/" + what;
 }
 
 std::optional<fs::path> QuilletSyncClient::cacheFileFor(const std::string& id,
@@ -83,6 +87,7 @@ QuilletSyncClient::uploadPendingAttachments(const std::string& deviceLabel) {
         };
         if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
         request.body = *bytes;
+        request.maxBodyBytes = wire::maxJSONReplyBytes;
 
         HttpResponse response;
         try {
@@ -121,9 +126,16 @@ void QuilletSyncClient::takeOverConflict(const Attachment& attachment, const std
         std::error_code error;
         fs::create_directories(cacheDirectory_, error);
         const auto target = cacheFileFor(copyId, copyName);
-        // A "copy" named like the original or its file would be no copy at all.
+        // A copy is a new attachment: one named like the original, like its file or like any
+        // attachment already stored would overwrite that attachment's bytes.
+        bool known = true;
+        try {
+            // Tombstoned rows count: applying the copy would bring one back with the wrong bytes.
+            known = repo_.db()->queryOne("SELECT 1 FROM attachments WHERE id = ?", {copyId}).has_value();
+        } catch (const std::exception&) {
+        }
         const bool distinct =
-            copyId != attachment.id && target && target->string() != attachment.localCachePath;
+            !known && copyId != attachment.id && target && target->string() != attachment.localCachePath;
         if (distinct && writeFileAtomically(*target, bytes)) {
             try {
                 repo_.applyRemoteChanges({*change});
@@ -156,24 +168,38 @@ std::optional<fs::path> QuilletSyncClient::downloadAttachment(const Attachment& 
     const std::string url = attachmentURL(attachment.id, "blob");
     if (!isValidHttpURL(url)) return std::nullopt;
 
+    std::error_code error;
+    fs::create_directories(cacheDirectory_, error);
+    if (error) return std::nullopt;
+    const auto target = cacheFileFor(attachment.id, attachment.fileName);
+    if (!target) return std::nullopt;
+
+    // The bytes go straight to a temporary file beside the target, so a large file never sits
+    // in memory whole; the target is replaced only by a complete 200 reply.
+    AtomicFileWriter file(*target);
+    if (!file.ok()) return std::nullopt;
+    wire::Sha256Stream hash;
     HttpRequest request;
     request.url = url;
     if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
+    request.maxBodyBytes = wire::maxAttachmentBytes;
+    request.bodySink = [&](std::string_view bytes) {
+        try {
+            hash.update(bytes);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return file.write(bytes);
+    };
     HttpResponse response;
     try {
         response = session_->send(request);
     } catch (const HttpTransportError&) {
         return std::nullopt;
     }
-    if (response.status != 200) return std::nullopt;
-
-    std::error_code error;
-    fs::create_directories(cacheDirectory_, error);
-    if (error) return std::nullopt;
-    const auto target = cacheFileFor(attachment.id, attachment.fileName);
-    if (!target || !writeFileAtomically(*target, response.body)) return std::nullopt;
+    if (response.status != 200 || !file.commit()) return std::nullopt;
     try {
-        repo_.setAttachmentLocalCache(attachment.id, target->string(), wire::sha256Hex(response.body));
+        repo_.setAttachmentLocalCache(attachment.id, target->string(), hash.hex());
     } catch (const std::exception&) {
     }
     return target;

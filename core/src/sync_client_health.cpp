@@ -11,8 +11,14 @@ HealthCheckResult QuilletSyncClient::checkHealth(std::string_view serverURL, std
     const std::string healthURL = base + "/api/v1/health";
     if (base.empty() || !isValidHttpURL(healthURL)) return {false, "Invalid server URL."};
 
-    // A session of its own, with nothing kept after the check and no limit on the whole exchange.
-    HttpSession session(HttpTimeouts{wire::idleTimeoutFor(timeout), std::nullopt});
+    // A session of its own, with nothing kept after the check. The whole exchange is bounded by
+    // the time-out too: a server dripping a byte now and then never looks idle.
+    HttpTimeouts timeouts{wire::idleTimeoutFor(timeout), std::nullopt, std::nullopt};
+    if (timeout > 0)
+        timeouts.deadline = std::chrono::steady_clock::now() +
+                            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(timeout));
+    HttpSession session(timeouts);
     const std::string key(apiKey);
 
     try {

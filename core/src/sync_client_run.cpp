@@ -1,6 +1,7 @@
 #include "quillet/sync_client.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "http_session.h"
 #include "quillet/ids.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr std::int64_t pushBatchSize = 200;
 constexpr std::int64_t pullPageSize = 500;
+// More pages than any real backlog needs (five million changes); a Host PC that keeps saying
+// "more" past it is broken, and the run stops as if the pull had failed.
+constexpr int maxPullPages = 10000;
 constexpr const char* deviceLabel = "iPhone";
 
 json mutationOf(const OutboxEntry& entry) {
@@ -111,7 +115,7 @@ SyncResult QuilletSyncClient::syncOnce() {
         }
 
         since = repo_.getSyncState().lastPulledSeq;
-        for (;;) {
+        for (int page = 1;; ++page) {
             const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(since) +
                                         "&limit=" + std::to_string(pullPageSize);
             if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
@@ -132,8 +136,10 @@ SyncResult QuilletSyncClient::syncOnce() {
             repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
 
             if (!wire::isTrueAt(reply, "has_more")) break;
-            // "More" that brings nothing and moves nothing would be asked for again for ever.
-            if (changes.empty() && since == previous) break;
+            // "More" from the same sequence would be the same page again, for ever.
+            if (since == previous) break;
+            if (page >= maxPullPages)
+                throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) + " pages.");
         }
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");

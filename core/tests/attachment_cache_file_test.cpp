@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "quillet/text.h"
+
 namespace quillet {
 namespace {
 
@@ -14,6 +16,34 @@ TEST(AttachmentCacheFile, NamesByIdUnderscoreAndFileName) {
     EXPECT_EQ(attachmentCacheFileName("a1", "Laporan Mei 2026 (final).pdf"),
               "a1_Laporan Mei 2026 (final).pdf");
     EXPECT_EQ(attachmentCacheFileName("a1", "catatan–rapat ✓.txt"), "a1_catatan–rapat ✓.txt");
+}
+
+TEST(AttachmentCacheFile, LongNamesAreCutToFitKeepingIdAndExtension) {
+    const std::string cjk = "\xE6\x96\x87"; // three bytes
+    std::string longCjk;
+    while (longCjk.size() < 3996)
+        longCjk += cjk;
+    struct Case {
+        std::string id, fileName, start, end;
+    } cases[] = {
+        {"a1", longCjk + ".pdf", "a1_" + cjk, cjk + ".pdf"},
+        {"a1", std::string(4000, 'x'), "a1_x", "x"},
+        // An "extension" too long to be one goes with the rest.
+        {"a1", std::string(300, 'x') + "." + std::string(40, 'y'), "a1_x", "x"},
+        {std::string(300, 'i'), "f.pdf", "iii", "i"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = attachmentCacheFileName(c.id, c.fileName);
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), maxAttachmentCacheFileNameBytes);
+        EXPECT_GT(name.size(), maxAttachmentCacheFileNameBytes - 4);
+        EXPECT_EQ(name.rfind(c.start, 0), 0u);
+        EXPECT_TRUE(name.ends_with(c.end));
+        EXPECT_TRUE(text::isValidUtf8(name));
+    }
+    // Names that fit are left alone.
+    const std::string fits = std::string(200, 'x') + ".pdf";
+    EXPECT_EQ(attachmentCacheFileName("a1", fits), "a1_" + fits);
 }
 
 struct HostileName {

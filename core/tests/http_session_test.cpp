@@ -1,6 +1,8 @@
 #include "http_session.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,45 @@ TEST(HttpSession, TotalTimeoutEndsATransferThatKeepsTrickling) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(session.send({"GET", host.baseURL() + "/slow", {}, std::nullopt}), HttpTransportError);
     EXPECT_LT(secondsSince(start), 2.0);
+}
+
+TEST(HttpSession, ReplyBodiesPastTheirCapFail) {
+    FakeHostPc host;
+    host.script("GET", "/x", Reply::answer(200, "123456"), FakeHostPc::always);
+    HttpSession session(HttpTimeouts{5, 30});
+    struct Case {
+        std::size_t cap;
+        bool withSink;
+        std::optional<std::string> error; // none: the body arrives whole
+    } cases[] = {
+        {6, false, std::nullopt},
+        {6, true, std::nullopt},
+        {5, false, "The reply is larger than 5 bytes."},
+        {5, true, "The reply is larger than 5 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cap) + (c.withSink ? " sink" : ""));
+        HttpRequest request;
+        request.url = host.baseURL() + "/x";
+        request.maxBodyBytes = c.cap;
+        std::string streamed;
+        if (c.withSink) request.bodySink = [&](std::string_view piece) {
+            streamed += piece;
+            return true;
+        };
+        try {
+            const HttpResponse response = session.send(request);
+            EXPECT_FALSE(c.error);
+            EXPECT_EQ(c.withSink ? streamed : response.body, "123456");
+            EXPECT_EQ(response.body, c.withSink ? "" : "123456");
+        } catch (const HttpTransportError& error) {
+            EXPECT_EQ(error.what(), c.error.value_or("no error"));
+        }
+    }
+    HttpRequest refused;
+    refused.url = host.baseURL() + "/x";
+    refused.bodySink = [](std::string_view) { return false; };
+    EXPECT_THROW(session.send(refused), HttpTransportError);
 }
 
 TEST(HttpSession, OnlyHttpUrlsWithAHostAreValid) {

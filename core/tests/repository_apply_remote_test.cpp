@@ -207,6 +207,19 @@ TEST_F(ApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
     EXPECT_EQ(repo.applyRemoteChanges({change("items", item("good3"), 5)}), 1);
 }
 
+TEST_F(ApplyRemote, SkippedRecordsAreLoggedThroughTheSink) {
+    std::vector<std::string> lines;
+    repo.setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    auto bad = item("bad");
+    bad["status"] = "later";
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bad, 1), change("items", item("good"), 2)}), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[Quillet sync apply error] skipped items bad: ", 0), 0u) << lines[0];
+    // Without a sink the line goes nowhere and the page still applies.
+    repo.setLogSink(nullptr);
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bad, 3)}), 0);
+}
+
 TEST_F(ApplyRemote, MalformedChangesAreSkipped) {
     std::vector<json> changes = {
         json{{"table_name", "items"}, {"record", "not an object"}},

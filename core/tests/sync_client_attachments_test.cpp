@@ -176,6 +176,71 @@ TEST_F(SyncClientAttachments, ConflictWithoutAUsableCopyKeepsTheLocalFileDirty) 
     }
 }
 
+TEST_F(SyncClientAttachments, ConflictCopyNamingAnotherAttachmentIsNoCopy) {
+    // a2 has local edits the Host PC has not seen; a reply to a1's upload names it as a1's copy.
+    const Attachment mine = attach("a1", "n.txt", "a1 bytes");
+    const Attachment other = attach("a2", "o.txt", "a2 unsynced bytes");
+    host.script("PUT", "/api/v1/attachments/a1/blob",
+                Reply::answer(200, R"({"conflict":true,"conflict_attachment":{"id":"a2","item_id":"i1",
+                    "file_name":"o.txt"},"original_attachment":{"id":"a1","item_id":"i1","file_name":"n.txt"}})"));
+    const auto [uploaded, conflicts] = client()->uploadPendingAttachments("iPhone");
+    EXPECT_EQ(conflicts, 1);
+    EXPECT_EQ(uploaded, 1);
+    EXPECT_EQ(contents(other.localCachePath), "a2 unsynced bytes");
+    EXPECT_EQ(contents(mine.localCachePath), "a1 bytes");
+    EXPECT_TRUE(repo->getAttachment("a1")->dirtyLocal);
+    const auto sent = host.requests("PUT", "/api/v1/attachments/a2/blob");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body, "a2 unsynced bytes");
+}
+
+TEST_F(SyncClientAttachments, IdentifiersStayOnePathSegment) {
+    struct Case {
+        std::string id;
+        std::optional<std::string> target; // none: nothing is sent
+    } cases[] = {
+        {"../x", "/api/v1/attachments/..%2Fx/blob"},
+        {"a/../../health", "/api/v1/attachments/a%2F..%2F..%2Fhealth/blob"},
+        {"..", std::nullopt},
+        {".", std::nullopt},
+        {wire::sha256Hex("x"), "/api/v1/attachments/" + wire::sha256Hex("x") + "/blob"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        FakeHostPc fresh;
+        db->execute("INSERT OR IGNORE INTO attachments (id, item_id, file_name, created_at, updated_at) "
+                    "VALUES (?, 'i1', 'f', 'c', 'u')",
+                    {c.id});
+        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        client.downloadAttachment(*repo->getAttachment(c.id));
+        const auto sent = fresh.requests();
+        if (!c.target) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].target, *c.target);
+    }
+}
+
+TEST_F(SyncClientAttachments, LongFileNamesStillLandInTheCache) {
+    // 4,000 bytes of name: far past what one file name may hold.
+    std::string name;
+    while (name.size() < 3996)
+        name += "æ"; // a CJK character, three bytes
+    name += ".pdf";
+    db->execute("INSERT INTO attachments (id, item_id, file_name, created_at, updated_at) "
+                "VALUES ('a1', 'i1', ?, 'c', 'u')",
+                {name});
+    host.putBlob("a1", "pdf bytes");
+    const auto file = client()->downloadAttachment(*repo->getAttachment("a1"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(contents(*file), "pdf bytes");
+    EXPECT_EQ(file->parent_path(), cache);
+    EXPECT_EQ(repo->getAttachment("a1")->fileName, name);
+    EXPECT_EQ(repo->getAttachment("a1")->localCachePath, file->string());
+}
+
 TEST_F(SyncClientAttachments, DownloadWritesTheCacheFileAndRecordsIt) {
     attach("a1", "dir/name.txt", "old");
     host.putBlob("a1", "new bytes");
@@ -193,7 +258,7 @@ TEST_F(SyncClientAttachments, DownloadWritesTheCacheFileAndRecordsIt) {
 }
 
 TEST_F(SyncClientAttachments, DownloadedNamesFromTheHostStayInTheCacheFolder) {
-    for (const char* id : {"../../etc", "..", "a/../../b"}) {
+    for (const char* id : {"../../etc", "a/../../b"}) {
         SCOPED_TRACE(id);
         db->execute("INSERT INTO attachments (id, item_id, file_name, created_at, updated_at) VALUES (?, "
                     "'i1', '..', 'c', 'u')",

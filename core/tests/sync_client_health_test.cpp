@@ -144,6 +144,15 @@ TEST(SyncClientHealth, SilentHostIsUnreachableWithinTheTimeout) {
     }
 }
 
+TEST(SyncClientHealth, DrippingHostIsUnreachableWithinTheTimeout) {
+    // One byte every 100 ms never looks idle; the whole reply would take 3 s.
+    FakeHostPc host;
+    host.script("GET", health,
+                Reply::answer(200, R"({"status":"ok","latest_seq":1,"padding":"0123456"})").dripping(100ms));
+    const HealthCheckResult result = QuilletSyncClient::checkHealth(host.baseURL(), "key", 1);
+    EXPECT_EQ(result.message, "Unreachable (The request timed out.)");
+}
+
 TEST(SyncClientHealth, DroppedProbeIsUnreachable) {
     FakeHostPc host;
     host.script("GET", pull, Reply::inMemory().dropped());

@@ -178,13 +178,51 @@ TEST_F(SyncClientRun, PagesThatBringNothingButMoveOnKeepPulling) {
     host.script("GET", pull, Reply::answer(200, R"({"changes":[],"next_seq":9,"has_more":"yes"})"));
     const SyncResult result = client()->syncOnce();
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.latestSeq, 9);
     EXPECT_EQ(result.pulled, 1);
+    // The second page does not move the sequence on: asking again would bring the same page.
+    EXPECT_EQ(result.latestSeq, 4);
     const auto pulls = host.requests("GET", pull);
-    ASSERT_EQ(pulls.size(), 3u);
+    ASSERT_EQ(pulls.size(), 2u);
     EXPECT_EQ(pulls[1].query, "since_seq=4&limit=500");
-    EXPECT_EQ(pulls[2].query, "since_seq=4&limit=500");
-    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 9);
+    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 4);
+}
+
+TEST_F(SyncClientRun, TheSamePageOverAndOverEndsThePull) {
+    // A page with records, "more" promised, and a sequence that stops moving after the first page.
+    host.script("GET", pull, Reply::answer(200, R"({"changes":[{"table_name":"goals","server_seq":5,
+        "record":{"id":"r","title":"Remote"}}],"next_seq":5,"has_more":true})"),
+                FakeHostPc::always);
+    const SyncResult result = client()->syncOnce();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(host.requests("GET", pull).size(), 2u);
+    EXPECT_EQ(result.latestSeq, 5);
+    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 5);
+}
+
+TEST_F(SyncClientRun, DeeplyNestedReplyIsMalformedAndAppliesNothing) {
+    // 60,000 levels inside one record: 120 KB that would overflow the stack of any walk per level.
+    const std::string nested = std::string(60000, '[') + std::string(60000, ']');
+    const std::string page = R"({"changes":[{"table_name":"goals","server_seq":1,"record":{"id":"r",
+        "title":"Remote","color":)" + nested + R"(}}],"next_seq":1,"has_more":false})";
+    host.script("GET", pull, Reply::answer(200, page));
+    const SyncResult result = client()->syncOnce();
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.pulled, 0);
+    EXPECT_EQ(count("goals"), 0);
+    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 0);
+}
+
+TEST_F(SyncClientRun, OversizedReplyFailsThePull) {
+    // Just past the cap: spaces are valid JSON, so only the size can refuse it.
+    std::string page = R"({"changes":[],"has_more":false)";
+    page.append((64u << 20) + 1 - page.size(), ' ');
+    page += "}";
+    host.script("GET", pull, Reply::answer(200, page));
+    // A time-out long enough that only the size can end the transfer, on a busy machine too.
+    const SyncResult result = client(120)->syncOnce();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.statusText, "Offline");
+    EXPECT_EQ(result.error, "The reply is larger than 67108864 bytes.");
 }
 
 TEST_F(SyncClientRun, FailuresBecomeStatusTexts) {

@@ -26,7 +26,7 @@ struct AppServices {
     std::shared_ptr<HandoverReader> handoverReader;
     std::shared_ptr<ConsoleLog> console;
     // Null: the store makes the real one over its repository, cache folder and worker pool.
-    std::shared_ptr<SyncBackend> syncBackend;
+    std::shared_ptr<SyncBackend> syncBackend = nullptr;
 };
 
 } // namespace quillet::app

@@ -26,8 +26,8 @@ bool xdgHasWhatsAppHandler() {
 
 DesktopUrlOpener::DesktopUrlOpener() : whatsAppHandler_(QtConcurrent::run(xdgHasWhatsAppHandler)) {}
 
-bool DesktopUrlOpener::open(const QUrl& url) {
-    const auto target = desktopUrlFor(url);
+bool DesktopUrlOpener::open(const QString& link) {
+    const auto target = desktopUrlFor(link);
     if (!target) return false;
     return QDesktopServices::openUrl(*target);
 }

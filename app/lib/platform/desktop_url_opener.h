@@ -11,7 +11,7 @@ namespace quillet::app {
 class DesktopUrlOpener : public UrlOpener {
 public:
     DesktopUrlOpener();
-    bool open(const QUrl& url) override;
+    bool open(const QString& link) override;
     bool canOpenWhatsApp() override;
 
 private:

@@ -4,22 +4,23 @@
 #include "platform/url_opener.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace quillet::app {
 
 // Test double: applies the same link rules, records what would have been opened.
 class FakeUrlOpener : public UrlOpener {
 public:
-    bool open(const QUrl& url) override {
-        requested << url;
-        const auto target = desktopUrlFor(url);
+    bool open(const QString& link) override {
+        requested << link;
+        const auto target = desktopUrlFor(link);
         if (!target || !handlerAvailable) return false;
         opened << *target;
         return true;
     }
     bool canOpenWhatsApp() override { return whatsAppInstalled; }
 
-    QList<QUrl> requested;
+    QStringList requested;
     QList<QUrl> opened;
     bool whatsAppInstalled = false;
     bool handlerAvailable = true;

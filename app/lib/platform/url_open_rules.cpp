@@ -36,17 +36,20 @@ std::optional<QUrl> mapsUrlFor(const QUrl& url) {
 
 } // namespace
 
-std::optional<QUrl> desktopUrlFor(const QUrl& url) {
+std::optional<QUrl> desktopUrlFor(const QString& link) {
+    const QString text = link.trimmed();
+    if (text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+        // "tel://+62…" puts the number where a host would be; handlers expect "tel:+62…".
+        QString number = text.mid(4);
+        while (number.startsWith('/')) number.remove(0, 1);
+        const QUrl tel(QStringLiteral("tel:") + number, QUrl::StrictMode);
+        if (number.isEmpty() || !tel.isValid()) return std::nullopt;
+        return tel;
+    }
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("maps")) return mapsUrlFor(url);
-    if (scheme == QLatin1String("tel")) {
-        // "tel://+62…" puts the number where a host would be; handlers expect "tel:+62…".
-        QString number = url.toString(QUrl::FullyEncoded).mid(4);
-        while (number.startsWith('/')) number.remove(0, 1);
-        if (number.isEmpty()) return std::nullopt;
-        return QUrl(QStringLiteral("tel:") + number);
-    }
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
         scheme == QLatin1String("mailto") || scheme == QLatin1String("whatsapp"))
         return url;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QUrl>
+#include <QString>
 
 namespace quillet::app {
 
@@ -9,7 +9,8 @@ class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
     // False when the link is refused (scheme not allowed) or no handler took it.
-    virtual bool open(const QUrl& url) = 0;
+    // The link as text, since "tel://+62…" does not survive QUrl.
+    virtual bool open(const QString& link) = 0;
     // Whether a handler for "whatsapp:" links is installed.
     virtual bool canOpenWhatsApp() = 0;
 };

@@ -1,8 +1,13 @@
 #include "store/app_store.h"
 
+#include "store/attachment_actions.h"
 #include "store/conversions.h"
 #include "store/derived_values.h"
+#include "store/incoming_handover.h"
 #include "store/list_loader.h"
+#include "store/quillet_sync_backend.h"
+#include "store/sync_controller.h"
+#include "store/toast_controller.h"
 
 #include <QDir>
 #include <QQmlEngine>
@@ -45,6 +50,15 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
 
+    // A sync run, a preview fetch and a connection test may overlap; runs never do.
+    workers_.setMaxThreadCount(3);
+    if (!services_.syncBackend)
+        services_.syncBackend = std::make_shared<QuilletSyncBackend>(*repo_, attachmentsCacheDir_, workers_);
+    toasts_ = std::make_unique<ToastController>(
+        *services_.scheduler, [this]() -> const std::optional<ToastBannerState>& { return toast_; },
+        [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
+    sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
+
     // Row roles read the open goal and the clock.
     const auto updateRowContext = [this] {
         itemsModel_.setRowContext({listState_.activeGoalId, services_.clock});
@@ -57,7 +71,14 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     reloadAll();
 }
 
-AppStore::~AppStore() = default;
+AppStore::~AppStore() {
+    // Work in flight still uses the repository and database: let it end first. Its results are
+    // dropped with the controller's watchers and never reach this object.
+    sync_->stopTimers();
+    workers_.waitForDone();
+    sync_.reset();
+    toasts_.reset();
+}
 
 QString AppStore::defaultAppFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillet");
@@ -315,26 +336,98 @@ void AppStore::showToast(const QString& message, const QVariant& undoItemId, boo
 
 void AppStore::showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
                          std::optional<ItemStatus> previousStatus) {
-    setToast(ToastBannerState{.message = message,
-                              .undoItemId = undoItemId,
-                              .undoWasDelete = wasDelete,
-                              .undoPreviousStatus = previousStatus});
+    toasts_->show(ToastBannerState{.message = message,
+                                   .undoItemId = undoItemId,
+                                   .undoWasDelete = wasDelete,
+                                   .undoPreviousStatus = previousStatus});
 }
+
+void AppStore::dismissToast() { toasts_->dismiss(); }
 
 // ---- Sync and health -----------------------------------------------------------------------------
 
-void AppStore::scheduleDebouncedSync() {}
-void AppStore::syncNow(bool) {}
-void AppStore::startHealthMonitor() {}
-void AppStore::stopHealthMonitor() {}
+void AppStore::scheduleDebouncedSync() { sync_->scheduleDebouncedSync(); }
+QFuture<SyncResult> AppStore::syncNow(bool manual) { return sync_->syncNow(manual); }
+void AppStore::startHealthMonitor() { sync_->startHealthMonitor(); }
+void AppStore::stopHealthMonitor() { sync_->stopHealthMonitor(); }
+
+QFuture<HealthCheckResult> AppStore::testConnection(const QVariant& url, const QVariant& key) {
+    return sync_->testConnection(toOptionalQString(url), toOptionalQString(key));
+}
 
 // ---- Incoming contacts and files -----------------------------------------------------------------
 
-void AppStore::checkSharedContactsFromExtension() {}
-void AppStore::handleIncomingURL(const QUrl&) {}
+// ---- Attachments ---------------------------------------------------------------------------------
+
+std::optional<Attachment> AppStore::addAttachment(const QString& itemId, const QString& fileName,
+                                                  const QByteArray& data, const QString& mimeType) {
+    return AttachmentActions(*this).addAttachment(itemId, fileName, data, mimeType);
+}
+
+std::optional<Attachment> AppStore::importAttachment(const QString& itemId, const QUrl& fileUrl) {
+    return AttachmentActions(*this).importAttachment(itemId, fileUrl);
+}
+
+std::optional<Attachment> AppStore::createBlankFileAttachment(const QString& itemId, const QString& fileName) {
+    return AttachmentActions(*this).createBlankFileAttachment(itemId, fileName);
+}
+
+QFuture<std::optional<QString>> AppStore::fetchAttachmentForPreview(const Attachment& attachment) {
+    return AttachmentActions(*this).fetchAttachmentForPreview(attachment);
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const Attachment& attachment) {
+    AttachmentActions(*this).checkAttachmentModifiedAfterPreview(attachment);
+}
+
+void AppStore::deleteAttachment(const QString& attachmentId) { AttachmentActions(*this).deleteAttachment(attachmentId); }
+
+void AppStore::previewAttachment(const QString& attachmentId) {
+    std::optional<Attachment> attachment;
+    try {
+        attachment = repo_->getAttachment(attachmentId.toStdString());
+    } catch (const std::exception&) {
+    }
+    if (!attachment) {
+        emit attachmentPreviewReady(attachmentId, QString());
+        return;
+    }
+    fetchAttachmentForPreview(*attachment).then(this, [this, attachmentId](const std::optional<QString>& path) {
+        emit attachmentPreviewReady(attachmentId, path.value_or(QString()));
+    });
+}
+
+void AppStore::checkAttachmentModifiedAfterPreview(const QString& attachmentId) {
+    Attachment attachment;
+    attachment.id = attachmentId.toStdString();
+    checkAttachmentModifiedAfterPreview(attachment);
+}
+
+// ---- Incoming contacts and files -----------------------------------------------------------------
+
+void AppStore::checkSharedContactsFromExtension() { IncomingHandover(*this).checkSharedContactsFromExtension(); }
+
+void AppStore::handleIncomingURL(const QUrl& url) { IncomingHandover(*this).handleIncomingURL(url); }
+
+std::optional<QList<AppleContactCandidate>> AppStore::parseContactsFile(const QUrl& url) {
+    return IncomingHandover(*this).parseContactsFile(url);
+}
+
+std::optional<Item> AppStore::attachIncomingFile(const IncomingSharedFile& file, const Item& item) {
+    return IncomingHandover(*this).attachIncomingFile(file, item);
+}
+
+std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                         ItemKind kind) {
+    return IncomingHandover(*this).createItemWithIncomingFile(file, title, kind);
+}
 
 // ---- Life ----------------------------------------------------------------------------------------
 
-void AppStore::shutdown() { stopHealthMonitor(); }
+void AppStore::shutdown() {
+    sync_->stopTimers();
+    // Bounded by the sync client's time-outs.
+    workers_.waitForDone();
+}
 
 } // namespace quillet::app

@@ -5,16 +5,22 @@
 #include "models/item_list_model.h"
 #include "models/person_list_model.h"
 #include "platform/app_services.h"
+#include "store/health_check_result_value.h"
 #include "store/incoming_contacts_import.h"
 #include "store/incoming_shared_file.h"
 #include "store/list_state.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
+#include "store/sync_result_value.h"
 #include "store/toast_banner_state.h"
 
+#include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
@@ -25,6 +31,7 @@
 #include <quillet/parse_context.h>
 #include <quillet/records.h>
 #include <quillet/repository.h>
+#include <quillet/sync_result.h>
 
 class QQmlEngine;
 class QJSEngine;
@@ -32,6 +39,8 @@ class QJSEngine;
 namespace quillet::app {
 
 class ListLoader;
+class SyncController;
+class ToastController;
 
 // The app's one state and action object. Made by the composition root (main.cpp or a test fixture)
 // with its services and data folder, and handed to QML with attachTo(); there is no global
@@ -199,27 +208,55 @@ public:
     Q_INVOKABLE void selectGoal(const QString& goalId);
 
     // ---- Toasts ----
+    // Every toast goes through here: it replaces the current one and hides after 3800 ms when it
+    // offers Undo, else 2200 ms.
     Q_INVOKABLE void showToast(const QString& message, const QVariant& undoItemId = {}, bool wasDelete = false,
                                const QVariant& previousStatus = {});
     void showToast(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
                    std::optional<ItemStatus> previousStatus);
+    // Hides the toast now and stops its timer (Undo).
+    void dismissToast();
 
     // ---- Sync and health ----
+    // A sync 2500 ms after the last change, while sync is configured.
     Q_INVOKABLE void scheduleDebouncedSync();
-    Q_INVOKABLE void syncNow(bool manual);
+    // One sync run (or an answer at once in local mode or during a run); the future always ends
+    // with a result, also given to QML by syncFinished.
+    Q_INVOKABLE QFuture<quillet::SyncResult> syncNow(bool manual);
     void startHealthMonitor() override;
     void stopHealthMonitor() override;
+    // One health check of `url` and `key` (null: the stored ones); also given by connectionTested.
+    Q_INVOKABLE QFuture<quillet::HealthCheckResult> testConnection(const QVariant& url = {}, const QVariant& key = {});
+    // The backend every sync run, health check and preview fetch goes through.
+    SyncBackend& syncBackend() const { return *services_.syncBackend; }
 
-    // ---- Incoming contacts and files ----
+    // ---- Attachments (attachment_actions.h) ----
+    std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
+                                            const QString& mimeType = {});
+    std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
+    std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
+    QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
+    void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
+    Q_INVOKABLE void deleteAttachment(const QString& attachmentId);
+    // QML's preview: fetches the attachment's freshest local copy, then emits
+    // attachmentPreviewReady with its path ("" when there is nothing to show).
+    Q_INVOKABLE void previewAttachment(const QString& attachmentId);
+    Q_INVOKABLE void checkAttachmentModifiedAfterPreview(const QString& attachmentId);
+
+    // ---- Incoming contacts and files (incoming_handover.h) ----
     void checkSharedContactsFromExtension() override;
     void handleIncomingURL(const QUrl& url) override;
+    std::optional<QList<AppleContactCandidate>> parseContactsFile(const QUrl& url);
+    std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
+    std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
+                                                   ItemKind kind);
 
     // ---- Life ----
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
-    // ---- Stand-ins until the item, people and attachment actions land (app_store_pending.cpp);
-    // the landed versions replace this whole block ----
+    // ---- Stand-ins until the item and people actions land (app_store_pending.cpp); the landed
+    // versions replace this whole block ----
     Q_INVOKABLE void toggleDone(const QString& itemId);
     Q_INVOKABLE void toggleWaiting(const QString& itemId);
     Q_INVOKABLE void toggleKind(const QString& itemId);
@@ -230,10 +267,6 @@ public:
     Q_INVOKABLE void openWhatsApp(const QString& phone);
     Q_INVOKABLE void callPhone(const QString& phone);
     Q_INVOKABLE void copyPhone(const QString& phone);
-    QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
-    std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
-    std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
-                                                   ItemKind kind);
     // ---- end of stand-ins ----
 
 signals:
@@ -268,6 +301,10 @@ signals:
     void isSyncConfiguredChanged();
     void activeGoalChanged();
     void headerSubTitleChanged();
+    void attachmentPreviewReady(const QString& attachmentId, const QString& localPath);
+    // Every syncNow and testConnection ends with one of these.
+    void syncFinished(const quillet::app::SyncResultValue& result);
+    void connectionTested(const quillet::app::HealthCheckResultValue& result);
 
 private:
     friend class ListLoader;
@@ -348,6 +385,12 @@ private:
     QString apiKey_;
     QString contactsFolder_;
     QString placeSearchURL_;
+
+    // ---- Sync, health and toasts ----
+    // Sync runs, preview fetches and connection tests; waited for before the repository goes.
+    QThreadPool workers_;
+    std::unique_ptr<ToastController> toasts_;
+    std::unique_ptr<SyncController> sync_;
 };
 
 } // namespace quillet::app

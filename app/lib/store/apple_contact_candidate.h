@@ -20,13 +20,13 @@ struct AppleContactCandidate {
     Q_PROPERTY(QString displaySubtitle READ displaySubtitle)
 
 public:
-    QString id;
-    QString name;
-    QString phone;    // WhatsApp digit form, or ""
-    QString rawPhone; // as written in the source, trimmed, or ""
-    QString org;
-    QString nickname;
-    QString appleContactId; // "" for candidates read from files
+    QString id{};
+    QString name{};
+    QString phone{};    // WhatsApp digit form, or ""
+    QString rawPhone{}; // as written in the source, trimmed, or ""
+    QString org{};
+    QString nickname{};
+    QString appleContactId{}; // "" for candidates read from files
 
     // The second line of a candidate row: organisation and phone joined by " · ".
     QString displaySubtitle() const;

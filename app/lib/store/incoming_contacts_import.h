@@ -19,9 +19,9 @@ struct IncomingContactsImport {
     Q_PROPERTY(QVariantList candidates READ candidateList)
 
 public:
-    QString id;
-    QString sourceTitle;
-    QList<AppleContactCandidate> candidates;
+    QString id{};
+    QString sourceTitle{};
+    QList<AppleContactCandidate> candidates{};
 
     QVariantList candidateList() const {
         QVariantList out;

@@ -18,10 +18,10 @@ struct IncomingSharedFile {
     Q_PROPERTY(qint64 size READ size)
 
 public:
-    QString id;
-    QString fileName; // already sanitised
-    QByteArray data;
-    QString mimeType; // never empty
+    QString id{};
+    QString fileName{}; // already sanitised
+    QByteArray data{};
+    QString mimeType{}; // never empty
 
     qint64 size() const { return data.size(); }
 

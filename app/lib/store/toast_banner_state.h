@@ -19,10 +19,10 @@ struct ToastBannerState {
     Q_PROPERTY(QString undoPreviousStatus READ undoPreviousStatusText)
 
 public:
-    QString message;
-    std::optional<QString> undoItemId;
+    QString message{};
+    std::optional<QString> undoItemId{};
     bool undoWasDelete = false;
-    std::optional<ItemStatus> undoPreviousStatus;
+    std::optional<ItemStatus> undoPreviousStatus{};
 
     bool hasUndo() const { return undoItemId.has_value(); }
     QString undoItemIdText() const { return undoItemId.value_or(QString()); }

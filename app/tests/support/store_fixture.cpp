@@ -39,7 +39,8 @@ AppServices StoreFixture::services() {
                        .urlOpener = urlOpener,
                        .scheduler = scheduler,
                        .handoverReader = handover,
-                       .console = console};
+                       .console = console,
+                       .syncBackend = nullptr};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }

@@ -43,8 +43,10 @@ struct CanvasToken {
 
     Kind kind() const { return static_cast<Kind>(value.index()); }
 
-    // The written markup. Every token is written so that it reads back as a token of the same kind
-    // (parts that would break the markup are cleaned); a person without id is written as "@name" text.
+    // The written markup. Every token is written so that it reads back as a token of the same kind:
+    // only characters that would end a field early are replaced, an empty name or title gets a
+    // placeholder, a tag command is written lower case. A file or goal without identifier and a
+    // tag without command write nothing; a person without id is written as "@name" text.
     std::string markdownString() const;
     // The chip label.
     std::string displayLabel() const;

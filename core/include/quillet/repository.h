@@ -22,6 +22,7 @@
 #include "quillet/database.h"
 #include "quillet/item_patch.h"
 #include "quillet/records.h"
+#include "quillet/log_sink.h"
 #include "quillet/repository_error.h"
 
 namespace quillet {
@@ -185,6 +186,9 @@ public:
     // number of records written.
     std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
 
+    // Where the repository's console lines go; standard error until set. An empty sink drops them.
+    void setLogSink(LogSink sink) { logSink_ = std::move(sink); }
+
 private:
     // Lets the tests reach the private JSON helpers.
     friend struct RepositoryTestAccess;
@@ -253,6 +257,7 @@ private:
 
     std::shared_ptr<QuilletDatabase> db_;
     Clock clock_;
+    LogSink logSink_ = logToStandardError;
 };
 
 } // namespace quillet

@@ -204,6 +204,16 @@ void FakeHostPc::handle(const httplib::Request& req, httplib::Response& res) {
     } else {
         answerInMemory(request, res);
     }
+    if (scripted && scripted->drip.count() > 0) {
+        const std::string body = res.body;
+        const auto pause = scripted->drip;
+        res.body.clear();
+        res.set_content_provider(body.size(), "application/json",
+                                 [this, body, pause](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     if (!waitOrStop(pause)) return false;
+                                     return sink.write(body.data() + offset, 1);
+                                 });
+    }
     if (scripted && scripted->drop) {
         // Announce a body and then close the connection without sending it.
         const std::size_t length = std::max<std::size_t>(res.body.size(), 1);

@@ -46,12 +46,19 @@ public:
         // The connection closes before the reply's body: with `status` unset the in-memory server
         // has applied the request, with it set nothing was applied.
         bool drop = false;
+        // When set, the body goes out one byte at a time with this pause before each byte.
+        std::chrono::milliseconds drip{0};
 
         static Reply answer(int status, std::string body = "") { return Reply{status, std::move(body)}; }
         static Reply inMemory() { return Reply{std::nullopt, {}}; }
         Reply after(std::chrono::milliseconds wait) const {
             Reply copy = *this;
             copy.delay = wait;
+            return copy;
+        }
+        Reply dripping(std::chrono::milliseconds pause) const {
+            Reply copy = *this;
+            copy.drip = pause;
             return copy;
         }
         Reply dropped() const {

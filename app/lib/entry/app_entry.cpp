@@ -1,4 +1,4 @@
-#include "app_entry.h"
+#include "entry/app_entry.h"
 
 namespace quillet::app {
 

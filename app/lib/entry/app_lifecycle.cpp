@@ -1,0 +1,75 @@
+#include "entry/app_lifecycle.h"
+
+#include "store/scene_actions.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace quillet::app {
+
+AppLifecycle::AppLifecycle(SceneActions& actions, QObject* parent) : QObject(parent), actions_(actions) {}
+
+void AppLifecycle::attach(QGuiApplication& app) {
+    connect(&app, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::handleStateChange);
+    connect(&app, &QCoreApplication::aboutToQuit, this, &AppLifecycle::quit);
+}
+
+void AppLifecycle::watchWindow(QWindow* window) {
+    if (!window) return;
+    if (window->isExposed())
+        handleFirstExpose();
+    else
+        window->installEventFilter(this);
+}
+
+void AppLifecycle::setStartUrls(QList<QUrl> urls) {
+    pendingUrls_ = std::move(urls);
+    if (exposed_) handleUrls({});
+}
+
+bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose) {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (window && window->isExposed()) {
+            window->removeEventFilter(this);
+            handleFirstExpose();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void AppLifecycle::handleStateChange(Qt::ApplicationState state) {
+    if (quitting_) return;
+    if (state == Qt::ApplicationActive) {
+        actions_.reloadAll();
+        actions_.startHealthMonitor();
+        actions_.checkSharedContactsFromExtension();
+        actions_.requestSync();
+    } else {
+        actions_.stopHealthMonitor();
+    }
+}
+
+void AppLifecycle::handleFirstExpose() {
+    if (exposed_) return;
+    exposed_ = true;
+    actions_.checkSharedContactsFromExtension();
+    handleUrls({});
+}
+
+void AppLifecycle::handleUrls(const QList<QUrl>& urls) {
+    pendingUrls_ += urls;
+    if (!exposed_ || quitting_) return;
+    const QList<QUrl> due = std::exchange(pendingUrls_, {});
+    for (const QUrl& url : due) actions_.handleIncomingURL(url);
+}
+
+void AppLifecycle::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    emit saveOpenEditors();
+    actions_.shutdown();
+}
+
+} // namespace quillet::app

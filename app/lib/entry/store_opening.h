@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/app_services.h"
+#include "store/app_store.h"
+
+#include <QString>
+#include <memory>
+
+namespace quillet::app {
+
+// The store, or why its database could not be opened.
+struct StoreOpening {
+    std::unique_ptr<AppStore> store;
+    QString databasePath;
+    QString errorMessage; // "" when the store is there
+
+    // Builds the store in `appFolder`. A database that cannot be opened logs one line
+    // "[Quillet database error] <message>" and gives no store; nothing on disk is removed.
+    static StoreOpening open(AppServices services, const QString& appFolder);
+};
+
+} // namespace quillet::app

@@ -1,0 +1,195 @@
+#include "store/attachment_actions.h"
+
+#include "store/app_store.h"
+#include "store/bounded_file_reader.h"
+#include "store/conversions.h"
+#include "store/file_digest.h"
+#include "store/file_name_rules.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <quillet/attachment_cache_file.h>
+#include <quillet/ids.h>
+
+namespace quillet::app {
+
+namespace {
+
+const QString octetStream = QStringLiteral("application/octet-stream");
+constexpr qint64 copyChunkBytes = 1 << 20;
+
+QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+} // namespace
+
+QString AttachmentActions::sanitizeFileName(const QString& fileName) const {
+    return FileNameRules::sanitizeFileName(fileName, store_.services().clock.now());
+}
+
+void AttachmentActions::failed(const QString& operation, const QString& error, const QString& toast) {
+    store_.services().console->line(QStringLiteral("[Quillet ") + operation + QStringLiteral(" error] ") + error);
+    if (!toast.isEmpty()) store_.showToast(toast, std::nullopt, false, std::nullopt);
+}
+
+std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
+                                                           const QByteArray& data, const QString& mimeType) {
+    const CopyInto copy = [&data](QIODevice& out, QCryptographicHash& hash, qint64& size) {
+        if (out.write(data) != data.size()) return CopyOutcome{Copy::writeFailed, out.errorString()};
+        hash.addData(data);
+        size = data.size();
+        return CopyOutcome{};
+    };
+    return store(itemId, fileName, mimeType, copy, {});
+}
+
+std::optional<Attachment> AttachmentActions::store(const QString& itemId, const QString& fileName,
+                                                   const QString& mimeType, const CopyInto& copy,
+                                                   const std::function<void(const QString&)>& readFailure) {
+    const QString name = sanitizeFileName(fileName);
+    const std::string id = QuilletIDs::uuidv7(store_.services().clock.now());
+    const QString mime = mimeType.isEmpty() ? FileNameRules::mimeTypeForName(name, octetStream) : mimeType;
+    const QString cacheDir = store_.attachmentsCacheDir();
+    const auto fail = [&](const QString& error) {
+        failed(QStringLiteral("addAttachment"), error, QStringLiteral("Failed to attach file"));
+        return std::nullopt;
+    };
+
+    if (!QDir().mkpath(cacheDir)) return fail(cacheDir + QStringLiteral(": cannot create the folder"));
+    const QString path =
+        QString::fromStdString(attachmentCachePath(cacheDir.toStdString(), id, name.toStdString()).string());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(path + QStringLiteral(": ") + file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
+    const CopyOutcome outcome = copy(file, hash, size);
+    if (outcome.result != Copy::done) {
+        file.cancelWriting();
+        if (outcome.result == Copy::readFailed && readFailure) {
+            readFailure(outcome.error);
+            return std::nullopt;
+        }
+        return fail(path + QStringLiteral(": ") + outcome.error);
+    }
+    if (!file.commit()) return fail(path + QStringLiteral(": ") + file.errorString());
+
+    try {
+        Attachment attachment = store_.repo().addAttachment(
+            id, itemId.toStdString(), name.toStdString(), name.toStdString(), mime.toStdString(), size,
+            hash.result().toHex().toStdString(), path.toStdString());
+        store_.reloadAll();
+        store_.scheduleDebouncedSync();
+        return attachment;
+    } catch (const std::exception& error) {
+        return fail(errorText(error));
+    }
+}
+
+std::optional<Attachment> AttachmentActions::importAttachment(const QString& itemId, const QUrl& fileUrl) {
+    const auto readFailed = [this](const QString& error) {
+        failed(QStringLiteral("importAttachment"), error, QStringLiteral("Failed to read file"));
+    };
+    const QString path = fileUrl.toLocalFile();
+    if (path.isEmpty()) {
+        readFailed(fileUrl.toString() + QStringLiteral(": not a local file"));
+        return std::nullopt;
+    }
+    QFile source(path);
+    if (QFileInfo(path).isDir()) {
+        readFailed(path + QStringLiteral(": is a folder"));
+        return std::nullopt;
+    }
+    if (!source.open(QIODevice::ReadOnly)) {
+        readFailed(path + QStringLiteral(": ") + source.errorString());
+        return std::nullopt;
+    }
+    if (source.size() > BoundedFileReader::maxFileBytes) {
+        readFailed(BoundedFileReader::tooBigMessage(path, source.size(), BoundedFileReader::maxFileBytes));
+        return std::nullopt;
+    }
+
+    const QString name = fileUrl.fileName();
+    const CopyInto copy = [&](QIODevice& out, QCryptographicHash& hash, qint64& size) {
+        QByteArray chunk;
+        while (!source.atEnd()) {
+            chunk = source.read(copyChunkBytes);
+            if (source.error() != QFileDevice::NoError)
+                return CopyOutcome{Copy::readFailed, path + QStringLiteral(": ") + source.errorString()};
+            if (chunk.isEmpty()) break;
+            size += chunk.size();
+            if (size > BoundedFileReader::maxFileBytes)
+                return CopyOutcome{Copy::readFailed,
+                                   BoundedFileReader::tooBigMessage(path, size, BoundedFileReader::maxFileBytes)};
+            if (out.write(chunk) != chunk.size()) return CopyOutcome{Copy::writeFailed, out.errorString()};
+            hash.addData(chunk);
+        }
+        return CopyOutcome{};
+    };
+    return store(itemId, name, FileNameRules::mimeTypeForName(name, octetStream), copy, readFailed);
+}
+
+std::optional<Attachment> AttachmentActions::createBlankFileAttachment(const QString& itemId,
+                                                                       const QString& fileName) {
+    const QString name = sanitizeFileName(fileName);
+    const QString ext = FileNameRules::extension(name).toLower();
+    QByteArray content;
+    if (ext == QLatin1String("md"))
+        content = (QStringLiteral("# ") + FileNameRules::withoutExtension(name) + QStringLiteral("\n\n")).toUtf8();
+    else if (ext == QLatin1String("csv"))
+        content = QByteArrayLiteral("Kolom 1,Kolom 2,Kolom 3\n");
+    const QString mime = FileNameRules::mimeTypeForName(name, QStringLiteral("text/plain"));
+    return addAttachment(itemId, name, content, mime);
+}
+
+bool AttachmentActions::markDirtyWhenChanged(const Attachment& stored) {
+    if (stored.localCachePath.empty()) return false;
+    const auto digest = FileDigest::ofFile(QString::fromStdString(stored.localCachePath));
+    if (!digest || digest->sha256.toStdString() == stored.sha256) return false;
+    try {
+        store_.repo().markAttachmentDirty(stored.id, digest->size, digest->sha256.toStdString());
+    } catch (const std::exception& error) {
+        failed(QStringLiteral("markAttachmentDirty"), errorText(error), {});
+        return false;
+    }
+    store_.reloadAll();
+    store_.scheduleDebouncedSync();
+    return true;
+}
+
+QFuture<std::optional<QString>> AttachmentActions::fetchAttachmentForPreview(const Attachment& attachment) {
+    try {
+        if (const auto stored = store_.repo().getAttachment(attachment.id)) markDirtyWhenChanged(*stored);
+    } catch (const std::exception&) {
+        // The freshness check reads the record again and falls back to the app's copy.
+    }
+    const QString host = store_.isSyncConfigured() ? store_.hostURL() : QString();
+    const auto& backend = store_.services().syncBackend;
+    if (!backend) return QtFuture::makeReadyFuture(std::optional<QString>());
+    return backend->ensureLatest(attachment, host, store_.apiKey());
+}
+
+void AttachmentActions::checkAttachmentModifiedAfterPreview(const Attachment& attachment) {
+    std::optional<Attachment> stored;
+    try {
+        stored = store_.repo().getAttachment(attachment.id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!stored || !markDirtyWhenChanged(*stored)) return;
+    store_.showToast(QStringLiteral("Synced changes: ") + qs(stored->fileName), std::nullopt, false, std::nullopt);
+}
+
+void AttachmentActions::deleteAttachment(const QString& attachmentId) {
+    try {
+        store_.repo().deleteAttachment(attachmentId.toStdString());
+    } catch (const std::exception& error) {
+        failed(QStringLiteral("deleteAttachment"), errorText(error), {});
+        return;
+    }
+    store_.reloadAll();
+    store_.scheduleDebouncedSync();
+}
+
+} // namespace quillet::app

@@ -1,0 +1,25 @@
+#include "store/bounded_file_reader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillet::app {
+
+BoundedFileReader::Result BoundedFileReader::read(const QString& path, qint64 maxBytes) {
+    if (QFileInfo(path).isDir()) return {std::nullopt, path + QStringLiteral(": is a folder")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {std::nullopt, path + QStringLiteral(": ") + file.errorString()};
+    if (file.size() > maxBytes) return {std::nullopt, tooBigMessage(path, file.size(), maxBytes)};
+    // Read one byte past the bound: files that report no size (pipes, /proc) are bounded too.
+    QByteArray data = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, path + QStringLiteral(": ") + file.errorString()};
+    if (data.size() > maxBytes) return {std::nullopt, tooBigMessage(path, data.size(), maxBytes)};
+    return {std::move(data), {}};
+}
+
+QString BoundedFileReader::tooBigMessage(const QString& path, qint64 size, qint64 maxBytes) {
+    return QStringLiteral("%1: %2 bytes, more than the %3 bytes the app takes in").arg(path).arg(size).arg(maxBytes);
+}
+
+} // namespace quillet::app

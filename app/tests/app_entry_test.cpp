@@ -1,0 +1,168 @@
+#include "entry/app_entry.h"
+#include "entry/app_lifecycle.h"
+#include "entry/launch_arguments.h"
+#include "entry/single_instance.h"
+#include "entry/store_opening.h"
+#include "store/scene_actions.h"
+#include "support/qml_harness.h"
+#include "support/store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+// Records what the window's life asked for, in order.
+class RecordingSceneActions : public SceneActions {
+public:
+    void reloadAll() override { calls << "reload"; }
+    void startHealthMonitor() override { calls << "startHealth"; }
+    void stopHealthMonitor() override { calls << "stopHealth"; }
+    void checkSharedContactsFromExtension() override { calls << "check"; }
+    void requestSync() override { calls << "sync"; }
+    void handleIncomingURL(const QUrl& url) override { calls << "url " + url.toString(); }
+    void shutdown() override { calls << "shutdown"; }
+    QStringList calls;
+};
+
+} // namespace
+
+TEST(LaunchArguments, FilesBecomeAbsoluteUrlsAndQuilletLinksStay) {
+    const QStringList handedOff = LaunchArguments::forHandOff(
+        {"./a.vcf", "../b c.csv", "/tmp/x.pdf", "quillet://import-contacts?d=QQ+&name=A%20B", "file:///tmp/y.txt", ""},
+        "/home/ana/Downloads");
+    EXPECT_EQ(handedOff, QStringList({"file:///home/ana/Downloads/a.vcf", "file:///home/ana/b%20c.csv",
+                                      "file:///tmp/x.pdf", "quillet://import-contacts?d=QQ+&name=A%20B",
+                                      "file:///tmp/y.txt"}));
+    const QList<QUrl> urls = LaunchArguments::toUrls(handedOff);
+    ASSERT_EQ(urls.size(), 5);
+    EXPECT_EQ(urls[1].toLocalFile(), "/home/ana/b c.csv");
+    EXPECT_EQ(urls[3].query(QUrl::FullyEncoded), "d=QQ+&name=A%20B"); // "+" stays "+"
+}
+
+TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    SingleInstance first(name);
+    ASSERT_FALSE(first.handOff({})); // nobody runs yet
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    SingleInstance second(name);
+    const QStringList arguments = LaunchArguments::forHandOff({"./a.vcf"}, "/home/ana");
+    ASSERT_TRUE(second.handOff(arguments)); // the second start exits 0 on this
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList({"file:///home/ana/a.vcf"}));
+    // Only this user may connect.
+    EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
+                                          QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+}
+
+TEST(SingleInstance, StaleSocketIsReplaced) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    {
+        // A socket file left by a crashed instance: bound, never listened on.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(name);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QFile::exists(name));
+    SingleInstance instance(name);
+    EXPECT_FALSE(instance.handOff({"x"}, 500));
+    EXPECT_TRUE(instance.listen());
+}
+
+TEST(AppLifecycle, ActivationRunsReloadHealthCheckSyncInOrder) {
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    lifecycle.handleStateChange(Qt::ApplicationActive);
+    EXPECT_EQ(actions.calls, QStringList({"reload", "startHealth", "check", "sync"}));
+    actions.calls.clear();
+    lifecycle.handleStateChange(Qt::ApplicationInactive);
+    lifecycle.handleStateChange(Qt::ApplicationHidden);
+    EXPECT_EQ(actions.calls, QStringList({"stopHealth", "stopHealth"}));
+}
+
+TEST(AppLifecycle, UrlsWaitForTheWindowAndFirstExposeOnlyChecks) {
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    lifecycle.setStartUrls({QUrl("file:///tmp/a.vcf")});
+    lifecycle.handleUrls({QUrl("quillet://import-contacts?d=QQ")});
+    EXPECT_TRUE(actions.calls.isEmpty());
+    lifecycle.handleFirstExpose();
+    lifecycle.handleFirstExpose(); // only the first
+    EXPECT_EQ(actions.calls,
+              QStringList({"check", "url file:///tmp/a.vcf", "url quillet://import-contacts?d=QQ"}));
+    actions.calls.clear();
+    lifecycle.handleUrls({QUrl("file:///tmp/b.pdf")});
+    EXPECT_EQ(actions.calls, QStringList({"url file:///tmp/b.pdf"}));
+}
+
+TEST(AppLifecycle, QuitSavesEditorsBeforeTheStoreStops) {
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, [&] { actions.calls << "save"; });
+    lifecycle.quit();
+    lifecycle.handleStateChange(Qt::ApplicationInactive); // nothing after quitting
+    EXPECT_EQ(actions.calls, QStringList({"save", "shutdown"}));
+}
+
+TEST(AppLifecycle, WatchesTheRealWindowsFirstExpose) {
+    StoreFixture f;
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    QmlHarness harness(&f.store());
+    harness.engine().load(mainQmlUrl());
+    auto* window = qobject_cast<QQuickWindow*>(harness.engine().rootObjects().value(0));
+    ASSERT_TRUE(window);
+    lifecycle.watchWindow(window);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(actions.calls, QStringList({"check"}));
+}
+
+TEST(StoreOpening, DatabaseThatIsAFolderGivesTheErrorWindowAndLeavesTheFolder) {
+    StoreFixture f;
+    const QString folder = f.appFolder() + "/quillet.db";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile marker(folder + "/keep.txt");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("mine");
+    marker.close();
+
+    const StoreOpening opening = StoreOpening::open(f.services(), f.appFolder());
+    EXPECT_FALSE(opening.store);
+    EXPECT_EQ(opening.databasePath, folder);
+    EXPECT_FALSE(opening.errorMessage.isEmpty());
+    ASSERT_EQ(f.console->lines.size(), 1);
+    EXPECT_EQ(f.console->lines[0], "[Quillet database error] " + opening.errorMessage);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList({"keep.txt"}));
+
+    QmlHarness harness;
+    QQuickWindow* window = harness.load(databaseErrorQmlUrl(), {{"filePath", opening.databasePath},
+                                                                {"message", opening.errorMessage}});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(harness.find("databaseFile")->property("text").toString(), folder);
+    EXPECT_EQ(harness.find("databaseMessage")->property("text").toString(), opening.errorMessage);
+    QSignalSpy exit(&harness.engine(), &QQmlEngine::exit);
+    QMetaObject::invokeMethod(harness.find("quitButton"), "clicked");
+    ASSERT_EQ(exit.count(), 1);
+    EXPECT_EQ(exit.at(0).at(0).toInt(), 1);
+}

@@ -1,0 +1,72 @@
+#include "platform/fake_scheduler.h"
+#include "platform/keychain_secret_store.h"
+#include "platform/qt_scheduler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quillet::app;
+
+TEST(QtScheduler, FiresOnceAndNotAfterCancel) {
+    QtScheduler scheduler;
+    QStringList fired;
+    scheduler.schedule(0, [&] { fired << "a"; });
+    const auto cancelled = scheduler.schedule(0, [&] { fired << "b"; });
+    scheduler.cancel(cancelled);
+    // A task may schedule the next one (the health loop does).
+    scheduler.schedule(0, [&] { scheduler.schedule(0, [&] { fired << "c"; }); });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fired, QStringList({"a", "c"}));
+}
+
+TEST(QtScheduler, DestroyedSchedulerFiresNothing) {
+    bool fired = false;
+    {
+        QtScheduler scheduler;
+        scheduler.schedule(0, [&] { fired = true; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fired);
+}
+
+TEST(FakeScheduler, RunsDueTasksInTimeOrderIncludingOnesTheyAdd) {
+    FakeScheduler scheduler;
+    QStringList fired;
+    scheduler.schedule(2200, [&] { fired << "toast"; });
+    const auto sync = scheduler.schedule(2500, [&] { fired << "sync"; });
+    scheduler.schedule(1000, [&] { scheduler.schedule(1000, [&] { fired << "chained@2000"; }); });
+    scheduler.advance(2199);
+    EXPECT_EQ(fired, QStringList({"chained@2000"}));
+    scheduler.cancel(sync);
+    scheduler.advance(10000);
+    EXPECT_EQ(fired, QStringList({"chained@2000", "toast"}));
+    EXPECT_EQ(scheduler.nowMs(), 12199);
+}
+
+TEST(KeychainSecretStore, FallsBackToAnOwnerOnlyFileWithoutSecretService) {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "a session bus is present";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("secrets.json");
+    KeychainSecretStore store(QStringLiteral("QuilletTest"), file);
+    std::optional<bool> written;
+    QEventLoop loop;
+    store.write("quillet.apiKey", "k-123", [&](bool ok, const QString&) {
+        written = ok;
+        loop.quit();
+    });
+    // The job answers through the event loop; the timer only bounds a broken bus.
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    if (!written) loop.exec();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                           QFileDevice::WriteUser),
+              QFileDevice::Permissions());
+    EXPECT_EQ(store.read("quillet.apiKey"), std::optional<QString>("k-123"));
+    EXPECT_EQ(store.read("other"), std::nullopt);
+}
