@@ -25,29 +25,27 @@ const char* tapName(ResourcePill::Tap tap) {
     return "link";
 }
 
-// The capsule's colours by its icon.
-struct PillColours {
-    QColor icon;
-    QColor text;
-    QColor fill;
-    QColor ring;
-};
+// A stored "#RRGGBB" read directly; anything else goes through the one colour rule. Both agree on
+// this form, and rows read goal colours often enough for the shortcut to matter.
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
 
-PillColours pillColours(const QString& icon) {
-    const ThemePalette& theme = themePalette();
-    const QColor faint(255, 255, 255, 12);
-    const QColor ring(255, 255, 255, 24);
-    const QColor text = colorFromHex(u"#C5CAD6");
-    if (icon == QLatin1String("person")) {
-        QColor fill = theme.qlDoffMauve;
-        fill.setAlphaF(0.11f);
-        QColor edge = theme.qlDoffMauve;
-        edge.setAlphaF(0.28f);
-        return {theme.qlDoffMauve, colorFromHex(u"#D5CEE8"), fill, edge};
+QColor storedColor(const QString& hex) {
+    if (hex.size() == 7 && hex[0] == u'#') {
+        uint rgb = 0;
+        bool ok = true;
+        for (qsizetype i = 1; i < 7 && ok; ++i) {
+            const int digit = hexDigit(hex[i].unicode());
+            ok = digit >= 0;
+            rgb = rgb << 4 | uint(digit);
+        }
+        if (ok) return QColor::fromRgb(QRgb(0xFF000000u | rgb));
     }
-    if (icon == QLatin1String("map_pin")) return {theme.qlDoffLink, text, faint, ring};
-    if (icon == QLatin1String("paperclip")) return {colorFromHex(u"#9AA7C0"), text, faint, ring};
-    return {theme.qlAccent, text, faint, ring};
+    return colorFromHex(hex);
 }
 
 QString capitalised(QString word) {
@@ -58,19 +56,13 @@ QString capitalised(QString word) {
 } // namespace
 
 QVariantMap ResourcePill::toVariantMap() const {
-    const PillColours colours = pillColours(icon);
+    // Only what the strip reads: a dozen keys per pill would cost more than the rest of the row.
     return {{QStringLiteral("icon"), icon},
             {QStringLiteral("label"), label},
             {QStringLiteral("isCloud"), isCloud},
             {QStringLiteral("isDirty"), isDirty},
             {QStringLiteral("tap"), QString::fromLatin1(tapName(tap))},
-            {QStringLiteral("url"), url},
-            {QStringLiteral("attachmentId"), attachmentId},
-            {QStringLiteral("personId"), personId},
-            {QStringLiteral("iconColor"), colours.icon},
-            {QStringLiteral("textColor"), colours.text},
-            {QStringLiteral("fillColor"), colours.fill},
-            {QStringLiteral("ringColor"), colours.ring}};
+            {QStringLiteral("target"), tap == Tap::attachment ? attachmentId : tap == Tap::person ? personId : url}};
 }
 
 QVariantMap ItemMenuEntry::toVariantMap() const {
@@ -112,7 +104,7 @@ QVariant ItemRowPresenter::data(const Item& item, const ItemRowContext& context,
     case hasDotRole: return metaInfo(item, context.activeGoalId).dotHex.has_value();
     case dotColorRole: {
         const auto dot = metaInfo(item, context.activeGoalId).dotHex;
-        return dot ? colorFromHex(*dot) : QColor(Qt::transparent);
+        return dot ? storedColor(*dot) : QColor(Qt::transparent);
     }
     case checkboxStateRole: return checkboxState(item);
     case checkboxRingColorRole: return checkboxBorderColor(item);
@@ -182,7 +174,7 @@ QColor ItemRowPresenter::checkboxBorderColor(const Item& item) {
     case ItemPriority::urgent: return themePalette().qlDanger;
     case ItemPriority::normal: break;
     }
-    return colorFromHex(u"#6E717C");
+    return QColor(0x6E, 0x71, 0x7C);
 }
 
 QString ItemRowPresenter::subtitleText(const Item& item) {
@@ -198,7 +190,7 @@ QString ItemRowPresenter::createdTimeText(const Item& item, const icu::TimeZone&
 }
 
 QColor ItemRowPresenter::noteIconColor(const Item& item) {
-    return item.goals.empty() ? themePalette().qlInkMuted : colorFromHex(qs(item.goals.front().colorHex));
+    return item.goals.empty() ? themePalette().qlInkMuted : storedColor(qs(item.goals.front().colorHex));
 }
 
 bool ItemRowPresenter::hasPillStrip(const Item& item) {

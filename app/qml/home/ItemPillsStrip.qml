@@ -6,7 +6,7 @@ import Quillet
 Flickable {
     id: strip
 
-    // [{icon, label, isCloud, isDirty, tap, url, attachmentId, iconColor, textColor, ...}]
+    // [{icon, label, isCloud, isDirty, tap, target}]; target: the link, attachment id or person id.
     property var pills: []
 
     signal personTapped()
@@ -35,14 +35,10 @@ Flickable {
                 label: modelData.label
                 isCloud: modelData.isCloud
                 isDirty: modelData.isDirty
-                iconColor: modelData.iconColor
-                textColor: modelData.textColor
-                fillColor: modelData.fillColor
-                ringColor: modelData.ringColor
                 onClicked: {
                     if (modelData.tap === "person") strip.personTapped()
-                    else if (modelData.tap === "attachment") strip.attachmentTapped(modelData.attachmentId)
-                    else strip.linkTapped(modelData.url)
+                    else if (modelData.tap === "attachment") strip.attachmentTapped(modelData.target)
+                    else strip.linkTapped(modelData.target)
                 }
                 // Only the person pill has a menu of its own; elsewhere the row's menu opens.
                 onPressAndHold: if (modelData.tap === "person") strip.personMenuRequested(pillView)

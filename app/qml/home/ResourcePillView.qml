@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Quillet
 
 // One small capsule of a row's strip: an icon, a label and, when the file has unsent changes, a
-// dot, or when it lives only on the Host PC, a cloud. The colours come with the pill.
+// dot, or when it lives only on the Host PC, a cloud. The icon decides the colours.
 // Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 AbstractButton {
     id: pill
@@ -12,10 +12,15 @@ AbstractButton {
     property string label
     property bool isCloud: false
     property bool isDirty: false
-    property color iconColor: Theme.qlAccent
-    property color textColor: "#C5CAD6"
-    property color fillColor: Qt.rgba(1, 1, 1, 12 / 255)
-    property color ringColor: Qt.rgba(1, 1, 1, 24 / 255)
+    readonly property bool isPerson: iconName === "person"
+    readonly property color iconColor: isPerson ? Theme.qlDoffMauve
+                                       : iconName === "map_pin" ? Theme.qlDoffLink
+                                       : iconName === "paperclip" ? "#9AA7C0" : Theme.qlAccent
+    readonly property color textColor: isPerson ? "#D5CEE8" : "#C5CAD6"
+    readonly property color fillColor: isPerson ? Qt.rgba(Theme.qlDoffMauve.r, Theme.qlDoffMauve.g, Theme.qlDoffMauve.b, 0.11)
+                                       : Qt.rgba(1, 1, 1, 12 / 255)
+    readonly property color ringColor: isPerson ? Qt.rgba(Theme.qlDoffMauve.r, Theme.qlDoffMauve.g, Theme.qlDoffMauve.b, 0.28)
+                                       : Qt.rgba(1, 1, 1, 24 / 255)
 
     // A right click; a long press arrives as pressAndHold.
     signal contextRequested()
