@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -22,198 +23,11 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
 
+#include "bench_store.h"
+
 namespace {
 
-using namespace quillet;
-
-constexpr const char* zoneId = "Asia/Jakarta";
-// Items are captured one every `captureSpacing` seconds up to `benchNow`, so the newest fall on
-// the local day of the lists.
-constexpr Instant benchNow = 1738555506.789; // 2025-02-03T04:05:06.789Z
-constexpr Instant historySpan = 120 * 86400.0;
-
-constexpr std::array<const char*, 96> words{
-    "rapat",    "tim",      "kopi",    "senja",    "laporan",   "anggaran", "kontrak", "vendor",
-    "server",   "deploy",   "bug",     "invoice",  "tagihan",   "bayar",    "jadwal",  "klien",
-    "proposal", "review",   "desain",  "aplikasi", "backup",    "database", "minio",   "docker",
-    "kirim",    "email",    "telepon", "belanja",  "sayur",     "buah",     "roti",    "susu",
-    "anak",     "sekolah",  "les",     "piano",    "dokter",    "gigi",     "obat",    "apotek",
-    "mobil",    "servis",   "bensin",  "tol",      "parkir",    "kantor",   "rumah",   "listrik",
-    "air",      "internet", "pulsa",   "token",    "arisan",    "keluarga", "liburan", "tiket",
-    "pesawat",  "hotel",    "bandung", "jakarta",  "surabaya",  "bali",     "meeting", "agenda",
-    "notulen",  "catatan",  "ide",     "buku",     "artikel",   "podcast",  "video",   "foto",
-    "cetak",    "dokumen",  "pajak",   "asuransi", "bank",      "transfer", "saldo",   "cicilan",
-    "gym",      "lari",     "yoga",    "makan",    "siang",     "malam",    "pagi",    "sore",
-    "minggu",   "bulan",    "target",  "progress", "milestone", "sprint",   "release", "hotfix"};
-
-constexpr std::array<const char*, 6> categories{"finance", "legal", "dev", "ops", "meeting", "personal"};
-
-// A directory under the system temp folder, removed at scope end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The fields of one generated item, the same for the same index.
-struct ItemFields {
-    std::string title;
-    std::string rawText;
-    std::string bodyMd;
-    ItemKind kind = ItemKind::task;
-    ItemStatus status = ItemStatus::todo;
-    ItemPriority priority = ItemPriority::normal;
-    std::optional<std::string> targetDate;
-    std::optional<std::string> targetTime;
-    std::vector<std::string> goalIds;
-    std::vector<std::string> peopleNames;
-    std::optional<std::string> categoryName;
-    std::vector<std::string> subtasks;
-    bool isPinned = false;
-};
-
-constexpr std::array<const char*, 20> syllables{"ba", "ka", "ri", "to", "su", "me", "lo", "ng", "pa", "di",
-                                                "ja", "ra", "wi", "no", "ta", "sa", "ma", "ku", "le", "po"};
-constexpr std::size_t rareWordCount = 2000;
-
-// The j-th word of the wide vocabulary: three syllables, six letters.
-std::string rareWord(std::size_t j) {
-    return std::string(syllables[j % 20]) + syllables[(j / 20) % 20] + syllables[(j / 400) % 20];
-}
-
-std::string personName(std::size_t index) {
-    return "Kontak " + std::to_string(index);
-}
-
-ItemFields itemFields(std::size_t index, Instant capturedAt, const std::vector<std::string>& goalIds,
-                      const std::vector<std::string>& personIds) {
-    std::mt19937 random(static_cast<std::uint32_t>(index) * 2654435761u + 1u);
-    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const auto percent = [&](unsigned p) { return random() % 100 < p; };
-    // Three words in ten are everyday ones, the rest come from a wide vocabulary of names and
-    // terms, as in real notes.
-    const auto word = [&] {
-        return percent(30) ? std::string(words[pick(words.size())]) : rareWord(pick(rareWordCount));
-    };
-    const auto sentence = [&](std::size_t count) {
-        std::string s;
-        for (std::size_t w = 0; w < count; ++w)
-            s += (w ? " " : "") + word();
-        return s;
-    };
-
-    ItemFields f;
-    f.kind = percent(25) ? ItemKind::note : ItemKind::task;
-    const unsigned statusRoll = random() % 100;
-    f.status = statusRoll < 60   ? ItemStatus::todo
-               : statusRoll < 70 ? ItemStatus::waiting
-               : statusRoll < 95 ? ItemStatus::done
-                                 : ItemStatus::archived;
-    const unsigned priorityRoll = random() % 100;
-    f.priority = priorityRoll < 80   ? ItemPriority::normal
-                 : priorityRoll < 95 ? ItemPriority::high
-                                     : ItemPriority::urgent;
-    f.isPinned = percent(2);
-
-    f.title = std::string(words[pick(words.size())]) + " " + sentence(2 + pick(4));
-    f.title[0] = static_cast<char>(f.title[0] - 'a' + 'A');
-    f.rawText = f.title;
-    if (percent(60)) {
-        f.bodyMd = sentence(8 + pick(20)) + ".\n\n- " + sentence(4) + "\n- " + sentence(5);
-        if (percent(15)) f.bodyMd += "\nhttps://docs.example.com/" + std::string(words[pick(words.size())]);
-        if (percent(5)) {
-            const std::size_t p = pick(personIds.size());
-            f.bodyMd += "\nTanya [[person:" + personIds[p] + "|" + personName(p) + "]]";
-        }
-    }
-    if (f.kind == ItemKind::task && percent(50)) {
-        const std::int64_t offset = static_cast<std::int64_t>(pick(15)) - 7;
-        f.targetDate = QuilletIDs::localTodayISO(capturedAt + 86400.0 * static_cast<double>(offset),
-                                                 *timeZoneNamed(zoneId));
-        if (percent(30)) f.targetTime = (pick(2) ? "09:00" : "15:30");
-    }
-    for (std::size_t n = percent(60) ? 1 + pick(2) : 0; n > 0; --n)
-        f.goalIds.push_back(goalIds[pick(goalIds.size())]);
-    for (std::size_t n = percent(50) ? 1 + pick(2) : 0; n > 0; --n) {
-        std::string name = personName(pick(personIds.size()));
-        if (f.peopleNames.empty() || f.peopleNames[0] != name) f.peopleNames.push_back(std::move(name));
-    }
-    for (const std::string& name : f.peopleNames)
-        f.rawText += " @" + name.substr(name.find(' ') + 1);
-    if (percent(30)) f.categoryName = categories[pick(categories.size())];
-    if (percent(20))
-        for (std::size_t n = 1 + pick(3); n > 0; --n)
-            f.subtasks.push_back(sentence(2 + pick(3)));
-    return f;
-}
-
-// A file database with 20 goals and 200 people, filled through the repository.
-class Store {
-public:
-    Store()
-        : clockNow_(std::make_shared<Instant>(benchNow - historySpan)),
-          db_(std::make_shared<QuilletDatabase>(dir_.file("quillet.db"))),
-          repo_(db_, Clock{[now = clockNow_] { return *now; }, [] { return timeZoneNamed(zoneId); }}) {
-        for (int g = 0; g < 20; ++g)
-            goalIds_.push_back(
-                repo_.createGoal("Goal " + std::string(words[g * 3]), {}, std::nullopt, "").id);
-        db_->inTransaction([&] {
-            for (std::size_t p = 0; p < 200; ++p)
-                personIds_.push_back(
-                    repo_.createPerson(personName(p), "0812" + std::to_string(5550000 + p), "", {}, "", "")
-                        .id);
-        });
-    }
-
-    QuilletRepository& repo() { return repo_; }
-    QuilletDatabase& db() { return *db_; }
-    const std::vector<std::string>& goalIds() const { return goalIds_; }
-    const std::vector<std::string>& personIds() const { return personIds_; }
-    std::size_t count() const { return count_; }
-
-    // Creates the next item `at` the given capture time.
-    Item create(Instant at) {
-        *clockNow_ = at;
-        const ItemFields f = itemFields(count_++, at, goalIds_, personIds_);
-        return repo_.createItem(f.title, f.rawText, f.kind, f.status, f.priority, f.bodyMd, f.targetDate,
-                                f.targetTime, f.goalIds, f.peopleNames, f.categoryName, f.subtasks,
-                                f.isPinned);
-    }
-
-    // `n` items spread evenly over the history, 5000 to a transaction; the clock ends at benchNow.
-    void fill(std::size_t n) {
-        for (std::size_t done = 0; done < n;) {
-            db_->inTransaction([&] {
-                for (std::size_t batch = 0; batch < 5000 && done < n; ++batch, ++done)
-                    create(benchNow - historySpan +
-                           historySpan * static_cast<double>(done + 1) / static_cast<double>(n));
-            });
-        }
-        *clockNow_ = benchNow;
-    }
-
-private:
-    ScratchDir dir_;
-    std::shared_ptr<Instant> clockNow_;
-    std::shared_ptr<QuilletDatabase> db_;
-    QuilletRepository repo_;
-    std::vector<std::string> goalIds_;
-    std::vector<std::string> personIds_;
-    std::size_t count_ = 0;
-};
+using namespace bench;
 
 void BM_CreateItem(benchmark::State& state) {
     Store store;
@@ -224,6 +38,18 @@ void BM_CreateItem(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CreateItem)->Unit(benchmark::kMicrosecond);
+
+// Item creation with an imported address book of Arg people the items never name: finding the
+// named people must not grow with the people table.
+void BM_CreateItemAmongPeople(benchmark::State& state) {
+    Store store(static_cast<std::size_t>(state.range(0)));
+    store.fill(1000);
+    Instant at = benchNow;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.create(at += 1.0));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateItemAmongPeople)->Arg(0)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // The floor: the rows createItem writes for the same items (item and its full-text row through
 // the schema's trigger, goal and people links, subtasks, an outbox row each), with statements
@@ -386,9 +212,20 @@ void BM_CreateItemRawSqliteFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateItemRawSqliteFloor)->Unit(benchmark::kMicrosecond);
 
+// Filled stores of the list benchmarks, built once per size: filling 100,000 items takes minutes,
+// and the lists only read.
+Store& filledStore(std::size_t items) {
+    static std::map<std::size_t, std::unique_ptr<Store>> stores;
+    auto& store = stores[items];
+    if (!store) {
+        store = std::make_unique<Store>();
+        store->fill(items);
+    }
+    return *store;
+}
+
 void runList(benchmark::State& state, PillFilter filter) {
-    Store store;
-    store.fill(static_cast<std::size_t>(state.range(0)));
+    Store& store = filledStore(static_cast<std::size_t>(state.range(0)));
     std::size_t listed = 0;
     for (auto _ : state) {
         const auto items = store.repo().queryItems(filter, std::nullopt, GoalSubFilter::all, "", false);
@@ -401,7 +238,7 @@ void runList(benchmark::State& state, PillFilter filter) {
 void BM_QueryItemsToday(benchmark::State& state) {
     runList(state, PillFilter::today);
 }
-BENCHMARK(BM_QueryItemsToday)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryItemsToday)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_QueryItemsAll(benchmark::State& state) {
     runList(state, PillFilter::all);
@@ -410,8 +247,7 @@ BENCHMARK(BM_QueryItemsAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 
 // The drawer's search for an everyday word and a rarer one, done items shown.
 void BM_Search(benchmark::State& state) {
-    Store store;
-    store.fill(static_cast<std::size_t>(state.range(0)));
+    Store& store = filledStore(static_cast<std::size_t>(state.range(0)));
     std::size_t found = 0;
     for (auto _ : state) {
         const auto items =

@@ -55,6 +55,32 @@ bool endsWith(std::string_view s, std::string_view suffix);
 std::optional<std::string> decodeCharset(std::string_view bytes, const char* charset, bool strict);
 // The text of a contact file's bytes.
 std::string decodeFileBytes(std::string_view bytes);
+// ---- vCard lines ----
+
+// Folded lines (leading space or tab) and quoted-printable soft line breaks ("=" at the end)
+// are joined into logical lines.
+std::vector<std::string> unfoldVCardLines(std::string_view text);
+
+// One property line: name upper-cased without its group, parameters as written (trimmed, empty
+// ones dropped) and upper-cased joined by ";", the value as written.
+struct VCardProperty {
+    std::string name;
+    std::vector<std::string> params;
+    std::string paramsUpper;
+    std::string_view rawValue; // into the line
+};
+// Absent for a line without ":" or without a name part.
+std::optional<VCardProperty> splitVCardProperty(const std::string& line);
+
+// A value with its escapes resolved and its spaces collapsed; quoted-printable is decoded first
+// unless the caller already did (a structured value is decoded whole, then split).
+std::string decodeVCardValue(std::string_view value, std::string_view paramsUpper, bool decodeQP = true);
+// A structured value (N, ORG) with its quoted-printable decoded, ready to be split.
+std::string structuredValue(std::string_view rawValue, std::string_view paramsUpper);
+// "BEGIN:VCARD" or "END:VCARD" (upper-cased) for such a line, also with a group prefix
+// ("home.begin:vcard"); anything else unchanged.
+std::string_view withoutGroup(std::string_view upper);
+
 // Quoted-printable bytes decoded and read in `charset` (UTF-8 when empty); the input unchanged
 // when they are not valid text in it.
 std::string decodeQuotedPrintable(std::string_view text, std::string_view charset);

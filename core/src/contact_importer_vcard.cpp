@@ -18,69 +18,6 @@ struct Card {
     std::vector<PhoneEntry> phones;
 };
 
-// Folded lines (leading space or tab) and quoted-printable soft line breaks ("=" at the end)
-// are joined into logical lines.
-std::vector<std::string> unfoldVCardLines(std::string_view text) {
-    std::vector<std::string> result;
-    for (std::string& line : split(normalizeLineEnds(text), "\n")) {
-        if (!result.empty() && (startsWith(line, " ") || startsWith(line, "\t"))) {
-            result.back() += line.substr(1);
-            continue;
-        }
-        if (!result.empty()) {
-            std::string& last = result.back();
-            const std::size_t colon = last.find(':');
-            if (endsWith(last, "=") && colon != std::string::npos &&
-                contains(text::uppercased(std::string_view(last).substr(0, colon)), "QUOTED-PRINTABLE")) {
-                last.pop_back();
-                last += line;
-                continue;
-            }
-        }
-        result.push_back(std::move(line));
-    }
-    return result;
-}
-
-std::string charsetParameter(std::string_view paramsUpper) {
-    for (const std::string& p : split(paramsUpper, ";"))
-        if (startsWith(p, "CHARSET=")) return text::trimWhitespace(std::string_view(p).substr(8));
-    return "";
-}
-
-bool isQuotedPrintable(std::string_view paramsUpper) {
-    return contains(paramsUpper, "QUOTED-PRINTABLE");
-}
-
-// A value with its escapes resolved and its spaces collapsed; quoted-printable is decoded first
-// unless the caller already did (a structured value is decoded whole, then split).
-std::string decodeVCardValue(std::string_view value, std::string_view paramsUpper, bool decodeQP = true) {
-    std::string v(value);
-    if (decodeQP && isQuotedPrintable(paramsUpper))
-        v = decodeQuotedPrintable(v, charsetParameter(paramsUpper));
-    v = replaceAll(std::move(v), "\\n", " ");
-    v = replaceAll(std::move(v), "\\N", " ");
-    v = replaceAll(std::move(v), "\\,", ",");
-    v = replaceAll(std::move(v), "\\;", ";");
-    v = replaceAll(std::move(v), "\\\\", "\\");
-    return collapseSpaces(v);
-}
-
-// A structured value (N, ORG) with its quoted-printable decoded, ready to be split.
-std::string structuredValue(std::string_view rawValue, std::string_view paramsUpper) {
-    if (!isQuotedPrintable(paramsUpper)) return std::string(rawValue);
-    return decodeQuotedPrintable(rawValue, charsetParameter(paramsUpper));
-}
-
-// "BEGIN:VCARD" or "END:VCARD" (upper-cased) for such a line, also with a group prefix
-// ("home.begin:vcard"); anything else unchanged.
-std::string_view withoutGroup(std::string_view upper) {
-    const std::size_t colon = upper.find(':');
-    if (colon == std::string_view::npos) return upper;
-    const std::size_t dot = upper.substr(0, colon).rfind('.');
-    return dot == std::string_view::npos ? upper : upper.substr(dot + 1);
-}
-
 bool containsAny(std::string_view s, std::initializer_list<std::string_view> parts) {
     for (std::string_view p : parts)
         if (contains(s, p)) return true;
@@ -109,27 +46,12 @@ void readTel(Card& card, std::string_view rawValue, const std::vector<std::strin
 }
 
 void readProperty(Card& card, const std::string& line) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) return;
-    const std::string_view head = std::string_view(line).substr(0, colon);
-    const std::string_view rawValue = std::string_view(line).substr(colon + 1);
-
-    std::vector<std::string> pieces;
-    for (const std::string& p : split(head, ";"))
-        if (!p.empty()) pieces.push_back(text::trimWhitespace(p));
-    if (pieces.empty()) return;
-
-    std::string name = text::uppercased(pieces[0]);
-    if (const std::size_t dot = name.rfind('.'); dot != std::string::npos)
-        name = name.substr(dot + 1); // group prefix
-    std::vector<std::string> params;
-    std::string paramsUpper;
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-        if (pieces[i].empty()) continue;
-        if (!params.empty()) paramsUpper += ';';
-        paramsUpper += text::uppercased(pieces[i]);
-        params.push_back(pieces[i]);
-    }
+    const std::optional<VCardProperty> property = splitVCardProperty(line);
+    if (!property) return;
+    const std::string& name = property->name;
+    const std::vector<std::string>& params = property->params;
+    const std::string& paramsUpper = property->paramsUpper;
+    const std::string_view rawValue = property->rawValue;
 
     if (name == "FN") {
         std::string v = decodeVCardValue(rawValue, paramsUpper);

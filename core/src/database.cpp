@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include <sqlite3.h>
 
 #include "quillet/text.h"
+#include "statement_cache.h"
 
 namespace quillet {
 
@@ -13,16 +15,37 @@ namespace {
 
 constexpr const char* memoryPath = ":memory:";
 
-// Finalizes a prepared statement on every path.
-struct StatementGuard {
-    sqlite3_stmt* statement;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
+// True when the text holds at most one statement: nothing but blanks after its first ';'. A ';'
+// inside a literal only sends the script the uncached way.
+bool isSingleStatement(const std::string& sql) {
+    const auto semicolon = sql.find(';');
+    if (semicolon == std::string::npos) return true;
+    return sql.find_first_not_of(" \t\r\n", semicolon + 1) == std::string::npos;
+}
 
 } // namespace
 
+// A statement of the cache on loan for one run, given back reset on every path; a run that failed
+// gives it up, so the next run prepares it afresh.
+class QuilletDatabase::CachedStatement {
+public:
+    CachedStatement(StatementCache& cache, sqlite3* db, const std::string& sql)
+        : cache_(cache), lease_(cache.acquire(db, sql)) {}
+    ~CachedStatement() { cache_.release(std::move(lease_), !failed_); }
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+
+    sqlite3_stmt* get() const { return lease_.statement; }
+    void fail() { failed_ = true; }
+
+private:
+    StatementCache& cache_;
+    StatementCache::Lease lease_;
+    bool failed_ = false;
+};
+
 QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
-    : path_(std::move(path)), clock_(std::move(clock)) {
+    : path_(std::move(path)), clock_(std::move(clock)), statements_(std::make_unique<StatementCache>()) {
     if (path_ != memoryPath) {
         const auto parent = std::filesystem::path(path_).parent_path();
         if (!parent.empty()) std::filesystem::create_directories(parent);
@@ -57,6 +80,11 @@ QuilletDatabase::~QuilletDatabase() {
 void QuilletDatabase::close() {
     std::lock_guard guard(lock_);
     if (db_) {
+        statements_->clear();
+        // SQLite's advice for a closing connection: analyze the tables whose statistics its
+        // planner found missing or stale, with a bounded sample.
+        if (path_ != memoryPath && txDepth_ == 0)
+            sqlite3_exec(db_, "PRAGMA analysis_limit = 400; PRAGMA optimize;", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -65,6 +93,7 @@ void QuilletDatabase::close() {
 void QuilletDatabase::execScript(const std::string& sql) {
     std::lock_guard guard(lock_);
     if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
+    if (runCachedScript(sql)) return;
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
@@ -75,18 +104,23 @@ void QuilletDatabase::execScript(const std::string& sql) {
     sqlite3_free(error);
 }
 
-sqlite3_stmt* QuilletDatabase::prepare(const std::string& sql) {
-    if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
-    sqlite3_stmt* statement = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr);
-    if (rc != SQLITE_OK || statement == nullptr) {
-        // An empty or comment-only text prepares to no statement and leaves the error text
-        // at "not an error".
-        const std::string message = std::string(sqlite3_errmsg(db_)) + " | SQL: " + sql;
-        sqlite3_finalize(statement);
-        throw QuilletDatabaseError::prepareFailed(message);
+bool QuilletDatabase::runCachedScript(const std::string& sql) {
+    if (!isSingleStatement(sql)) return false;
+    std::optional<CachedStatement> statement;
+    try {
+        statement.emplace(*statements_, db_, sql);
+    } catch (const QuilletDatabaseError&) {
+        // sqlite3_exec reports a script that does not compile in its own words.
+        return false;
     }
-    return statement;
+    int rc;
+    while ((rc = sqlite3_step(statement->get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        statement->fail();
+        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+    }
+    return true;
 }
 
 void QuilletDatabase::bind(const std::vector<SQLValue>& params, sqlite3_stmt* statement) {
@@ -107,34 +141,40 @@ void QuilletDatabase::bind(const std::vector<SQLValue>& params, sqlite3_stmt* st
 
 std::vector<SQLRow> QuilletDatabase::query(const std::string& sql, const std::vector<SQLValue>& params) {
     std::lock_guard guard(lock_);
-    StatementGuard statement{prepare(sql)};
-    bind(params, statement.statement);
-
-    const int columnCount = sqlite3_column_count(statement.statement);
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(columnCount));
-    for (int i = 0; i < columnCount; ++i) {
-        const char* name = sqlite3_column_name(statement.statement, i);
-        names.emplace_back(name ? std::string(name) : "col_" + std::to_string(i));
-    }
+    if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
+    CachedStatement statement(*statements_, db_, sql);
+    sqlite3_stmt* const s = statement.get();
+    bind(params, s);
 
     std::vector<SQLRow> rows;
+    std::shared_ptr<const SQLColumns> columns;
+    int columnCount = 0;
     int rc;
-    while ((rc = sqlite3_step(statement.statement)) == SQLITE_ROW) {
-        SQLRow row;
-        row.values.reserve(static_cast<std::size_t>(columnCount));
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (!columns) {
+            // Read after the first step: a statement re-prepared for a changed schema may have
+            // other columns than when it was cached.
+            columnCount = sqlite3_column_count(s);
+            std::vector<std::string> names;
+            names.reserve(static_cast<std::size_t>(columnCount));
+            for (int i = 0; i < columnCount; ++i) {
+                const char* name = sqlite3_column_name(s, i);
+                names.emplace_back(name ? std::string(name) : "col_" + std::to_string(i));
+            }
+            columns = std::make_shared<const SQLColumns>(std::move(names));
+        }
+        std::vector<SQLValue> cells(static_cast<std::size_t>(columnCount));
         for (int i = 0; i < columnCount; ++i) {
-            SQLValue value;
-            switch (sqlite3_column_type(statement.statement, i)) {
+            SQLValue& value = cells[static_cast<std::size_t>(i)];
+            switch (sqlite3_column_type(s, i)) {
             case SQLITE_INTEGER:
-                value = SQLValue(static_cast<std::int64_t>(sqlite3_column_int64(statement.statement, i)));
+                value = SQLValue(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
                 break;
             case SQLITE_FLOAT:
-                value = SQLValue(sqlite3_column_double(statement.statement, i));
+                value = SQLValue(sqlite3_column_double(s, i));
                 break;
             case SQLITE_TEXT: {
-                const auto* bytes =
-                    reinterpret_cast<const char*>(sqlite3_column_text(statement.statement, i));
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
                 value =
                     SQLValue(bytes ? text::sanitizeUtf8(std::string_view(bytes, std::strlen(bytes))) : "");
                 break;
@@ -142,11 +182,13 @@ std::vector<SQLRow> QuilletDatabase::query(const std::string& sql, const std::ve
             default: // NULL and BLOB
                 break;
             }
-            row.values.insert_or_assign(names[static_cast<std::size_t>(i)], std::move(value));
         }
-        rows.push_back(std::move(row));
+        rows.push_back(SQLRow{SQLRow::Values(columns, std::move(cells))});
     }
-    if (rc != SQLITE_DONE) throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+    if (rc != SQLITE_DONE) {
+        statement.fail();
+        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+    }
     return rows;
 }
 
@@ -158,10 +200,14 @@ std::optional<SQLRow> QuilletDatabase::queryOne(const std::string& sql, const st
 
 void QuilletDatabase::execute(const std::string& sql, const std::vector<SQLValue>& params) {
     std::lock_guard guard(lock_);
-    StatementGuard statement{prepare(sql)};
-    bind(params, statement.statement);
-    const int rc = sqlite3_step(statement.statement);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+    if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
+    CachedStatement statement(*statements_, db_, sql);
+    bind(params, statement.get());
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        statement.fail();
+        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+    }
 }
 
 void QuilletDatabase::rollbackQuietly() {

@@ -214,6 +214,57 @@ const std::vector<TableMigrations>& migrations() {
     return table;
 }
 
+// Lower-cased names and aliases of the live people, so that a name is found by index instead of
+// by reading every person. A text with any non-ASCII letter is keyed '' (always a candidate): SQL
+// folds ASCII letters only, and the repository's own comparison decides among the candidates.
+// Triggers keep the keys whoever writes the people, pulled records included.
+constexpr const char* personKeysScript = R"SQL(
+CREATE TABLE IF NOT EXISTS person_keys (
+    person_id TEXT NOT NULL,
+    key TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ix_person_keys_key ON person_keys(key);
+CREATE INDEX IF NOT EXISTS ix_person_keys_person ON person_keys(person_id);
+
+CREATE TRIGGER IF NOT EXISTS trg_people_keys_ai AFTER INSERT ON people BEGIN
+    DELETE FROM person_keys WHERE person_id = NEW.id;
+    INSERT INTO person_keys (person_id, key)
+    SELECT NEW.id, CASE WHEN length(CAST(NEW.name AS BLOB)) = length(NEW.name) THEN lower(NEW.name) ELSE '' END
+    WHERE NEW.deleted_at IS NULL
+    UNION ALL
+    SELECT NEW.id, CASE WHEN type = 'text' AND length(CAST(value AS BLOB)) = length(value) THEN lower(value) ELSE '' END
+    FROM json_each(CASE WHEN json_valid(NEW.aliases_json) THEN NEW.aliases_json ELSE '[""]' END)
+    WHERE NEW.deleted_at IS NULL;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_people_keys_au AFTER UPDATE ON people BEGIN
+    DELETE FROM person_keys WHERE person_id = OLD.id;
+    INSERT INTO person_keys (person_id, key)
+    SELECT NEW.id, CASE WHEN length(CAST(NEW.name AS BLOB)) = length(NEW.name) THEN lower(NEW.name) ELSE '' END
+    WHERE NEW.deleted_at IS NULL
+    UNION ALL
+    SELECT NEW.id, CASE WHEN type = 'text' AND length(CAST(value AS BLOB)) = length(value) THEN lower(value) ELSE '' END
+    FROM json_each(CASE WHEN json_valid(NEW.aliases_json) THEN NEW.aliases_json ELSE '[""]' END)
+    WHERE NEW.deleted_at IS NULL;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_people_keys_ad AFTER DELETE ON people BEGIN
+    DELETE FROM person_keys WHERE person_id = OLD.id;
+END;
+)SQL";
+
+// Fills the keys of the people stored before the table existed: rewriting each row with its own
+// values runs the update trigger.
+constexpr const char* personKeysFill = R"SQL(UPDATE people SET name = name)SQL";
+
+// Indexes of the today list's candidates: pinned items and done items by their completion stamp
+// (capture stamps and target dates already have theirs).
+constexpr const char* todayIndexesScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_pinned ON items(is_pinned) WHERE deleted_at IS NULL AND is_pinned != 0;
+CREATE INDEX IF NOT EXISTS ix_items_done_day ON items(COALESCE(completed_at, updated_at))
+    WHERE deleted_at IS NULL AND status = 'done';
+)SQL";
+
 } // namespace
 
 const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultCategories() {
@@ -244,6 +295,24 @@ void QuilletDatabase::runMigrations() {
             existing.insert(row.stringOrEmpty("name"));
         for (const Migration& migration : table.columns)
             if (!existing.contains(migration.column)) execute(migration.statement);
+    }
+
+    const auto missing = [this](const char* type, const char* name) {
+        return query(R"SQL(SELECT 1 FROM sqlite_master WHERE type = ? AND name = ?)SQL", {type, name})
+            .empty();
+    };
+    if (missing("table", "person_keys")) {
+        inTransaction([this] {
+            execScript(personKeysScript);
+            execute(personKeysFill);
+        });
+    }
+    if (missing("index", "ix_items_done_day")) {
+        execScript(todayIndexesScript);
+        // SQLite's advice after new indexes on a filled file: give the planner statistics, with a
+        // bounded sample so that a large file opens quickly.
+        if (!query(R"SQL(SELECT 1 FROM items LIMIT 1)SQL").empty())
+            execScript("PRAGMA analysis_limit = 400; ANALYZE;");
     }
 }
 

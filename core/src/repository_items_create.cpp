@@ -19,6 +19,15 @@ SQLValue textOrNull(const std::optional<std::string>& value) {
     return value ? SQLValue(*value) : SQLValue::null();
 }
 
+// A text as reading it back would give it: bound up to its first NUL, ill-formed UTF-8 replaced.
+std::string asStored(const std::string& value) {
+    return text::sanitizeUtf8(std::string_view(value.c_str()));
+}
+
+SQLValue storedOrNull(const std::optional<std::string>& value) {
+    return value ? SQLValue(asStored(*value)) : SQLValue::null();
+}
+
 nlohmann::json jsonOrNull(const std::optional<std::string>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
@@ -57,8 +66,9 @@ Item QuilletRepository::createItem(const std::string& title, const std::string& 
     const std::string priorityText = rawValue(priority);
     const std::string role = status == ItemStatus::waiting ? "waiting_on" : "pic";
 
+    std::optional<std::string> categoryId;
+    std::vector<Subtask> writtenSubtasks;
     db_->inTransaction([&] {
-        std::optional<std::string> categoryId;
         if (categoryName && !text::trimWhitespace(*categoryName).empty()) {
             categoryId = getOrCreateCategory(*categoryName);
         }
@@ -130,6 +140,7 @@ Item QuilletRepository::createItem(const std::string& title, const std::string& 
             if (subtaskTitle.empty()) continue;
             const std::string subtaskId = newId();
             const auto sortOrder = static_cast<std::int64_t>(position);
+            writtenSubtasks.push_back(Subtask{subtaskId, id, asStored(subtaskTitle), false, sortOrder});
             db_->execute(
                 R"sql(INSERT INTO subtasks (id, item_id, title, is_done, sort_order, updated_at) VALUES (?, ?, ?, 0, ?, ?))sql",
                 {subtaskId, id, subtaskTitle, SQLValue::int_(sortOrder), now});
@@ -144,9 +155,36 @@ Item QuilletRepository::createItem(const std::string& title, const std::string& 
         }
     });
 
-    auto item = getItem(id);
-    if (!item) throw QuilletDatabaseError::executeFailed("Item " + id + " tidak ditemukan setelah disimpan");
-    return std::move(*item);
+    // What was just written is known; only what the database decides (column defaults, whether
+    // the category is live, the goals' and people's own fields) is read back.
+    const auto stored = db_->queryOne(R"sql(SELECT i.workspace_rel, i.server_seq, c.name AS category_name
+FROM items i
+LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
+WHERE i.id = ? AND i.deleted_at IS NULL)sql",
+                                      {id});
+    if (!stored)
+        throw QuilletDatabaseError::executeFailed("Item " + id + " tidak ditemukan setelah disimpan");
+    const SQLRow row{{
+        {"id", id},
+        {"kind", kindText},
+        {"title", asStored(cleanTitle)},
+        {"raw_text", asStored(storedRawText)},
+        {"body_md", asStored(bodyMd)},
+        {"status", statusText},
+        {"priority", priorityText},
+        {"target_date", storedOrNull(date)},
+        {"target_time", storedOrNull(targetTime)},
+        {"category_id", storedOrNull(categoryId)},
+        {"category_name", stored->values.at("category_name")},
+        {"is_pinned", SQLValue::int_(isPinned ? 1 : 0)},
+        {"completed_at", textOrNull(completedAt)},
+        {"workspace_rel", stored->values.at("workspace_rel")},
+        {"created_at", now},
+        {"updated_at", now},
+        {"server_seq", stored->values.at("server_seq")},
+    }};
+    auto items = hydrateItems({row}, &writtenSubtasks);
+    return std::move(items.front());
 }
 
 } // namespace quillet

@@ -62,7 +62,8 @@ WHERE i.id = ? AND i.deleted_at IS NULL)sql",
     return std::move(items.front());
 }
 
-std::vector<Item> QuilletRepository::hydrateItems(const std::vector<SQLRow>& rows) {
+std::vector<Item> QuilletRepository::hydrateItems(const std::vector<SQLRow>& rows,
+                                                  const std::vector<Subtask>* written) {
     if (rows.empty()) return {};
 
     std::vector<SQLValue> params;
@@ -101,59 +102,75 @@ WHERE ip.item_id IN ()sql" + marks + R"sql() AND ip.deleted_at IS NULL AND p.del
         people[row.stringOrEmpty("item_id")].push_back(std::move(link));
     }
 
-    // People named by tokens in a body but not linked are shown as mentioned; the people table is
-    // read at most once per call, and only when some body needs it.
-    std::optional<std::unordered_map<std::string, Person>> livePeople;
-    for (const auto& row : rows) {
-        const auto tokens = QuilletCanvasFormatter::extractPersonTokens({row.stringOrEmpty("body_md")});
+    // People named by tokens in a body but not linked are shown as mentioned; those people are
+    // read in one statement, and only when some body needs it.
+    std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> unlinked(rows.size());
+    std::vector<SQLValue> wanted;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto tokens = QuilletCanvasFormatter::extractPersonTokens({rows[r].stringOrEmpty("body_md")});
         if (tokens.empty()) continue;
-        auto& list = people[row.stringOrEmpty("id")];
         std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
-        for (const auto& link : list)
-            seen.insert(link.id);
+        if (const auto found = people.find(rows[r].stringOrEmpty("id")); found != people.end())
+            for (const auto& link : found->second)
+                seen.insert(link.id);
         for (const auto& token : tokens) {
-            if (seen.contains(token.id)) continue;
-            if (!livePeople) {
-                livePeople.emplace();
-                for (auto& person : listPeople())
-                    livePeople->emplace(person.id, std::move(person));
-            }
+            if (!seen.insert(token.id).second) continue;
+            unlinked[r].push_back(token);
+            wanted.emplace_back(token.id);
+        }
+    }
+    std::unordered_map<std::string, Person> livePeople;
+    if (!wanted.empty()) {
+        for (const auto& row : db_->query("SELECT * FROM people WHERE deleted_at IS NULL AND id IN (" +
+                                              placeholders(wanted.size()) + ")",
+                                          wanted)) {
+            Person person = mapPerson(row);
+            livePeople.emplace(person.id, std::move(person));
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (unlinked[r].empty()) continue;
+        auto& list = people[rows[r].stringOrEmpty("id")];
+        for (const auto& token : unlinked[r]) {
             ItemPersonLink link;
             link.id = token.id;
             link.role = "mentioned";
-            if (auto found = livePeople->find(token.id); found != livePeople->end()) {
+            if (auto found = livePeople.find(token.id); found != livePeople.end()) {
                 link.name = found->second.name;
                 link.phone = found->second.phone;
                 link.org = found->second.org;
             } else {
                 link.name = token.name;
             }
-            seen.insert(token.id);
             list.push_back(std::move(link));
         }
     }
 
     ByItem<Subtask> subtasks;
-    for (const auto& row : db_->query(R"sql(SELECT id, item_id, title, is_done, sort_order
+    ByItem<Attachment> attachments;
+    if (written) {
+        if (!written->empty()) subtasks[rows.front().stringOrEmpty("id")] = *written;
+    } else {
+        for (const auto& row : db_->query(R"sql(SELECT id, item_id, title, is_done, sort_order
 FROM subtasks
 WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
 ORDER BY sort_order ASC, id ASC)sql",
-                                      params)) {
-        Subtask subtask;
-        subtask.id = row.stringOrEmpty("id");
-        subtask.itemId = row.stringOrEmpty("item_id");
-        subtask.title = row.stringOrEmpty("title");
-        subtask.isDone = row.bool_("is_done");
-        subtask.sortOrder = row.int_("sort_order").value_or(0);
-        subtasks[subtask.itemId].push_back(std::move(subtask));
-    }
+                                          params)) {
+            Subtask subtask;
+            subtask.id = row.stringOrEmpty("id");
+            subtask.itemId = row.stringOrEmpty("item_id");
+            subtask.title = row.stringOrEmpty("title");
+            subtask.isDone = row.bool_("is_done");
+            subtask.sortOrder = row.int_("sort_order").value_or(0);
+            subtasks[subtask.itemId].push_back(std::move(subtask));
+        }
 
-    ByItem<Attachment> attachments;
-    for (const auto& row : db_->query(R"sql(SELECT * FROM attachments
+        for (const auto& row : db_->query(R"sql(SELECT * FROM attachments
 WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
 ORDER BY created_at ASC, id ASC)sql",
-                                      params)) {
-        attachments[row.stringOrEmpty("item_id")].push_back(mapAttachment(row));
+                                          params)) {
+            attachments[row.stringOrEmpty("item_id")].push_back(mapAttachment(row));
+        }
     }
 
     std::vector<Item> items;

@@ -80,6 +80,49 @@ bool belongsToDay(const SQLRow& row, const std::string& today, const icu::TimeZo
     return localDay(row.stringOrEmpty("created_at")) == today || row.bool_("is_pinned");
 }
 
+// The candidates of the today list, found through indexes; a superset of the rows `belongsToDay`
+// keeps, so the in-memory test still decides. A parsed stamp begins with its own wall-clock day
+// (after any leading blanks), and that day lies within two days of the local day because both
+// offsets are under 24 hours; a stamp that does not parse counts only when it begins with today.
+// So a stamp counts only if it begins with a day from today-2 to today+2, or begins with a blank:
+// ASCII blanks sort before '0', all others after U+0080.
+struct TodayCandidates {
+    std::string condition;
+    std::vector<SQLValue> params;
+};
+
+std::optional<TodayCandidates> todayCandidates(const std::string& today, bool showDone) {
+    const auto ymd = QuilletIDs::parseYMD(today);
+    if (!ymd || ymd->year < 2 || ymd->year > 9997) return std::nullopt;
+    const auto noon = QuilletIDs::dateFromYMD(ymd->year, ymd->month, ymd->day);
+    // Only a well-formed day can be compared as text; anything else keeps the full scan.
+    if (!noon || QuilletIDs::ymdString(*noon) != today) return std::nullopt;
+    const std::string from = QuilletIDs::ymdString(QuilletIDs::addDays(-2, *noon));
+    const std::string until = QuilletIDs::ymdString(QuilletIDs::addDays(3, *noon));
+    const std::string beyondAscii = "\xC2\x80";
+
+    TodayCandidates candidates;
+    candidates.condition = R"SQL(i.rowid IN (
+        SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at < '0'
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at >= ?
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND target_date = ?
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND is_pinned != 0)SQL";
+    candidates.params = {from, until, beyondAscii, today};
+    if (showDone) {
+        candidates.condition += R"SQL(
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+            AND COALESCE(completed_at, updated_at) >= ? AND COALESCE(completed_at, updated_at) < ?
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+            AND COALESCE(completed_at, updated_at) < '0'
+        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+            AND COALESCE(completed_at, updated_at) >= ?)SQL";
+        candidates.params.insert(candidates.params.end(), {from, until, beyondAscii});
+    }
+    candidates.condition += ")";
+    return candidates;
+}
+
 } // namespace
 
 std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
@@ -132,6 +175,12 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         switch (pillFilter) {
         case PillFilter::today:
             conditions.emplace_back("i.status IN " + statuses);
+            if (!goalId) {
+                if (auto candidates = todayCandidates(today, showDone)) {
+                    conditions.push_back(std::move(candidates->condition));
+                    params.insert(params.end(), candidates->params.begin(), candidates->params.end());
+                }
+            }
             break;
         case PillFilter::all:
             conditions.emplace_back("i.status != 'archived'");
@@ -155,7 +204,11 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         }
     }
 
-    const std::string sql = R"SQL(    SELECT DISTINCT i.*, c.name AS category_name
+    // Only the full-text and goal joins could repeat an item; without them DISTINCT would just
+    // sort whole rows (bodies included) a second time.
+    const bool repeatable = joins.size() > 1;
+    const std::string sql = std::string(repeatable ? "    SELECT DISTINCT" : "    SELECT") +
+                            R"SQL( i.*, c.name AS category_name
     FROM items i
     )SQL" + join(joins, " ") +
                             R"SQL(

@@ -206,7 +206,14 @@ void QuilletRepository::deletePerson(const std::string& id) {
 std::string QuilletRepository::getOrCreatePerson(const std::string& name) {
     const std::string cleanName = trimmed(name);
     const std::string key = text::lowercased(cleanName);
-    for (const Person& person : listPeople()) {
+    // Only the people whose name or an alias could fold to the key, in the order of listPeople;
+    // the comparison below decides, as it would over the whole list.
+    const std::vector<SQLRow> candidates = db()->query(R"SQL(SELECT * FROM people
+WHERE deleted_at IS NULL AND id IN (SELECT person_id FROM person_keys WHERE key IN (?, ''))
+ORDER BY LOWER(name) ASC)SQL",
+                                                       {text::nfc(key)});
+    for (const SQLRow& row : candidates) {
+        const Person person = mapPerson(row);
         if (text::canonicallyEqual(text::lowercased(person.name), key)) return person.id;
         for (const std::string& alias : person.aliases) {
             if (text::canonicallyEqual(text::lowercased(alias), key)) return person.id;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace quillet {
 
@@ -21,11 +22,91 @@ std::string doubleText(double value) {
 }
 
 const SQLValue* find(const SQLRow& row, const std::string& column) {
-    const auto it = row.values.find(column);
-    return it == row.values.end() ? nullptr : &it->second;
+    return row.values.find(column);
 }
 
 } // namespace
+
+SQLColumns::SQLColumns(std::vector<std::string> names) : names_(std::move(names)) {
+    index_.reserve(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        index_.insert_or_assign(names_[i], i);
+}
+
+std::optional<std::size_t> SQLColumns::position(const std::string& name) const {
+    const auto it = index_.find(name);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+}
+
+SQLRow::Values::Values(std::initializer_list<std::pair<const std::string, SQLValue>> entries) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    cells_.reserve(entries.size());
+    for (const auto& [name, value] : entries) {
+        names.push_back(name);
+        cells_.push_back(value);
+    }
+    columns_ = std::make_shared<const SQLColumns>(std::move(names));
+}
+
+SQLRow::Values::Values(std::shared_ptr<const SQLColumns> columns, std::vector<SQLValue> cells)
+    : columns_(std::move(columns)), cells_(std::move(cells)) {}
+
+const SQLValue* SQLRow::Values::find(const std::string& column) const {
+    if (!columns_) return nullptr;
+    const auto position = columns_->position(column);
+    if (!position || *position >= cells_.size()) return nullptr;
+    return &cells_[*position];
+}
+
+const SQLValue& SQLRow::Values::at(const std::string& column) const {
+    const SQLValue* value = find(column);
+    if (!value) throw std::out_of_range("no column " + column);
+    return *value;
+}
+
+SQLRow::Values::const_iterator::const_iterator(const Values* values, std::size_t position)
+    : values_(values), position_(position) {
+    skipShadowed();
+}
+
+SQLRow::Values::const_iterator::value_type SQLRow::Values::const_iterator::operator*() const {
+    return {values_->columns_->names()[position_], values_->cells_[position_]};
+}
+
+SQLRow::Values::const_iterator& SQLRow::Values::const_iterator::operator++() {
+    ++position_;
+    skipShadowed();
+    return *this;
+}
+
+void SQLRow::Values::const_iterator::skipShadowed() {
+    // A column whose name a later column repeats is not part of the row.
+    while (position_ < values_->cells_.size() &&
+           values_->columns_->position(values_->columns_->names()[position_]) != position_)
+        ++position_;
+}
+
+bool operator==(const SQLRow::Values& a, const std::unordered_map<std::string, SQLValue>& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [name, value] : b) {
+        const SQLValue* mine = a.find(name);
+        if (!mine || !(*mine == value)) return false;
+    }
+    return true;
+}
+
+bool operator==(const SQLRow::Values& a, const SQLRow::Values& b) {
+    // Equal as maps from name to value, whatever the column order.
+    if (a.size() != b.size()) return false;
+    if (!a.columns_) return true;
+    for (const std::string& name : a.columns_->names()) {
+        const SQLValue* other = b.find(name);
+        if (!other || !(*a.find(name) == *other)) return false;
+    }
+    return true;
+}
 
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
     std::string_view digits = text;

@@ -211,6 +211,28 @@ TEST(DatabaseMigrations, OnlyTheMissingColumnIsAdded) {
     EXPECT_EQ(person->values.at("apple_contact_id"), SQLValue(""));
 }
 
+TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndTodayIndexes) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    writeDatabaseFile(path, "CREATE TABLE people (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                            "aliases_json TEXT NOT NULL DEFAULT '[]', note TEXT NOT NULL DEFAULT '', "
+                            "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, deleted_at TEXT, "
+                            "server_seq INTEGER NOT NULL DEFAULT 0);"
+                            "INSERT INTO people (id, name, aliases_json, created_at, updated_at) "
+                            "VALUES ('p', 'Sari', '[\"sari\", \"Bu Sari\"]', 't', 't'),"
+                            " ('q', 'Gone', '[]', 't', 't');"
+                            "UPDATE people SET deleted_at = 't' WHERE id = 'q';");
+    QuilletDatabase db(path);
+    std::set<std::string> keys;
+    for (const auto& row : db.query("SELECT person_id, key FROM person_keys"))
+        keys.insert(row.stringOrEmpty("person_id") + ":" + row.stringOrEmpty("key"));
+    EXPECT_EQ(keys, (std::set<std::string>{"p:sari", "p:bu sari"}));
+    for (const char* index : {"ix_items_pinned", "ix_items_done_day", "ix_person_keys_key"})
+        EXPECT_TRUE(
+            db.queryOne("SELECT 1 AS x FROM sqlite_master WHERE type = 'index' AND name = ?", {index}))
+            << index;
+}
+
 class DatabaseSchemaRules : public ::testing::Test {
 protected:
     void insertItem(const std::string& id, const std::string& status = "todo") {

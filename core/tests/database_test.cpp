@@ -7,6 +7,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -459,6 +460,89 @@ TEST(QuilletDatabaseCrash, KilledWriterLeavesWholeTransactionsAndASoundFile) {
             ASSERT_EQ(groups[i].intOrZero("n"), rowsPerTransaction) << "transaction " << i;
         }
     }
+}
+
+TEST(QuilletDatabaseStatements, ReusedTextFollowsSchemaChanges) {
+    QuilletDatabase db(":memory:");
+    db.execScript("CREATE TABLE t (a TEXT);");
+    db.execute("INSERT INTO t (a) VALUES (?)", {"x"});
+    const std::string all = "SELECT * FROM t";
+    ASSERT_EQ(db.query(all).size(), 1u);
+    EXPECT_EQ(db.query(all)[0].values.size(), 1u);
+
+    // A column added after the statement was first run shows up in its rows.
+    db.execute("ALTER TABLE t ADD COLUMN b INTEGER NOT NULL DEFAULT 7");
+    const auto widened = db.query(all);
+    ASSERT_EQ(widened.size(), 1u);
+    EXPECT_EQ(widened[0].values.at("b"), SQLValue(7));
+
+    // A table dropped and made again with other columns is read with its new columns.
+    db.execScript("DROP TABLE t; CREATE TABLE t (c TEXT, d TEXT);");
+    db.execute("INSERT INTO t (c, d) VALUES (?, ?)", {"c1", "d1"});
+    const auto remade = db.query(all);
+    ASSERT_EQ(remade.size(), 1u);
+    EXPECT_EQ(remade[0].values,
+              (std::unordered_map<std::string, SQLValue>{{"c", SQLValue("c1")}, {"d", SQLValue("d1")}}));
+
+    // A statement whose table is gone fails, and runs again once the table is back.
+    db.execScript("DROP TABLE t;");
+    EXPECT_THROW(db.query(all), QuilletDatabaseError);
+    db.execScript("CREATE TABLE t (e TEXT);");
+    EXPECT_TRUE(db.query(all).empty());
+}
+
+TEST(QuilletDatabaseStatements, ReusedTextStartsWithoutTheLastRunsParametersOrErrors) {
+    QuilletDatabase db(":memory:");
+    db.execScript("CREATE TABLE t (k TEXT PRIMARY KEY, v TEXT);");
+    const std::string insert = "INSERT INTO t (k, v) VALUES (?, ?)";
+    db.execute(insert, {"a", "first"});
+    // The same text with one parameter fewer leaves the second placeholder NULL, not "first".
+    db.execute(insert, {"b"});
+    EXPECT_EQ(db.queryOne("SELECT v FROM t WHERE k = 'b'")->values.at("v"), SQLValue());
+    // A failed run does not spoil the next one.
+    EXPECT_THROW(db.execute(insert, {"a", "again"}), QuilletDatabaseError);
+    db.execute(insert, {"c", "third"});
+    EXPECT_EQ(db.queryOne("SELECT COUNT(*) AS n FROM t")->intOrZero("n"), 3);
+    // A query read only in part (queryOne reads all rows) leaves nothing open: a write still commits.
+    EXPECT_TRUE(db.queryOne("SELECT k FROM t ORDER BY k"));
+    db.inTransaction([&] { db.execute(insert, {"d", "fourth"}); });
+    EXPECT_EQ(db.queryOne("SELECT COUNT(*) AS n FROM t")->intOrZero("n"), 4);
+
+    db.close();
+    EXPECT_THROW(db.query("SELECT k FROM t"), QuilletDatabaseError);
+    EXPECT_THROW(db.execute(insert, {"e", "fifth"}), QuilletDatabaseError);
+}
+
+TEST(QuilletDatabaseStatements, ThreadsSharingOneTextEachGetTheirOwnRows) {
+    TempDir dir;
+    QuilletDatabase db((dir / "quillet.db").string());
+    db.execScript("CREATE TABLE t (k INTEGER PRIMARY KEY, v TEXT);");
+    db.inTransaction([&] {
+        for (int k = 0; k < 200; ++k)
+            db.execute("INSERT INTO t (k, v) VALUES (?, ?)", {SQLValue::int_(k), "v" + std::to_string(k)});
+    });
+    const std::string read = "SELECT k, v FROM t WHERE k >= ? AND k < ? ORDER BY k";
+    std::atomic<int> wrong{0};
+    const auto worker = [&](int offset) {
+        for (int round = 0; round < 300; ++round) {
+            const int from = (offset + round) % 190;
+            const auto run = [&] {
+                const auto rows = db.query(read, {SQLValue::int_(from), SQLValue::int_(from + 10)});
+                if (rows.size() != 10 || rows.front().intOrZero("k") != from ||
+                    rows.back().stringOrEmpty("v") != "v" + std::to_string(from + 9))
+                    ++wrong;
+            };
+            if (round % 3 == 0)
+                db.inTransaction(run);
+            else
+                run();
+        }
+    };
+    std::thread a(worker, 0), b(worker, 77), c(worker, 150);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

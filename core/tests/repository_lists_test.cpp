@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "quillet/clock.h"
+#include "quillet/ids.h"
 #include "quillet/records.h"
 #include "quillet/repository.h"
 #include "support/item_rows.h"
@@ -291,6 +297,82 @@ TEST_F(RepositoryLists, NoteCapturedOnAnEarlierDayLeavesToday) {
                 ElementsAre(note.id));
     EXPECT_THAT(list(PillFilter::today), IsEmpty());
     EXPECT_THAT(list(PillFilter::note), ElementsAre(note.id));
+}
+
+// The list statement narrows the rows by index before the day test; whatever the zone and however
+// a stamp is written, it must never drop a row the day test keeps. Stamps one minute either side
+// of each local midnight around today, in the zones furthest ahead of and behind UTC, written in
+// UTC and with offsets, with and without "Z", fractions and colons, and after a leading blank.
+TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
+    constexpr Instant midnightUTC = 1738540800.0; // 2025-02-03T00:00:00Z
+    const auto withOffset = [](Instant instant, int minutes) {
+        // The wall time at that offset, written with it.
+        std::string text = QuilletIDs::utcNowISO(instant + minutes * 60.0);
+        text.pop_back();
+        if (minutes == 0) return text + "Z";
+        char sign = minutes < 0 ? '-' : '+';
+        const int magnitude = std::abs(minutes);
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", sign, magnitude / 60, magnitude % 60);
+        return text + buffer;
+    };
+    const std::vector<std::function<std::string(Instant)>> forms{
+        [](Instant t) { return QuilletIDs::utcNowISO(t); },
+        [](Instant t) { return QuilletIDs::utcNowISO(t).substr(0, 19) + "Z"; },
+        [](Instant t) { return QuilletIDs::utcNowISO(t).substr(0, 19) + "z"; },
+        [&](Instant t) { return withOffset(t, 14 * 60); },
+        [&](Instant t) { return withOffset(t, -12 * 60); },
+        [&](Instant t) { return withOffset(t, 5 * 60 + 30); },
+        [&](Instant t) { return withOffset(t, -(23 * 60 + 59)); },
+        [&](Instant t) { return withOffset(t, 23 * 60 + 59).substr(0, 19) + "+2359"; },
+        [](Instant t) { return " " + QuilletIDs::utcNowISO(t); },
+        [](Instant t) { return "\xE3\x80\x80" + QuilletIDs::utcNowISO(t); }, // ideographic space
+    };
+    struct Zone {
+        const char* name;
+        int offsetMinutes;
+    };
+    for (const Zone zone : {Zone{"Pacific/Kiritimati", 14 * 60}, Zone{"Etc/GMT+12", -12 * 60}}) {
+        SCOPED_TRACE(zone.name);
+        auto zoneDb = std::make_shared<QuilletDatabase>(":memory:");
+        const Instant localMidnight = midnightUTC - zone.offsetMinutes * 60.0;
+        QuilletRepository zoned{zoneDb, Clock::fixed(localMidnight + 12 * 3600.0, zone.name)};
+        const auto icuZone = timeZoneNamed(zone.name);
+
+        std::vector<std::string> kept, keptWithDone;
+        int n = 0;
+        const auto add = [&](const ItemRow& row, const std::string& stamp, bool doneOnly) {
+            testing::insertItemRow(*zoneDb, row);
+            if (QuilletIDs::utcISOToLocalDate(stamp, *icuZone) != today) return;
+            if (!doneOnly) kept.push_back(row.id);
+            keptWithDone.push_back(row.id);
+        };
+        for (const Instant edge :
+             {localMidnight - 86400.0, localMidnight, localMidnight + 86400.0, localMidnight + 2 * 86400.0}) {
+            for (const Instant at : {edge - 60.0, edge + 60.0}) { // 23:59 and 00:01 local
+                for (const auto& form : forms) {
+                    const std::string stamp = form(at);
+                    const std::string id = std::to_string(n++);
+                    add({.id = "note" + id, .kind = "note", .createdAt = stamp}, stamp, false);
+                    add({.id = "task" + id, .createdAt = stamp}, stamp, false);
+                    add({.id = "done" + id, .status = "done", .completedAt = stamp, .createdAt = stamp},
+                        stamp, true);
+                    add({.id = "undone" + id, .status = "done", .createdAt = stamp, .updatedAt = stamp},
+                        stamp, true);
+                }
+            }
+        }
+        // Texts that do not parse count by their first ten characters.
+        add({.id = "text-today", .kind = "note", .createdAt = std::string(today) + " 23:59"},
+            std::string(today) + " 23:59", false);
+        add({.id = "text-other", .kind = "note", .createdAt = "2025-02-04 00:01"}, "2025-02-04 00:01", false);
+
+        ASSERT_GE(kept.size(), 20u);
+        EXPECT_THAT(ids(zoned.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
+                    UnorderedElementsAreArray(kept));
+        EXPECT_THAT(ids(zoned.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", true)),
+                    UnorderedElementsAreArray(keptWithDone));
+    }
 }
 
 } // namespace

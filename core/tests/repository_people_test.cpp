@@ -231,6 +231,51 @@ TEST_F(PeopleTest, GetOrCreateMatchesNamesAndAliasesInListOrder) {
     EXPECT_EQ(rows[0].payload, expected);
 }
 
+// Names are found through stored keys; rows written outside the repository (as a pull writes
+// them) and names that SQL cannot fold must be found exactly as a walk over every person would.
+TEST_F(PeopleTest, GetOrCreateFindsPeopleWrittenAnyWay) {
+    const auto insertRow = [&](const std::string& id, const std::string& name,
+                               const std::string& aliasesJson) {
+        db->execute(
+            "INSERT INTO people (id, name, aliases_json, created_at, updated_at) VALUES (?, ?, ?, 't', 't')",
+            {id, name, aliasesJson});
+    };
+    insertRow("umlaut", "\xC3\x84rger", "[]");                 // Ärger: folded by Unicode only
+    insertRow("kelvin", "\xE2\x84\xAAim", "[]");               // KELVIN SIGN + "im" lower-cases to "kim"
+    insertRow("broken", "Budi", "not json");                   // no aliases, found by name
+    insertRow("mixed", "Sari", R"(["Bu Ana", 5, "e\u0301"])"); // aliases: text, number, decomposed é
+    insertRow("gone", "Tono", "[]");
+    db->execute("UPDATE people SET deleted_at = 't' WHERE id = 'gone'");
+    insertRow("renamed", "Old Name", "[]");
+    db->execute("UPDATE people SET name = 'Wati' WHERE id = 'renamed'");
+
+    struct Case {
+        const char* name;
+        const char* found; // nullptr: a new person
+    };
+    for (const Case c : std::vector<Case>{{"\xC3\xA4RGER", "umlaut"},
+                                          {"KIM", "kelvin"},
+                                          {"budi", "broken"},
+                                          {"BU ANA", "mixed"},
+                                          {"5", "mixed"},
+                                          {"\xC3\xA9", "mixed"}, // composed é matches the decomposed alias
+                                          {"wati", "renamed"},
+                                          {"Old Name", nullptr},
+                                          {"Tono", nullptr}}) {
+        const std::string id =
+            db->inTransaction([&] { return PeopleRepositoryTestAccess::getOrCreatePerson(repo, c.name); });
+        if (c.found)
+            EXPECT_EQ(id, c.found) << c.name;
+        else
+            EXPECT_EQ(repo.getPerson(id)->name, c.name);
+    }
+    // The person created for "Tono" is found again, not the tombstoned one.
+    const std::string tono =
+        db->inTransaction([&] { return PeopleRepositoryTestAccess::getOrCreatePerson(repo, "tono"); });
+    EXPECT_NE(tono, "gone");
+    EXPECT_EQ(repo.getPerson(tono)->name, "Tono");
+}
+
 class PersonDeletionTest : public PeopleTest {
 protected:
     Person person = make("Budi");

@@ -2,6 +2,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/console_log.h"
+#include "platform/contacts_source.h"
 #include "platform/handover_reader.h"
 #include "platform/haptics.h"
 #include "platform/scheduler.h"
@@ -25,6 +26,8 @@ struct AppServices {
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<HandoverReader> handoverReader;
     std::shared_ptr<ConsoleLog> console;
+    // Null: the store reads the address book from the contacts folder of the settings.
+    std::shared_ptr<ContactsSource> contactsSource = nullptr;
     // Null: the store makes the real one over its repository, cache folder and worker pool.
     std::shared_ptr<SyncBackend> syncBackend = nullptr;
 };

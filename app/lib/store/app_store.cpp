@@ -68,6 +68,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     updateRowContext();
     connect(this, &AppStore::activeGoalIdChanged, this, updateRowContext);
 
+    wireActions();
     reloadAll();
 }
 

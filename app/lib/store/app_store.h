@@ -6,6 +6,9 @@
 #include "models/person_list_model.h"
 #include "platform/app_services.h"
 #include "store/health_check_result_value.h"
+#include "store/contacts_access_prompt.h"
+#include "store/goal_people_actions.h"
+#include "store/item_actions.h"
 #include "store/incoming_contacts_import.h"
 #include "store/incoming_shared_file.h"
 #include "store/list_state.h"
@@ -251,12 +254,21 @@ public:
     std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
                                                    ItemKind kind);
 
-    // ---- Life ----
-    void requestSync() override { syncNow(false); }
-    void shutdown() override;
-
-    // ---- Stand-ins until the item and people actions land (app_store_pending.cpp); the landed
-    // versions replace this whole block ----
+    // ---- Item actions (QML passes an item's id; the item is taken as last loaded) ----
+    ItemActions& itemActions() { return *itemActions_; }
+    void toggleDone(const Item& item) { itemActions_->toggleDone(item); }
+    void toggleWaiting(const Item& item) { itemActions_->toggleWaiting(item); }
+    void toggleKind(const Item& item) { itemActions_->toggleKind(item); }
+    void bringItemToToday(const Item& item) { itemActions_->bringItemToToday(item); }
+    void archiveItem(const Item& item) { itemActions_->archiveItem(item); }
+    void copyItemText(const Item& item) { itemActions_->copyItemText(item); }
+    void deleteItem(const Item& item) { itemActions_->deleteItem(item); }
+    bool updateItem(const std::string& itemId, const ItemPatch& patch) {
+        return itemActions_->updateItem(itemId, patch);
+    }
+    void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
+        itemActions_->setItemDate(itemId, isoDate);
+    }
     Q_INVOKABLE void toggleDone(const QString& itemId);
     Q_INVOKABLE void toggleWaiting(const QString& itemId);
     Q_INVOKABLE void toggleKind(const QString& itemId);
@@ -264,10 +276,41 @@ public:
     Q_INVOKABLE void archiveItem(const QString& itemId);
     Q_INVOKABLE void copyItemText(const QString& itemId);
     Q_INVOKABLE void deleteItem(const QString& itemId);
-    Q_INVOKABLE void openWhatsApp(const QString& phone);
-    Q_INVOKABLE void callPhone(const QString& phone);
-    Q_INVOKABLE void copyPhone(const QString& phone);
-    // ---- end of stand-ins ----
+    // A null or empty day clears the date.
+    Q_INVOKABLE void setItemDate(const QString& itemId, const QVariant& isoDate);
+    Q_INVOKABLE void performUndo() { itemActions_->performUndo(); }
+    Q_INVOKABLE void bringAllCarryoverToToday() { itemActions_->bringAllCarryoverToToday(); }
+    Q_INVOKABLE void parkAllCarryover() { itemActions_->parkAllCarryover(); }
+
+    // ---- Goal and people actions ----
+    GoalPeopleActions& goalPeopleActions() { return *goalPeopleActions_; }
+    // False when storage refused it; the editor keeps its input then. A null palette index lets
+    // the goal take the next colour.
+    Q_INVOKABLE bool createGoal(const QString& title, const QStringList& keywords, const QVariant& paletteIdx = {});
+    Q_INVOKABLE bool updateGoal(const QString& goalId, const QString& title, const QStringList& keywords,
+                                int paletteIdx);
+    void deleteGoal(const Goal& goal) { goalPeopleActions_->deleteGoal(goal); }
+    Q_INVOKABLE void deleteGoal(const QString& goalId);
+    std::optional<Person> promoteAppleContact(const AppleContactCandidate& candidate, bool silent) {
+        return goalPeopleActions_->promoteAppleContact(candidate, silent);
+    }
+    QFuture<int> importAppleContacts(const QList<AppleContactCandidate>& candidates) {
+        return goalPeopleActions_->importAppleContacts(candidates);
+    }
+    void deletePerson(const Person& person) { goalPeopleActions_->deletePerson(person); }
+    Q_INVOKABLE void deletePerson(const QString& personId);
+    Q_INVOKABLE void openWhatsApp(const QString& phone) { goalPeopleActions_->openWhatsApp(phone); }
+    Q_INVOKABLE void callPhone(const QString& phone) { goalPeopleActions_->callPhone(phone); }
+    Q_INVOKABLE void copyPhone(const QString& phone) { goalPeopleActions_->copyPhone(phone); }
+
+    // ---- Address book ----
+    ContactsSource& contactsSource() const { return *services_.contactsSource; }
+    // The window's answer to contactsAccessRequested.
+    Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
+
+    // ---- Life ----
+    void requestSync() override { syncNow(false); }
+    void shutdown() override;
 
 signals:
     void itemsChanged();
@@ -305,6 +348,9 @@ signals:
     // Every syncNow and testConnection ends with one of these.
     void syncFinished(const quillet::app::SyncResultValue& result);
     void connectionTested(const quillet::app::HealthCheckResultValue& result);
+    // The window asks "Allow Quillet to read the contacts in <folder>?" and answers with
+    // answerContactsAccess().
+    void contactsAccessRequested(const QString& folder);
 
 private:
     friend class ListLoader;
@@ -321,6 +367,11 @@ private:
     void setDoneTodayCount(int count);
     void setOutboxPending(int count);
     void setLastPulledSeq(qint64 seq);
+
+    // Builds the action objects and the address-book prompt over this store.
+    void wireActions();
+    // The item as last loaded into a list, else as stored; none when it is gone.
+    std::optional<Item> knownItem(const QString& itemId) const;
 
     // Runs `change`, then notifies the derived values whose result it changed.
     template <typename Change> void changingDerived(Change&& change);
@@ -391,6 +442,10 @@ private:
     QThreadPool workers_;
     std::unique_ptr<ToastController> toasts_;
     std::unique_ptr<SyncController> sync_;
+    // ---- Actions ----
+    std::unique_ptr<ItemActions> itemActions_;
+    std::unique_ptr<GoalPeopleActions> goalPeopleActions_;
+    ContactsAccessPrompt contactsAccess_;
 };
 
 } // namespace quillet::app

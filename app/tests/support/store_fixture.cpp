@@ -40,6 +40,7 @@ AppServices StoreFixture::services() {
                        .scheduler = scheduler,
                        .handoverReader = handover,
                        .console = console,
+                       .contactsSource = nullptr,
                        .syncBackend = nullptr};
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quillet {
+
+class StatementCache;
 
 // The one SQLite connection of the app. Every statement and every whole transaction runs under
 // one recursive lock, so the main thread and the sync thread never interleave inside a
@@ -60,15 +63,18 @@ public:
     // begins, commits and rolls back; an error caught by an enclosing body stays committed with it.
     template <class Body> std::invoke_result_t<Body&> inTransaction(Body&& body);
 
-    // Idempotent. Afterwards every statement throws executeFailed("Database closed").
+    // Idempotent. Afterwards every statement throws executeFailed("Database closed"). A file
+    // database first lets SQLite refresh the planner's statistics where they are stale.
     void close();
 
     // sync_state.device_id, or "" when there is none or the database cannot be read.
     std::string deviceId();
 
 private:
+    class CachedStatement;
+
     void bind(const std::vector<SQLValue>& params, sqlite3_stmt* statement);
-    sqlite3_stmt* prepare(const std::string& sql);
+    bool runCachedScript(const std::string& sql);
     void rollbackQuietly();
     void commitOrRollback();
     void runSchema();
@@ -78,6 +84,7 @@ private:
     std::string path_;
     Clock clock_;
     sqlite3* db_ = nullptr;
+    std::unique_ptr<StatementCache> statements_;
     std::recursive_mutex lock_;
     std::int64_t txDepth_ = 0;
 };

@@ -230,7 +230,9 @@ private:
 
     // Complete items for rows of `items` (plus a category_name column), in row order, with one
     // statement per kind of link.
-    std::vector<Item> hydrateItems(const std::vector<SQLRow>& rows);
+    // `written`: the subtasks of the one row createItem has just written; such an item has no
+    // attachments yet, so neither list is read back.
+    std::vector<Item> hydrateItems(const std::vector<SQLRow>& rows, const std::vector<Subtask>* written = nullptr);
     // Make the item's live links equal to the given ids, inside the caller's transaction.
     void syncItemGoals(const std::string& itemId, const std::vector<std::string>& newGoalIds,
                        const std::string& now);

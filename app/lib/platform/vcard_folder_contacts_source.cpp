@@ -1,0 +1,74 @@
+#include "platform/vcard_folder_contacts_source.h"
+
+#include "platform/vcard_folder_reader.h"
+#include "store/store_settings.h"
+
+#include <QPromise>
+#include <QSettings>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+namespace quillet::app {
+
+namespace {
+const QString granted = QStringLiteral("granted");
+const QString denied = QStringLiteral("denied");
+} // namespace
+
+VCardFolderContactsSource::VCardFolderContactsSource(QObject* parent) : QObject(parent) {
+    pool_.setMaxThreadCount(1);
+}
+
+VCardFolderContactsSource::~VCardFolderContactsSource() {
+    pool_.waitForDone();
+}
+
+QString VCardFolderContactsSource::folder() {
+    return QSettings()
+        .value(QLatin1String(StoreSettings::contactsFolderKey), StoreSettings::defaultContactsFolder())
+        .toString();
+}
+
+ContactsAuthorization VCardFolderContactsSource::authorizationStatus() const {
+    const QSettings settings;
+    const QString key = QLatin1String(accessKey);
+    if (!settings.contains(key)) return ContactsAuthorization::notDetermined;
+    return settings.value(key).toString() == granted ? ContactsAuthorization::authorized
+                                                     : ContactsAuthorization::denied;
+}
+
+QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
+    switch (authorizationStatus()) {
+    case ContactsAuthorization::authorized:
+        return QtFuture::makeReadyFuture(true);
+    case ContactsAuthorization::denied:
+        return QtFuture::makeReadyFuture(false);
+    case ContactsAuthorization::notDetermined:
+        break;
+    }
+    if (!prompt_) return QtFuture::makeReadyFuture(false);
+    return prompt_(folder()).then(this, [](bool allowed) {
+        QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
+        return allowed;
+    });
+}
+
+QFuture<QList<AppleContactCandidate>> VCardFolderContactsSource::fetchAllContacts(bool onlyWithPhone) {
+    auto promise = std::make_shared<QPromise<QList<AppleContactCandidate>>>();
+    QFuture<QList<AppleContactCandidate>> result = promise->future();
+    promise->start();
+    const auto finish = [promise](const QList<AppleContactCandidate>& list) {
+        promise->addResult(list);
+        promise->finish();
+    };
+    requestAccessIfNeeded().then(this, [this, onlyWithPhone, finish](bool allowed) {
+        if (!allowed) {
+            finish({});
+            return;
+        }
+        QtConcurrent::run(&pool_, &VCardFolderReader::read, folder(), onlyWithPhone).then(this, finish);
+    });
+    return result;
+}
+
+} // namespace quillet::app

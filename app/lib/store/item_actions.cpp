@@ -1,0 +1,155 @@
+#include "store/item_actions.h"
+
+#include "store/conversions.h"
+
+#include <quillet/ids.h>
+#include <quillet/text.h>
+
+namespace quillet::app {
+
+namespace {
+constexpr std::size_t doneTitleLength = 22;
+constexpr std::size_t deletedTitleLength = 20;
+} // namespace
+
+QString ItemActions::shortenedTitle(const std::string& title, std::size_t maxGraphemes) {
+    if (text::graphemeCount(title) <= maxGraphemes) return qs(title);
+    return qs(text::graphemePrefix(title, maxGraphemes)) + QChar(0x2026);
+}
+
+void ItemActions::toggleDone(Item item) {
+    const bool wasDone = item.status == ItemStatus::done;
+    try {
+        ctx_.repo->updateItem(item.id, ItemPatch{.status = wasDone ? ItemStatus::todo : ItemStatus::done});
+    } catch (const std::exception& error) {
+        ctx_.logError("toggleDone", error);
+        return;
+    }
+    ctx_.services.haptics->impact(HapticStyle::medium);
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+    if (wasDone)
+        ctx_.toast(QStringLiteral("Moved to Todo"));
+    else
+        ctx_.showToast(QStringLiteral("Done: ") + shortenedTitle(item.title, doneTitleLength), qs(item.id),
+                       false, item.status);
+}
+
+// A failed update shows no toast: it would report the change as made.
+void ItemActions::toggleWaiting(Item item) {
+    const bool wasWaiting = item.status == ItemStatus::waiting;
+    if (updateItem(item.id, ItemPatch{.status = wasWaiting ? ItemStatus::todo : ItemStatus::waiting}))
+        ctx_.toast(wasWaiting ? QStringLiteral("Cleared Waiting") : QStringLiteral("Marked Waiting"));
+}
+
+void ItemActions::toggleKind(Item item) {
+    const bool wasTask = item.kind == ItemKind::task;
+    if (updateItem(item.id, ItemPatch{.kind = wasTask ? ItemKind::note : ItemKind::task}))
+        ctx_.toast(wasTask ? QStringLiteral("Moved to Note") : QStringLiteral("Moved to Task"));
+}
+
+void ItemActions::bringItemToToday(Item item) {
+    const Clock& clock = ctx_.services.clock;
+    const std::string today = QuilletIDs::localTodayISO(clock.now(), *clock.timeZone());
+    if (updateItem(item.id, ItemPatch{.targetDate = today})) ctx_.toast(QStringLiteral("Moved to Today"));
+}
+
+void ItemActions::archiveItem(Item item) {
+    if (updateItem(item.id, ItemPatch{.status = ItemStatus::archived}))
+        ctx_.toast(QStringLiteral("Archived"));
+}
+
+void ItemActions::copyItemText(Item item) {
+    ctx_.services.clipboard->setText(qs(item.title));
+    ctx_.services.haptics->impact(HapticStyle::light);
+    ctx_.toast(QStringLiteral("Copied"));
+}
+
+void ItemActions::deleteItem(Item item) {
+    try {
+        ctx_.repo->deleteItem(item.id);
+    } catch (const std::exception& error) {
+        ctx_.logError("deleteItem", error);
+        return;
+    }
+    ctx_.services.haptics->impact(HapticStyle::light);
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+    ctx_.showToast(QStringLiteral("Deleted: ") + shortenedTitle(item.title, deletedTitleLength), qs(item.id),
+                   true, std::nullopt);
+}
+
+bool ItemActions::updateItem(const std::string& itemId, const ItemPatch& patch) {
+    try {
+        ctx_.repo->updateItem(itemId, patch);
+    } catch (const std::exception& error) {
+        ctx_.logError("updateItem", error);
+        return false;
+    }
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+    return true;
+}
+
+void ItemActions::setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
+    try {
+        ctx_.repo->setItemDate(itemId, isoDate);
+    } catch (const std::exception& error) {
+        ctx_.logError("setItemDate", error);
+        return;
+    }
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+}
+
+void ItemActions::performUndo() {
+    const std::optional<ToastBannerState> toast = ctx_.currentToast();
+    if (!toast || !toast->undoItemId) return;
+    ctx_.dismissToast();
+    const std::string itemId = toStd(*toast->undoItemId);
+    try {
+        if (toast->undoWasDelete)
+            ctx_.repo->restoreItem(itemId);
+        else if (toast->undoPreviousStatus)
+            ctx_.repo->updateItem(itemId, ItemPatch{.status = *toast->undoPreviousStatus});
+    } catch (const std::exception& error) {
+        ctx_.logError("undo", error);
+        return;
+    }
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+}
+
+void ItemActions::bringAllCarryoverToToday() {
+    const std::vector<Item> tasks = ctx_.carryoverTasks();
+    std::vector<std::string> ids;
+    for (const Item& item : tasks)
+        ids.push_back(item.id);
+    try {
+        ctx_.repo->bringCarryoverToToday(ids);
+    } catch (const std::exception& error) {
+        ctx_.logError("bringCarryover", error);
+        return;
+    }
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+    ctx_.toast(QStringLiteral("Moved %1 to Today").arg(tasks.size()));
+}
+
+void ItemActions::parkAllCarryover() {
+    const std::vector<Item> tasks = ctx_.carryoverTasks();
+    std::vector<std::string> ids;
+    for (const Item& item : tasks)
+        ids.push_back(item.id);
+    try {
+        ctx_.repo->parkCarryoverToBacklog(ids);
+    } catch (const std::exception& error) {
+        ctx_.logError("parkCarryover", error);
+        return;
+    }
+    ctx_.reloadAll();
+    ctx_.scheduleDebouncedSync();
+    ctx_.toast(QStringLiteral("Parked %1 to All").arg(tasks.size()));
+}
+
+} // namespace quillet::app

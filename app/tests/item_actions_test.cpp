@@ -1,0 +1,308 @@
+#include "support/store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <quillet/item_patch.h>
+
+// Readable failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+using namespace quillet;
+using namespace quillet::app;
+using quillet::app::testing::StoreFixture;
+
+namespace {
+
+Item addTask(AppStore& store, const std::string& title, ItemStatus status = ItemStatus::todo,
+             std::optional<std::string> date = std::nullopt) {
+    Item item = store.repo().createItem(title, title, ItemKind::task, status, ItemPriority::normal, "", date);
+    store.reloadAll();
+    return item;
+}
+
+ItemStatus storedStatus(AppStore& store, const std::string& id) {
+    return store.repo().getItem(id)->status;
+}
+
+// Every later update of an item fails in storage.
+void failItemUpdates(AppStore& store) {
+    store.db().execScript("CREATE TRIGGER fail_updates BEFORE UPDATE ON items BEGIN "
+                          "SELECT RAISE(ABORT, 'no updates'); END;");
+}
+
+ToastBannerState plain(const QString& message) {
+    return ToastBannerState{
+        .message = message, .undoItemId = {}, .undoWasDelete = false, .undoPreviousStatus = {}};
+}
+
+ToastBannerState toastOf(const AppStore& store) {
+    return store.toast().value_or(plain("<none>"));
+}
+
+const std::string family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"; // one grapheme
+
+} // namespace
+
+TEST(ItemActions, ToastTitlesAreShortenedByGraphemes) {
+    struct Case {
+        std::string title;
+        bool deleting;
+        QString message;
+    };
+    const std::string t21 = "abcdefghijklmnopqrstu";
+    const std::string t22 = family + "bcdefghijklmnopqrstuv"; // the emoji family counts one
+    const std::string t23 = t22 + "w";
+    const std::vector<Case> cases{
+        {t22, false, "Done: " + QString::fromStdString(t22)},
+        {t23, false, "Done: " + QString::fromStdString(t22) + QChar(0x2026)},
+        {t21, true, "Deleted: abcdefghijklmnopqrst" + QString(QChar(0x2026))},
+        {"Beli susu", true, "Deleted: Beli susu"},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Item item = addTask(store, c.title);
+        // Passed straight from a loaded list, which the action's reload replaces.
+        const Item& loaded = store.recentItems().at(0);
+        c.deleting ? store.deleteItem(loaded) : store.toggleDone(loaded);
+        const ToastBannerState toast = toastOf(store);
+        EXPECT_EQ(toast.message, c.message);
+        EXPECT_EQ(toast.undoItemId, QString::fromStdString(item.id));
+        EXPECT_EQ(toast.undoWasDelete, c.deleting);
+        EXPECT_EQ(toast.undoPreviousStatus, c.deleting ? std::nullopt : std::optional(ItemStatus::todo));
+    }
+}
+
+TEST(ItemActions, UndoOfCompletionPutsTheOldStatusBackOnce) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = addTask(store, "Laporan", ItemStatus::archived);
+
+    store.toggleDone(item);
+    EXPECT_EQ(storedStatus(store, item.id), ItemStatus::done);
+    EXPECT_EQ(f.haptics->impacts, std::vector{HapticStyle::medium});
+
+    store.performUndo();
+    EXPECT_EQ(storedStatus(store, item.id), ItemStatus::archived);
+    EXPECT_FALSE(store.toast());
+
+    // Nothing left to undo: a later change stays.
+    store.repo().updateItem(item.id, ItemPatch{.status = ItemStatus::waiting});
+    store.performUndo();
+    EXPECT_EQ(storedStatus(store, item.id), ItemStatus::waiting);
+    EXPECT_TRUE(f.console->lines.isEmpty());
+}
+
+TEST(ItemActions, ANewerToastEndsTheUndo) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = addTask(store, "Telepon Budi");
+    // As QML calls them: by id, with the item as last loaded.
+    const QString id = QString::fromStdString(item.id);
+    store.toggleDone(id);
+    EXPECT_EQ(toastOf(store).message, "Done: Telepon Budi");
+    store.copyItemText(id);
+    EXPECT_EQ(f.clipboard->text(), "Telepon Budi");
+    EXPECT_EQ(toastOf(store), plain("Copied"));
+    store.performUndo();
+    EXPECT_EQ(storedStatus(store, item.id), ItemStatus::done);
+    EXPECT_EQ(f.haptics->impacts, (std::vector{HapticStyle::medium, HapticStyle::light}));
+}
+
+TEST(ItemActions, ReopeningADoneItemOffersNoUndo) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = addTask(store, "Selesai", ItemStatus::done);
+    store.toggleDone(item);
+    EXPECT_EQ(storedStatus(store, item.id), ItemStatus::todo);
+    EXPECT_EQ(toastOf(store), plain("Moved to Todo"));
+    EXPECT_EQ(f.haptics->impacts, std::vector{HapticStyle::medium});
+}
+
+TEST(ItemActions, UndoOfDeleteRestoresTheItem) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = addTask(store, "Hapus aku", ItemStatus::todo, "2025-01-02");
+    store.deleteItem(item);
+    EXPECT_EQ(f.haptics->impacts, std::vector{HapticStyle::light});
+    EXPECT_TRUE(store.items().empty());
+    store.performUndo();
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].id, item.id);
+    EXPECT_FALSE(store.toast());
+}
+
+TEST(ItemActions, OneFieldChangesAndTheirToasts) {
+    struct Case {
+        const char* name;
+        ItemStatus status;
+        ItemKind kind;
+        void (AppStore::*action)(const Item&);
+        QString message;
+        std::function<bool(const Item&)> stored;
+    };
+    const std::vector<Case> cases{
+        {"mark waiting", ItemStatus::todo, ItemKind::task, &AppStore::toggleWaiting, "Marked Waiting",
+         [](const Item& i) { return i.status == ItemStatus::waiting; }},
+        {"clear waiting", ItemStatus::waiting, ItemKind::task, &AppStore::toggleWaiting, "Cleared Waiting",
+         [](const Item& i) { return i.status == ItemStatus::todo; }},
+        {"task to note", ItemStatus::todo, ItemKind::task, &AppStore::toggleKind, "Moved to Note",
+         [](const Item& i) { return i.kind == ItemKind::note; }},
+        {"note to task", ItemStatus::todo, ItemKind::note, &AppStore::toggleKind, "Moved to Task",
+         [](const Item& i) { return i.kind == ItemKind::task; }},
+        // 17:30 UTC is already the next day in Jakarta.
+        {"to today", ItemStatus::todo, ItemKind::task, &AppStore::bringItemToToday, "Moved to Today",
+         [](const Item& i) { return i.targetDate == "2025-01-02"; }},
+        {"archive", ItemStatus::todo, ItemKind::task, &AppStore::archiveItem, "Archived",
+         [](const Item& i) { return i.status == ItemStatus::archived; }},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Item item = store.repo().createItem("Rapat", "Rapat", c.kind, c.status, ItemPriority::normal,
+                                                  "", std::string("2024-12-30"));
+        (store.*c.action)(item);
+        EXPECT_TRUE(c.stored(*store.repo().getItem(item.id))) << c.name;
+        EXPECT_EQ(toastOf(store), plain(c.message)) << c.name;
+        EXPECT_TRUE(f.haptics->impacts.empty()) << c.name;
+
+        // The same change refused by storage: one line, no toast.
+        StoreFixture failing;
+        AppStore& other = failing.store();
+        const Item again = other.repo().createItem("Rapat", "Rapat", c.kind, c.status, ItemPriority::normal);
+        failItemUpdates(other);
+        (other.*c.action)(again);
+        EXPECT_FALSE(other.toast()) << c.name;
+        ASSERT_EQ(failing.console->lines.size(), 1) << c.name;
+        EXPECT_TRUE(failing.console->lines[0].startsWith("[Quillet updateItem error] ")) << c.name;
+    }
+}
+
+TEST(ItemActions, FailuresLogTheirOperationAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&, const Item&)> act;
+        QString prefix;
+    };
+    const std::vector<Case> cases{
+        {"done", [](AppStore& s, const Item& i) { s.toggleDone(i); }, "[Quillet toggleDone error] "},
+        {"date", [](AppStore& s, const Item& i) { s.setItemDate(i.id, "2025-02-01"); },
+         "[Quillet setItemDate error] "},
+        {"delete", [](AppStore& s, const Item& i) { s.deleteItem(i); }, "[Quillet deleteItem error] "},
+        {"carry over", [](AppStore& s, const Item&) { s.bringAllCarryoverToToday(); },
+         "[Quillet bringCarryover error] "},
+        {"park", [](AppStore& s, const Item&) { s.parkAllCarryover(); }, "[Quillet parkCarryover error] "},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Item item = addTask(store, "Lama", ItemStatus::todo, "2024-12-30");
+        ASSERT_EQ(store.carryoverTasks().size(), 1u);
+        failItemUpdates(store);
+        c.act(store, item);
+        ASSERT_EQ(f.console->lines.size(), 1) << c.name;
+        EXPECT_TRUE(f.console->lines[0].startsWith(c.prefix)) << c.name << f.console->lines[0].toStdString();
+        EXPECT_FALSE(store.toast()) << c.name;
+        EXPECT_TRUE(f.haptics->impacts.empty()) << c.name;
+    }
+}
+
+TEST(ItemActions, CarryoverMovesOrParksEveryListedTask) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    store.bringAllCarryoverToToday();
+    EXPECT_EQ(toastOf(store), plain("Moved 0 to Today"));
+    store.parkAllCarryover();
+    EXPECT_EQ(toastOf(store), plain("Parked 0 to All"));
+
+    const Item a = addTask(store, "Satu", ItemStatus::todo, "2024-12-30");
+    const Item b = addTask(store, "Dua", ItemStatus::todo, "2024-12-31");
+    store.bringAllCarryoverToToday();
+    EXPECT_EQ(toastOf(store), plain("Moved 2 to Today"));
+    EXPECT_EQ(store.repo().getItem(a.id)->targetDate, "2025-01-02");
+    EXPECT_TRUE(store.carryoverTasks().empty());
+
+    store.repo().setItemDate(b.id, "2024-12-01");
+    store.reloadAll();
+    store.parkAllCarryover();
+    EXPECT_EQ(toastOf(store), plain("Parked 1 to All"));
+    EXPECT_EQ(store.repo().getItem(b.id)->targetDate, std::nullopt);
+}
+
+// The steps after a change, in order, over a real repository.
+class ActionSteps : public ::testing::Test {
+protected:
+    struct StepHaptics : Haptics {
+        std::vector<std::string>* steps;
+        void impact(HapticStyle style) override {
+            steps->push_back(style == HapticStyle::medium ? "haptic medium" : "haptic light");
+        }
+    };
+
+    ActionContext context() {
+        ActionContext c;
+        c.repo = &store.repo();
+        c.services = f.services();
+        auto haptics = std::make_shared<StepHaptics>();
+        haptics->steps = &steps;
+        c.services.haptics = haptics;
+        c.reloadAll = [this] { steps.push_back("reload"); };
+        c.scheduleDebouncedSync = [this] { steps.push_back("sync"); };
+        c.showToast = [this](const QString& m, const std::optional<QString>&, bool,
+                             std::optional<ItemStatus>) {
+            steps.push_back("toast " + m.toStdString());
+            toast = plain(m);
+        };
+        c.currentToast = [this] { return toast; };
+        c.dismissToast = [this] { toast.reset(); };
+        c.carryoverTasks = [] { return std::vector<Item>{}; };
+        return c;
+    }
+
+    StoreFixture f;
+    AppStore& store = f.store();
+    std::vector<std::string> steps;
+    std::optional<ToastBannerState> toast;
+};
+
+TEST_F(ActionSteps, RepositoryHapticReloadSyncToast) {
+    using Steps = std::vector<std::string>;
+    const Item item = addTask(store, "Tugas");
+    const Item gone{.id = "no-such-item", .title = "Hilang"};
+    struct Case {
+        const char* name;
+        std::function<void(ItemActions&)> act;
+        Steps expected;
+    };
+    const std::vector<Case> cases{
+        {"done",
+         [&](ItemActions& a) { a.toggleDone(item); },
+         {"haptic medium", "reload", "sync", "toast Done: Tugas"}},
+        {"waiting",
+         [&](ItemActions& a) { a.toggleWaiting(item); },
+         {"reload", "sync", "toast Marked Waiting"}},
+        {"delete",
+         [&](ItemActions& a) { a.deleteItem(item); },
+         {"haptic light", "reload", "sync", "toast Deleted: Tugas"}},
+        {"copy", [&](ItemActions& a) { a.copyItemText(item); }, {"haptic light", "toast Copied"}},
+        {"date", [&](ItemActions& a) { a.setItemDate(item.id, std::nullopt); }, {"reload", "sync"}},
+        {"gone item still confirms",
+         [&](ItemActions& a) { a.toggleDone(gone); },
+         {"haptic medium", "reload", "sync", "toast Done: Hilang"}},
+        {"undo without a previous status",
+         [&](ItemActions& a) {
+             toast = plain("x");
+             toast->undoItemId = QString::fromStdString(item.id);
+             a.performUndo();
+         },
+         {"reload", "sync"}},
+    };
+    for (const Case& c : cases) {
+        steps.clear();
+        ItemActions actions(context());
+        c.act(actions);
+        EXPECT_EQ(steps, c.expected) << c.name;
+    }
+}
