@@ -206,7 +206,7 @@ TEST_F(IncomingFileSheetView, NewItemModeAndKindChips) {
 
 TEST_F(IncomingFileSheetView, CancelClosesWithoutDone) {
     ASSERT_TRUE(show(incomingFile("a.pdf", 10)));
-    QSignalSpy done(sheet, SIGNAL(done(QVariant)));
+    QSignalSpy done(sheet, SIGNAL(done(QString)));
     clickQuickItem(find("cancelButton"));
     EXPECT_EQ(events, QStringList{"dismiss"});
     EXPECT_EQ(done.count(), 0);
@@ -217,7 +217,7 @@ TEST_F(IncomingFileSheetView, CancelClosesWithoutDone) {
 TEST_F(IncomingFileSheetView, AttachRowAttachesThenDismissesThenCallsBack) {
     const Item target = add("Quarterly report", ItemKind::task);
     ASSERT_TRUE(show(incomingFile("figures.csv", 10)));
-    QSignalSpy done(sheet, SIGNAL(done(QVariant)));
+    QSignalSpy done(sheet, SIGNAL(done(QString)));
     clickQuickItem(find(QStringLiteral("attachRow_") + QString::fromStdString(target.id)));
     ASSERT_EQ(done.count(), 1);
     EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
@@ -225,7 +225,7 @@ TEST_F(IncomingFileSheetView, AttachRowAttachesThenDismissesThenCallsBack) {
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->attachments.size(), 1u);
     EXPECT_EQ(stored->attachments.front().fileName, "figures.csv");
-    EXPECT_EQ(done.first().first().toMap()["id"].toString().toStdString(), target.id);
+    EXPECT_EQ(done.first().first().toString().toStdString(), target.id);
 }
 
 // A store operation that fails still closes the sheet and hands on none.
@@ -233,8 +233,11 @@ TEST_F(IncomingFileSheetView, FailedAttachStillClosesWithNone) {
     const Item target = add("Gone soon", ItemKind::task);
     ASSERT_TRUE(show(incomingFile("figures.csv", 10)));
     store().repo().deleteItem(target.id); // the row is still listed
+    QSignalSpy done(sheet, SIGNAL(done(QString)));
     clickQuickItem(find(QStringLiteral("attachRow_") + QString::fromStdString(target.id)));
     EXPECT_EQ(events, QStringList({"dismiss", "done(none)"}));
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.first().first().toString(), "");
 }
 
 TEST_F(IncomingFileSheetView, SaveAndOpenWithABlankTitleUsesTheBaseName) {
@@ -245,11 +248,12 @@ TEST_F(IncomingFileSheetView, SaveAndOpenWithABlankTitleUsesTheBaseName) {
     QTest::keyClick(harness.window(), Qt::Key_Backspace);
     typeText(harness.window(), "   ");
     clickQuickItem(find("kindChipNote"));
-    QSignalSpy done(sheet, SIGNAL(done(QVariant)));
+    QSignalSpy done(sheet, SIGNAL(done(QString)));
     clickQuickItem(find("saveAndOpenButton"));
     ASSERT_EQ(done.count(), 1);
-    const QVariantMap item = done.first().first().toMap();
-    EXPECT_EQ(item["title"], "scan");
-    EXPECT_EQ(item["kind"], "note");
+    const auto item = store().repo().getItem(done.first().first().toString().toStdString());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "scan");
+    EXPECT_EQ(item->kind, ItemKind::note);
     EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
 }

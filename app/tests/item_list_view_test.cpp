@@ -259,7 +259,7 @@ TEST_F(ItemListView, AttachmentWithoutCopyToastsUnavailable) {
     repo().addAttachment("att-1", item.id, "scan.pdf", std::nullopt, "application/pdf", 10, "abc", "");
     repo().markAttachmentUploaded("att-1", "minio/scan.pdf", "abc");
     ASSERT_TRUE(show());
-    QSignalSpy previews(list(), SIGNAL(previewRequested(QUrl)));
+    QSignalSpy previews(list(), SIGNAL(previewRequested(QString,QString)));
     clickQuickItem(inRow(item, "pill_attachment"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store().toast().has_value(); }));
     EXPECT_EQ(store().toast()->message, "File unavailable (check Host)");
@@ -369,7 +369,8 @@ TEST(ItemListPreview, EachTapFetchesTheLatestCopy) {
     model.tapAttachment(QString::fromStdString(item.id), "att-1");
     model.tapAttachment(QString::fromStdString(item.id), "att-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return previews.count() == 2; }));
-    EXPECT_EQ(previews.first().first().toUrl(), QUrl::fromLocalFile("/tmp/cache/att-1_scan.pdf"));
+    EXPECT_EQ(previews.first().at(0).toString(), "att-1");
+    EXPECT_EQ(previews.first().at(1).toString(), "/tmp/cache/att-1_scan.pdf");
     EXPECT_EQ(backend->calls.size(), 2u);
     EXPECT_FALSE(store.toast().has_value());
 

@@ -125,10 +125,10 @@ void ItemsScrollListModel::tapAttachment(const QString& itemId, const QString& a
     for (const Attachment& attachment : found->attachments) {
         if (attachment.id != id) continue;
         whenFinished(store_->fetchAttachmentForPreview(attachment), this,
-                     [this](const QFuture<std::optional<QString>>& done) {
+                     [this, attachmentId](const QFuture<std::optional<QString>>& done) {
                          const auto path = done.isValid() && done.resultCount() > 0 ? done.result()
                                                                                     : std::optional<QString>();
-                         if (path && !path->isEmpty()) emit previewRequested(QUrl::fromLocalFile(*path));
+                         if (path && !path->isEmpty()) emit previewRequested(attachmentId, *path);
                          else if (store_) store_->showToast(QStringLiteral("File unavailable (check Host)"));
                      });
         return;

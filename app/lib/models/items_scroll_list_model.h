@@ -71,8 +71,8 @@ signals:
     void openItemRequested(const QString& itemId);
     // The person editor for this person (a map of the person's fields).
     void editPersonRequested(const QVariantMap& person);
-    // The file preview for a local copy.
-    void previewRequested(const QUrl& url);
+    // The file preview for the local copy of an attachment (its path).
+    void previewRequested(const QString& attachmentId, const QString& localPath);
 
 private:
     const Item* item(const QString& itemId) const;

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Quillet
 
 // The sheet for a file opened with the app: attach it to an item picked from a search, or make a
-// new task or note that carries it. The presenter closes the sheet on dismissRequested(); done()
-// follows with the item that now carries the file, or null when the store failed. "Cancel" drops
+// new task or note that carries it. The presenter closes the sheet on dismiss(); done() follows
+// with the id of the item that now carries the file, or "" when the store failed. "Cancel" drops
 // the hand-over and dismisses without done().
 // Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 Rectangle {
@@ -14,8 +14,8 @@ Rectangle {
     property var incoming
     readonly property alias sheetModel: sheetModel
 
-    signal dismissRequested()
-    signal done(var item)
+    signal dismiss()
+    signal done(string itemId)
 
     color: Theme.qlBgCanvas
     implicitWidth: 430
@@ -25,8 +25,8 @@ Rectangle {
         id: sheetModel
         store: AppStore
         incoming: sheet.incoming
-        onDismissRequested: sheet.dismissRequested()
-        onDone: (item) => sheet.done(item)
+        onDismissRequested: sheet.dismiss()
+        onDone: (item) => sheet.done(item ? item.id : "")
     }
 
     component FieldBackground: Rectangle {

@@ -8,23 +8,30 @@ import Quillet
 Item {
     id: root
 
+    // The home screen's view model (HomeViewModel): what the list opens is presented through it.
+    property var home: null
     readonly property alias listModel: listModel
 
     // The home screen releases the composer's focus, then opens the item in the editor.
     signal itemOpened(string itemId)
     // The person editor for a person ({id, name, phone, ...}).
     signal personEditRequested(var person)
-    // The file preview for a local file.
-    signal previewRequested(url fileUrl)
+    // The file preview for the local copy of an attachment.
+    signal previewRequested(string attachmentId, string localPath)
     // Dragging the list takes the keyboard away from the composer.
     signal keyboardDismissRequested()
+
+    onItemOpened: (itemId) => { if (home) home.openItemId(itemId) }
+    onPersonEditRequested: (person) => { if (home) home.editPersonId(person.id) }
+    onPreviewRequested: (attachmentId, localPath) => { if (home) home.presentAttachmentPreview(attachmentId, localPath) }
+    onKeyboardDismissRequested: { if (home) home.dismissKeyboard() }
 
     ItemsScrollListModel {
         id: listModel
         store: AppStore
         onOpenItemRequested: (itemId) => root.itemOpened(itemId)
         onEditPersonRequested: (person) => root.personEditRequested(person)
-        onPreviewRequested: (url) => root.previewRequested(url)
+        onPreviewRequested: (attachmentId, localPath) => root.previewRequested(attachmentId, localPath)
     }
 
     Shortcut {
