@@ -23,7 +23,7 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
 
-#include "bench_store.h"
+#include "repository_bench_store.h"
 
 namespace {
 

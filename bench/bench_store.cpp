@@ -50,7 +50,8 @@ private:
                              .urlOpener = std::make_shared<FakeUrlOpener>(),
                              .scheduler = std::make_shared<FakeScheduler>(),
                              .handoverReader = std::make_shared<FakeHandoverReader>(),
-                             .console = std::make_shared<RecordingConsoleLog>()};
+                             .console = std::make_shared<RecordingConsoleLog>(),
+                             .contactsSource = nullptr};
         store_ = std::make_unique<AppStore>(services, dir_.filePath("Quillet"));
         QuilletRepository& repo = store_->repo();
         std::vector<std::string> goalIds;

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench_store.h"
+#include "repository_bench_store.h"
 
 int main(int argc, char** argv) {
     using namespace bench;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "home"
 
 ApplicationWindow {
     id: window
@@ -21,25 +22,7 @@ ApplicationWindow {
     palette.highlight: "#4285F4"
     palette.highlightedText: "#FFFFFF"
 
-    Column {
-        objectName: "homeHeader"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 20
-        spacing: 4
-
-        Label {
-            text: "Quillet"
-            color: "#FFFFFF"
-            font.pixelSize: 28
-            font.bold: true
-        }
-        Label {
-            objectName: "headerSubTitle"
-            text: AppStore.headerSubTitle
-            color: "#8E9098"
-            font.pixelSize: 15
-        }
+    HomeView {
+        anchors.fill: parent
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One note: the note icon in its goal's colour, title with the creation time, the second line,
 // the pills strip and the more button. Every tap goes out as a signal. `row` is the list model's row.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One task: checkbox, title with its facts line, the pills strip and the more button. The row
 // changes nothing itself; every tap goes out as a signal. `row` is the list model's row.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The sheet for a file opened with the app: attach it to an item picked from a search, or make a
 // new task or note that carries it. The presenter closes the sheet on dismiss(); done() follows

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The item menu of every row, opened by the more button, a right click or a long press. Two
 // sections: a header ("Task · Waiting") and the item's entries, then Archive and Delete. Which

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The home list: task rows, then the notes under their caption, each row with the item menu. A
 // pull past the top (or F5) runs a sync under a busy indicator. What a row opens goes out through

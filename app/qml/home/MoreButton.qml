@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The row's "…" button that opens the item menu.
 AbstractButton {

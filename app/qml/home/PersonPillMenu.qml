@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The person pill's menu: "WhatsApp", "Call" and "Copy Number" when the person has a number,
 // then "Edit" (or "Add Number" without one). The entries come from C++ as the menu opens.

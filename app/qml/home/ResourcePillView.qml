@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One small capsule of a row's strip: an icon, a label and, when the file has unsent changes, a
 // dot, or when it lives only on the Host PC, a cloud. The icon decides the colours.

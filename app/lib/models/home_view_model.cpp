@@ -1,0 +1,520 @@
+#include "models/home_view_model.h"
+
+#include "store/app_store.h"
+#include "store/conversions.h"
+#include "theme/theme.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <quillet/canvas_formatter.h>
+#include <quillet/text.h>
+
+namespace quillet::app {
+
+namespace {
+
+// The item editor opens this long after the incoming-file sheet, so the sheet is gone first.
+constexpr int incomingFileOpenDelayMs = 250;
+// A preview shows at most this much of a text file.
+constexpr qint64 previewTextLimit = 256 * 1024;
+
+template <typename T, typename Signal> void assign(HomeViewModel* model, T& field, T value, Signal signal) {
+    if (field == value) return;
+    field = std::move(value);
+    emit(model->*signal)();
+}
+
+QString joined(const std::vector<std::string>& parts, const char* separator) {
+    QStringList out;
+    for (const auto& part : parts) out << qs(part);
+    return out.join(QLatin1String(separator));
+}
+
+} // namespace
+
+HomeViewModel::HomeViewModel(QObject* parent) : QObject(parent) {}
+
+HomeViewModel::~HomeViewModel() = default;
+
+void HomeViewModel::setStore(AppStore* store) {
+    if (store_ == store) return;
+    if (store_) disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) {
+        // Every store signal a rule reads; the rules are cheap, so one signal serves them all.
+        for (auto signal : {&AppStore::itemsChanged, &AppStore::carryoverTasksChanged,
+                            &AppStore::hideCarryoverBannerChanged, &AppStore::doneTodayCountChanged,
+                            &AppStore::activeFilterChanged, &AppStore::activeGoalIdChanged,
+                            &AppStore::goalSubFilterChanged, &AppStore::searchQueryChanged,
+                            &AppStore::isSyncingChanged, &AppStore::lastSyncOKChanged, &AppStore::userNameChanged,
+                            &AppStore::isSyncConfiguredChanged, &AppStore::activeGoalChanged,
+                            &AppStore::incomingContactsImportChanged})
+            connect(store_, signal, this, &HomeViewModel::viewChanged);
+        connect(store_, &AppStore::goalsChanged, this, &HomeViewModel::goalMenuEntriesChanged);
+        connect(store_, &AppStore::activeGoalIdChanged, this, &HomeViewModel::goalMenuEntriesChanged);
+    }
+    emit storeChanged();
+    emit viewChanged();
+    emit goalMenuEntriesChanged();
+}
+
+// ---- Presentation state --------------------------------------------------------------------------
+
+void HomeViewModel::setDrawerMode(std::optional<DrawerPresentationMode> mode) {
+    assign(this, drawerMode_, mode, &HomeViewModel::drawerModeChanged);
+}
+
+void HomeViewModel::setDrawerPresented(bool presented) {
+    if (!presented) setDrawerMode(std::nullopt);
+}
+
+void HomeViewModel::setShowPeople(bool show) { assign(this, showPeople_, show, &HomeViewModel::showPeopleChanged); }
+void HomeViewModel::setShowSettings(bool show) {
+    assign(this, showSettings_, show, &HomeViewModel::showSettingsChanged);
+}
+void HomeViewModel::setShowNewGoalSheet(bool show) {
+    assign(this, showNewGoalSheet_, show, &HomeViewModel::showNewGoalSheetChanged);
+}
+void HomeViewModel::setSelectedItem(const std::optional<Item>& item) {
+    assign(this, selectedItem_, item, &HomeViewModel::selectedItemChanged);
+}
+void HomeViewModel::setEditingPerson(const std::optional<Person>& person) {
+    assign(this, editingPerson_, person, &HomeViewModel::editingPersonChanged);
+}
+
+QString HomeViewModel::drawerModeText() const { return drawerMode_ ? rawValue(*drawerMode_) : QString(); }
+QVariant HomeViewModel::selectedItemValue() const {
+    return selectedItem_ ? QVariant(toVariantMap(*selectedItem_)) : QVariant();
+}
+QVariant HomeViewModel::editingPersonValue() const {
+    return editingPerson_ ? QVariant(toVariantMap(*editingPerson_)) : QVariant();
+}
+
+// ---- Composer state ------------------------------------------------------------------------------
+
+void HomeViewModel::setComposerText(const QString& text) {
+    assign(this, composerText_, text, &HomeViewModel::composerTextChanged);
+}
+void HomeViewModel::setKindToggle(ItemKind kind) { assign(this, kindToggle_, kind, &HomeViewModel::kindToggleChanged); }
+QString HomeViewModel::kindToggleText() const { return enumText(kindToggle_); }
+void HomeViewModel::setKindToggleText(const QString& kind) {
+    if (const auto value = enumFromText<ItemKind>(kind)) setKindToggle(*value);
+}
+void HomeViewModel::setUserToggledKind(bool toggled) {
+    assign(this, userToggledKind_, toggled, &HomeViewModel::userToggledKindChanged);
+}
+void HomeViewModel::setQuickWaiting(bool waiting) {
+    assign(this, quickWaiting_, waiting, &HomeViewModel::quickWaitingChanged);
+}
+void HomeViewModel::setDismissedGoals(const QStringList& goals) {
+    assign(this, dismissedGoals_, goals, &HomeViewModel::dismissedGoalsChanged);
+}
+void HomeViewModel::setDismissedPeople(const QStringList& people) {
+    assign(this, dismissedPeople_, people, &HomeViewModel::dismissedPeopleChanged);
+}
+void HomeViewModel::setExtraPeopleNames(const QStringList& names) {
+    assign(this, extraPeopleNames_, names, &HomeViewModel::extraPeopleNamesChanged);
+}
+void HomeViewModel::setAppleContactsCache(const QList<AppleContactCandidate>& contacts) {
+    assign(this, appleContactsCache_, contacts, &HomeViewModel::appleContactsCacheChanged);
+}
+QVariantList HomeViewModel::appleContactsCacheValue() const {
+    QVariantList out;
+    out.reserve(appleContactsCache_.size());
+    for (const auto& contact : appleContactsCache_) out << QVariant::fromValue(contact);
+    return out;
+}
+void HomeViewModel::setDismissedCategory(bool dismissed) {
+    assign(this, dismissedCategory_, dismissed, &HomeViewModel::dismissedCategoryChanged);
+}
+void HomeViewModel::setDismissedDate(bool dismissed) {
+    assign(this, dismissedDate_, dismissed, &HomeViewModel::dismissedDateChanged);
+}
+void HomeViewModel::setDismissedStatus(bool dismissed) {
+    assign(this, dismissedStatus_, dismissed, &HomeViewModel::dismissedStatusChanged);
+}
+void HomeViewModel::setDismissedPriority(bool dismissed) {
+    assign(this, dismissedPriority_, dismissed, &HomeViewModel::dismissedPriorityChanged);
+}
+void HomeViewModel::setComposerFocused(bool focused) {
+    assign(this, composerFocused_, focused, &HomeViewModel::composerFocusedChanged);
+}
+
+// ---- Derived lists -------------------------------------------------------------------------------
+
+std::vector<Item> HomeViewModel::taskItems() const {
+    std::vector<Item> out;
+    if (!store_) return out;
+    for (const Item& item : store_->items())
+        if (item.kind == ItemKind::task) out.push_back(item);
+    return out;
+}
+
+std::vector<Item> HomeViewModel::noteItems() const {
+    std::vector<Item> out;
+    if (!store_) return out;
+    for (const Item& item : store_->items())
+        if (item.kind == ItemKind::note) out.push_back(item);
+    return out;
+}
+
+// ---- Rules ---------------------------------------------------------------------------------------
+
+QString HomeViewModel::rawSearchQuery() const { return store_ ? store_->searchQuery() : QString(); }
+
+// Filter today, no goal id, and a query that is empty as stored (blanks count as a query).
+bool HomeViewModel::isPlainToday() const {
+    return store_ && store_->activeFilter() == PillFilter::today && !store_->activeGoalId() &&
+           store_->searchQuery().isEmpty();
+}
+
+bool HomeViewModel::showGoalSubFilterBar() const { return store_ && store_->activeGoal(); }
+
+bool HomeViewModel::showSearchStrip() const {
+    // Spaces and tabs only: a query of newlines still shows the strip.
+    return !text::trimWhitespace(rawSearchQuery().toStdString()).empty();
+}
+
+QString HomeViewModel::searchStripText() const {
+    const qsizetype found = store_ ? qsizetype(store_->items().size()) : 0;
+    return QStringLiteral("\"%1\" · %2 found").arg(rawSearchQuery()).arg(found);
+}
+
+bool HomeViewModel::showCarryoverStrip() const {
+    return isPlainToday() && !store_->carryoverTasks().empty() && !store_->hideCarryoverBanner();
+}
+
+QString HomeViewModel::carryoverText() const {
+    const qsizetype count = store_ ? qsizetype(store_->carryoverTasks().size()) : 0;
+    return QStringLiteral("%1 from yesterday").arg(count);
+}
+
+bool HomeViewModel::showEmptyState() const { return !store_ || store_->items().empty(); }
+
+bool HomeViewModel::showWelcome() const { return isPlainToday(); }
+
+QString HomeViewModel::welcomeText() const {
+    return QStringLiteral("What's next, %1?").arg(store_ ? store_->userName() : QString());
+}
+
+QString HomeViewModel::emptyMessage() const {
+    if (!store_) return {};
+    if (!store_->searchQuery().isEmpty()) return QStringLiteral("No results for \"%1\"").arg(store_->searchQuery());
+    if (const Goal* goal = store_->activeGoal()) return QStringLiteral("No items in ") + qs(goal->title);
+    switch (store_->activeFilter()) {
+    case PillFilter::note: return QStringLiteral("No notes yet");
+    case PillFilter::waiting: return QStringLiteral("Nothing waiting");
+    case PillFilter::done: return QStringLiteral("No completed tasks");
+    case PillFilter::archived: return QStringLiteral("Archive is empty");
+    case PillFilter::today:
+    case PillFilter::all:
+    case PillFilter::task: break;
+    }
+    return QStringLiteral("No items yet");
+}
+
+bool HomeViewModel::syncDotAccent() const { return store_ && store_->isSyncConfigured() && store_->lastSyncOK(); }
+
+QColor HomeViewModel::syncDotColor() const { return syncDotAccent() ? themePalette().qlAccent : QColor(Qt::white); }
+
+QString HomeViewModel::profileHeader() const {
+    if (!store_) return {};
+    return QStringLiteral("%1 · %2 done").arg(store_->userName()).arg(store_->doneTodayCount());
+}
+
+QString HomeViewModel::syncMenuTitle() const {
+    return store_ && store_->isSyncing() ? QStringLiteral("Syncing...") : QStringLiteral("Sync Now");
+}
+
+QVariantList HomeViewModel::goalMenuEntries() const {
+    QVariantList out;
+    if (!store_) return out;
+    const auto& open = store_->activeGoalId();
+    for (const Goal& goal : store_->goals()) {
+        const bool isOpen = open && *open == goal.id;
+        out << QVariantMap{{"id", qs(goal.id)},
+                           {"title", qs(goal.title)},
+                           {"symbol", isOpen ? QStringLiteral("target") : QStringLiteral("circle.fill")}};
+    }
+    return out;
+}
+
+QVariantList HomeViewModel::subFilterEntries() const {
+    static const std::pair<GoalSubFilter, const char*> table[] = {{GoalSubFilter::all, "All"},
+                                                                  {GoalSubFilter::task, "Tasks"},
+                                                                  {GoalSubFilter::note, "Notes"},
+                                                                  {GoalSubFilter::waiting, "Waiting"},
+                                                                  {GoalSubFilter::done, "Done"}};
+    QVariantList out;
+    for (const auto& [value, label] : table)
+        out << QVariantMap{{"value", enumText(value)},
+                           {"label", QString::fromLatin1(label)},
+                           {"selected", store_ && store_->goalSubFilter() == value}};
+    return out;
+}
+
+int HomeViewModel::defaultPaletteIdx() const { return store_ ? int(store_->goals().size()) : 0; }
+
+QVariantMap HomeViewModel::personEditorFields() const {
+    if (!editingPerson_) return {};
+    const Person& p = *editingPerson_;
+    return QVariantMap{{"name", qs(p.name)},
+                       {"phone", p.phone.empty() ? QString() : qs(QuilletCanvasFormatter::formatPhoneDisplay(p.phone))},
+                       {"org", qs(p.org)},
+                       {"aliases", joined(p.aliases, ", ")},
+                       {"note", qs(p.note)}};
+}
+
+bool HomeViewModel::importSheetLargeOnly() const {
+    return store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->candidates.size() > 3;
+}
+
+QString HomeViewModel::previewKind() const {
+    if (quickPreviewURL_.isEmpty()) return {};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(quickPreviewURL_.toLocalFile());
+    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
+    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
+    return QStringLiteral("other");
+}
+
+QString HomeViewModel::previewText() const {
+    if (previewKind() != QLatin1String("text")) return {};
+    QFile file(quickPreviewURL_.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.read(previewTextLimit));
+}
+
+QString HomeViewModel::previewTitle() const { return QFileInfo(quickPreviewURL_.toLocalFile()).fileName(); }
+
+// ---- Top bar -------------------------------------------------------------------------------------
+
+void HomeViewModel::openDrawer() {
+    setComposerFocused(false);
+    setDrawerMode(DrawerPresentationMode::menu);
+}
+
+void HomeViewModel::openSearch() {
+    setComposerFocused(false);
+    setDrawerMode(DrawerPresentationMode::search);
+}
+
+void HomeViewModel::chooseToday() {
+    if (store_) store_->selectFilter(PillFilter::today);
+}
+
+void HomeViewModel::chooseGoal(const QString& goalId) {
+    if (store_) store_->selectGoal(goalId);
+}
+
+void HomeViewModel::chooseNewGoal() {
+    setComposerFocused(false);
+    setShowNewGoalSheet(true);
+}
+
+void HomeViewModel::chooseDone() {
+    setComposerFocused(false);
+    if (store_) store_->selectFilter(PillFilter::done);
+}
+
+void HomeViewModel::chooseSyncNow() {
+    // Also during a run: the store's guard answers that request at once.
+    if (store_) store_->syncNow(true);
+}
+
+void HomeViewModel::chooseSettings() {
+    setComposerFocused(false);
+    setShowSettings(true);
+}
+
+void HomeViewModel::tapSubFilter(const QString& subFilter) {
+    if (!store_) return;
+    if (const auto value = enumFromText<GoalSubFilter>(subFilter)) store_->setGoalSubFilter(*value);
+    // Also when the pill was already selected.
+    store_->reloadAll();
+}
+
+// ---- Strips, empty state, toast ------------------------------------------------------------------
+
+void HomeViewModel::clearSearch() {
+    if (!store_) return;
+    store_->setSearchQuery(QString());
+    store_->reloadAll();
+}
+
+void HomeViewModel::moveCarryover() {
+    if (store_) store_->bringAllCarryoverToToday();
+}
+
+void HomeViewModel::parkCarryover() {
+    if (store_) store_->parkAllCarryover();
+}
+
+void HomeViewModel::hideCarryover() {
+    if (store_) store_->setHideCarryoverBanner(true);
+}
+
+void HomeViewModel::dismissKeyboard() { setComposerFocused(false); }
+
+void HomeViewModel::startTaskCapture() {
+    setKindToggle(ItemKind::task);
+    setUserToggledKind(true);
+    setComposerFocused(true);
+}
+
+void HomeViewModel::startNoteCapture() {
+    setKindToggle(ItemKind::note);
+    setUserToggledKind(true);
+    setComposerFocused(true);
+}
+
+void HomeViewModel::startGoalSetup() {
+    setComposerFocused(false);
+    setShowNewGoalSheet(true);
+}
+
+void HomeViewModel::undoToast() {
+    if (store_) store_->performUndo();
+}
+
+// ---- Drawer hand-over ----------------------------------------------------------------------------
+
+void HomeViewModel::drawerSelectItem(const Item& item) {
+    pendingAfterDrawer_ = OpenItemAfterDrawer{item};
+    setDrawerMode(std::nullopt);
+}
+
+void HomeViewModel::drawerSelectItemId(const QString& itemId) {
+    if (const auto item = findItem(itemId)) drawerSelectItem(*item);
+}
+
+void HomeViewModel::drawerOpenPeople() {
+    pendingAfterDrawer_ = OpenPeopleAfterDrawer{};
+    setDrawerMode(std::nullopt);
+}
+
+void HomeViewModel::drawerOpenSettings() {
+    pendingAfterDrawer_ = OpenSettingsAfterDrawer{};
+    setDrawerMode(std::nullopt);
+}
+
+void HomeViewModel::drawerDismissed() {
+    if (!pendingAfterDrawer_) return;
+    const PendingDrawerAction action = std::move(*pendingAfterDrawer_);
+    pendingAfterDrawer_.reset();
+    if (const auto* open = std::get_if<OpenItemAfterDrawer>(&action)) setSelectedItem(open->item);
+    else if (std::holds_alternative<OpenPeopleAfterDrawer>(action)) setShowPeople(true);
+    else setShowSettings(true);
+}
+
+std::optional<Item> HomeViewModel::findItem(const QString& itemId) const {
+    if (!store_) return std::nullopt;
+    const std::string id = itemId.toStdString();
+    for (const auto* list : {&store_->items(), &store_->recentItems(), &store_->carryoverTasks()})
+        for (const Item& item : *list)
+            if (item.id == id) return item;
+    try {
+        return store_->repo().getItem(id);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// ---- Other presentations -------------------------------------------------------------------------
+
+void HomeViewModel::openItemId(const QString& itemId) {
+    if (const auto item = findItem(itemId)) setSelectedItem(*item);
+}
+
+void HomeViewModel::closeCanvas() { setSelectedItem(std::nullopt); }
+
+void HomeViewModel::editPersonId(const QString& personId) {
+    if (!store_) return;
+    for (const Person& person : store_->people())
+        if (qs(person.id) == personId) return setEditingPerson(person);
+}
+
+void HomeViewModel::closePersonEditor() { setEditingPerson(std::nullopt); }
+
+void HomeViewModel::incomingFileDone(const std::optional<Item>& item) {
+    if (!item || !store_) return;
+    QPointer<HomeViewModel> self(this);
+    store_->services().scheduler->schedule(incomingFileOpenDelayMs, [self, item] {
+        if (self) self->setSelectedItem(item);
+    });
+}
+
+void HomeViewModel::incomingFileDoneWithId(const QString& itemId) {
+    incomingFileDone(itemId.isEmpty() ? std::nullopt : findItem(itemId));
+}
+
+void HomeViewModel::incomingFileSheetClosed(const QString& shownId) {
+    if (store_ && store_->incomingSharedFile() && store_->incomingSharedFile()->id == shownId)
+        store_->setIncomingSharedFile(std::nullopt);
+}
+
+void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
+    if (store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->id == shownId)
+        store_->setIncomingContactsImport(std::nullopt);
+}
+
+void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachment>& attachment) {
+    previewAttachment_ = attachment;
+    assign(this, quickPreviewURL_, url, &HomeViewModel::quickPreviewURLChanged);
+}
+
+void HomeViewModel::presentPreviewFile(const QUrl& url) { presentPreview(url, std::nullopt); }
+
+void HomeViewModel::presentAttachmentPreview(const QString& attachmentId, const QString& localPath) {
+    if (localPath.isEmpty() || !store_) return;
+    std::optional<Attachment> attachment;
+    try {
+        attachment = store_->repo().getAttachment(attachmentId.toStdString());
+    } catch (const std::exception&) {
+        // Shown all the same; only the check after closing needs the record.
+    }
+    presentPreview(QUrl::fromLocalFile(localPath), attachment);
+}
+
+void HomeViewModel::closePreview() {
+    const std::optional<Attachment> attachment = std::move(previewAttachment_);
+    previewAttachment_.reset();
+    assign(this, quickPreviewURL_, QUrl(), &HomeViewModel::quickPreviewURLChanged);
+    // Edits made while the file was shown (here or in the app that opened it) go up with the next sync.
+    if (attachment && store_) store_->checkAttachmentModifiedAfterPreview(*attachment);
+}
+
+bool HomeViewModel::openPreviewExternally() {
+    if (!quickPreviewURL_.isLocalFile()) return false;
+    if (localFileOpener_) return localFileOpener_(quickPreviewURL_);
+    return QDesktopServices::openUrl(quickPreviewURL_);
+}
+
+// ---- Contacts preload ----------------------------------------------------------------------------
+
+void HomeViewModel::preloadContacts() {
+    // The store's address book unless a test gave its own.
+    ContactsAccess access = contactsAccess_;
+    if (!access.isAuthorized && store_) {
+        QPointer<AppStore> store(store_);
+        access.isAuthorized = [store] {
+            return store && store->contactsSource().authorizationStatus() == ContactsAuthorization::authorized;
+        };
+        access.fetchAllContacts = [store](bool onlyWithPhone,
+                                          std::function<void(QList<AppleContactCandidate>)> done) {
+            if (!store) return;
+            store->contactsSource().fetchAllContacts(onlyWithPhone).then(
+                store.data(), [done = std::move(done)](const QList<AppleContactCandidate>& contacts) { done(contacts); });
+        };
+    }
+    // Never asks: without permission the cache stays empty.
+    if (!access.isAuthorized || !access.fetchAllContacts || !access.isAuthorized()) return;
+    QPointer<HomeViewModel> self(this);
+    access.fetchAllContacts(true, [self](QList<AppleContactCandidate> contacts) {
+        if (self) self->setAppleContactsCache(contacts);
+    });
+}
+
+} // namespace quillet::app

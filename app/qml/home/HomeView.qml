@@ -1,0 +1,357 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+import "../kit"
+
+// The window's content: backdrop, the column (top bar, sub-filters, strips, list or empty state,
+// composer), the toast layer, and every cover and sheet the app presents.
+Item {
+    id: root
+    objectName: "homeView"
+
+    // Off in tests: the toast and the presentations then change without transitions.
+    property bool animated: true
+    readonly property HomeViewModel home: vm
+
+    HomeViewModel {
+        id: vm
+        objectName: "homeViewModel"
+        store: AppStore
+    }
+
+    BottomAuroraBackground {
+        anchors.fill: parent
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TopBar {
+            objectName: "topBar"
+            home: vm
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 6
+            Layout.bottomMargin: 8
+        }
+        GoalSubFilterBar {
+            objectName: "goalSubFilterBar"
+            home: vm
+            visible: vm.showGoalSubFilterBar
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        ActiveSearchStrip {
+            objectName: "activeSearchStrip"
+            home: vm
+            visible: vm.showSearchStrip
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        CarryoverStrip {
+            objectName: "carryoverStrip"
+            home: vm
+            visible: vm.showCarryoverStrip
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+        ItemsScrollList {
+            objectName: "itemsScrollList"
+            home: vm
+            visible: !vm.showEmptyState
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        EmptyState {
+            objectName: "emptyState"
+            home: vm
+            visible: vm.showEmptyState
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+        BottomComposer {
+            objectName: "bottomComposer"
+            home: vm
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            Layout.preferredHeight: implicitHeight
+        }
+    }
+
+    // ---- Toast layer: in from and out to the bottom edge with a fade ----
+    Item {
+        id: toastLayer
+        objectName: "toastLayer"
+        anchors.fill: parent
+
+        // Set from the store's toast in one place, so the transition choice below is made first.
+        property bool active: false
+        // The last toast shown, kept while the banner leaves.
+        property var shown: null
+        // Undo takes the banner away at once, without the exit animation.
+        property bool instant: false
+
+        Connections {
+            target: AppStore
+            function onToastChanged() {
+                if (AppStore.toast) {
+                    toastLayer.instant = false
+                    toastLayer.shown = AppStore.toast
+                }
+                toastLayer.active = !!AppStore.toast
+            }
+        }
+        Component.onCompleted: {
+            shown = AppStore.toast ?? null
+            active = !!AppStore.toast
+        }
+
+        ToastBannerView {
+            id: banner
+            objectName: "toastBanner"
+            toast: toastLayer.shown
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: toastLayer.active ? parent.height - 126 - height : parent.height
+            opacity: toastLayer.active ? 1 : 0
+            visible: opacity > 0
+            onUndo: {
+                toastLayer.instant = true
+                vm.undoToast()
+            }
+
+            Behavior on y {
+                enabled: root.animated && !toastLayer.instant
+                NumberAnimation {
+                    duration: 200
+                    easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
+                }
+            }
+            Behavior on opacity {
+                enabled: root.animated && !toastLayer.instant
+                NumberAnimation {
+                    duration: 200
+                    easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
+                }
+            }
+        }
+    }
+
+    // ---- Presentations, in the order they are attached ----
+
+    // 1. The drawer, as a cover; what it handed over opens once it has closed.
+    PresentationPopup {
+        id: drawerCover
+        objectName: "drawerCover"
+        kind: "cover"
+        animated: root.animated
+        property bool startWithSearch: false
+        content: DrawerView {
+            isPresented: true
+            startWithSearch: drawerCover.startWithSearch
+            onIsPresentedChanged: if (!isPresented) vm.drawerPresented = false
+            onSelectItem: item => vm.drawerSelectItemId(item.id)
+            onOpenPeople: vm.drawerOpenPeople()
+            onOpenSettings: vm.drawerOpenSettings()
+        }
+        onClosed: {
+            vm.drawerPresented = false
+            vm.drawerDismissed()
+        }
+    }
+
+    // 2. Contacts.
+    PresentationPopup {
+        id: peopleSheet
+        objectName: "peopleSheet"
+        animated: root.animated
+        content: PeopleManagementView {
+            onDismiss: peopleSheet.close()
+        }
+        onClosed: vm.showPeople = false
+    }
+
+    // 3. The person editor, prefilled from the person.
+    PresentationPopup {
+        id: personEditorSheet
+        objectName: "personEditorSheet"
+        animated: root.animated
+        detent: "medium"
+        backgroundColor: "#121318"
+        content: PersonEditorSheet {
+            person: vm.editingPerson
+            initialName: ""
+            nameText: vm.personEditorFields.name ?? ""
+            phoneText: vm.personEditorFields.phone ?? ""
+            orgText: vm.personEditorFields.org ?? ""
+            aliasesText: vm.personEditorFields.aliases ?? ""
+            noteText: vm.personEditorFields.note ?? ""
+            onDismiss: personEditorSheet.close()
+        }
+        onClosed: vm.closePersonEditor()
+    }
+
+    // 5. Settings.
+    PresentationPopup {
+        id: settingsSheet
+        objectName: "settingsSheet"
+        animated: root.animated
+        content: SettingsView {
+            onDismiss: settingsSheet.close()
+        }
+        onClosed: vm.showSettings = false
+    }
+
+    // 6. The goal editor for a new goal.
+    PresentationPopup {
+        id: newGoalSheet
+        objectName: "newGoalSheet"
+        animated: root.animated
+        detent: "medium"
+        property int paletteIdx: 0
+        content: GoalEditorSheet {
+            goal: null
+            defaultPaletteIdx: newGoalSheet.paletteIdx
+            onDismiss: newGoalSheet.close()
+        }
+        onClosed: vm.showNewGoalSheet = false
+    }
+
+    // 7. The incoming file, bound to the store's hand-over.
+    PresentationPopup {
+        id: incomingFileSheet
+        objectName: "incomingFileSheet"
+        animated: root.animated
+        detent: "medium"
+        property var shown: null
+        content: IncomingSharedFileSheet {
+            incoming: incomingFileSheet.shown
+            onDismiss: incomingFileSheet.close()
+            onDone: itemId => vm.incomingFileDoneWithId(itemId)
+        }
+        onClosed: {
+            const id = shown ? shown.id : ""
+            shown = null
+            vm.incomingFileSheetClosed(id)
+            Qt.callLater(root.presentIncomingFile)
+        }
+    }
+
+    // 8. The contacts import, bound to the store's hand-over; its height is chosen once.
+    PresentationPopup {
+        id: contactsImportSheet
+        objectName: "contactsImportSheet"
+        animated: root.animated
+        property var shown: null
+        content: ContactsFileImportSheet {
+            title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
+            candidates: contactsImportSheet.shown ? contactsImportSheet.shown.candidates : []
+            preselectSingle: true
+            onDismiss: contactsImportSheet.close()
+        }
+        onClosed: {
+            const id = shown ? shown.id : ""
+            shown = null
+            vm.contactsImportSheetClosed(id)
+            Qt.callLater(root.presentContactsImport)
+        }
+    }
+
+    // 9. The item editor, as a cover.
+    PresentationPopup {
+        id: canvasCover
+        objectName: "canvasCover"
+        kind: "cover"
+        animated: root.animated
+        property var shownItem: null
+        content: BlankCanvasView {
+            item: canvasCover.shownItem
+            onDismiss: canvasCover.close()
+        }
+        onClosed: vm.closeCanvas()
+    }
+
+    // 10. The file preview.
+    PresentationPopup {
+        id: filePreview
+        objectName: "filePreview"
+        animated: root.animated
+        content: FilePreviewPopup {
+            home: vm
+            onDismiss: filePreview.close()
+        }
+        onClosed: vm.closePreview()
+    }
+
+    function presentIncomingFile() {
+        const file = AppStore.incomingSharedFile
+        if (file && !incomingFileSheet.visible) {
+            incomingFileSheet.shown = file
+            incomingFileSheet.open()
+        }
+    }
+
+    function presentContactsImport() {
+        const contacts = AppStore.incomingContactsImport
+        if (contacts && !contactsImportSheet.visible) {
+            contactsImportSheet.shown = contacts
+            contactsImportSheet.detent = vm.importSheetLargeOnly ? "large" : "medium"
+            contactsImportSheet.open()
+        }
+    }
+
+    // A sheet shows while its flag is set; closing it resets the flag (onClosed above).
+    function follow(popup, shown) {
+        if (shown && !popup.visible) popup.open()
+        else if (!shown && popup.visible) popup.close()
+    }
+
+    Connections {
+        target: vm
+        function onDrawerModeChanged() {
+            if (vm.drawerPresented) drawerCover.startWithSearch = vm.drawerStartWithSearch
+            root.follow(drawerCover, vm.drawerPresented)
+        }
+        function onShowPeopleChanged() { root.follow(peopleSheet, vm.showPeople) }
+        function onEditingPersonChanged() { root.follow(personEditorSheet, !!vm.editingPerson) }
+        function onShowSettingsChanged() { root.follow(settingsSheet, vm.showSettings) }
+        function onShowNewGoalSheetChanged() {
+            if (vm.showNewGoalSheet) newGoalSheet.paletteIdx = vm.defaultPaletteIdx
+            root.follow(newGoalSheet, vm.showNewGoalSheet)
+        }
+        function onSelectedItemChanged() {
+            if (vm.selectedItem) canvasCover.shownItem = vm.selectedItem
+            root.follow(canvasCover, !!vm.selectedItem)
+        }
+        function onQuickPreviewURLChanged() { root.follow(filePreview, vm.quickPreviewURL.toString() !== "") }
+    }
+
+    Connections {
+        target: AppStore
+        function onIncomingSharedFileChanged() {
+            const file = AppStore.incomingSharedFile
+            if (incomingFileSheet.visible) {
+                // Cleared by the store, or replaced by a newer hand-over that gets its own sheet.
+                if (!file || !incomingFileSheet.shown || file.id !== incomingFileSheet.shown.id) incomingFileSheet.close()
+            } else {
+                root.presentIncomingFile()
+            }
+        }
+        function onIncomingContactsImportChanged() {
+            const contacts = AppStore.incomingContactsImport
+            if (contactsImportSheet.visible) {
+                if (!contacts || !contactsImportSheet.shown || contacts.id !== contactsImportSheet.shown.id) contactsImportSheet.close()
+            } else {
+                root.presentContactsImport()
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        vm.preloadContacts()
+        presentIncomingFile()
+        presentContactsImport()
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+import "../kit"
+
+// One toast: its message and, when it offers one, an Undo button.
+Rectangle {
+    id: banner
+
+    // The store's toast (message, hasUndo, ...), or null.
+    property var toast: null
+
+    signal undo()
+
+    implicitWidth: row.implicitWidth + 32
+    implicitHeight: row.implicitHeight + 20
+    radius: height / 2
+    color: "#1B1C22"
+    border.width: 1
+    border.color: "#2E303B"
+
+    Row {
+        id: row
+        x: 16
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 12
+        Text {
+            objectName: "toastMessage"
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(implicitWidth, (banner.parent ? banner.parent.width : 400) - 32 - 32 - (undoButton.visible ? undoButton.width + 12 : 0))
+            text: banner.toast ? banner.toast.message : ""
+            textFormat: Text.PlainText
+            color: Theme.qlInkPrimary
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+        AbstractButton {
+            id: undoButton
+            objectName: "toastUndo"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !!banner.toast && banner.toast.hasUndo
+            padding: 0
+            hoverEnabled: false
+            background: Item {}
+            contentItem: Text {
+                text: "Undo"
+                color: Theme.qlAccent
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            onClicked: banner.undo()
+        }
+    }
+}

@@ -1,0 +1,178 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+import "../kit"
+
+// The header row: drawer button, goal menu under the title, search button, profile menu.
+RowLayout {
+    id: bar
+
+    required property HomeViewModel home
+
+    spacing: 10
+
+    CircleIconButtonView {
+        objectName: "drawerButton"
+        icon: "menu_two"
+        size: 38
+        iconSize: 18
+        color: "#E2E4E9"
+        label: "Menu"
+        onClicked: bar.home.openDrawer()
+    }
+
+    AbstractButton {
+        id: goalMenuButton
+        objectName: "goalMenuButton"
+        Layout.minimumWidth: 0
+        Layout.fillWidth: false
+        Layout.maximumWidth: bar.width - 38 * 3 - bar.spacing * 3 - 4
+        leftPadding: 4
+        topPadding: 6
+        bottomPadding: 6
+        rightPadding: 0
+        hoverEnabled: false
+        background: Item {}
+        onClicked: goalMenu.open()
+
+        contentItem: Row {
+            spacing: 6
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Quillet"
+                color: Theme.qlInkPrimary
+                font.pixelSize: 16
+                font.weight: Font.Medium
+            }
+            Text {
+                objectName: "headerSubTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, Math.max(0, goalMenuButton.Layout.maximumWidth - 120))
+                text: AppStore.headerSubTitle
+                color: Theme.qlInkMuted
+                font.pixelSize: 16
+                font.weight: Font.Medium
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            QuilletVectorIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: 1
+                size: 12
+                name: "chevron_down"
+                color: "#9A9CA6"
+            }
+            Item {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 8
+                height: 6
+                Rectangle {
+                    objectName: "syncDot"
+                    x: 2
+                    width: 6
+                    height: 6
+                    radius: 3
+                    color: bar.home.syncDotColor
+                }
+            }
+        }
+
+        Menu {
+            id: goalMenu
+            objectName: "goalMenu"
+            y: goalMenuButton.height
+
+            MenuLabel {
+                objectName: "goalMenuToday"
+                title: "Today"
+                symbol: "square.and.pencil"
+                onTriggered: bar.home.chooseToday()
+            }
+            MenuSeparator {
+                objectName: "goalMenuGoalsDivider"
+                visible: bar.home.goalMenuEntries.length > 0
+                height: visible ? implicitHeight : 0
+            }
+            Instantiator {
+                model: bar.home.goalMenuEntries
+                delegate: MenuLabel {
+                    required property var modelData
+                    required property int index
+                    objectName: "goalMenuGoal_" + index
+                    title: modelData.title
+                    symbol: modelData.symbol
+                    onTriggered: bar.home.chooseGoal(modelData.id)
+                }
+                onObjectAdded: (index, object) => goalMenu.insertItem(index + 2, object)
+                onObjectRemoved: (index, object) => goalMenu.removeItem(object)
+            }
+            MenuSeparator {}
+            MenuLabel {
+                objectName: "goalMenuNewGoal"
+                title: "New Goal"
+                symbol: "plus"
+                onTriggered: bar.home.chooseNewGoal()
+            }
+        }
+    }
+
+    Item {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 4
+    }
+
+    CircleIconButtonView {
+        objectName: "searchButton"
+        icon: "search"
+        size: 38
+        iconSize: 17
+        color: "#E2E4E9"
+        label: "Search"
+        onClicked: bar.home.openSearch()
+    }
+
+    AbstractButton {
+        id: profileButton
+        objectName: "profileButton"
+        padding: 0
+        hoverEnabled: false
+        background: Item {}
+        contentItem: AvatarBadgeView {
+            letter: AppStore.userName
+            size: 38
+        }
+        onClicked: profileMenu.open()
+
+        Menu {
+            id: profileMenu
+            objectName: "profileMenu"
+            y: profileButton.height
+            x: profileButton.width - width
+
+            MenuItem {
+                objectName: "profileMenuHeader"
+                text: bar.home.profileHeader
+                enabled: false
+            }
+            MenuLabel {
+                objectName: "profileMenuDone"
+                title: "Done"
+                symbol: "checkmark"
+                onTriggered: bar.home.chooseDone()
+            }
+            MenuLabel {
+                objectName: "profileMenuSync"
+                title: bar.home.syncMenuTitle
+                symbol: "arrow.triangle.2.circlepath"
+                onTriggered: bar.home.chooseSyncNow()
+            }
+            MenuLabel {
+                objectName: "profileMenuSettings"
+                title: "Settings"
+                symbol: "gearshape"
+                onTriggered: bar.home.chooseSettings()
+            }
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// How long the home screen takes from loading to its first frame offscreen, over a store that
+// holds 10,000 items of today (run first, so its first iteration pays for the cold QML load as the
+// app's start does) and over an empty one.
+#include "entry/app_entry.h"
+#include "platform/fake_clipboard.h"
+#include "platform/fake_handover_reader.h"
+#include "platform/fake_scheduler.h"
+#include "platform/fake_url_opener.h"
+#include "platform/in_memory_secret_store.h"
+#include "platform/recorder_haptics.h"
+#include "platform/recording_console_log.h"
+#include "store/app_store.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
+
+using namespace quillet;
+using namespace quillet::app;
+
+namespace {
+
+QTemporaryDir* g_home = nullptr;
+
+std::unique_ptr<AppStore> makeStore(int itemCount) {
+    AppServices services{.clock = Clock::system(),
+                         .secretStore = std::make_shared<InMemorySecretStore>(),
+                         .clipboard = std::make_shared<FakeClipboard>(),
+                         .haptics = std::make_shared<RecorderHaptics>(),
+                         .urlOpener = std::make_shared<FakeUrlOpener>(),
+                         .scheduler = std::make_shared<FakeScheduler>(),
+                         .handoverReader = std::make_shared<FakeHandoverReader>(),
+                         .console = std::make_shared<RecordingConsoleLog>(),
+                         .contactsSource = nullptr,
+                         .syncBackend = nullptr};
+    const QString folder = g_home->filePath(QStringLiteral("data/Quillet-%1").arg(itemCount));
+    auto store = std::make_unique<AppStore>(services, folder);
+    if (store->items().empty() && itemCount > 0) {
+        QuilletRepository& repo = store->repo();
+        for (int i = 0; i < itemCount; ++i) {
+            const std::string title = "Item number " + std::to_string(i);
+            repo.createItem(title, title, i % 4 == 0 ? ItemKind::note : ItemKind::task, ItemStatus::todo,
+                            ItemPriority::normal);
+        }
+        store->reloadAll();
+    }
+    return store;
+}
+
+// Loads the main window and waits for the first frame it presents.
+void BM_HomeFirstFrame(benchmark::State& state) {
+    const auto store = makeStore(int(state.range(0)));
+    if (store->items().size() != std::size_t(state.range(0))) {
+        state.SkipWithError("store not filled");
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QQmlApplicationEngine engine;
+        AppStore::attachTo(engine, *store);
+        engine.load(mainQmlUrl());
+        auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        if (!window) {
+            state.SkipWithError("window did not load");
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        window->show();
+        loop.exec();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        delete window;
+    }
+}
+BENCHMARK(BM_HomeFirstFrame)->Arg(10000)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    g_home = &home;
+    // Settings and data stay in a throwaway home.
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(variable));
+        QDir().mkpath(path);
+        qputenv(variable, path.toUtf8());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("QuilletBench"));
+    QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
