@@ -2,6 +2,8 @@
 
 #include "models/item_list_model.h"
 
+#include <utility>
+
 namespace quillet::app {
 
 TasksThenNotesModel::TasksThenNotesModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -10,6 +12,11 @@ void TasksThenNotesModel::setSource(ItemListModel* source) {
     if (source_) disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source) {
+        // Bracket the source's reset, so views never ask for rows the source no longer has.
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            beginResetModel();
+            resetting_ = true;
+        });
         connect(source, &QAbstractItemModel::modelReset, this, &TasksThenNotesModel::rebuild);
         connect(source, &QAbstractItemModel::rowsInserted, this, &TasksThenNotesModel::rebuild);
         connect(source, &QAbstractItemModel::rowsRemoved, this, &TasksThenNotesModel::rebuild);
@@ -22,7 +29,7 @@ void TasksThenNotesModel::setSource(ItemListModel* source) {
 }
 
 void TasksThenNotesModel::rebuild() {
-    beginResetModel();
+    if (!std::exchange(resetting_, false)) beginResetModel();
     order_.clear();
     taskCount_ = 0;
     if (source_) {

@@ -33,6 +33,7 @@ private:
     QPointer<ItemListModel> source_;
     std::vector<int> order_; // source row of each row
     int taskCount_ = 0;
+    bool resetting_ = false;
 };
 
 } // namespace quillet::app

@@ -48,6 +48,9 @@ Item {
         spacing: 2
         topMargin: 6
         bottomMargin: 24
+        // Rows are made when they come into view: rows made ahead of time can be cut off by a reset
+        // mid-way, which the view reports as a warning.
+        cacheBuffer: 0
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
