@@ -289,14 +289,14 @@ TEST_F(HomeViewTest, DrawerHandsOverAfterItCloses) {
 }
 
 TEST_F(HomeViewTest, IncomingFileOpensTheEditorAfterTheDelay) {
-    task("target");
+    const Item target = task("target");
     f.store().reloadAll();
     load();
     f.store().setIncomingSharedFile(
         IncomingSharedFile{.id = "f1", .fileName = "report.pdf", .data = "x", .mimeType = "application/pdf"});
     settle();
     ASSERT_TRUE(isOpen("incomingFileSheet"));
-    click("incomingDoneWithItem");
+    click(QStringLiteral("attachRow_") + QString::fromStdString(target.id));
     EXPECT_FALSE(isOpen("incomingFileSheet"));
     EXPECT_FALSE(f.store().incomingSharedFile());
     EXPECT_FALSE(isOpen("canvasCover"));

@@ -59,6 +59,15 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
         [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
     sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
 
+    // Row roles read the open goal and the clock.
+    const auto updateRowContext = [this] {
+        itemsModel_.setRowContext({listState_.activeGoalId, services_.clock});
+        recentItemsModel_.setRowContext({std::nullopt, services_.clock});
+        carryoverTasksModel_.setRowContext({std::nullopt, services_.clock});
+    };
+    updateRowContext();
+    connect(this, &AppStore::activeGoalIdChanged, this, updateRowContext);
+
     wireActions();
     reloadAll();
 }

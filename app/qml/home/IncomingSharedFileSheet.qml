@@ -3,43 +3,349 @@ import QtQuick.Controls
 import Quillet
 import "../kit"
 
-// Placeholder for the incoming-file sheet: the file's name, and controls that finish it with the
-// first recent item or with none.
-Item {
+// The sheet for a file opened with the app: attach it to an item picked from a search, or make a
+// new task or note that carries it. The presenter closes the sheet on dismiss(); done() follows
+// with the id of the item that now carries the file, or "" when the store failed. "Cancel" drops
+// the hand-over and dismisses without done().
+// Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
+Rectangle {
     id: sheet
 
-    property var incoming: null
+    // The store's IncomingSharedFile.
+    property var incoming
+    readonly property alias sheetModel: sheetModel
 
-    // The item the file went to (its id), or "" for none.
-    signal done(string itemId)
     signal dismiss()
+    signal done(string itemId)
+
+    color: Theme.qlBgCanvas
+    implicitWidth: 430
+    implicitHeight: 600
+
+    IncomingFileSheetModel {
+        id: sheetModel
+        store: AppStore
+        incoming: sheet.incoming
+        onDismissRequested: sheet.dismiss()
+        onDone: (item) => sheet.done(item ? item.id : "")
+    }
+
+    component FieldBackground: Rectangle {
+        radius: 11
+        color: "#13151C"
+    }
+
+    component KindChip: AbstractButton {
+        id: chip
+        required property string kind
+        readonly property bool selected: sheetModel.newKind === kind
+        implicitWidth: chipLabel.implicitWidth + 28
+        implicitHeight: chipLabel.implicitHeight + 14
+        focusPolicy: Qt.NoFocus
+        onClicked: sheetModel.newKind = kind
+        background: Rectangle {
+            radius: height / 2
+            color: chip.selected ? Qt.rgba(Theme.qlAccent.r, Theme.qlAccent.g, Theme.qlAccent.b, 0.24) : "#14161E"
+            border.width: 1
+            border.color: chip.selected ? Theme.qlAccent : "#252836"
+        }
+        contentItem: Text {
+            id: chipLabel
+            text: chip.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: chip.selected ? "white" : Theme.qlInkMuted
+            font.pixelSize: 13
+            font.weight: chip.selected ? Font.DemiBold : Font.Medium
+        }
+    }
+
+    component SegmentButton: AbstractButton {
+        id: segment
+        required property int value
+        readonly property bool selected: sheetModel.mode === value
+        implicitHeight: 30
+        focusPolicy: Qt.NoFocus
+        onClicked: sheetModel.mode = value
+        background: Rectangle {
+            radius: 7
+            color: segment.selected ? "#2C2F3A" : "transparent"
+        }
+        contentItem: Text {
+            text: segment.text
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            color: segment.selected ? Theme.qlInkStrong : Theme.qlInkMuted
+            font.pixelSize: 13
+            font.weight: Font.Medium
+        }
+    }
 
     Column {
-        width: parent.width
-        spacing: 8
-        StandInHeader {
-            title: sheet.incoming ? sheet.incoming.fileName : ""
-            closeName: "incomingFileClose"
-            onClose: sheet.dismiss()
-        }
-        Button {
-            objectName: "incomingDoneWithItem"
-            x: 20
-            text: "Attach to first item"
-            enabled: AppStore.recentItems.count > 0
-            onClicked: {
-                const id = AppStore.recentItems.get(0).id
-                sheet.dismiss()
-                sheet.done(id)
+        id: column
+        x: 18
+        y: 18
+        width: sheet.width - 36
+        height: sheet.height - 18
+        spacing: 14
+
+        // Header: the file and its size, and Cancel.
+        Row {
+            width: parent.width
+            spacing: 10
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 36
+                height: 36
+                radius: 10
+                color: "#161924"
+                border.width: 1
+                border.color: "#262B3A"
+                QuilletVectorIcon {
+                    anchors.centerIn: parent
+                    size: 16
+                    name: "paperclip"
+                    color: Theme.qlDoffLink
+                }
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 36 - cancelButton.width - 20
+                spacing: 2
+                Text {
+                    objectName: "fileNameText"
+                    width: parent.width
+                    text: sheetModel.fileName
+                    textFormat: Text.PlainText
+                    color: Theme.qlInkStrong
+                    font.pointSize: 14.5 * 0.75
+                    font.weight: Font.DemiBold
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                }
+                Text {
+                    objectName: "sizeText"
+                    text: sheetModel.sizeText
+                    color: Theme.qlInkDim
+                    font.pixelSize: 12
+                }
+            }
+            AbstractButton {
+                id: cancelButton
+                objectName: "cancelButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                focusPolicy: Qt.NoFocus
+                padding: 4
+                onClicked: sheetModel.cancel()
+                background: null
+                contentItem: Text {
+                    text: cancelButton.text
+                    color: Theme.qlInkMuted
+                    font.pointSize: 13.5 * 0.75
+                    font.weight: Font.Medium
+                }
             }
         }
-        Button {
-            objectName: "incomingDoneNone"
-            x: 20
-            text: "Finish without item"
-            onClicked: {
-                sheet.dismiss()
-                sheet.done("")
+
+        // The segmented picker.
+        Rectangle {
+            width: parent.width
+            height: 34
+            radius: 9
+            color: "#16181F"
+            Row {
+                anchors.fill: parent
+                anchors.margins: 2
+                SegmentButton {
+                    objectName: "modeAttach"
+                    width: parent.width / 2
+                    value: 0
+                    text: "Attach"
+                }
+                SegmentButton {
+                    objectName: "modeNewItem"
+                    width: parent.width / 2
+                    value: 1
+                    text: "New Item"
+                }
+            }
+        }
+
+        // Attach: search and the recent or matching items.
+        Column {
+            objectName: "attachPart"
+            visible: sheetModel.mode === 0
+            width: parent.width
+            height: column.height - y
+            spacing: 14
+
+            FieldBackground {
+                width: parent.width
+                height: searchField.implicitHeight + 18
+                Row {
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 24
+                    spacing: 8
+                    QuilletVectorIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        size: 14
+                        name: "search"
+                        color: Theme.qlInkDim
+                    }
+                    TextField {
+                        id: searchField
+                        objectName: "searchField"
+                        width: parent.width - 22
+                        padding: 0
+                        background: null
+                        placeholderText: "Search tasks or notes..."
+                        placeholderTextColor: Theme.qlInkDim
+                        color: Theme.qlInkStrong
+                        font.pixelSize: 14
+                        text: sheetModel.searchText
+                        onTextEdited: sheetModel.searchText = text
+                    }
+                }
+            }
+
+            ListView {
+                id: results
+                objectName: "attachList"
+                width: parent.width
+                height: parent.height - y
+                clip: true
+                spacing: 6
+                model: sheetModel.results
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                delegate: AbstractButton {
+                    id: attachRow
+                    required property var modelData
+                    objectName: "attachRow_" + modelData.id
+                    width: ListView.view.width
+                    focusPolicy: Qt.NoFocus
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 10
+                    bottomPadding: 10
+                    onClicked: sheetModel.attach(modelData.id)
+                    background: Rectangle {
+                        radius: 11
+                        color: "#121319"
+                    }
+                    contentItem: Row {
+                        spacing: 10
+                        QuilletVectorIcon {
+                            objectName: "kindIcon"
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 14
+                            name: attachRow.modelData.icon
+                            color: attachRow.modelData.iconColor
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 14 - 13 - 20
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: attachRow.modelData.title
+                                textFormat: Text.PlainText
+                                color: Theme.qlInkStrong
+                                font.pixelSize: 14
+                                font.weight: Font.Medium
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
+                            }
+                            Text {
+                                text: attachRow.modelData.dateLabel
+                                color: Theme.qlInkDim
+                                font.pointSize: 11.5 * 0.75
+                            }
+                        }
+                        QuilletVectorIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 13
+                            name: "chevron_right"
+                            color: Theme.qlInkDim
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "emptyText"
+                    visible: results.count === 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 24
+                    text: "No items yet. Switch to New Item."
+                    color: Theme.qlInkDim
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        // New item: title, kind and "Save & Open".
+        Column {
+            objectName: "newItemPart"
+            visible: sheetModel.mode === 1
+            width: parent.width
+            spacing: 12
+
+            FieldBackground {
+                width: parent.width
+                height: titleField.implicitHeight + 22
+                TextField {
+                    id: titleField
+                    objectName: "titleField"
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 24
+                    padding: 0
+                    background: null
+                    placeholderText: "Title..."
+                    placeholderTextColor: Theme.qlInkDim
+                    color: Theme.qlInkStrong
+                    font.pointSize: 15.5 * 0.75
+                    font.weight: Font.DemiBold
+                    text: sheetModel.newTitle
+                    onTextEdited: sheetModel.newTitle = text
+                }
+            }
+
+            Row {
+                spacing: 8
+                KindChip {
+                    objectName: "kindChipTask"
+                    kind: "task"
+                    text: "Task"
+                }
+                KindChip {
+                    objectName: "kindChipNote"
+                    kind: "note"
+                    text: "Note"
+                }
+            }
+
+            AbstractButton {
+                id: saveButton
+                objectName: "saveAndOpenButton"
+                width: parent.width
+                text: "Save & Open"
+                topPadding: 12
+                bottomPadding: 12
+                focusPolicy: Qt.NoFocus
+                onClicked: sheetModel.saveAndOpen()
+                background: Rectangle {
+                    radius: 12
+                    color: Theme.qlAccent
+                }
+                contentItem: Text {
+                    text: saveButton.text
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "white"
+                    font.pointSize: 14.5 * 0.75
+                    font.weight: Font.DemiBold
+                }
             }
         }
     }

@@ -3,33 +3,140 @@ import QtQuick.Controls
 import Quillet
 import "../kit"
 
-// Placeholder for the item list: the titles of the main list; a click opens the item.
-ListView {
-    id: list
+// The home list: task rows, then the notes under their caption, each row with the item menu. A
+// pull past the top (or F5) runs a sync under a busy indicator. What a row opens goes out through
+// the signals below for the home screen to present.
+Item {
+    id: root
 
-    required property HomeViewModel home
+    // The home screen's view model (HomeViewModel): what the list opens is presented through it.
+    property var home: null
+    readonly property alias listModel: listModel
 
-    clip: true
-    model: AppStore.items
-    spacing: 2
-    delegate: AbstractButton {
-        id: row
-        required property var model
-        required property int index
-        objectName: "itemRow_" + index
-        width: ListView.view.width
-        height: 40
-        hoverEnabled: false
-        background: Item {}
-        contentItem: Text {
-            leftPadding: 20
-            verticalAlignment: Text.AlignVCenter
-            text: row.model.title
-            textFormat: Text.PlainText
-            color: Theme.qlInkPrimary
-            font.pixelSize: 15
-            elide: Text.ElideRight
+    // The home screen releases the composer's focus, then opens the item in the editor.
+    signal itemOpened(string itemId)
+    // The person editor for a person ({id, name, phone, ...}).
+    signal personEditRequested(var person)
+    // The file preview for the local copy of an attachment.
+    signal previewRequested(string attachmentId, string localPath)
+    // Dragging the list takes the keyboard away from the composer.
+    signal keyboardDismissRequested()
+
+    onItemOpened: (itemId) => { if (home) home.openItemId(itemId) }
+    onPersonEditRequested: (person) => { if (home) home.editPersonId(person.id) }
+    onPreviewRequested: (attachmentId, localPath) => { if (home) home.presentAttachmentPreview(attachmentId, localPath) }
+    onKeyboardDismissRequested: { if (home) home.dismissKeyboard() }
+
+    ItemsScrollListModel {
+        id: listModel
+        store: AppStore
+        onOpenItemRequested: (itemId) => root.itemOpened(itemId)
+        onEditPersonRequested: (person) => root.personEditRequested(person)
+        onPreviewRequested: (attachmentId, localPath) => root.previewRequested(attachmentId, localPath)
+    }
+
+    Shortcut {
+        sequence: "F5"
+        onActivated: listModel.refresh()
+    }
+
+    ListView {
+        id: list
+        objectName: "itemsList"
+        anchors.fill: parent
+        model: listModel.rows
+        spacing: 2
+        topMargin: 6
+        bottomMargin: 24
+        // Rows are made when they come into view: rows made ahead of time can be cut off by a reset
+        // mid-way, which the view reports as a warning.
+        cacheBuffer: 0
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        onDraggingChanged: {
+            if (dragging) {
+                root.keyboardDismissRequested()
+            } else if (verticalOvershoot < -refreshDistance) {
+                listModel.refresh()
+            }
         }
-        onClicked: list.home.openItemId(row.model.id)
+        readonly property real refreshDistance: 64
+
+        section.property: "kind"
+        section.delegate: Item {
+            required property string section
+            readonly property bool notes: section === "note"
+            objectName: notes ? "notesCaption" : ""
+            width: ListView.view.width
+            height: notes ? caption.implicitHeight + listModel.notesCaptionTopPadding + 6 : 0
+            Text {
+                id: caption
+                visible: parent.notes
+                x: 22
+                y: listModel.notesCaptionTopPadding
+                width: parent.width - 44
+                text: listModel.notesCaption
+                color: Theme.qlInkMuted
+                font.pixelSize: 12
+                font.weight: Font.Medium
+            }
+        }
+
+        delegate: Loader {
+            id: rowLoader
+            required property var model
+            objectName: "row_" + model.id
+            width: ListView.view.width
+            sourceComponent: model.isTask ? taskRowComponent : noteRowComponent
+            onLoaded: item.row = Qt.binding(() => rowLoader.model)
+        }
+    }
+
+    Component {
+        id: taskRowComponent
+        DesktopStyleTaskRow {
+            onToggleDone: listModel.toggleDone(row.id)
+            onTapped: listModel.openItem(row.id)
+            onAttachmentTapped: (attachmentId) => listModel.tapAttachment(row.id, attachmentId)
+            onPersonTapped: listModel.tapPerson(row.id)
+            onPersonMenuRequested: (anchor) => personMenu.openFor(row.id, listModel.personMenu(row.id), anchor)
+            onLinkTapped: (url) => listModel.openLink(url)
+            onMenuRequested: (anchor) => itemMenu.openFor(row, anchor)
+        }
+    }
+
+    Component {
+        id: noteRowComponent
+        DesktopStyleNoteRow {
+            onTapped: listModel.openItem(row.id)
+            onAttachmentTapped: (attachmentId) => listModel.tapAttachment(row.id, attachmentId)
+            onPersonTapped: listModel.tapPerson(row.id)
+            onPersonMenuRequested: (anchor) => personMenu.openFor(row.id, listModel.personMenu(row.id), anchor)
+            onLinkTapped: (url) => listModel.openLink(url)
+            onMenuRequested: (anchor) => itemMenu.openFor(row, anchor)
+        }
+    }
+
+    ItemMenuActions {
+        id: itemMenu
+        objectName: "itemMenu"
+        onEntryChosen: (itemId, key) => listModel.runMenuEntry(itemId, key)
+    }
+
+    PersonPillMenu {
+        id: personMenu
+        objectName: "personMenu"
+        onEntryChosen: (itemId, key) => listModel.runPersonMenuEntry(itemId, key)
+    }
+
+    BusyIndicator {
+        objectName: "refreshIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: 28
+        height: 28
+        running: listModel.refreshing
+        visible: running
     }
 }

@@ -1,0 +1,175 @@
+#include "models/items_scroll_list_model.h"
+
+#include "models/linked_person_resolver.h"
+#include "store/app_store.h"
+#include "store/conversions.h"
+
+#include <QFutureWatcher>
+#include <type_traits>
+#include <utility>
+
+namespace quillet::app {
+
+namespace {
+
+// Runs `done` on `context`'s thread once `future` finished, whether it was cancelled or not.
+template <typename T, typename Done> void whenFinished(QFuture<T> future, QObject* context, Done done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->future());
+    });
+    watcher->setFuture(std::move(future));
+}
+
+} // namespace
+
+ItemsScrollListModel::ItemsScrollListModel(QObject* parent) : QObject(parent) {
+    connect(&rows_, &TasksThenNotesModel::countsChanged, this, &ItemsScrollListModel::countsChanged);
+}
+
+void ItemsScrollListModel::setStore(AppStore* store) {
+    if (store == store_) return;
+    if (store_) disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    rows_.setSource(store ? store->itemsModel() : nullptr);
+    if (store) {
+        connect(store, &AppStore::activeFilterChanged, this, &ItemsScrollListModel::notesCaptionChanged);
+        connect(store, &AppStore::searchQueryChanged, this, &ItemsScrollListModel::notesCaptionChanged);
+    }
+    emit storeChanged();
+    emit countsChanged();
+    emit notesCaptionChanged();
+}
+
+QString ItemsScrollListModel::notesCaption() const {
+    if (store_ && store_->activeFilter() == PillFilter::today && store_->searchQuery().isEmpty())
+        return QStringLiteral("Today's notes");
+    return QStringLiteral("Notes");
+}
+
+const Item* ItemsScrollListModel::item(const QString& itemId) const {
+    return store_ ? store_->itemsModel()->itemById(itemId) : nullptr;
+}
+
+std::optional<Person> ItemsScrollListModel::firstPerson(const QString& itemId) const {
+    const Item* found = item(itemId);
+    if (!found || found->people.empty()) return std::nullopt;
+    return LinkedPersonResolver::resolveLinkedPerson(found->people.front(), *store_);
+}
+
+void ItemsScrollListModel::runMenuEntry(const QString& itemId, const QString& key) {
+    if (!store_) return;
+    if (key == QLatin1String("toggleDone")) store_->toggleDone(itemId);
+    else if (key == QLatin1String("toggleWaiting")) store_->toggleWaiting(itemId);
+    else if (key == QLatin1String("open")) openItem(itemId);
+    else if (key == QLatin1String("toggleKind")) store_->toggleKind(itemId);
+    else if (key == QLatin1String("today")) store_->bringItemToToday(itemId);
+    else if (key == QLatin1String("copy")) store_->copyItemText(itemId);
+    else if (key == QLatin1String("archive")) store_->archiveItem(itemId);
+    else if (key == QLatin1String("delete")) store_->deleteItem(itemId);
+}
+
+void ItemsScrollListModel::toggleDone(const QString& itemId) {
+    if (store_) store_->toggleDone(itemId);
+}
+
+void ItemsScrollListModel::openItem(const QString& itemId) { emit openItemRequested(itemId); }
+
+void ItemsScrollListModel::tapPerson(const QString& itemId) {
+    const Item* found = item(itemId);
+    if (!found || found->people.empty()) return;
+    if (const auto person = LinkedPersonResolver::handleHomePersonTap(found->people.front(), *store_))
+        emit editPersonRequested(toVariantMap(*person));
+}
+
+void ItemsScrollListModel::editPerson(const QString& itemId) {
+    if (const auto person = firstPerson(itemId)) emit editPersonRequested(toVariantMap(*person));
+}
+
+QVariantMap ItemsScrollListModel::personMenu(const QString& itemId) const {
+    const auto person = firstPerson(itemId);
+    if (!person) return {};
+    const auto entry = [](const char* key, const char* title, const char* symbol) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                           {QStringLiteral("title"), QString::fromLatin1(title)},
+                           {QStringLiteral("symbol"), QString::fromLatin1(symbol)}};
+    };
+    const bool hasPhone = !person->phone.empty();
+    QVariantList entries;
+    if (hasPhone) {
+        entries << entry("whatsApp", "WhatsApp", "message") << entry("call", "Call", "phone")
+                << entry("copyNumber", "Copy Number", "doc.on.doc");
+    }
+    entries << entry("edit", hasPhone ? "Edit" : "Add Number", "pencil");
+    return {{QStringLiteral("name"), qs(person->name)},
+            {QStringLiteral("phone"), qs(person->phone)},
+            {QStringLiteral("entries"), entries}};
+}
+
+void ItemsScrollListModel::runPersonMenuEntry(const QString& itemId, const QString& key) {
+    const auto person = firstPerson(itemId);
+    if (!person) return;
+    const QString phone = qs(person->phone);
+    if (key == QLatin1String("edit")) emit editPersonRequested(toVariantMap(*person));
+    else if (phone.isEmpty()) return;
+    else if (key == QLatin1String("whatsApp")) store_->openWhatsApp(phone);
+    else if (key == QLatin1String("call")) store_->callPhone(phone);
+    else if (key == QLatin1String("copyNumber")) store_->copyPhone(phone);
+}
+
+void ItemsScrollListModel::tapAttachment(const QString& itemId, const QString& attachmentId) {
+    const Item* found = item(itemId);
+    if (!found) return;
+    const std::string id = attachmentId.toStdString();
+    for (const Attachment& attachment : found->attachments) {
+        if (attachment.id != id) continue;
+        whenFinished(store_->fetchAttachmentForPreview(attachment), this,
+                     [this, attachmentId](const QFuture<std::optional<QString>>& done) {
+                         const auto path = done.isValid() && done.resultCount() > 0 ? done.result()
+                                                                                    : std::optional<QString>();
+                         if (path && !path->isEmpty()) emit previewRequested(attachmentId, *path);
+                         else if (store_) store_->showToast(QStringLiteral("File unavailable (check Host)"));
+                     });
+        return;
+    }
+}
+
+void ItemsScrollListModel::openLink(const QString& link) {
+    if (!store_) return;
+    if (store_->services().urlOpener->open(link)) return;
+    const QString scheme = QUrl(link.trimmed()).scheme();
+    store_->services().console->line(QStringLiteral("[Quillet openURL error] ") + scheme);
+    store_->showToast(QStringLiteral("Cannot open link"));
+}
+
+void ItemsScrollListModel::refresh() {
+    if (!store_ || refreshing_) return;
+    setRefreshing(true);
+    // Generic, so that only the branch matching the store's sync call is compiled.
+    [this](auto& store) {
+        if constexpr (std::is_void_v<decltype(store.syncNow(false))>) {
+            // A sync call that gives no future: wait for the running flag to drop.
+            store.syncNow(false);
+            if (!store.isSyncing()) {
+                setRefreshing(false);
+                return;
+            }
+            syncingConnection_ = connect(&store, &AppStore::isSyncingChanged, this, [this] {
+                if (store_ && store_->isSyncing()) return;
+                disconnect(syncingConnection_);
+                setRefreshing(false);
+            });
+        } else {
+            whenFinished(store.syncNow(false), this, [this](const auto&) { setRefreshing(false); });
+        }
+    }(*store_);
+}
+
+void ItemsScrollListModel::setRefreshing(bool refreshing) {
+    if (refreshing == refreshing_) return;
+    refreshing_ = refreshing;
+    emit refreshingChanged();
+}
+
+} // namespace quillet::app

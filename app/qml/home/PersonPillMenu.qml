@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+import "../kit"
+
+// The person pill's menu: "WhatsApp", "Call" and "Copy Number" when the person has a number,
+// then "Edit" (or "Add Number" without one). The entries come from C++ as the menu opens.
+Menu {
+    id: menu
+
+    property string itemId
+    // [{key, title, symbol}]
+    property var entries: []
+
+    signal entryChosen(string itemId, string key)
+
+    function entry(key) {
+        for (let i = 0; i < entries.length; ++i)
+            if (entries[i].key === key) return entries[i]
+        return null
+    }
+
+    // menuSpec: {name, phone, entries} of the item's first person.
+    function openFor(id, menuSpec, anchor) {
+        itemId = id
+        entries = menuSpec.entries || []
+        if (anchor) popup(anchor, 0, anchor.height)
+        else popup()
+    }
+
+    component Entry: MenuLabel {
+        required property string key
+        readonly property var spec: menu.entry(key)
+        objectName: "personEntry_" + key
+        visible: spec !== null
+        height: visible ? implicitHeight : 0
+        title: spec ? spec.title : ""
+        symbol: spec ? spec.symbol : "circle"
+        onTriggered: menu.entryChosen(menu.itemId, key)
+    }
+
+    background: Rectangle {
+        implicitWidth: 220
+        radius: 10
+        color: Theme.qlSurface
+        border.width: 1
+        border.color: Theme.qlBorderCircle
+    }
+
+    Entry { key: "whatsApp" }
+    Entry { key: "call" }
+    Entry { key: "copyNumber" }
+    Entry { key: "edit" }
+}

@@ -1,0 +1,40 @@
+#include "support/quick_test_items.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace quillet::app::testing {
+
+QQuickItem* findQuickItem(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = findQuickItem(child, name)) return found;
+    return nullptr;
+}
+
+QQuickItem* findQuickItem(QQuickWindow* window, const QString& name) {
+    return window ? findQuickItem(window->contentItem(), name) : nullptr;
+}
+
+void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button) {
+    const QPoint point = item->mapToScene(offset).toPoint();
+    QTest::mouseClick(item->window(), button, {}, point);
+}
+
+void clickQuickItem(QQuickItem* item, Qt::MouseButton button) {
+    clickQuickItemAt(item, QPointF(item->width() / 2, item->height() / 2), button);
+}
+
+void typeText(QQuickWindow* window, const QString& text) {
+    for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
+}
+
+TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {
+    const QString path = dir_.filePath(fileName);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(text);
+    url_ = QUrl::fromLocalFile(path);
+}
+
+} // namespace quillet::app::testing

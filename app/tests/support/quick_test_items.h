@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace quillet::app::testing {
+
+// The first item called `name` in the visual tree under `root` (delegates and open popups
+// included, which QObject::findChild does not reach).
+QQuickItem* findQuickItem(QQuickItem* root, const QString& name);
+QQuickItem* findQuickItem(QQuickWindow* window, const QString& name);
+
+// Clicks the middle of `item` (or `offset` from its top left) with QTest, on its window.
+void clickQuickItem(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
+void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button = Qt::LeftButton);
+
+// Types Latin-1 text into the window's focused item, one key at a time (QTest has no text
+// clicks for windows).
+void typeText(QQuickWindow* window, const QString& text);
+
+// A QML document written to a temporary folder, for test windows that use the app's module
+// (load it after adding "qrc:/" to the engine's import paths).
+class TestQmlFile {
+public:
+    TestQmlFile(const QString& fileName, const QByteArray& text);
+    QUrl url() const { return url_; }
+
+private:
+    QTemporaryDir dir_;
+    QUrl url_;
+};
+
+} // namespace quillet::app::testing
