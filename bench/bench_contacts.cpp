@@ -1,12 +1,6 @@
 // The address book and contact import at the sizes a phone's contact list reaches.
 
-#include "platform/fake_clipboard.h"
-#include "platform/fake_handover_reader.h"
-#include "platform/fake_scheduler.h"
-#include "platform/fake_url_opener.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/recorder_haptics.h"
-#include "platform/recording_console_log.h"
+#include "app_bench_services.h"
 #include "platform/vcard_folder_reader.h"
 #include "store/app_store.h"
 
@@ -67,16 +61,7 @@ struct BenchStore {
         }
         QCoreApplication::setOrganizationName(QStringLiteral("QuilletBench"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-        AppServices services{.clock = Clock::system(),
-                             .secretStore = std::make_shared<InMemorySecretStore>(),
-                             .clipboard = std::make_shared<FakeClipboard>(),
-                             .haptics = std::make_shared<RecorderHaptics>(),
-                             .urlOpener = std::make_shared<FakeUrlOpener>(),
-                             .scheduler = std::make_shared<FakeScheduler>(),
-                             .handoverReader = std::make_shared<FakeHandoverReader>(),
-                             .console = std::make_shared<RecordingConsoleLog>(),
-                             .contactsSource = nullptr,
-                             .syncBackend = nullptr};
+        AppServices services = appBenchServices(Clock::system());
         store = std::make_unique<AppStore>(services, home.path() + "/Quillet");
     }
 

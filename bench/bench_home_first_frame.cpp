@@ -1,14 +1,8 @@
 // How long the home screen takes from loading to its first frame offscreen, over a store that
 // holds 10,000 items of today (run first, so its first iteration pays for the cold QML load as the
 // app's start does) and over an empty one.
+#include "app_bench_services.h"
 #include "entry/app_entry.h"
-#include "platform/fake_clipboard.h"
-#include "platform/fake_handover_reader.h"
-#include "platform/fake_scheduler.h"
-#include "platform/fake_url_opener.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/recorder_haptics.h"
-#include "platform/recording_console_log.h"
 #include "store/app_store.h"
 
 #include <QDir>
@@ -34,16 +28,7 @@ namespace {
 QTemporaryDir* g_home = nullptr;
 
 std::unique_ptr<AppStore> makeStore(int itemCount) {
-    AppServices services{.clock = Clock::system(),
-                         .secretStore = std::make_shared<InMemorySecretStore>(),
-                         .clipboard = std::make_shared<FakeClipboard>(),
-                         .haptics = std::make_shared<RecorderHaptics>(),
-                         .urlOpener = std::make_shared<FakeUrlOpener>(),
-                         .scheduler = std::make_shared<FakeScheduler>(),
-                         .handoverReader = std::make_shared<FakeHandoverReader>(),
-                         .console = std::make_shared<RecordingConsoleLog>(),
-                         .contactsSource = nullptr,
-                         .syncBackend = nullptr};
+    AppServices services = appBenchServices(Clock::system());
     const QString folder = g_home->filePath(QStringLiteral("data/Quillet-%1").arg(itemCount));
     auto store = std::make_unique<AppStore>(services, folder);
     if (store->items().empty() && itemCount > 0) {

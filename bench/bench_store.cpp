@@ -12,14 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/app_services.h"
-#include "platform/fake_clipboard.h"
-#include "platform/fake_handover_reader.h"
-#include "platform/fake_scheduler.h"
-#include "platform/fake_url_opener.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/recorder_haptics.h"
-#include "platform/recording_console_log.h"
+#include "app_bench_services.h"
 #include "store/app_store.h"
 
 namespace {
@@ -43,15 +36,7 @@ public:
 private:
     StoreBench() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("config"));
-        AppServices services{.clock = Clock::fixed(benchNow, "Asia/Jakarta"),
-                             .secretStore = std::make_shared<InMemorySecretStore>(),
-                             .clipboard = std::make_shared<FakeClipboard>(),
-                             .haptics = std::make_shared<RecorderHaptics>(),
-                             .urlOpener = std::make_shared<FakeUrlOpener>(),
-                             .scheduler = std::make_shared<FakeScheduler>(),
-                             .handoverReader = std::make_shared<FakeHandoverReader>(),
-                             .console = std::make_shared<RecordingConsoleLog>(),
-                             .contactsSource = nullptr};
+        AppServices services = appBenchServices(Clock::fixed(benchNow, "Asia/Jakarta"));
         store_ = std::make_unique<AppStore>(services, dir_.filePath("Quillet"));
         QuilletRepository& repo = store_->repo();
         std::vector<std::string> goalIds;
