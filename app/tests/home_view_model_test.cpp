@@ -361,6 +361,14 @@ TEST_F(HomeViewModelTest, PersonEditorPrefill) {
     }
 }
 
+TEST_F(HomeViewModelTest, APersonKnownOnlyFromALinkStillOpensTheEditor) {
+    // The list hands over the person its tap resolved; an unknown, unnamed one is "Contact".
+    home.editPerson({{"id", "nobody"}, {"name", "Contact"}, {"phone", "62812"}});
+    ASSERT_TRUE(home.editingPerson());
+    EXPECT_EQ(home.editingPerson()->id, "nobody");
+    EXPECT_EQ(home.personEditorFields()["name"], "Contact");
+}
+
 TEST_F(HomeViewModelTest, IncomingFileOpensTheEditorAfter250ms) {
     const Item item = task("from file");
     home.incomingFileDone(item);

@@ -453,6 +453,21 @@ void HomeViewModel::editPersonId(const QString& personId) {
         if (qs(person.id) == personId) return setEditingPerson(person);
 }
 
+void HomeViewModel::editPerson(const QVariantMap& person) {
+    if (!store_) return;
+    const QString id = person.value(QStringLiteral("id")).toString();
+    for (const Person& stored : store_->people())
+        if (qs(stored.id) == id) return setEditingPerson(stored);
+    Person fromLink{.id = toStd(id),
+                    .name = toStd(person.value(QStringLiteral("name")).toString()),
+                    .note = toStd(person.value(QStringLiteral("note")).toString()),
+                    .phone = toStd(person.value(QStringLiteral("phone")).toString()),
+                    .org = toStd(person.value(QStringLiteral("org")).toString())};
+    for (const QString& alias : person.value(QStringLiteral("aliases")).toStringList())
+        fromLink.aliases.push_back(toStd(alias));
+    setEditingPerson(fromLink);
+}
+
 void HomeViewModel::closePersonEditor() { setEditingPerson(std::nullopt); }
 
 void HomeViewModel::incomingFileDone(const std::optional<Item>& item) {

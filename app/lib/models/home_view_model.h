@@ -214,6 +214,9 @@ public:
     Q_INVOKABLE void openItemId(const QString& itemId);
     Q_INVOKABLE void closeCanvas();
     Q_INVOKABLE void editPersonId(const QString& personId);
+    // A person the store has loaded opens as stored; one known only from an item's link (a
+    // "Contact" made from it) opens as given, so the editor can still save it.
+    Q_INVOKABLE void editPerson(const QVariantMap& person);
     Q_INVOKABLE void closePersonEditor();
     // The incoming-file sheet's completion: with an item, the editor opens on it 250 ms later.
     void incomingFileDone(const std::optional<Item>& item);

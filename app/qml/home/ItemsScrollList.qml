@@ -23,7 +23,7 @@ Item {
     signal keyboardDismissRequested()
 
     onItemOpened: (itemId) => { if (home) home.openItemId(itemId) }
-    onPersonEditRequested: (person) => { if (home) home.editPersonId(person.id) }
+    onPersonEditRequested: (person) => { if (home) home.editPerson(person) }
     onPreviewRequested: (attachmentId, localPath) => { if (home) home.presentAttachmentPreview(attachmentId, localPath) }
     onKeyboardDismissRequested: { if (home) home.dismissKeyboard() }
 
