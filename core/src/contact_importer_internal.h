@@ -81,6 +81,30 @@ std::string structuredValue(std::string_view rawValue, std::string_view paramsUp
 // ("home.begin:vcard"); anything else unchanged.
 std::string_view withoutGroup(std::string_view upper);
 
+// Walks the cards of a vCard text in order: `begin` opens a card (dropping one still open),
+// `property` takes each non-blank line inside a card, `end` closes it; a card still open when
+// the text ends is closed too.
+template <typename Begin, typename Property, typename End>
+void forEachVCardCard(std::string_view text, Begin&& begin, Property&& property, End&& end) {
+    bool open = false;
+    for (const std::string& rawLine : unfoldVCardLines(text)) {
+        const std::string line = text::trimWhitespaceAndNewlines(rawLine);
+        if (line.empty()) continue;
+        const std::string upperLine = text::uppercased(line);
+        const std::string_view upper = withoutGroup(upperLine);
+        if (upper == "BEGIN:VCARD") {
+            begin();
+            open = true;
+        } else if (upper == "END:VCARD") {
+            if (open) end();
+            open = false;
+        } else if (open) {
+            property(line);
+        }
+    }
+    if (open) end();
+}
+
 // Quoted-printable bytes decoded and read in `charset` (UTF-8 when empty); the input unchanged
 // when they are not valid text in it.
 std::string decodeQuotedPrintable(std::string_view text, std::string_view charset);

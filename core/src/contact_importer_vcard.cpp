@@ -106,22 +106,9 @@ QuilletContactImporter::parseVCard(std::string_view text, bool onlyWithPhone, co
 
     std::vector<RawContact> contacts;
     std::optional<Card> card;
-    for (const std::string& rawLine : unfoldVCardLines(text)) {
-        const std::string line = text::trimWhitespaceAndNewlines(rawLine);
-        if (line.empty()) continue;
-        const std::string upperLine = text::uppercased(line);
-        const std::string_view upper = withoutGroup(upperLine);
-        if (upper == "BEGIN:VCARD") {
-            // A card begun and never ended is dropped.
-            card.emplace();
-        } else if (upper == "END:VCARD") {
-            if (card) finishCard(*card, contacts);
-            card.reset();
-        } else if (card) {
-            readProperty(*card, line);
-        }
-    }
-    if (card) finishCard(*card, contacts);
+    forEachVCardCard(
+        text, [&] { card.emplace(); }, [&](const std::string& line) { readProperty(*card, line); },
+        [&] { finishCard(*card, contacts); });
     return dedupeAndSort(contacts, onlyWithPhone, locale);
 }
 

@@ -80,21 +80,9 @@ std::vector<VCardCard> QuilletVCardReader::readCards(std::string_view text) {
     if (startsWith(text, kBom)) text.remove_prefix(kBom.size());
     std::vector<VCardCard> cards;
     std::optional<VCardCard> card;
-    for (const std::string& rawLine : unfoldVCardLines(text)) {
-        const std::string line = text::trimWhitespaceAndNewlines(rawLine);
-        if (line.empty()) continue;
-        const std::string upperLine = text::uppercased(line);
-        const std::string_view upper = withoutGroup(upperLine);
-        if (upper == "BEGIN:VCARD") {
-            card.emplace();
-        } else if (upper == "END:VCARD") {
-            if (card) cards.push_back(std::move(*card));
-            card.reset();
-        } else if (card) {
-            readProperty(*card, line);
-        }
-    }
-    if (card) cards.push_back(std::move(*card));
+    forEachVCardCard(
+        text, [&] { card.emplace(); }, [&](const std::string& line) { readProperty(*card, line); },
+        [&] { cards.push_back(std::move(*card)); });
     return cards;
 }
 
