@@ -289,7 +289,10 @@ std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<s
     std::unordered_set<std::string> seen;
     for (const auto& t : texts) {
         if (t.empty()) continue;
-        const icu::UnicodeString u = unicode(stripLocTokens(t));
+        const std::string stripped = stripLocTokens(t);
+        // Every link holds "://"; most texts have none and need no regex run.
+        if (stripped.find("://") == std::string::npos) continue;
+        const icu::UnicodeString u = unicode(stripped);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> m(urlRegex().matcher(u, status));
         if (U_FAILURE(status)) continue;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "quillet/text.h"
+#include "sql_step_row.h"
 #include "statement_cache.h"
 
 namespace quillet {
@@ -52,8 +53,10 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
     }
 
     sqlite3* handle = nullptr;
+    // Every use of the connection holds `lock_`, so SQLite's own per-call mutex would only be
+    // taken a second time for each step and column read.
     const int rc = sqlite3_open_v2(
-        path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK || handle == nullptr) {
         const std::string message = handle ? sqlite3_errmsg(handle) : "code " + std::to_string(rc);
         if (handle) sqlite3_close_v2(handle);
@@ -140,56 +143,45 @@ void QuilletDatabase::bind(const std::vector<SQLValue>& params, sqlite3_stmt* st
 }
 
 std::vector<SQLRow> QuilletDatabase::query(const std::string& sql, const std::vector<SQLValue>& params) {
+    std::vector<SQLRow> rows;
+    std::shared_ptr<const SQLColumns> columns;
+    forEachRow(sql, params, [&](const SQLStepRow& row) {
+        const int columnCount = row.columnCount();
+        if (!columns) {
+            // Read at the first row: a statement re-prepared for a changed schema may have other
+            // columns than when it was cached.
+            std::vector<std::string> names;
+            names.reserve(static_cast<std::size_t>(columnCount));
+            for (int i = 0; i < columnCount; ++i)
+                names.push_back(row.columnName(i));
+            columns = std::make_shared<const SQLColumns>(std::move(names));
+        }
+        std::vector<SQLValue> cells;
+        cells.reserve(static_cast<std::size_t>(columnCount));
+        for (int i = 0; i < columnCount; ++i)
+            cells.push_back(row.value(i));
+        rows.push_back(SQLRow{SQLRow::Values(columns, std::move(cells))});
+    });
+    return rows;
+}
+
+void QuilletDatabase::forEachRow(const std::string& sql, const std::vector<SQLValue>& params,
+                                 const std::function<void(const SQLStepRow&)>& onRow) {
     std::lock_guard guard(lock_);
     if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
     CachedStatement statement(*statements_, db_, sql);
     sqlite3_stmt* const s = statement.get();
     bind(params, s);
 
-    std::vector<SQLRow> rows;
-    std::shared_ptr<const SQLColumns> columns;
-    int columnCount = 0;
+    const SQLStepRow row(s);
     int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (!columns) {
-            // Read after the first step: a statement re-prepared for a changed schema may have
-            // other columns than when it was cached.
-            columnCount = sqlite3_column_count(s);
-            std::vector<std::string> names;
-            names.reserve(static_cast<std::size_t>(columnCount));
-            for (int i = 0; i < columnCount; ++i) {
-                const char* name = sqlite3_column_name(s, i);
-                names.emplace_back(name ? std::string(name) : "col_" + std::to_string(i));
-            }
-            columns = std::make_shared<const SQLColumns>(std::move(names));
-        }
-        std::vector<SQLValue> cells(static_cast<std::size_t>(columnCount));
-        for (int i = 0; i < columnCount; ++i) {
-            SQLValue& value = cells[static_cast<std::size_t>(i)];
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER:
-                value = SQLValue(static_cast<std::int64_t>(sqlite3_column_int64(s, i)));
-                break;
-            case SQLITE_FLOAT:
-                value = SQLValue(sqlite3_column_double(s, i));
-                break;
-            case SQLITE_TEXT: {
-                const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-                value =
-                    SQLValue(bytes ? text::sanitizeUtf8(std::string_view(bytes, std::strlen(bytes))) : "");
-                break;
-            }
-            default: // NULL and BLOB
-                break;
-            }
-        }
-        rows.push_back(SQLRow{SQLRow::Values(columns, std::move(cells))});
-    }
+    // A row reader that throws leaves the statement to the cache, which resets it.
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        onRow(row);
     if (rc != SQLITE_DONE) {
         statement.fail();
         throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
     }
-    return rows;
 }
 
 std::optional<SQLRow> QuilletDatabase::queryOne(const std::string& sql, const std::vector<SQLValue>& params) {

@@ -265,6 +265,17 @@ CREATE INDEX IF NOT EXISTS ix_items_done_day ON items(COALESCE(completed_at, upd
     WHERE deleted_at IS NULL AND status = 'done';
 )SQL";
 
+// The home lists' order as an index, so they are read in order instead of sorting whole rows
+// (bodies included). The expressions must stay those of the lists' ORDER BY for the planner
+// to use it.
+constexpr const char* listOrderIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_list_order ON items(
+    CASE status WHEN 'done' THEN 1 ELSE 0 END ASC,
+    is_pinned DESC,
+    CASE priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
+    created_at DESC) WHERE deleted_at IS NULL;
+)SQL";
+
 } // namespace
 
 const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultCategories() {
@@ -307,13 +318,19 @@ void QuilletDatabase::runMigrations() {
             execute(personKeysFill);
         });
     }
+    bool indexesAdded = false;
     if (missing("index", "ix_items_done_day")) {
         execScript(todayIndexesScript);
-        // SQLite's advice after new indexes on a filled file: give the planner statistics, with a
-        // bounded sample so that a large file opens quickly.
-        if (!query(R"SQL(SELECT 1 FROM items LIMIT 1)SQL").empty())
-            execScript("PRAGMA analysis_limit = 400; ANALYZE;");
+        indexesAdded = true;
     }
+    if (missing("index", "ix_items_list_order")) {
+        execScript(listOrderIndexScript);
+        indexesAdded = true;
+    }
+    // SQLite's advice after new indexes on a filled file: give the planner statistics, with a
+    // bounded sample so that a large file opens quickly.
+    if (indexesAdded && !query(R"SQL(SELECT 1 FROM items LIMIT 1)SQL").empty())
+        execScript("PRAGMA analysis_limit = 400; ANALYZE;");
 }
 
 void QuilletDatabase::seedDefaults() {

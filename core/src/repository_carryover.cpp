@@ -24,7 +24,7 @@ std::int64_t QuilletRepository::countDoneToday(const std::optional<std::string>&
 
 std::vector<Item> QuilletRepository::getCarryoverTasks(const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    return hydrateItems(db_->query(R"SQL(SELECT i.*, c.name AS category_name
+    std::vector<Item> items = readItems(R"SQL(SELECT i.*, c.name AS category_name
 FROM items i
 LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
 WHERE i.deleted_at IS NULL
@@ -33,7 +33,9 @@ WHERE i.deleted_at IS NULL
   AND i.target_date IS NOT NULL
   AND i.target_date < ?
 ORDER BY i.target_date DESC, i.created_at DESC)SQL",
-                                   {today}));
+                                        {today});
+    hydrateLinks(items);
+    return items;
 }
 
 void QuilletRepository::bringCarryoverToToday(const std::vector<std::string>& ids,

@@ -24,8 +24,8 @@ std::string asStored(const std::string& value) {
     return text::sanitizeUtf8(std::string_view(value.c_str()));
 }
 
-SQLValue storedOrNull(const std::optional<std::string>& value) {
-    return value ? SQLValue(asStored(*value)) : SQLValue::null();
+std::optional<std::string> storedOptional(const std::optional<std::string>& value) {
+    return value ? std::optional<std::string>(asStored(*value)) : std::nullopt;
 }
 
 nlohmann::json jsonOrNull(const std::optional<std::string>& value) {
@@ -164,26 +164,26 @@ WHERE i.id = ? AND i.deleted_at IS NULL)sql",
                                       {id});
     if (!stored)
         throw QuilletDatabaseError::executeFailed("Item " + id + " tidak ditemukan setelah disimpan");
-    const SQLRow row{{
-        {"id", id},
-        {"kind", kindText},
-        {"title", asStored(cleanTitle)},
-        {"raw_text", asStored(storedRawText)},
-        {"body_md", asStored(bodyMd)},
-        {"status", statusText},
-        {"priority", priorityText},
-        {"target_date", storedOrNull(date)},
-        {"target_time", storedOrNull(targetTime)},
-        {"category_id", storedOrNull(categoryId)},
-        {"category_name", stored->values.at("category_name")},
-        {"is_pinned", SQLValue::int_(isPinned ? 1 : 0)},
-        {"completed_at", textOrNull(completedAt)},
-        {"workspace_rel", stored->values.at("workspace_rel")},
-        {"created_at", now},
-        {"updated_at", now},
-        {"server_seq", stored->values.at("server_seq")},
-    }};
-    auto items = hydrateItems({row}, &writtenSubtasks);
+    std::vector<Item> items(1);
+    Item& item = items.front();
+    item.id = id;
+    item.kind = kind;
+    item.title = asStored(cleanTitle);
+    item.rawText = asStored(storedRawText);
+    item.bodyMd = asStored(bodyMd);
+    item.status = status;
+    item.priority = priority;
+    item.targetDate = storedOptional(date);
+    item.targetTime = storedOptional(targetTime);
+    item.categoryId = storedOptional(categoryId);
+    item.categoryName = stored->string("category_name");
+    item.isPinned = isPinned;
+    item.completedAt = completedAt;
+    item.workspaceRel = stored->stringOrEmpty("workspace_rel");
+    item.createdAt = now;
+    item.updatedAt = now;
+    item.serverSeq = stored->int_("server_seq").value_or(0);
+    hydrateLinks(items, &writtenSubtasks);
     return std::move(items.front());
 }
 

@@ -1,35 +1,77 @@
-// Reading items: one row becomes a complete Item with its goals, people, subtasks, attachments,
-// places and links, using one statement per kind for a whole list of rows.
+// Reading items: rows become complete Items with their goals, people, subtasks, attachments,
+// places and links, using one statement per kind of link for a whole list of items.
 
 #include "quillet/repository.h"
 
 #include "quillet/canvas_formatter.h"
 #include "quillet/records.h"
 #include "quillet/text.h"
+#include "sql_step_row.h"
 
+#include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace quillet {
 namespace {
 
-ItemKind kindFromRow(const SQLRow& row) {
-    return row.stringOrEmpty("kind") == "note" ? ItemKind::note : ItemKind::task;
+// Positions of an item row's columns, found once per statement run (`i.*` has the columns in the
+// file's own order, which migrations extend).
+struct ItemColumns {
+    explicit ItemColumns(const SQLStepRow& row)
+        : id(row.column("id")), kind(row.column("kind")), title(row.column("title")),
+          rawText(row.column("raw_text")), bodyMd(row.column("body_md")), status(row.column("status")),
+          priority(row.column("priority")), targetDate(row.column("target_date")),
+          targetTime(row.column("target_time")), categoryId(row.column("category_id")),
+          categoryName(row.column("category_name")), isPinned(row.column("is_pinned")),
+          completedAt(row.column("completed_at")), workspaceRel(row.column("workspace_rel")),
+          createdAt(row.column("created_at")), updatedAt(row.column("updated_at")),
+          serverSeq(row.column("server_seq")) {}
+
+    int id, kind, title, rawText, bodyMd, status, priority, targetDate, targetTime, categoryId, categoryName,
+        isPinned, completedAt, workspaceRel, createdAt, updatedAt, serverSeq;
+};
+
+ItemKind kindFromText(std::string_view kind) {
+    return kind == "note" ? ItemKind::note : ItemKind::task;
 }
 
-ItemStatus statusFromRow(const SQLRow& row) {
-    const std::string status = row.stringOrEmpty("status");
+ItemStatus statusFromText(std::string_view status) {
     if (status == "waiting") return ItemStatus::waiting;
     if (status == "done") return ItemStatus::done;
     if (status == "archived") return ItemStatus::archived;
     return ItemStatus::todo;
 }
 
-ItemPriority priorityFromRow(const SQLRow& row) {
-    const std::string priority = row.stringOrEmpty("priority");
+ItemPriority priorityFromText(std::string_view priority) {
     if (priority == "high") return ItemPriority::high;
     if (priority == "urgent") return ItemPriority::urgent;
     return ItemPriority::normal;
+}
+
+// The item's own columns; its links come later.
+Item itemFromRow(const SQLStepRow& row, const ItemColumns& c) {
+    std::string scratch;
+    Item item;
+    item.id = row.stringOrEmpty(c.id);
+    item.kind = kindFromText(row.textView(c.kind, scratch));
+    item.title = row.stringOrEmpty(c.title);
+    item.rawText = row.stringOrEmpty(c.rawText);
+    item.bodyMd = row.stringOrEmpty(c.bodyMd);
+    item.status = statusFromText(row.textView(c.status, scratch));
+    item.priority = priorityFromText(row.textView(c.priority, scratch));
+    item.targetDate = row.string(c.targetDate);
+    item.targetTime = row.string(c.targetTime);
+    item.categoryId = row.string(c.categoryId);
+    item.categoryName = row.string(c.categoryName);
+    item.isPinned = row.bool_(c.isPinned);
+    item.completedAt = row.string(c.completedAt);
+    item.workspaceRel = row.stringOrEmpty(c.workspaceRel);
+    item.createdAt = row.stringOrEmpty(c.createdAt);
+    item.updatedAt = row.stringOrEmpty(c.updatedAt);
+    item.serverSeq = row.int_(c.serverSeq).value_or(0);
+    return item;
 }
 
 std::string placeholders(std::size_t count) {
@@ -42,77 +84,159 @@ std::string placeholders(std::size_t count) {
     return out;
 }
 
-template <class T> using ByItem = std::unordered_map<std::string, std::vector<T>>;
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
-template <class T> std::vector<T> listFor(const ByItem<T>& lists, const std::string& itemId) {
-    auto found = lists.find(itemId);
-    return found == lists.end() ? std::vector<T>{} : found->second;
+// Where each item of a list sits, by id (views into the items, which must not move meanwhile).
+// A repeated id gets the lists of its first row.
+class ItemIndex {
+public:
+    explicit ItemIndex(const std::vector<Item>& items) {
+        positions_.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (!positions_.emplace(items[i].id, i).second) repeats_.emplace_back(i, positions_[items[i].id]);
+    }
+
+    // The position of the item a link row names, or nullptr when the row is not for this list.
+    const std::size_t* find(std::string_view itemId) const {
+        const auto found = positions_.find(itemId);
+        return found == positions_.end() ? nullptr : &found->second;
+    }
+
+    // Repeated rows: (position, position of the first row with that id).
+    const std::vector<std::pair<std::size_t, std::size_t>>& repeats() const { return repeats_; }
+
+private:
+    std::unordered_map<std::string_view, std::size_t, ViewHash, std::equal_to<>> positions_;
+    std::vector<std::pair<std::size_t, std::size_t>> repeats_;
+};
+
+// Above this many items a link table is read whole and filtered here: binding and looking up
+// thousands of ids costs more than the rows of items not in the list.
+constexpr std::size_t wholeTableFrom = 512;
+
+// The WHERE part choosing the link rows of the listed items, and its parameters.
+struct LinkFilter {
+    std::string condition; // " AND <column> IN (...)" or ""
+    std::vector<SQLValue> params;
+};
+
+LinkFilter linkFilter(const std::vector<Item>& items, const char* column) {
+    if (items.size() >= wholeTableFrom) return {};
+    LinkFilter filter;
+    filter.condition = std::string(" AND ") + column + " IN (" + placeholders(items.size()) + ")";
+    filter.params.reserve(items.size());
+    for (const Item& item : items)
+        filter.params.emplace_back(item.id);
+    return filter;
 }
 
 } // namespace
 
 std::optional<Item> QuilletRepository::getItem(const std::string& id) {
-    const auto row = db_->queryOne(R"sql(SELECT i.*, c.name AS category_name
+    auto items = readItems(R"sql(SELECT i.*, c.name AS category_name
 FROM items i
 LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
 WHERE i.id = ? AND i.deleted_at IS NULL)sql",
-                                   {id});
-    if (!row) return std::nullopt;
-    auto items = hydrateItems({*row});
+                           {id});
+    if (items.empty()) return std::nullopt;
+    hydrateLinks(items);
     return std::move(items.front());
 }
 
-std::vector<Item> QuilletRepository::hydrateItems(const std::vector<SQLRow>& rows,
-                                                  const std::vector<Subtask>* written) {
-    if (rows.empty()) return {};
+std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std::vector<SQLValue>& params) {
+    std::vector<Item> items;
+    std::optional<ItemColumns> columns;
+    db_->forEachRow(sql, params, [&](const SQLStepRow& row) {
+        if (!columns) columns.emplace(row);
+        items.push_back(itemFromRow(row, *columns));
+    });
+    return items;
+}
 
-    std::vector<SQLValue> params;
-    params.reserve(rows.size());
-    for (const auto& row : rows)
-        params.emplace_back(row.stringOrEmpty("id"));
-    const std::string marks = placeholders(rows.size());
+void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector<Subtask>* written) {
+    if (items.empty()) return;
+    const ItemIndex index(items);
+    std::string scratch;
+    // Calls `add` with the listed item a link row names, skipping rows of other items.
+    const auto forEachLink = [&](const std::string& sql, const std::vector<SQLValue>& params, auto&& add) {
+        db_->forEachRow(sql, params, [&](const SQLStepRow& row) {
+            if (const std::size_t* position = index.find(row.textView(0, scratch)))
+                add(items[*position], row);
+        });
+    };
 
-    ByItem<GoalSummary> goals;
-    for (const auto& row : db_->query(R"sql(SELECT ig.item_id, g.id, g.title, g.palette_idx, g.color_hex
-FROM item_goals ig
-JOIN goals g ON g.id = ig.goal_id
-WHERE ig.item_id IN ()sql" + marks + R"sql() AND ig.deleted_at IS NULL AND g.deleted_at IS NULL
-ORDER BY g.sort_order ASC)sql",
-                                      params)) {
-        GoalSummary goal;
-        goal.id = row.stringOrEmpty("id");
-        goal.title = row.stringOrEmpty("title");
-        goal.paletteIdx = row.int_("palette_idx").value_or(0);
-        goal.colorHex = row.stringOrEmpty("color_hex");
-        goals[row.stringOrEmpty("item_id")].push_back(std::move(goal));
+    // Goals are few: read once, then placed on each item in the goal list's own order.
+    struct RankedGoal {
+        GoalSummary summary;
+        std::size_t rank = 0;
+    };
+    std::unordered_map<std::string, RankedGoal, ViewHash, std::equal_to<>> liveGoals;
+    db_->forEachRow(R"sql(SELECT id, title, palette_idx, color_hex FROM goals
+WHERE deleted_at IS NULL
+ORDER BY sort_order ASC, created_at ASC, id ASC)sql",
+                    {}, [&](const SQLStepRow& row) {
+                        RankedGoal goal;
+                        goal.summary.id = row.stringOrEmpty(0);
+                        goal.summary.title = row.stringOrEmpty(1);
+                        goal.summary.paletteIdx = row.int_(2).value_or(0);
+                        goal.summary.colorHex = row.stringOrEmpty(3);
+                        goal.rank = liveGoals.size();
+                        liveGoals.emplace(goal.summary.id, std::move(goal));
+                    });
+    if (!liveGoals.empty()) {
+        std::vector<std::vector<const RankedGoal*>> linked(items.size());
+        const LinkFilter goalFilter = linkFilter(items, "item_id");
+        std::string goalScratch;
+        db_->forEachRow(R"sql(SELECT item_id, goal_id FROM item_goals
+WHERE deleted_at IS NULL)sql" + goalFilter.condition,
+                        goalFilter.params, [&](const SQLStepRow& row) {
+                            const std::size_t* position = index.find(row.textView(0, scratch));
+                            if (!position) return;
+                            const auto goal = liveGoals.find(row.textView(1, goalScratch));
+                            if (goal != liveGoals.end()) linked[*position].push_back(&goal->second);
+                        });
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            auto& goals = linked[i];
+            if (goals.empty()) continue;
+            std::sort(goals.begin(), goals.end(),
+                      [](const RankedGoal* a, const RankedGoal* b) { return a->rank < b->rank; });
+            items[i].goals.reserve(goals.size());
+            for (const RankedGoal* goal : goals)
+                items[i].goals.push_back(goal->summary);
+        }
     }
 
-    ByItem<ItemPersonLink> people;
-    for (const auto& row : db_->query(R"sql(SELECT ip.item_id, p.id, p.name, p.phone, p.org, ip.role
+    // An item's people in the order they were linked.
+    const LinkFilter peopleFilter = linkFilter(items, "ip.item_id");
+    forEachLink(R"sql(SELECT ip.item_id, p.id, p.name, p.phone, p.org, ip.role
 FROM item_people ip
 JOIN people p ON p.id = ip.person_id
-WHERE ip.item_id IN ()sql" + marks + R"sql() AND ip.deleted_at IS NULL AND p.deleted_at IS NULL)sql",
-                                      params)) {
-        ItemPersonLink link;
-        link.id = row.stringOrEmpty("id");
-        link.name = row.stringOrEmpty("name");
-        link.role = row.stringOrEmpty("role");
-        link.phone = row.stringOrEmpty("phone");
-        link.org = row.stringOrEmpty("org");
-        people[row.stringOrEmpty("item_id")].push_back(std::move(link));
-    }
+WHERE ip.deleted_at IS NULL AND p.deleted_at IS NULL)sql" +
+                    peopleFilter.condition + R"sql(
+ORDER BY ip.rowid)sql",
+                peopleFilter.params, [](Item& item, const SQLStepRow& row) {
+                    ItemPersonLink link;
+                    link.id = row.stringOrEmpty(1);
+                    link.name = row.stringOrEmpty(2);
+                    link.phone = row.stringOrEmpty(3);
+                    link.org = row.stringOrEmpty(4);
+                    link.role = row.stringOrEmpty(5);
+                    item.people.push_back(std::move(link));
+                });
 
     // People named by tokens in a body but not linked are shown as mentioned; those people are
     // read in one statement, and only when some body needs it.
-    std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> unlinked(rows.size());
+    std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> unlinked(items.size());
     std::vector<SQLValue> wanted;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto tokens = QuilletCanvasFormatter::extractPersonTokens({rows[r].stringOrEmpty("body_md")});
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        const auto tokens = QuilletCanvasFormatter::extractPersonTokens({items[r].bodyMd});
         if (tokens.empty()) continue;
         std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
-        if (const auto found = people.find(rows[r].stringOrEmpty("id")); found != people.end())
-            for (const auto& link : found->second)
-                seen.insert(link.id);
+        for (const auto& link : items[r].people)
+            seen.insert(link.id);
         for (const auto& token : tokens) {
             if (!seen.insert(token.id).second) continue;
             unlinked[r].push_back(token);
@@ -128,9 +252,7 @@ WHERE ip.item_id IN ()sql" + marks + R"sql() AND ip.deleted_at IS NULL AND p.del
             livePeople.emplace(person.id, std::move(person));
         }
     }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (unlinked[r].empty()) continue;
-        auto& list = people[rows[r].stringOrEmpty("id")];
+    for (std::size_t r = 0; r < items.size(); ++r) {
         for (const auto& token : unlinked[r]) {
             ItemPersonLink link;
             link.id = token.id;
@@ -142,67 +264,50 @@ WHERE ip.item_id IN ()sql" + marks + R"sql() AND ip.deleted_at IS NULL AND p.del
             } else {
                 link.name = token.name;
             }
-            list.push_back(std::move(link));
+            items[r].people.push_back(std::move(link));
         }
     }
 
-    ByItem<Subtask> subtasks;
-    ByItem<Attachment> attachments;
     if (written) {
-        if (!written->empty()) subtasks[rows.front().stringOrEmpty("id")] = *written;
+        items.front().subtasks = *written;
     } else {
-        for (const auto& row : db_->query(R"sql(SELECT id, item_id, title, is_done, sort_order
+        const LinkFilter subtaskFilter = linkFilter(items, "item_id");
+        forEachLink(R"sql(SELECT item_id, id, title, is_done, sort_order
 FROM subtasks
-WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
+WHERE deleted_at IS NULL)sql" + subtaskFilter.condition +
+                        R"sql(
 ORDER BY sort_order ASC, id ASC)sql",
-                                          params)) {
-            Subtask subtask;
-            subtask.id = row.stringOrEmpty("id");
-            subtask.itemId = row.stringOrEmpty("item_id");
-            subtask.title = row.stringOrEmpty("title");
-            subtask.isDone = row.bool_("is_done");
-            subtask.sortOrder = row.int_("sort_order").value_or(0);
-            subtasks[subtask.itemId].push_back(std::move(subtask));
-        }
+                    subtaskFilter.params, [](Item& item, const SQLStepRow& row) {
+                        Subtask subtask;
+                        subtask.id = row.stringOrEmpty(1);
+                        subtask.itemId = row.stringOrEmpty(0);
+                        subtask.title = row.stringOrEmpty(2);
+                        subtask.isDone = row.bool_(3);
+                        subtask.sortOrder = row.int_(4).value_or(0);
+                        item.subtasks.push_back(std::move(subtask));
+                    });
 
-        for (const auto& row : db_->query(R"sql(SELECT * FROM attachments
-WHERE item_id IN ()sql" + marks + R"sql() AND deleted_at IS NULL
+        const LinkFilter attachmentFilter = linkFilter(items, "item_id");
+        for (const SQLRow& row : db_->query(R"sql(SELECT * FROM attachments
+WHERE deleted_at IS NULL)sql" + attachmentFilter.condition +
+                                                R"sql(
 ORDER BY created_at ASC, id ASC)sql",
-                                          params)) {
-            attachments[row.stringOrEmpty("item_id")].push_back(mapAttachment(row));
+                                            attachmentFilter.params)) {
+            if (const std::size_t* position = index.find(row.stringOrEmpty("item_id")))
+                items[*position].attachments.push_back(mapAttachment(row));
         }
     }
 
-    std::vector<Item> items;
-    items.reserve(rows.size());
-    for (const auto& row : rows) {
-        Item item;
-        item.id = row.stringOrEmpty("id");
-        item.kind = kindFromRow(row);
-        item.title = row.stringOrEmpty("title");
-        item.rawText = row.stringOrEmpty("raw_text");
-        item.bodyMd = row.stringOrEmpty("body_md");
-        item.status = statusFromRow(row);
-        item.priority = priorityFromRow(row);
-        item.targetDate = row.string("target_date");
-        item.targetTime = row.string("target_time");
-        item.categoryId = row.string("category_id");
-        item.categoryName = row.string("category_name");
-        item.isPinned = row.bool_("is_pinned");
-        item.completedAt = row.string("completed_at");
-        item.workspaceRel = row.stringOrEmpty("workspace_rel");
-        item.createdAt = row.stringOrEmpty("created_at");
-        item.updatedAt = row.stringOrEmpty("updated_at");
-        item.serverSeq = row.int_("server_seq").value_or(0);
-        item.goals = listFor(goals, item.id);
-        item.people = listFor(people, item.id);
-        item.subtasks = listFor(subtasks, item.id);
-        item.attachments = listFor(attachments, item.id);
+    for (const auto& [position, first] : index.repeats()) {
+        items[position].goals = items[first].goals;
+        items[position].people = items[first].people;
+        items[position].subtasks = items[first].subtasks;
+        items[position].attachments = items[first].attachments;
+    }
+    for (Item& item : items) {
         item.locations = QuilletCanvasFormatter::extractLocations({item.rawText, item.bodyMd});
         item.links = QuilletCanvasFormatter::extractURLs({item.rawText, item.bodyMd});
-        items.push_back(std::move(item));
     }
-    return items;
 }
 
 } // namespace quillet

@@ -66,18 +66,14 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return joined;
 }
 
-// Whether an item row belongs on the today list of `today`, reading the columns as hydration
-// maps them: notes by their capture day, done items by their completion (else last update) day,
+// Whether an item belongs on the today list of `today`: notes by their capture day, done items by their completion (else last update) day,
 // dated items by their date, the rest by their capture day or their pin.
-bool belongsToDay(const SQLRow& row, const std::string& today, const icu::TimeZone& zone) {
+bool belongsToDay(const Item& item, const std::string& today, const icu::TimeZone& zone) {
     const auto localDay = [&](std::string_view stamp) { return QuilletIDs::utcISOToLocalDate(stamp, zone); };
-    if (row.stringOrEmpty("kind") == "note") return localDay(row.stringOrEmpty("created_at")) == today;
-    if (row.stringOrEmpty("status") == "done") {
-        const std::optional<std::string> completedAt = row.string("completed_at");
-        return localDay(completedAt ? *completedAt : row.stringOrEmpty("updated_at")) == today;
-    }
-    if (const std::optional<std::string> targetDate = row.string("target_date")) return *targetDate == today;
-    return localDay(row.stringOrEmpty("created_at")) == today || row.bool_("is_pinned");
+    if (item.kind == ItemKind::note) return localDay(item.createdAt) == today;
+    if (item.status == ItemStatus::done) return localDay(item.completedAt ? *item.completedAt : item.updatedAt) == today;
+    if (item.targetDate) return *item.targetDate == today;
+    return localDay(item.createdAt) == today || item.isPinned;
 }
 
 // The candidates of the today list, found through indexes; a superset of the rows `belongsToDay`
@@ -220,14 +216,15 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
         i.created_at DESC)SQL";
 
-    std::vector<SQLRow> rows = db_->query(sql, params);
+    std::vector<Item> items = readItems(sql, params);
     if (!goalId && !searching && pillFilter == PillFilter::today) {
-        // The test reads only the row's own columns, so it runs before hydration and only the
-        // kept rows are hydrated; the order of the rows is kept.
+        // The test reads only the item's own columns, so it runs before the links are read and
+        // only the kept items get them; the order of the items is kept.
         const std::shared_ptr<const icu::TimeZone> zone = timeZone();
-        std::erase_if(rows, [&](const SQLRow& row) { return !belongsToDay(row, today, *zone); });
+        std::erase_if(items, [&](const Item& item) { return !belongsToDay(item, today, *zone); });
     }
-    return hydrateItems(rows);
+    hydrateLinks(items);
+    return items;
 }
 
 } // namespace quillet

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "sql_value_conversions.h"
+
 namespace quillet {
 
 namespace {
@@ -130,12 +132,28 @@ std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
     return -value;
 }
 
+std::optional<std::string> sqlValueText(const SQLValue& value) {
+    if (value.isNull()) return std::nullopt;
+    if (value.isInt()) return std::to_string(value.intValue());
+    if (value.isDouble()) return doubleText(value.doubleValue());
+    return value.textValue();
+}
+
+std::optional<std::int64_t> sqlValueInteger(const SQLValue& value) {
+    if (value.isNull()) return std::nullopt;
+    if (value.isInt()) return value.intValue();
+    if (value.isDouble()) {
+        const double truncated = std::trunc(value.doubleValue());
+        if (!std::isfinite(truncated) || truncated < -twoTo63 || truncated >= twoTo63) return std::nullopt;
+        return static_cast<std::int64_t>(truncated);
+    }
+    return parseDecimalInteger(value.textValue());
+}
+
 std::optional<std::string> SQLRow::string(const std::string& column) const {
     const SQLValue* value = find(*this, column);
-    if (!value || value->isNull()) return std::nullopt;
-    if (value->isInt()) return std::to_string(value->intValue());
-    if (value->isDouble()) return doubleText(value->doubleValue());
-    return value->textValue();
+    if (!value) return std::nullopt;
+    return sqlValueText(*value);
 }
 
 std::string SQLRow::stringOrEmpty(const std::string& column) const {
@@ -144,14 +162,8 @@ std::string SQLRow::stringOrEmpty(const std::string& column) const {
 
 std::optional<std::int64_t> SQLRow::int_(const std::string& column) const {
     const SQLValue* value = find(*this, column);
-    if (!value || value->isNull()) return std::nullopt;
-    if (value->isInt()) return value->intValue();
-    if (value->isDouble()) {
-        const double truncated = std::trunc(value->doubleValue());
-        if (!std::isfinite(truncated) || truncated < -twoTo63 || truncated >= twoTo63) return std::nullopt;
-        return static_cast<std::int64_t>(truncated);
-    }
-    return parseDecimalInteger(value->textValue());
+    if (!value) return std::nullopt;
+    return sqlValueInteger(*value);
 }
 
 std::int64_t SQLRow::intOrZero(const std::string& column) const {

@@ -163,9 +163,8 @@ TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
     linkGoal(second.id, "g1");
     link(third.id, "p1");
 
-    const auto rows = db_->query(
-        "SELECT * FROM items ORDER BY CASE id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END", {third.id, second.id});
-    const auto items = RepositoryTestAccess::hydrateItems(repo_, rows);
+    const auto items = RepositoryTestAccess::readHydrated(
+        repo_, "SELECT * FROM items ORDER BY CASE id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END", {third.id, second.id});
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].id, third.id);
     EXPECT_THAT(ids(items[0].people), ElementsAre("p1:pic", "p-none:mentioned"));
@@ -180,7 +179,9 @@ TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
 
 TEST_F(RepositoryItemRead, NoRowsRunNoStatement) {
     db_->close();
-    EXPECT_TRUE(RepositoryTestAccess::hydrateItems(repo_, {}).empty());
+    std::vector<Item> none;
+    RepositoryTestAccess::hydrateLinks(repo_, none);
+    EXPECT_TRUE(none.empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@ struct sqlite3_stmt;
 namespace quillet {
 
 class StatementCache;
+class SQLStepRow;
 
 // The one SQLite connection of the app. Every statement and every whole transaction runs under
 // one recursive lock, so the main thread and the sync thread never interleave inside a
@@ -56,6 +58,10 @@ public:
     // Runs the first statement of `sql` with positional parameters and returns all its rows.
     std::vector<SQLRow> query(const std::string& sql, const std::vector<SQLValue>& params = {});
     std::optional<SQLRow> queryOne(const std::string& sql, const std::vector<SQLValue>& params = {});
+    // Runs the first statement of `sql` and hands each row to `onRow` as it is stepped, for
+    // readers that map rows straight into their own records. The row is valid during the call.
+    void forEachRow(const std::string& sql, const std::vector<SQLValue>& params,
+                    const std::function<void(const SQLStepRow&)>& onRow);
     // Steps the first statement of `sql` exactly once (INSERT, UPDATE, DELETE, ALTER).
     void execute(const std::string& sql, const std::vector<SQLValue>& params = {});
 

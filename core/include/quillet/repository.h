@@ -228,11 +228,13 @@ private:
 
     // ---- Items (private) ----
 
-    // Complete items for rows of `items` (plus a category_name column), in row order, with one
-    // statement per kind of link.
-    // `written`: the subtasks of the one row createItem has just written; such an item has no
-    // attachments yet, so neither list is read back.
-    std::vector<Item> hydrateItems(const std::vector<SQLRow>& rows, const std::vector<Subtask>* written = nullptr);
+    // The items of a statement over `items i` selecting `i.*` and `c.name AS category_name`, in
+    // row order, with their own columns only.
+    std::vector<Item> readItems(const std::string& sql, const std::vector<SQLValue>& params);
+    // Completes items with their links and the places and web links of their texts, with one
+    // statement per kind of link. `written`: the subtasks of the one item createItem has just
+    // written; such an item has no attachments yet, so neither list is read back.
+    void hydrateLinks(std::vector<Item>& items, const std::vector<Subtask>* written = nullptr);
     // Make the item's live links equal to the given ids, inside the caller's transaction.
     void syncItemGoals(const std::string& itemId, const std::vector<std::string>& newGoalIds,
                        const std::string& now);

@@ -22,9 +22,13 @@ struct RepositoryTestAccess {
         repo.enqueueOutbox(tableName, recordId, payload, baseServerSeq, now);
     }
     static std::string nowISO(const QuilletRepository& repo) { return repo.nowISO(); }
-    static std::vector<Item> hydrateItems(QuilletRepository& repo, const std::vector<SQLRow>& rows) {
-        return repo.hydrateItems(rows);
+    static std::vector<Item> readHydrated(QuilletRepository& repo, const std::string& sql,
+                                          const std::vector<SQLValue>& params) {
+        std::vector<Item> items = repo.readItems(sql, params);
+        repo.hydrateLinks(items);
+        return items;
     }
+    static void hydrateLinks(QuilletRepository& repo, std::vector<Item>& items) { repo.hydrateLinks(items); }
 };
 
 } // namespace quillet
