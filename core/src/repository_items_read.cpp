@@ -209,61 +209,78 @@ WHERE deleted_at IS NULL)sql" + goalFilter.condition,
         }
     }
 
-    // An item's people in the order they were linked.
-    const LinkFilter peopleFilter = linkFilter(items, "ip.item_id");
-    forEachLink(R"sql(SELECT ip.item_id, p.id, p.name, p.phone, p.org, ip.role
-FROM item_people ip
-JOIN people p ON p.id = ip.person_id
-WHERE ip.deleted_at IS NULL AND p.deleted_at IS NULL)sql" +
-                    peopleFilter.condition + R"sql(
-ORDER BY ip.rowid)sql",
-                peopleFilter.params, [](Item& item, const SQLStepRow& row) {
-                    ItemPersonLink link;
-                    link.id = row.stringOrEmpty(1);
-                    link.name = row.stringOrEmpty(2);
-                    link.phone = row.stringOrEmpty(3);
-                    link.org = row.stringOrEmpty(4);
-                    link.role = row.stringOrEmpty(5);
-                    item.people.push_back(std::move(link));
-                });
+    // People: each item's links in the order they were made, then the people its body's tokens
+    // name without a link, shown as mentioned. The people all of these name are read once.
+    struct PersonLinkRow {
+        std::size_t position;
+        std::string personId;
+        std::string role;
+    };
+    std::vector<PersonLinkRow> personLinks;
+    const LinkFilter peopleFilter = linkFilter(items, "item_id");
+    db_->forEachRow(R"sql(SELECT item_id, person_id, role FROM item_people
+WHERE deleted_at IS NULL)sql" + peopleFilter.condition +
+                        R"sql(
+ORDER BY rowid)sql",
+                    peopleFilter.params, [&](const SQLStepRow& row) {
+                        if (const std::size_t* position = index.find(row.textView(0, scratch)))
+                            personLinks.push_back({*position, row.stringOrEmpty(1), row.stringOrEmpty(2)});
+                    });
+    std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> tokens(items.size());
+    for (std::size_t r = 0; r < items.size(); ++r)
+        tokens[r] = QuilletCanvasFormatter::extractPersonTokens({items[r].bodyMd});
 
-    // People named by tokens in a body but not linked are shown as mentioned; those people are
-    // read in one statement, and only when some body needs it.
-    std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> unlinked(items.size());
-    std::vector<SQLValue> wanted;
+    struct LivePerson {
+        std::string name;
+        std::string phone;
+        std::string org;
+    };
+    std::unordered_map<std::string, LivePerson, ViewHash, std::equal_to<>> livePeople;
+    const auto readPerson = [&](const SQLStepRow& row) {
+        livePeople.emplace(row.stringOrEmpty(0),
+                           LivePerson{row.stringOrEmpty(1), row.stringOrEmpty(2), row.stringOrEmpty(3)});
+    };
+    const std::string personColumns = "SELECT id, name, phone, org FROM people WHERE deleted_at IS NULL";
+    if (items.size() >= wholeTableFrom) {
+        db_->forEachRow(personColumns, {}, readPerson);
+    } else {
+        std::vector<SQLValue> wanted;
+        for (const PersonLinkRow& link : personLinks)
+            wanted.emplace_back(link.personId);
+        for (const auto& itemTokens : tokens)
+            for (const auto& token : itemTokens)
+                wanted.emplace_back(token.id);
+        if (!wanted.empty())
+            db_->forEachRow(personColumns + " AND id IN (" + placeholders(wanted.size()) + ")", wanted,
+                            readPerson);
+    }
+
+    for (PersonLinkRow& row : personLinks) {
+        const auto person = livePeople.find(row.personId);
+        if (person == livePeople.end()) continue;
+        items[row.position].people.push_back(ItemPersonLink{.id = std::move(row.personId),
+                                                            .name = person->second.name,
+                                                            .role = std::move(row.role),
+                                                            .phone = person->second.phone,
+                                                            .org = person->second.org});
+    }
     for (std::size_t r = 0; r < items.size(); ++r) {
-        const auto tokens = QuilletCanvasFormatter::extractPersonTokens({items[r].bodyMd});
-        if (tokens.empty()) continue;
+        if (tokens[r].empty()) continue;
         std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
         for (const auto& link : items[r].people)
             seen.insert(link.id);
-        for (const auto& token : tokens) {
+        for (auto& token : tokens[r]) {
             if (!seen.insert(token.id).second) continue;
-            unlinked[r].push_back(token);
-            wanted.emplace_back(token.id);
-        }
-    }
-    std::unordered_map<std::string, Person> livePeople;
-    if (!wanted.empty()) {
-        for (const auto& row : db_->query("SELECT * FROM people WHERE deleted_at IS NULL AND id IN (" +
-                                              placeholders(wanted.size()) + ")",
-                                          wanted)) {
-            Person person = mapPerson(row);
-            livePeople.emplace(person.id, std::move(person));
-        }
-    }
-    for (std::size_t r = 0; r < items.size(); ++r) {
-        for (const auto& token : unlinked[r]) {
             ItemPersonLink link;
-            link.id = token.id;
             link.role = "mentioned";
             if (auto found = livePeople.find(token.id); found != livePeople.end()) {
                 link.name = found->second.name;
                 link.phone = found->second.phone;
                 link.org = found->second.org;
             } else {
-                link.name = token.name;
+                link.name = std::move(token.name);
             }
+            link.id = std::move(token.id);
             items[r].people.push_back(std::move(link));
         }
     }
