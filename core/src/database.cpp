@@ -67,6 +67,10 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
     try {
         execScript("PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;");
         if (path_ != memoryPath) execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        // Room for the pages a home list reads (SQLite's default is 2 MiB), so a reload after
+        // each action is served from memory rather than read from the file again. Pages are
+        // only taken as they are read.
+        execScript("PRAGMA cache_size = -32768;");
         runSchema();
         runMigrations();
         seedDefaults();
