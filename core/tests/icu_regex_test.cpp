@@ -7,7 +7,6 @@ using namespace quillet;
 // A typo in a pattern written into the code must stop the program at its first use, saying which
 // pattern and what ICU found wrong, rather than surface later as a match that never happens.
 TEST(IcuRegexDeathTest, PatternThatDoesNotCompileIsReportedAndAborts) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* pattern;
         const char* report;
