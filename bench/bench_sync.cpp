@@ -12,6 +12,7 @@
 #include "quillet/repository.h"
 #include "quillet/sync_client.h"
 #include "support/fake_host_pc.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,12 +35,7 @@ void fillOutbox(QuilletDatabase& db, int round, int count) {
 
 void BM_SyncPushTenThousandEntries(benchmark::State& state) {
     const int entries = static_cast<int>(state.range(0));
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::filesystem::path folder = pattern;
+    const quillet::testing::TempDir folder;
     {
         auto db = std::make_shared<QuilletDatabase>((folder / "quillet.db").string());
         QuilletRepository repo(db);
@@ -63,8 +59,6 @@ void BM_SyncPushTenThousandEntries(benchmark::State& state) {
         }
         state.SetItemsProcessed(state.iterations() * entries);
     }
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
 }
 
 BENCHMARK(BM_SyncPushTenThousandEntries)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -19,8 +19,8 @@
 int main(int argc, char** argv) {
     using namespace bench;
     const std::size_t items = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
-    ScratchDir scratch;
-    const std::string path = argc > 2 ? argv[2] : scratch.file("quillet.db");
+    const quillet::testing::TempDir scratch;
+    const std::string path = argc > 2 ? argv[2] : (scratch / "quillet.db").string();
 
     if (!std::filesystem::exists(path)) {
         // Filling in a child keeps its memory out of this process's peak.

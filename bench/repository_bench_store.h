@@ -7,17 +7,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "quillet/ids.h"
 #include "quillet/records.h"
 #include "quillet/repository.h"
+#include "support/temp_dir.h"
 
 namespace bench {
 
@@ -44,26 +43,6 @@ constexpr std::array<const char*, 96> words{
     "minggu",   "bulan",    "target",  "progress", "milestone", "sprint",   "release", "hotfix"};
 
 constexpr std::array<const char*, 6> categories{"finance", "legal", "dev", "ops", "meeting", "personal"};
-
-// A directory under the system temp folder, removed at scope end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillet-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The fields of one generated item, the same for the same index.
 struct ItemFields {
@@ -163,7 +142,7 @@ class Store {
 public:
     explicit Store(std::size_t addressBook = 0, const std::string& path = "")
         : clockNow_(std::make_shared<Instant>(benchNow - historySpan)),
-          db_(std::make_shared<QuilletDatabase>(path.empty() ? dir_.file("quillet.db") : path)),
+          db_(std::make_shared<QuilletDatabase>(path.empty() ? (dir_ / "quillet.db").string() : path)),
           repo_(db_, Clock{[now = clockNow_] { return *now; }, [] { return timeZoneNamed(zoneId); }}) {
         for (int g = 0; g < 20; ++g)
             goalIds_.push_back(
@@ -208,7 +187,7 @@ public:
     }
 
 private:
-    ScratchDir dir_;
+    quillet::testing::TempDir dir_;
     std::shared_ptr<Instant> clockNow_;
     std::shared_ptr<QuilletDatabase> db_;
     QuilletRepository repo_;

@@ -5,7 +5,9 @@
 #include "canvas_token_reader.h"
 #include "quillet/text.h"
 
-#include <unicode/regex.h>
+#include "icu_regex.h"
+#include "icu_string.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
@@ -18,25 +20,19 @@
 namespace quillet {
 namespace {
 
-std::unique_ptr<icu::RegexPattern> compile(const char* utf8Pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> p(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(utf8Pattern), 0, parseError, status));
-    if (U_FAILURE(status)) p.reset();
-    return p;
-}
+using icu_regex::compileFixed;
+using icu_string::fromUtf8;
 
 // Shared line patterns, compiled once; "^" and "$" anchor at the whole given text.
 struct LinePatterns {
-    std::unique_ptr<icu::RegexPattern> lineCheckRegex = compile(R"(^(\s*)([☐☑])(\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> lineBulletRegex = compile(R"(^(\s*)([•\-\*])(\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> lineNumberRegex = compile(R"(^(\s*)(\d+)(\.\s+)(.*)$)");
-    std::unique_ptr<icu::RegexPattern> chkOpenRegex = compile(R"(^(?:[-*•]\s*)?\[\s*\]\s*(.*)$)");
-    std::unique_ptr<icu::RegexPattern> chkDoneRegex = compile(R"(^(?:[-*•]\s*)?\[[xX]\]\s*(.*)$)");
-    std::unique_ptr<icu::RegexPattern> bulletRawRegex = compile(R"(^[-*]\s+(.+)$)");
-    std::unique_ptr<icu::RegexPattern> dividerRegex = compile(R"(^---+$)");
-    std::unique_ptr<icu::RegexPattern> indentRegex = compile(R"(^(\s*))");
+    std::unique_ptr<icu::RegexPattern> lineCheckRegex = compileFixed(R"(^(\s*)([☐☑])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineBulletRegex = compileFixed(R"(^(\s*)([•\-\*])(\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> lineNumberRegex = compileFixed(R"(^(\s*)(\d+)(\.\s+)(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkOpenRegex = compileFixed(R"(^(?:[-*•]\s*)?\[\s*\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> chkDoneRegex = compileFixed(R"(^(?:[-*•]\s*)?\[[xX]\]\s*(.*)$)");
+    std::unique_ptr<icu::RegexPattern> bulletRawRegex = compileFixed(R"(^[-*]\s+(.+)$)");
+    std::unique_ptr<icu::RegexPattern> dividerRegex = compileFixed(R"(^---+$)");
+    std::unique_ptr<icu::RegexPattern> indentRegex = compileFixed(R"(^(\s*))");
 };
 
 const LinePatterns& patterns() {
@@ -44,21 +40,14 @@ const LinePatterns& patterns() {
     return p;
 }
 
-std::string toUtf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
 // The groups of the first match of `pattern` in `input`, or empty when it does not match.
-std::vector<std::string> firstMatch(const icu::RegexPattern* pattern, const icu::UnicodeString& input) {
-    if (!pattern) return {};
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(input, status));
-    if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return {};
+std::vector<std::string> firstMatch(const std::unique_ptr<icu::RegexPattern>& pattern,
+                                    const icu::UnicodeString& input) {
+    icu_regex::Matcher m(*pattern, input);
+    if (!m.find()) return {};
     std::vector<std::string> groups;
-    for (int32_t g = 0; g <= m->groupCount(); ++g)
-        groups.push_back(toUtf8(m->group(g, status)));
+    for (int32_t g = 0; g <= m.groupCount(); ++g)
+        groups.push_back(m.group(g));
     return groups;
 }
 
@@ -128,7 +117,7 @@ std::vector<std::string> splitLines(const std::string& s) {
 
 // Words separated by characters with the White_Space property.
 std::size_t wordCount(const std::string& s) {
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
+    const icu::UnicodeString u = fromUtf8(s);
     std::size_t words = 0;
     bool inWord = false;
     for (int32_t i = 0; i < u.length(); i = u.moveIndex32(i, 1)) {
@@ -154,19 +143,17 @@ constexpr std::string_view kRuleLine = "─────────────�
 
 std::string formatLine(const std::string& line) {
     const LinePatterns& p = patterns();
-    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(line);
-    const auto indentGroups = firstMatch(p.indentRegex.get(), u);
+    const icu::UnicodeString u = fromUtf8(line);
+    const auto indentGroups = firstMatch(p.indentRegex, u);
     const std::string indent = indentGroups.size() > 1 ? indentGroups[1] : "";
     const std::string rest = line.substr(indent.size());
-    const icu::UnicodeString r = icu::UnicodeString::fromUTF8(rest);
+    const icu::UnicodeString r = fromUtf8(rest);
 
-    if (auto g = firstMatch(p.chkOpenRegex.get(), r); !g.empty())
-        return indent + "☐ " + text::trimWhitespace(g[1]);
-    if (auto g = firstMatch(p.chkDoneRegex.get(), r); !g.empty())
-        return indent + "☑ " + text::trimWhitespace(g[1]);
-    if (auto g = firstMatch(p.bulletRawRegex.get(), r); !g.empty())
+    if (auto g = firstMatch(p.chkOpenRegex, r); !g.empty()) return indent + "☐ " + text::trimWhitespace(g[1]);
+    if (auto g = firstMatch(p.chkDoneRegex, r); !g.empty()) return indent + "☑ " + text::trimWhitespace(g[1]);
+    if (auto g = firstMatch(p.bulletRawRegex, r); !g.empty())
         return indent + "• " + text::trimWhitespace(g[1]);
-    if (!firstMatch(p.dividerRegex.get(), icu::UnicodeString::fromUTF8(text::trimWhitespace(rest))).empty())
+    if (!firstMatch(p.dividerRegex, fromUtf8(text::trimWhitespace(rest))).empty())
         return std::string(kRuleLine);
     if (indent.empty())
         if (auto heading = headingFor(rest)) return *heading;
@@ -237,21 +224,20 @@ std::optional<SlashQueryMatch> QuilletCanvasFormatter::mentionQuery(std::string_
 
 SmartEnterAction QuilletCanvasFormatter::smartEnterAction(std::string_view line) {
     const LinePatterns& p = patterns();
-    const icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), int32_t(line.size())));
+    const icu::UnicodeString u = fromUtf8(line);
     const auto hasContent = [](const std::string& content) { return !text::trimWhitespace(content).empty(); };
 
-    if (auto g = firstMatch(p.lineCheckRegex.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineCheckRegex, u); !g.empty()) {
         // A done line continues with an open checkbox.
         if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + "☐ ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
     }
-    if (auto g = firstMatch(p.lineBulletRegex.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineBulletRegex, u); !g.empty()) {
         const std::string mark = (g[2] == "-" || g[2] == "*") ? "•" : g[2];
         if (hasContent(g[4])) return SmartEnterAction::insertPrefix("\n" + g[1] + mark + " ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));
     }
-    if (auto g = firstMatch(p.lineNumberRegex.get(), u); !g.empty()) {
+    if (auto g = firstMatch(p.lineNumberRegex, u); !g.empty()) {
         if (hasContent(g[4]))
             return SmartEnterAction::insertPrefix("\n" + g[1] + successor(listNumber(g[2])) + ". ");
         return SmartEnterAction::clearEmptyPrefix(utf16Size(line));

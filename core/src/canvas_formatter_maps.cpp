@@ -4,8 +4,9 @@
 #include "quillet/link.h"
 #include "quillet/text.h"
 
-#include "canvas_patterns.h"
 #include "canvas_token_reader.h"
+#include "icu_regex.h"
+#include "icu_string.h"
 
 #include <algorithm>
 #include <array>
@@ -16,33 +17,30 @@
 
 namespace quillet {
 
-using canvas_patterns::group;
-using canvas_patterns::groupMatched;
-using canvas_patterns::unicode;
-using canvas_patterns::utf8;
+using icu_regex::compileFixed;
+using icu_regex::Matcher;
+using icu_string::fromUtf8;
 
 namespace {
 
 const icu::RegexPattern& coordRegex() {
-    static const auto pattern =
-        canvas_patterns::compile(R"re(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)re");
+    static const auto pattern = compileFixed(R"re(^\s*(-?\d+(?:\.\d+)?)\s*,\s*(-?\d+(?:\.\d+)?)\s*$)re");
     return *pattern;
 }
 
 const icu::RegexPattern& gmapsAtCoordsRegex() {
-    static const auto pattern = canvas_patterns::compile(R"re(@(-?\d+\.\d+),(-?\d+\.\d+))re");
+    static const auto pattern = compileFixed(R"re(@(-?\d+\.\d+),(-?\d+\.\d+))re");
     return *pattern;
 }
 
 const icu::RegexPattern& gmapsPlaceRegex() {
-    static const auto pattern =
-        canvas_patterns::compile(R"re(/maps/place/([^/@?#]+))re", UREGEX_CASE_INSENSITIVE);
+    static const auto pattern = compileFixed(R"re(/maps/place/([^/@?#]+))re", UREGEX_CASE_INSENSITIVE);
     return *pattern;
 }
 
 const icu::RegexPattern& urlRegex() {
     // A ")" is taken and cut later unless it closes a "(" of the link itself.
-    static const auto pattern = canvas_patterns::compile(R"re(https?://[^\s<>"'\]]+)re");
+    static const auto pattern = compileFixed(R"re(https?://[^\s<>"'\]]+)re");
     return *pattern;
 }
 
@@ -97,19 +95,15 @@ std::string orDefault(std::string text, std::string_view fallback) {
 }
 
 std::optional<std::string> firstAtCoordinates(std::string_view text) {
-    const icu::UnicodeString u = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(gmapsAtCoordsRegex().matcher(u, status));
-    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
-    return QuilletCanvasFormatter::parseValidCoords(group(*m, 1) + "," + group(*m, 2));
+    Matcher m(gmapsAtCoordsRegex(), fromUtf8(text));
+    if (!m.find()) return std::nullopt;
+    return QuilletCanvasFormatter::parseValidCoords(m.group(1) + "," + m.group(2));
 }
 
 std::optional<std::string> placeName(std::string_view path) {
-    const icu::UnicodeString u = unicode(path);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(gmapsPlaceRegex().matcher(u, status));
-    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
-    return group(*m, 1);
+    Matcher m(gmapsPlaceRegex(), fromUtf8(path));
+    if (!m.find()) return std::nullopt;
+    return m.group(1);
 }
 
 // "maps.google." followed by a country domain ("co.id", "de", "com.au").
@@ -183,12 +177,10 @@ std::optional<std::string> ItemLocation::appleMapsURL() const {
 }
 
 std::optional<std::string> QuilletCanvasFormatter::parseValidCoords(std::string_view text) {
-    const icu::UnicodeString u = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(coordRegex().matcher(u, status));
-    if (U_FAILURE(status) || !m->find(status)) return std::nullopt;
-    const std::string latitude = group(*m, 1);
-    const std::string longitude = group(*m, 2);
+    Matcher m(coordRegex(), fromUtf8(text));
+    if (!m.find()) return std::nullopt;
+    const std::string latitude = m.group(1);
+    const std::string longitude = m.group(2);
     const auto lat = toDouble(latitude);
     const auto lon = toDouble(longitude);
     if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180) return std::nullopt;
@@ -292,12 +284,9 @@ std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<s
         const std::string stripped = stripLocTokens(t);
         // Every link holds "://"; most texts have none and need no regex run.
         if (stripped.find("://") == std::string::npos) continue;
-        const icu::UnicodeString u = unicode(stripped);
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(urlRegex().matcher(u, status));
-        if (U_FAILURE(status)) continue;
-        while (m->find(status) && U_SUCCESS(status)) {
-            std::string link = trimmedLink(group(*m, 0));
+        Matcher m(urlRegex(), fromUtf8(stripped));
+        while (m.find()) {
+            std::string link = trimmedLink(m.group(0));
             const std::size_t first = link.find_first_not_of(sentencePunctuation);
             if (first == std::string::npos) continue;
             link = link.substr(first, link.find_last_not_of(sentencePunctuation) - first + 1);

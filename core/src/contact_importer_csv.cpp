@@ -1,6 +1,7 @@
 // CSV address-book exports: delimiter detection, quoted fields, header recognition.
 
 #include "contact_importer_internal.h"
+#include "icu_string.h"
 #include "quillet/canvas_formatter.h"
 #include "quillet/contact_importer.h"
 #include "quillet/text.h"
@@ -58,17 +59,12 @@ struct PhoneColumn {
     std::optional<std::size_t> labelIdx;
 };
 
-std::string toUtf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using icu_string::toUtf8;
 
 // Walks the text one user-perceived character at a time; quotes may hold delimiters and line breaks.
 std::vector<Row> parseCSVRows(std::string_view text, char16_t delimiter) {
     if (text.size() > static_cast<std::size_t>(INT32_MAX)) return {}; // beyond what ICU strings hold
-    const icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    const icu::UnicodeString u = icu_string::fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> characters(
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));

@@ -1,6 +1,7 @@
 // Turning the bytes of contact files and quoted-printable values into text.
 
 #include "contact_importer_internal.h"
+#include "icu_string.h"
 #include "quillet/text.h"
 
 #include <unicode/ucnv.h>
@@ -87,9 +88,7 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const char* cha
     }
     icu::UnicodeString u(bytes.data(), static_cast<int32_t>(bytes.size()), conv.get(), status);
     if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    u.toUTF8String(out);
-    return out;
+    return icu_string::toUtf8(u);
 }
 
 std::string decodeFileBytes(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "icu_regex.h"
 #include "parser_search_text.h"
 #include "quillet/text.h"
 
@@ -34,31 +35,7 @@ std::optional<Utf16Range> findLowercased(const ParserSearchText& text, std::stri
     return text.findWord(std::string_view(text::lowercased(trimmed)));
 }
 
-struct Matcher {
-    icu::UnicodeString input;
-    std::unique_ptr<icu::RegexMatcher> matcher;
-    Matcher(const icu::RegexPattern& pattern, icu::UnicodeString text) : input(std::move(text)) {
-        UErrorCode status = U_ZERO_ERROR;
-        matcher.reset(pattern.matcher(input, status));
-        if (U_FAILURE(status)) matcher.reset();
-    }
-    bool find() { return matcher && matcher->find(); }
-    Span span() const {
-        UErrorCode status = U_ZERO_ERROR;
-        return {static_cast<std::size_t>(matcher->start(status)),
-                static_cast<std::size_t>(matcher->end(status))};
-    }
-    // Group `group` as UTF-8, "" when it took no part.
-    std::string group(int group) const {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t start = matcher->start(group, status);
-        const int32_t end = matcher->end(group, status);
-        if (U_FAILURE(status) || start < 0) return {};
-        std::string out;
-        input.tempSubStringBetween(start, end).toUTF8String(out);
-        return out;
-    }
-};
+using icu_regex::Matcher;
 
 // Whether `s` may hold a run of two white-space characters (any non-ASCII unit might be one).
 bool mayHaveSpaceRun(std::u16string_view s) {
@@ -440,13 +417,10 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
     // 15. Title from the line itself, so that quoted passages come back.
     std::u16string title = removeSpans(line16, cuts);
     if (mayHaveSpaceRun(title)) {
-        UErrorCode status = U_ZERO_ERROR;
         Matcher spaces(multiSpaceRegex(),
                        icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
-        if (spaces.matcher) {
-            const icu::UnicodeString collapsed = spaces.matcher->replaceAll(icu::UnicodeString(u" "), status);
-            title.assign(collapsed.getBuffer(), static_cast<std::size_t>(collapsed.length()));
-        }
+        const icu::UnicodeString collapsed = spaces.replaceAll(icu::UnicodeString(u" "));
+        title.assign(collapsed.getBuffer(), static_cast<std::size_t>(collapsed.length()));
     }
     std::size_t begin = 0, end = title.size();
     while (begin < end && isTitleTrimUnit(title[begin]))

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include <unicode/uchar.h>
 
+#include "icu_regex.h"
 #include "parser_search_text.h"
 #include "quillet/deterministic_local_parser.h"
 #include "quillet/ids.h"
@@ -14,31 +14,24 @@
 namespace quillet {
 namespace {
 
+using icu_regex::Matcher;
+
 // Group `group` of the last match as a decimal number; `fallback` unless it is all ASCII digits.
-std::int64_t groupNumber(const icu::RegexMatcher& matcher, int group, std::int64_t fallback) {
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t start = matcher.start(group, status);
-    const int32_t end = matcher.end(group, status);
-    if (U_FAILURE(status) || start < 0 || end <= start) return fallback;
+std::int64_t groupNumber(const Matcher& matcher, int group, std::int64_t fallback) {
+    const auto span = matcher.groupSpan(group);
+    if (!span || span->second <= span->first) return fallback;
     const icu::UnicodeString& input = matcher.input();
     std::int64_t value = 0;
-    for (int32_t i = start; i < end; ++i) {
-        const char16_t u = input.charAt(i);
+    for (std::size_t i = span->first; i < span->second; ++i) {
+        const char16_t u = input.charAt(static_cast<int32_t>(i));
         if (u < u'0' || u > u'9') return fallback;
         value = value * 10 + (u - u'0');
     }
     return value;
 }
 
-bool groupTookPart(const icu::RegexMatcher& matcher, int group) {
-    UErrorCode status = U_ZERO_ERROR;
-    return matcher.start(group, status) >= 0 && U_SUCCESS(status);
-}
-
-Utf16Range matchRange(const icu::RegexMatcher& matcher) {
-    UErrorCode status = U_ZERO_ERROR;
-    const auto start = static_cast<std::size_t>(matcher.start(status));
-    const auto end = static_cast<std::size_t>(matcher.end(status));
+Utf16Range matchRange(const Matcher& matcher) {
+    const auto [start, end] = matcher.span();
     return Utf16Range{start, end - start};
 }
 
@@ -47,15 +40,6 @@ std::string clockText(std::int64_t hour, std::int64_t minute) {
     std::snprintf(buffer, sizeof buffer, "%02lld:%02lld", static_cast<long long>(hour),
                   static_cast<long long>(minute));
     return buffer;
-}
-
-// The first match of `pattern` in `input`, or nothing.
-std::unique_ptr<icu::RegexMatcher> firstMatch(const icu::RegexPattern& pattern,
-                                              const icu::UnicodeString& input) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
-    if (U_FAILURE(status) || !matcher || !matcher->find()) return nullptr;
-    return matcher;
 }
 
 const char* const kDayParts[] = {"pagi", "siang", "sore", "malam"};
@@ -275,7 +259,6 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
                              Utf16Range{digitsStart, lagiEnd - digitsStart}};
     }
 
-    const icu::UnicodeString input = text.unicode();
     // 5: a day and a month word; only the first such mention counts.
     // A month word begins with the first three letters of one of the keys.
     static const std::vector<std::u16string> monthHeads = [] {
@@ -287,14 +270,12 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
         return heads;
     }();
     if (text.hasDigitSpaceThen(monthHeads)) {
-        if (auto m = firstMatch(dayMonthRegex(), input)) {
-            UErrorCode status = U_ZERO_ERROR;
-            std::string word;
-            m->group(2, status).toUTF8String(word);
-            const std::int64_t dayNumber = groupNumber(*m, 1, 0);
+        if (Matcher m(dayMonthRegex(), text.unicode()); m.find()) {
+            const std::string word = m.group(2);
+            const std::int64_t dayNumber = groupNumber(m, 1, 0);
             if (const auto monthOfWord = monthNumber(text::lowercased(word))) {
                 // A four-digit year right after the month names the year itself.
-                const Utf16Range range = matchRange(*m);
+                const Utf16Range range = matchRange(m);
                 if (const auto year = yearAfter(t, range.end())) {
                     if (auto day = QuilletIDs::dateFromYMD(year->first, *monthOfWord, dayNumber))
                         return DateMatch{*day, Utf16Range{range.location, year->second - range.location}};
@@ -304,7 +285,7 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
                         if (auto next = QuilletIDs::dateFromYMD(todayYMD.year + 1, *monthOfWord, dayNumber))
                             candidate = next;
                     }
-                    return DateMatch{*candidate, matchRange(*m)};
+                    return DateMatch{*candidate, matchRange(m)};
                 }
             }
         }
@@ -312,15 +293,15 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
 
     // 6: "tgl 5", a day of this month, or of the next one when it has passed.
     if (text.mayHaveDigit() && (text.foldedContains(u"tgl") || text.foldedContains(u"tanggal"))) {
-        if (auto m = firstMatch(tglRegex(), input)) {
-            const std::int64_t dayNumber = groupNumber(*m, 1, 0);
+        if (Matcher m(tglRegex(), text.unicode()); m.find()) {
+            const std::int64_t dayNumber = groupNumber(m, 1, 0);
             if (auto candidate = QuilletIDs::dateFromYMD(todayYMD.year, todayYMD.month, dayNumber)) {
                 if (*candidate < today) {
                     const std::int64_t nextMonth = todayYMD.month == 12 ? 1 : todayYMD.month + 1;
                     const std::int64_t nextYear = todayYMD.month == 12 ? todayYMD.year + 1 : todayYMD.year;
                     if (auto next = QuilletIDs::dateFromYMD(nextYear, nextMonth, dayNumber)) candidate = next;
                 }
-                return DateMatch{*candidate, matchRange(*m)};
+                return DateMatch{*candidate, matchRange(m)};
             }
         }
     }
@@ -349,21 +330,20 @@ DeterministicLocalParser::extractTime(std::string_view text, const TimeDefaults&
 
 std::optional<DeterministicLocalParser::TimeMatch>
 DeterministicLocalParser::extractTime(const ParserSearchText& text, const TimeDefaults& timeDefaults) {
-    const icu::UnicodeString input = text.unicode();
     // 1: "jam 9", "pukul 14.30"; only the first mention counts.
     if (text.mayHaveDigit() && (text.foldedContains(u"jam") || text.foldedContains(u"pukul"))) {
-        if (auto m = firstMatch(jamRegex(), input)) {
-            std::int64_t hour = groupNumber(*m, 1, -1);
-            const std::int64_t minute = groupTookPart(*m, 2) ? groupNumber(*m, 2, 0) : 0;
+        if (Matcher m(jamRegex(), text.unicode()); m.find()) {
+            std::int64_t hour = groupNumber(m, 1, -1);
+            const std::int64_t minute = m.groupSpan(2) ? groupNumber(m, 2, 0) : 0;
             if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59)
-                return qualifiedTime(text.units(), hour, minute, matchRange(*m), true);
+                return qualifiedTime(text.units(), hour, minute, matchRange(m), true);
         }
     }
 
     // 2: a bare clock time such as 16:45.
     if (text.hasUnit(u':')) {
-        if (auto m = firstMatch(standaloneHMRegex(), input))
-            return qualifiedTime(text.units(), groupNumber(*m, 1, 0), groupNumber(*m, 2, 0), matchRange(*m),
+        if (Matcher m(standaloneHMRegex(), text.unicode()); m.find())
+            return qualifiedTime(text.units(), groupNumber(m, 1, 0), groupNumber(m, 2, 0), matchRange(m),
                                  false);
     }
 

@@ -3,38 +3,20 @@
 // shared between threads as long as every use makes its own RegexMatcher.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "icu_regex.h"
 #include "parser_search_text.h"
 #include "quillet/deterministic_local_parser.h"
 #include "quillet/text.h"
 
 namespace quillet {
-namespace {
-
-// A fixed pattern that does not compile is a programming error: stop at once.
-std::unique_ptr<icu::RegexPattern> compileFixed(const icu::UnicodeString& pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, 0, parseError, status));
-    if (U_FAILURE(status) || !compiled) {
-        std::string utf8;
-        pattern.toUTF8String(utf8);
-        std::fprintf(stderr, "fixed pattern does not compile: %s (%s)\n", utf8.c_str(), u_errorName(status));
-        std::abort();
-    }
-    return compiled;
-}
 
 #define QUILLET_FIXED_PATTERN(name, text)                                                                    \
     const icu::RegexPattern& DeterministicLocalParser::name() {                                              \
-        static const std::unique_ptr<icu::RegexPattern> pattern = compileFixed(icu::UnicodeString(text));    \
+        static const std::unique_ptr<icu::RegexPattern> pattern = icu_regex::compileFixed(text);             \
         return *pattern;                                                                                     \
     }
-
-} // namespace
 
 const std::vector<std::pair<std::string, int>>& DeterministicLocalParser::monthMap() {
     static const std::vector<std::pair<std::string, int>> table{
@@ -113,8 +95,8 @@ const icu::RegexPattern& DeterministicLocalParser::dayMonthRegex() {
         std::string alternatives;
         for (const auto& word : words)
             alternatives += (alternatives.empty() ? "" : "|") + word;
-        return compileFixed(icu::UnicodeString::fromUTF8("(?i)(?<![A-Za-z0-9_])(\\d{1,2})\\s+(" +
-                                                         alternatives + ")(?![A-Za-z0-9_])"));
+        return icu_regex::compileFixed("(?i)(?<![A-Za-z0-9_])(\\d{1,2})\\s+(" + alternatives +
+                                       ")(?![A-Za-z0-9_])");
     }();
     return *pattern;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/regex.h>
-
+#include "icu_regex.h"
+#include "icu_string.h"
 #include "quillet/doff_palette.h"
 #include "quillet/goal.h"
 #include "quillet/text.h"
@@ -35,13 +35,7 @@ WHERE id = ?)";
 // Runs of two or more ASCII letters or digits: the words a goal is recognised by when the user
 // gives none.
 const icu::RegexPattern& keywordRunPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(icu::UnicodeString(u"[A-Za-z0-9]{2,}"), 0, parseError, status));
-        return compiled;
-    }();
+    static const std::unique_ptr<icu::RegexPattern> pattern = icu_regex::compileFixed(u"[A-Za-z0-9]{2,}");
     return *pattern;
 }
 
@@ -56,15 +50,9 @@ std::vector<std::string> cleanKeywords(const std::vector<std::string>& keywords)
 
 std::vector<std::string> keywordsFromTitle(const std::string& title) {
     std::vector<std::string> words;
-    const icu::UnicodeString subject = icu::UnicodeString::fromUTF8(title);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(keywordRunPattern().matcher(subject, status));
-    if (U_FAILURE(status)) return words;
-    while (words.size() < 3 && matcher->find(status) && U_SUCCESS(status)) {
-        std::string word;
-        matcher->group(status).toUTF8String(word);
-        words.push_back(text::lowercased(word));
-    }
+    icu_regex::Matcher matcher(keywordRunPattern(), icu_string::fromUtf8(title));
+    while (words.size() < 3 && matcher.find())
+        words.push_back(text::lowercased(matcher.group(0)));
     return words;
 }
 

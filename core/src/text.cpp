@@ -1,5 +1,7 @@
 #include "quillet/text.h"
 
+#include "icu_string.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -23,16 +25,6 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), c);
     i = static_cast<std::size_t>(pos);
     return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-}
-
-icu::UnicodeString toUnicode(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string fromUnicode(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
 }
 
 // Iterates grapheme boundaries of a UTF-8 text, as byte offsets.
@@ -294,12 +286,12 @@ std::string mapCase(std::string_view utf8, bool upper) {
             if (ch >= from && ch <= from + 25) ch = static_cast<char>(ch - from + to);
         return out;
     }
-    auto u = toUnicode(utf8);
+    auto u = icu_string::fromUtf8(utf8);
     if (upper)
         u.toUpper(icu::Locale::getRoot());
     else
         u.toLower(icu::Locale::getRoot());
-    return fromUnicode(u);
+    return icu_string::toUtf8(u);
 }
 } // namespace
 
@@ -314,11 +306,11 @@ std::string nfc(std::string_view utf8) {
     const auto* normalizer = nfcNormalizer();
     if (!normalizer) return std::string(utf8);
     UErrorCode status = U_ZERO_ERROR;
-    auto u = toUnicode(utf8);
+    auto u = icu_string::fromUtf8(utf8);
     if (normalizer->isNormalized(u, status) && U_SUCCESS(status)) return sanitizeUtf8(utf8);
     status = U_ZERO_ERROR;
     auto normalized = normalizer->normalize(u, status);
-    return U_SUCCESS(status) ? fromUnicode(normalized) : std::string(utf8);
+    return U_SUCCESS(status) ? icu_string::toUtf8(normalized) : std::string(utf8);
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {

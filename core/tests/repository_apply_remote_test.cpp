@@ -1,5 +1,6 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
+#include "support/repository_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,10 @@ json item(const std::string& id, const std::string& title = "T") {
             {"updated_at", "2025-01-02T00:00:00.000Z"}};
 }
 
-class RepositoryApplyRemote : public ::testing::Test {
+class RepositoryApplyRemote : public quillet::testing::RepositoryFixture {
 protected:
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
-    QuilletRepository repo{db, Clock::fixed(kNow, "UTC")};
+    RepositoryApplyRemote() : RepositoryFixture(kNow, "UTC") {}
 
-    std::optional<SQLRow> row(const std::string& table, const std::string& id) {
-        return db->queryOne("SELECT * FROM " + table + " WHERE id = ?", {id});
-    }
     void localItem(const std::string& id, const std::string& deletedAt = "") {
         db->execute("INSERT INTO items (id, title, created_at, updated_at, deleted_at) VALUES (?, 'local', "
                     "'2024-01-01T00:00:00.000Z', 'u', ?)",
@@ -59,8 +56,8 @@ TEST_F(RepositoryApplyRemote, ParentsComeFirstAndUnknownTablesAreSkipped) {
         change("Goals", {{"id", "g2"}, {"title", "Case"}}, 1),
     };
     EXPECT_EQ(repo.applyRemoteChanges(changes), 3);
-    EXPECT_TRUE(row("item_goals", "l1"));
-    EXPECT_FALSE(row("goals", "g2"));
+    EXPECT_TRUE(findRow("item_goals", "l1"));
+    EXPECT_FALSE(findRow("goals", "g2"));
 }
 
 TEST_F(RepositoryApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChangeSequence) {
@@ -68,13 +65,13 @@ TEST_F(RepositoryApplyRemote, EqualSequencesKeepListOrderAndRecordsTakeTheChange
                                        change("items", item("i1", "second"), 3),
                                        change("items", item("i1", "unsequenced"))}),
               3);
-    auto stored = row("items", "i1");
+    auto stored = findRow("items", "i1");
     EXPECT_EQ(stored->stringOrEmpty("title"), "second");
     EXPECT_EQ(stored->intOrZero("server_seq"), 3);
 
     auto noSeq = item("i2");
     repo.applyRemoteChanges({change("items", noSeq, 41)});
-    EXPECT_EQ(row("items", "i2")->intOrZero("server_seq"), 41);
+    EXPECT_EQ(findRow("items", "i2")->intOrZero("server_seq"), 41);
 }
 
 TEST_F(RepositoryApplyRemote, CategoryGuard) {
@@ -94,7 +91,7 @@ TEST_F(RepositoryApplyRemote, CategoryGuard) {
         auto record = item("c" + std::to_string(n++));
         record["category_id"] = c.category;
         EXPECT_EQ(repo.applyRemoteChanges({change("items", record, 1)}), 1) << c.category;
-        EXPECT_EQ(row("items", record["id"])->values.at("category_id"), c.stored) << c.category;
+        EXPECT_EQ(findRow("items", record["id"])->values.at("category_id"), c.stored) << c.category;
     }
 }
 
@@ -113,13 +110,13 @@ TEST_F(RepositoryApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
         repo.applyRemoteChanges({change("item_goals", live, 2), change("item_goals", missingItem, 3),
                                  change("item_goals", missingGoal, 4), change("item_goals", deadItem, 5)}),
         2);
-    auto l1 = row("item_goals", "L1");
+    auto l1 = findRow("item_goals", "L1");
     EXPECT_EQ(l1->stringOrEmpty("deleted_at"), "T2");
     EXPECT_EQ(l1->stringOrEmpty("updated_at"), "T2");
-    EXPECT_TRUE(row("item_goals", "L2"));
-    EXPECT_FALSE(row("item_goals", "L3"));
-    EXPECT_FALSE(row("item_goals", "L4"));
-    EXPECT_TRUE(row("item_goals", "L5"));
+    EXPECT_TRUE(findRow("item_goals", "L2"));
+    EXPECT_FALSE(findRow("item_goals", "L3"));
+    EXPECT_FALSE(findRow("item_goals", "L4"));
+    EXPECT_TRUE(findRow("item_goals", "L5"));
 
     // A tombstone touches no other link; the same id as the live link updates it in place.
     json tombstone = {
@@ -127,7 +124,7 @@ TEST_F(RepositoryApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
     json same = {{"id", "L2"}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", "T4"}};
     EXPECT_EQ(repo.applyRemoteChanges({change("item_goals", tombstone, 6), change("item_goals", same, 7)}),
               2);
-    auto l2 = row("item_goals", "L2");
+    auto l2 = findRow("item_goals", "L2");
     EXPECT_TRUE(l2->values.at("deleted_at").isNull());
     EXPECT_EQ(l2->stringOrEmpty("updated_at"), "T4");
 }
@@ -148,17 +145,17 @@ TEST_F(RepositoryApplyRemote, AttachmentsKeepTheirLocalCopy) {
                                        change("attachments", remote("clean"), 2),
                                        change("attachments", remote("new"), 3)}),
               3);
-    auto dirty = row("attachments", "dirty");
+    auto dirty = findRow("attachments", "dirty");
     EXPECT_EQ(dirty->stringOrEmpty("sha256"), "localhash");
     EXPECT_EQ(dirty->intOrZero("size_bytes"), 10);
     EXPECT_EQ(dirty->stringOrEmpty("local_cache_path"), "/cache/dirty_a.txt");
     EXPECT_EQ(dirty->stringOrEmpty("file_name"), "new.txt");
     EXPECT_EQ(dirty->stringOrEmpty("synced_sha256"), "old");
-    auto clean = row("attachments", "clean");
+    auto clean = findRow("attachments", "clean");
     EXPECT_EQ(clean->stringOrEmpty("sha256"), "remote");
     EXPECT_EQ(clean->intOrZero("size_bytes"), 99);
     EXPECT_EQ(clean->stringOrEmpty("local_cache_path"), "/cache/clean_b.txt");
-    auto fresh = row("attachments", "new");
+    auto fresh = findRow("attachments", "new");
     EXPECT_EQ(fresh->stringOrEmpty("local_cache_path"), "");
     EXPECT_EQ(fresh->stringOrEmpty("synced_sha256"), "");
     EXPECT_EQ(fresh->intOrZero("dirty_local"), 0);
@@ -166,27 +163,27 @@ TEST_F(RepositoryApplyRemote, AttachmentsKeepTheirLocalCopy) {
 
 TEST_F(RepositoryApplyRemote, MissingTimestampsAreFilledWithoutRewritingCreation) {
     repo.applyRemoteChanges({change("goals", {{"id", "g1"}, {"title", "G"}}, 1)});
-    auto inserted = row("goals", "g1");
+    auto inserted = findRow("goals", "g1");
     EXPECT_EQ(inserted->stringOrEmpty("created_at"), kNowISO);
     EXPECT_EQ(inserted->stringOrEmpty("updated_at"), kNowISO);
 
     localGoal("g2");
     repo.applyRemoteChanges({change("goals", {{"id", "g2"}, {"title", "G2"}}, 2)});
-    EXPECT_EQ(row("goals", "g2")->stringOrEmpty("created_at"), "c");
-    EXPECT_EQ(row("goals", "g2")->stringOrEmpty("updated_at"), kNowISO);
+    EXPECT_EQ(findRow("goals", "g2")->stringOrEmpty("created_at"), "c");
+    EXPECT_EQ(findRow("goals", "g2")->stringOrEmpty("updated_at"), kNowISO);
 
     repo.applyRemoteChanges(
         {change("goals", {{"id", "g3"}, {"title", "G"}, {"created_at", ""}, {"updated_at", "T"}}, 3)});
-    EXPECT_EQ(row("goals", "g3")->stringOrEmpty("created_at"), "T");
+    EXPECT_EQ(findRow("goals", "g3")->stringOrEmpty("created_at"), "T");
 
     // An item record without a creation time keeps the stored one; with one it replaces it.
     localItem("i1");
     json noCreated = {{"id", "i1"}, {"title", "remote"}, {"updated_at", "2025-03-01T00:00:00.000Z"}};
     repo.applyRemoteChanges({change("items", noCreated, 4)});
-    EXPECT_EQ(row("items", "i1")->stringOrEmpty("created_at"), "2024-01-01T00:00:00.000Z");
-    EXPECT_EQ(row("items", "i1")->stringOrEmpty("title"), "remote");
+    EXPECT_EQ(findRow("items", "i1")->stringOrEmpty("created_at"), "2024-01-01T00:00:00.000Z");
+    EXPECT_EQ(findRow("items", "i1")->stringOrEmpty("title"), "remote");
     repo.applyRemoteChanges({change("items", item("i1"), 5)});
-    EXPECT_EQ(row("items", "i1")->stringOrEmpty("created_at"), "2025-01-01T00:00:00.000Z");
+    EXPECT_EQ(findRow("items", "i1")->stringOrEmpty("created_at"), "2025-01-01T00:00:00.000Z");
 }
 
 TEST_F(RepositoryApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
@@ -197,10 +194,10 @@ TEST_F(RepositoryApplyRemote, ARejectedRecordIsSkippedAndTheRestApplied) {
     EXPECT_EQ(repo.applyRemoteChanges({change("items", item("good1"), 1), change("items", bad, 2),
                                        change("items", nullSeq, 3), change("items", item("good2"), 4)}),
               2);
-    EXPECT_TRUE(row("items", "good1"));
-    EXPECT_TRUE(row("items", "good2"));
-    EXPECT_FALSE(row("items", "bad"));
-    EXPECT_FALSE(row("items", "nullseq"));
+    EXPECT_TRUE(findRow("items", "good1"));
+    EXPECT_TRUE(findRow("items", "good2"));
+    EXPECT_FALSE(findRow("items", "bad"));
+    EXPECT_FALSE(findRow("items", "nullseq"));
     // The full-text row of a skipped record is rolled back with it.
     EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS n FROM items_fts")->intOrZero("n"), 2);
     // The next page goes on.

@@ -1,30 +1,30 @@
-#include "items_fixture.h"
+#include "support/repository_fixture.h"
 
 #include "quillet/database_error.h"
 
 #include <gmock/gmock.h>
 
-namespace quillet::testing_items {
+namespace quillet {
 namespace {
 
 using ::testing::ElementsAre;
 
-class RepositoryAttachments : public ItemsFixture {
+class RepositoryAttachments : public testing::RepositoryFixture {
 protected:
     void SetUp() override {
-        db_->execute(
+        db->execute(
             "INSERT INTO items (id, title, created_at, updated_at) VALUES ('item-1', 'Kirim invoice', "
             "'2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
     }
 
     Attachment add(const std::string& id, const std::string& localCachePath = "/cache/a",
                    const std::optional<std::string>& relPath = std::nullopt) {
-        return repo_.addAttachment(id, itemId_, "invoice.pdf", relPath, "application/pdf", 2048, "h1",
-                                   localCachePath);
+        return repo.addAttachment(id, itemId_, "invoice.pdf", relPath, "application/pdf", 2048, "h1",
+                                  localCachePath);
     }
     std::vector<std::string> pendingIds() {
         std::vector<std::string> ids;
-        for (const auto& a : repo_.listPendingUploadAttachments())
+        for (const auto& a : repo.listPendingUploadAttachments())
             ids.push_back(a.id);
         return ids;
     }
@@ -42,7 +42,7 @@ TEST_F(RepositoryAttachments, AddStoresTheRowAndSendsTheTenKeys) {
     EXPECT_EQ(added.syncedSha256, "");
     EXPECT_EQ(added.serverSeq, 0);
     EXPECT_EQ(added.createdAt, "2026-01-01T00:00:00.000Z");
-    EXPECT_EQ(repo_.getAttachment("a1"), added);
+    EXPECT_EQ(repo.getAttachment("a1"), added);
 
     ASSERT_EQ(outboxCount(), before + 1);
     const auto entry = outbox("attachments").back();
@@ -78,7 +78,7 @@ TEST_F(RepositoryAttachments, RelativePathFallsBackToTheFileNameOnlyWhenBlank) {
 TEST_F(RepositoryAttachments, AddForAMissingItemOrADuplicateIdWritesNothing) {
     add("a1");
     const auto before = outboxCount();
-    EXPECT_THROW(repo_.addAttachment("a2", "no-such-item", "x", std::nullopt, "text/plain", 1, "h", "/c"),
+    EXPECT_THROW(repo.addAttachment("a2", "no-such-item", "x", std::nullopt, "text/plain", 1, "h", "/c"),
                  QuilletDatabaseError);
     EXPECT_THROW(add("a1"), QuilletDatabaseError);
     EXPECT_EQ(outboxCount(), before);
@@ -90,22 +90,22 @@ TEST_F(RepositoryAttachments, PendingUploadsFollowTheBookkeeping) {
     add("a", "/cache/a"); // same created_at: ties go by id
     add("no-copy", "");
     add("gone", "/cache/gone");
-    repo_.deleteAttachment("gone");
+    repo.deleteAttachment("gone");
     add("uploaded", "/cache/u");
-    repo_.markAttachmentUploaded("uploaded", "blob/uploaded", "h2");
+    repo.markAttachmentUploaded("uploaded", "blob/uploaded", "h2");
     advance(-60);
     add("older", "/cache/o");
 
     EXPECT_THAT(pendingIds(), ElementsAre("older", "a", "b"));
 
     // A local copy makes a never-uploaded attachment pending; a local change makes an uploaded one pending.
-    repo_.setAttachmentLocalCache("no-copy", "/cache/no-copy", std::nullopt);
-    repo_.markAttachmentDirty("uploaded", 10, "h3");
+    repo.setAttachmentLocalCache("no-copy", "/cache/no-copy", std::nullopt);
+    repo.markAttachmentDirty("uploaded", 10, "h3");
     EXPECT_THAT(pendingIds(), ElementsAre("older", "a", "b", "no-copy", "uploaded"));
 
     // A conflict answer clears the flag, but a file without a key stays pending.
-    repo_.clearAttachmentDirty("uploaded");
-    repo_.clearAttachmentDirty("a");
+    repo.clearAttachmentDirty("uploaded");
+    repo.clearAttachmentDirty("a");
     EXPECT_THAT(pendingIds(), ElementsAre("older", "a", "b", "no-copy"));
 }
 
@@ -113,10 +113,10 @@ TEST_F(RepositoryAttachments, MarkUploadedRecordsTheHostCopyWithoutAChange) {
     add("a1");
     const auto before = outboxCount();
     advance(5);
-    repo_.markAttachmentUploaded("a1", "blob/a1", "h9");
-    repo_.markAttachmentUploaded("missing", "k", "h");
+    repo.markAttachmentUploaded("a1", "blob/a1", "h9");
+    repo.markAttachmentUploaded("missing", "k", "h");
 
-    const auto a = *repo_.getAttachment("a1");
+    const auto a = *repo.getAttachment("a1");
     EXPECT_EQ(a.minioKey, "blob/a1");
     EXPECT_EQ(a.sha256, "h9");
     EXPECT_EQ(a.syncedSha256, "h9");
@@ -128,14 +128,14 @@ TEST_F(RepositoryAttachments, MarkUploadedRecordsTheHostCopyWithoutAChange) {
 TEST_F(RepositoryAttachments, MarkDirtyCarriesTheRowsSequenceAndSkipsTombstones) {
     add("a1");
     add("a2");
-    db_->execute("UPDATE attachments SET server_seq = 7, dirty_local = 0 WHERE id = 'a1'");
-    repo_.deleteAttachment("a2");
+    db->execute("UPDATE attachments SET server_seq = 7, dirty_local = 0 WHERE id = 'a1'");
+    repo.deleteAttachment("a2");
     const auto before = outboxCount();
     advance(1);
 
-    repo_.markAttachmentDirty("a1", 4096, "h2");
-    repo_.markAttachmentDirty("a2", 1, "x");
-    repo_.markAttachmentDirty("missing", 1, "x");
+    repo.markAttachmentDirty("a1", 4096, "h2");
+    repo.markAttachmentDirty("a2", 1, "x");
+    repo.markAttachmentDirty("missing", 1, "x");
 
     ASSERT_EQ(outboxCount(), before + 1);
     const auto entry = outbox().back();
@@ -145,7 +145,7 @@ TEST_F(RepositoryAttachments, MarkDirtyCarriesTheRowsSequenceAndSkipsTombstones)
                                              {"size_bytes", 4096},
                                              {"sha256", "h2"},
                                              {"updated_at", "2026-01-01T00:00:01.000Z"}}));
-    const auto a = *repo_.getAttachment("a1");
+    const auto a = *repo.getAttachment("a1");
     EXPECT_TRUE(a.dirtyLocal);
     EXPECT_EQ(a.sizeBytes, 4096);
     EXPECT_EQ(row("attachments", "a2").stringOrEmpty("sha256"), "h1");
@@ -155,34 +155,34 @@ TEST_F(RepositoryAttachments, LocalCacheWithAndWithoutAHash) {
     add("empty-synced");
     add("has-synced");
     add("blank-hash");
-    db_->execute("UPDATE attachments SET synced_sha256 = 'g' WHERE id = 'has-synced'");
+    db->execute("UPDATE attachments SET synced_sha256 = 'g' WHERE id = 'has-synced'");
     const auto before = outboxCount();
 
-    repo_.setAttachmentLocalCache("empty-synced", "/c/1", std::nullopt);
-    repo_.setAttachmentLocalCache("has-synced", "/c/2", std::nullopt);
-    repo_.setAttachmentLocalCache("blank-hash", "/c/3", "");
+    repo.setAttachmentLocalCache("empty-synced", "/c/1", std::nullopt);
+    repo.setAttachmentLocalCache("has-synced", "/c/2", std::nullopt);
+    repo.setAttachmentLocalCache("blank-hash", "/c/3", "");
 
-    const auto a = *repo_.getAttachment("empty-synced");
+    const auto a = *repo.getAttachment("empty-synced");
     EXPECT_EQ(a.localCachePath, "/c/1");
     EXPECT_EQ(a.sha256, "h1");
     EXPECT_EQ(a.syncedSha256, "h1");
     EXPECT_FALSE(a.dirtyLocal);
-    EXPECT_EQ(repo_.getAttachment("has-synced")->syncedSha256, "g");
-    EXPECT_EQ(repo_.getAttachment("has-synced")->sha256, "h1");
-    EXPECT_EQ(repo_.getAttachment("blank-hash")->sha256, "");
-    EXPECT_EQ(repo_.getAttachment("blank-hash")->syncedSha256, "");
+    EXPECT_EQ(repo.getAttachment("has-synced")->syncedSha256, "g");
+    EXPECT_EQ(repo.getAttachment("has-synced")->sha256, "h1");
+    EXPECT_EQ(repo.getAttachment("blank-hash")->sha256, "");
+    EXPECT_EQ(repo.getAttachment("blank-hash")->syncedSha256, "");
     EXPECT_EQ(outboxCount(), before);
 }
 
 TEST_F(RepositoryAttachments, DeletingTwiceRecordsTwoTombstones) {
     add("a1");
-    db_->execute("UPDATE attachments SET server_seq = 3 WHERE id = 'a1'");
+    db->execute("UPDATE attachments SET server_seq = 3 WHERE id = 'a1'");
     advance(1);
-    repo_.deleteAttachment("a1");
-    EXPECT_FALSE(repo_.getAttachment("a1"));
+    repo.deleteAttachment("a1");
+    EXPECT_FALSE(repo.getAttachment("a1"));
     advance(1);
-    repo_.deleteAttachment("a1");
-    repo_.deleteAttachment("never-stored");
+    repo.deleteAttachment("a1");
+    repo.deleteAttachment("never-stored");
 
     const auto entries = outbox("attachments");
     ASSERT_EQ(entries.size(), 3u);
@@ -196,9 +196,9 @@ TEST_F(RepositoryAttachments, DeletingTwiceRecordsTwoTombstones) {
 
 TEST_F(RepositoryAttachments, AnyNonZeroDirtyFlagReadsAsDirty) {
     add("a1");
-    db_->execute("UPDATE attachments SET dirty_local = 2 WHERE id = 'a1'");
-    EXPECT_TRUE(repo_.getAttachment("a1")->dirtyLocal);
+    db->execute("UPDATE attachments SET dirty_local = 2 WHERE id = 'a1'");
+    EXPECT_TRUE(repo.getAttachment("a1")->dirtyLocal);
 }
 
 } // namespace
-} // namespace quillet::testing_items
+} // namespace quillet

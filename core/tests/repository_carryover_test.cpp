@@ -5,6 +5,7 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
 #include "support/item_rows.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 namespace {
@@ -19,8 +20,10 @@ constexpr const char* clockNowISO = "2025-02-03T04:05:06.789Z";
 constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z";    // 00:30 local on Feb 3
 constexpr const char* lateYesterday = "2025-02-02T16:30:00.000Z"; // 23:30 local on Feb 2
 
-class RepositoryCarryover : public ::testing::Test {
+class RepositoryCarryover : public testing::RepositoryFixture {
 protected:
+    RepositoryCarryover() : RepositoryFixture(clockNow) {}
+
     void insert(const ItemRow& row) { testing::insertItemRow(*db, row); }
     std::vector<std::string> carryoverIds(const std::optional<std::string>& today = std::nullopt) {
         std::vector<std::string> ids;
@@ -31,10 +34,6 @@ protected:
     std::optional<std::string> targetDate(const std::string& id) {
         return db->queryOne("SELECT target_date FROM items WHERE id = ?", {id})->string("target_date");
     }
-    std::vector<SQLRow> outbox() { return db->query("SELECT * FROM sync_outbox ORDER BY id"); }
-
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
-    QuilletRepository repo{db, Clock::fixed(clockNow, "Asia/Jakarta")};
 };
 
 TEST_F(RepositoryCarryover, CountsTasksDoneOnTheLocalDay) {
@@ -95,22 +94,20 @@ TEST_F(RepositoryCarryover, BringAndParkRewriteOnlyTheTargetDate) {
     auto rows = outbox();
     ASSERT_EQ(rows.size(), 2u);
     const std::string device = db->deviceId();
-    EXPECT_EQ(nlohmann::json::parse(rows[0].stringOrEmpty("payload_json")),
-              (nlohmann::json{{"id", "a"},
-                              {"target_date", "2025-02-03"},
-                              {"updated_at", clockNowISO},
-                              {"updated_by_device", device}}));
+    EXPECT_EQ(rows[0].payload, (nlohmann::json{{"id", "a"},
+                                               {"target_date", "2025-02-03"},
+                                               {"updated_at", clockNowISO},
+                                               {"updated_by_device", device}}));
     EXPECT_THAT(carryoverIds(), IsEmpty());
 
     repo.parkCarryoverToBacklog({"b"});
     EXPECT_EQ(targetDate("b"), std::nullopt);
     rows = outbox();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(nlohmann::json::parse(rows[2].stringOrEmpty("payload_json")),
-              (nlohmann::json{{"id", "b"},
-                              {"target_date", nullptr},
-                              {"updated_at", clockNowISO},
-                              {"updated_by_device", device}}));
+    EXPECT_EQ(rows[2].payload, (nlohmann::json{{"id", "b"},
+                                               {"target_date", nullptr},
+                                               {"updated_at", clockNowISO},
+                                               {"updated_by_device", device}}));
 
     repo.bringCarryoverToToday({}, "2025-03-01");
     repo.parkCarryoverToBacklog({});

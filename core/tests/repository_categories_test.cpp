@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quillet/repository.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 namespace {
@@ -13,9 +14,11 @@ constexpr Instant clockNow = 1738555506.789;
 constexpr const char* clockNowISO = "2025-02-03T04:05:06.789Z";
 constexpr const char* devId = "01900000-0000-7000-8000-000000000003";
 
-class RepositoryCategories : public ::testing::Test {
+class RepositoryCategories : public testing::RepositoryFixture {
 protected:
-    std::vector<SQLRow> outbox() { return db->query("SELECT * FROM sync_outbox ORDER BY id"); }
+    // The seed is stamped an hour before the repository's clock, to tell the two apart.
+    RepositoryCategories() : RepositoryFixture(clockNow - 3600) { advance(3600); }
+
     std::vector<std::string> listedNames() {
         std::vector<std::string> names;
         for (const Category& category : repo.listCategories())
@@ -27,11 +30,6 @@ protected:
                     "'t', 't', ?)",
                     {id, name, serverSeq});
     }
-
-    // The seed is stamped an hour before the repository's clock, to tell the two apart.
-    std::shared_ptr<QuilletDatabase> db =
-        std::make_shared<QuilletDatabase>(":memory:", Clock::fixed(clockNow - 3600, "UTC"));
-    QuilletRepository repo{db, Clock::fixed(clockNow, "Asia/Jakarta")};
 };
 
 TEST_F(RepositoryCategories, FreshDatabaseListsTheSeedInNameOrder) {
@@ -60,11 +58,11 @@ TEST_F(RepositoryCategories, FirstUseOfASeededCategorySendsItsWholeRowOnce) {
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 1u);
     const auto seeded = db->queryOne("SELECT * FROM categories WHERE id = ?", {devId});
-    EXPECT_EQ(rows[0].stringOrEmpty("table_name"), "categories");
-    EXPECT_EQ(rows[0].stringOrEmpty("record_id"), devId);
-    EXPECT_EQ(rows[0].intOrZero("base_server_seq"), 0);
-    EXPECT_EQ(rows[0].stringOrEmpty("client_updated_at"), "2025-02-03T03:05:06.789Z"); // the row's own
-    EXPECT_EQ(nlohmann::json::parse(rows[0].stringOrEmpty("payload_json")),
+    EXPECT_EQ(rows[0].tableName, "categories");
+    EXPECT_EQ(rows[0].recordId, devId);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
+    EXPECT_EQ(rows[0].clientUpdatedAt, "2025-02-03T03:05:06.789Z"); // the row's own
+    EXPECT_EQ(rows[0].payload,
               (nlohmann::json{{"id", devId},
                               {"name", "dev"},
                               {"color_hex", "#38BDF8"},
@@ -96,16 +94,15 @@ TEST_F(RepositoryCategories, NewCategoryIsStoredLowerCasedWithItsOutboxRow) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].stringOrEmpty("record_id"), id);
-    EXPECT_EQ(rows[0].intOrZero("base_server_seq"), 0);
-    EXPECT_EQ(rows[0].stringOrEmpty("client_updated_at"), clockNowISO);
-    EXPECT_EQ(nlohmann::json::parse(rows[0].stringOrEmpty("payload_json")),
-              (nlohmann::json{{"id", id},
-                              {"name", "garden"},
-                              {"color_hex", "#4285F4"},
-                              {"keywords_json", R"(["garden"])"},
-                              {"created_at", clockNowISO},
-                              {"updated_at", clockNowISO}}));
+    EXPECT_EQ(rows[0].recordId, id);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
+    EXPECT_EQ(rows[0].clientUpdatedAt, clockNowISO);
+    EXPECT_EQ(rows[0].payload, (nlohmann::json{{"id", id},
+                                               {"name", "garden"},
+                                               {"color_hex", "#4285F4"},
+                                               {"keywords_json", R"(["garden"])"},
+                                               {"created_at", clockNowISO},
+                                               {"updated_at", clockNowISO}}));
 
     EXPECT_EQ(repo.getOrCreateCategory("GARDEN\n"), id);
     EXPECT_EQ(outbox().size(), 1u);

@@ -10,24 +10,22 @@
 #include "quillet/database.h"
 #include "quillet/goal.h"
 #include "quillet/ids.h"
-#include "support/outbox_rows.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 namespace {
 
 using Strings = std::vector<std::string>;
 
-using testing_support::OutboxRow;
+// 2025-01-01T00:00:00Z
+constexpr Instant start = 1735689600.0;
 
-class RepositoryGoals : public ::testing::Test {
+class RepositoryGoals : public testing::RepositoryFixture {
 protected:
-    // 2025-01-01T00:00:00Z
-    Clock clock = Clock::fixed(1735689600.0, "Asia/Jakarta");
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:", clock);
-    QuilletRepository repo{db, clock};
-    const std::string now = QuilletIDs::utcNowISO(1735689600.0);
+    RepositoryGoals() : RepositoryFixture(start) {}
 
-    std::vector<OutboxRow> outbox() { return testing_support::readOutbox(*db); }
+    const std::string now = QuilletIDs::utcNowISO(start);
+
     std::string column(const std::string& id, const std::string& name) {
         const auto row = db->queryOne("SELECT " + name + " AS v FROM goals WHERE id = ?", {id});
         return row ? row->stringOrEmpty("v") : "<no row>";
@@ -56,9 +54,9 @@ TEST_F(RepositoryGoals, CreateTrimsTitleAndRecordsTheRowWrittenInItsOutbox) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].table, "goals");
-    EXPECT_EQ(rows[0].record, goal.id);
-    EXPECT_EQ(rows[0].base, 0);
+    EXPECT_EQ(rows[0].tableName, "goals");
+    EXPECT_EQ(rows[0].recordId, goal.id);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
     EXPECT_EQ(rows[0].clientUpdatedAt, now);
     const nlohmann::json expected = {
         {"id", goal.id},      {"title", "Launch"},      {"description_md", "  *desc* "},
@@ -75,7 +73,7 @@ TEST_F(RepositoryGoals, BlankTitleThrowsBeforeWriting) {
     } catch (const QuilletRepositoryError& error) {
         EXPECT_STREQ(error.what(), "Judul tidak boleh kosong.");
     }
-    EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS c FROM goals")->intOrZero("c"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM goals"), 0);
     EXPECT_TRUE(outbox().empty());
 }
 
@@ -153,7 +151,7 @@ TEST_F(RepositoryGoals, UpdateKeepsWhatIsNotGivenAndRewritesTheAccent) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].base, 42);
+    EXPECT_EQ(rows[1].baseServerSeq, 42);
     const nlohmann::json expected = {
         {"id", goal.id},      {"title", "New"},         {"description_md", "desc"},
         {"palette_idx", 5},   {"color_hex", "#818CF8"}, {"keywords_json", "[\"alpha\"]"},
@@ -203,19 +201,18 @@ TEST_F(RepositoryGoals, DeleteTombstonesLiveLinksAndRecordsThemBeforeTheGoal) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].table, "item_goals");
-    EXPECT_EQ(rows[0].record, "l1");
-    EXPECT_EQ(rows[0].base, 3);
-    EXPECT_EQ(rows[1].record, "l2");
-    EXPECT_EQ(rows[1].base, 4);
-    EXPECT_EQ(rows[2].table, "goals");
-    EXPECT_EQ(rows[2].base, 9);
+    EXPECT_EQ(rows[0].tableName, "item_goals");
+    EXPECT_EQ(rows[0].recordId, "l1");
+    EXPECT_EQ(rows[0].baseServerSeq, 3);
+    EXPECT_EQ(rows[1].recordId, "l2");
+    EXPECT_EQ(rows[1].baseServerSeq, 4);
+    EXPECT_EQ(rows[2].tableName, "goals");
+    EXPECT_EQ(rows[2].baseServerSeq, 9);
     const nlohmann::json tombstone = {{"id", goal.id}, {"deleted_at", now}, {"updated_at", now}};
     EXPECT_EQ(rows[2].payload, tombstone);
-    EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS c FROM item_goals WHERE deleted_at IS NULL")->intOrZero("c"),
-              0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_goals WHERE deleted_at IS NULL"), 0);
     EXPECT_TRUE(repo.listGoals(true).empty());
-    EXPECT_EQ(db->queryOne("SELECT COUNT(*) AS c FROM items WHERE deleted_at IS NULL")->intOrZero("c"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM items WHERE deleted_at IS NULL"), 3);
 }
 
 TEST_F(RepositoryGoals, ListFiltersStatusAndCountsOnlyLiveLinksOfLiveItems) {

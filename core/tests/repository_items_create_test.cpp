@@ -1,4 +1,4 @@
-#include "items_fixture.h"
+#include "support/repository_fixture.h"
 
 #include "quillet/database_error.h"
 #include "quillet/ids.h"
@@ -11,19 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quillet::testing_items {
+namespace quillet {
 namespace {
 
 using ::testing::ElementsAre;
 
-class RepositoryCreateItem : public ItemsFixture {
+class RepositoryCreateItem : public testing::RepositoryFixture {
 protected:
     Item create(const std::string& title, const std::string& rawText, ItemKind kind = ItemKind::task,
                 ItemStatus status = ItemStatus::todo,
                 const std::optional<std::string>& targetDate = std::nullopt,
                 const std::optional<std::string>& targetTime = std::nullopt) {
-        return repo_.createItem(title, rawText, kind, status, ItemPriority::normal, "", targetDate,
-                                targetTime);
+        return repo.createItem(title, rawText, kind, status, ItemPriority::normal, "", targetDate,
+                               targetTime);
     }
     std::vector<std::string> tableNames() {
         std::vector<std::string> names;
@@ -87,8 +87,8 @@ TEST_F(RepositoryCreateItem, TargetDateAndTime) {
 TEST_F(RepositoryCreateItem, StatusDecidesCompletionStampAndPersonRole) {
     insertPerson("p1", "Ana");
     for (auto status : {ItemStatus::todo, ItemStatus::waiting, ItemStatus::done, ItemStatus::archived}) {
-        const auto item = repo_.createItem("x", "", ItemKind::task, status, ItemPriority::high, "",
-                                           std::nullopt, std::nullopt, {}, {"Ana"});
+        const auto item = repo.createItem("x", "", ItemKind::task, status, ItemPriority::high, "",
+                                          std::nullopt, std::nullopt, {}, {"Ana"});
         const auto stored = row("items", item.id);
         if (status == ItemStatus::done) {
             EXPECT_EQ(stored.string("completed_at"), stored.string("created_at"));
@@ -123,16 +123,16 @@ TEST_F(RepositoryCreateItem, ItemPayloadHasAllFifteenColumns) {
         {"completed_at", nullptr},
         {"created_at", "2026-01-01T00:00:00.000Z"},
         {"updated_at", "2026-01-01T00:00:00.000Z"},
-        {"updated_by_device", db_->deviceId()},
+        {"updated_by_device", db->deviceId()},
     };
     EXPECT_EQ(entries[0].payload, expected);
-    EXPECT_FALSE(db_->deviceId().empty());
+    EXPECT_FALSE(db->deviceId().empty());
 }
 
 TEST_F(RepositoryCreateItem, RepeatedGoalsAndNamesAreLinkedOnce) {
     insertGoal("g1", "Kantor");
-    const auto item = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                       std::nullopt, std::nullopt, {"g1", "", "g1"}, {" Ana ", "Ana", "  "});
+    const auto item = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                      std::nullopt, std::nullopt, {"g1", "", "g1"}, {" Ana ", "Ana", "  "});
     EXPECT_EQ(item.goals.size(), 1u);
     EXPECT_EQ(outbox("item_goals").size(), 1u);
     EXPECT_EQ(item.people.size(), 1u);
@@ -150,8 +150,8 @@ TEST_F(RepositoryCreateItem, NamesResolvingToOnePersonKeepTheCapture) {
     for (const auto& c :
          std::vector<Case>{{{"budi", "Budi Santoso"}}, {{"Budi Santoso", "budi"}}, {{"Ana", "ana"}}}) {
         const auto before = count("SELECT COUNT(*) AS n FROM item_people");
-        const auto item = repo_.createItem("Telpon budi", "@budi telpon", ItemKind::task, ItemStatus::todo,
-                                           ItemPriority::normal, "", std::nullopt, std::nullopt, {}, c.names);
+        const auto item = repo.createItem("Telpon budi", "@budi telpon", ItemKind::task, ItemStatus::todo,
+                                          ItemPriority::normal, "", std::nullopt, std::nullopt, {}, c.names);
         ASSERT_EQ(item.people.size(), 1u);
         EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_people"), before + 1);
         EXPECT_EQ(count("SELECT COUNT(*) AS n FROM sync_outbox WHERE table_name = 'item_people' AND "
@@ -164,8 +164,8 @@ TEST_F(RepositoryCreateItem, NamesResolvingToOnePersonKeepTheCapture) {
 
 TEST_F(RepositoryCreateItem, SubtasksKeepTheirListPositions) {
     const auto item =
-        repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "", std::nullopt,
-                         std::nullopt, {}, {}, std::nullopt, {"a", "  ", " b ", "a"});
+        repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "", std::nullopt,
+                        std::nullopt, {}, {}, std::nullopt, {"a", "  ", " b ", "a"});
     ASSERT_EQ(item.subtasks.size(), 3u);
     EXPECT_EQ(item.subtasks[0].title, "a");
     EXPECT_EQ(item.subtasks[0].sortOrder, 0);
@@ -185,18 +185,18 @@ TEST_F(RepositoryCreateItem, SubtasksKeepTheirListPositions) {
 
 TEST_F(RepositoryCreateItem, CategoryByName) {
     const auto categories = count("SELECT COUNT(*) AS n FROM categories");
-    const auto blank = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                        std::nullopt, std::nullopt, {}, {}, " \t ");
+    const auto blank = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                       std::nullopt, std::nullopt, {}, {}, " \t ");
     EXPECT_EQ(blank.categoryId, std::nullopt);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM categories"), categories);
 
-    const auto seeded = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                         std::nullopt, std::nullopt, {}, {}, "  Dev ");
+    const auto seeded = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                        std::nullopt, std::nullopt, {}, {}, "  Dev ");
     EXPECT_EQ(seeded.categoryId, "01900000-0000-7000-8000-000000000003");
     EXPECT_EQ(seeded.categoryName, "dev");
 
-    const auto created = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                          std::nullopt, std::nullopt, {}, {}, "Errands");
+    const auto created = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                         std::nullopt, std::nullopt, {}, {}, "Errands");
     EXPECT_EQ(created.categoryName, "errands");
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM categories"), categories + 1);
 }
@@ -205,8 +205,8 @@ TEST_F(RepositoryCreateItem, OutboxOrderOfOneCapture) {
     insertGoal("g1", "Kantor");
     insertGoal("g2", "Rumah");
     insertPerson("p1", "Ana");
-    repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "", std::nullopt,
-                     std::nullopt, {"g2", "g1"}, {"Ana", "Baru"}, "Errands", {"s1", "s2"});
+    repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "", std::nullopt,
+                    std::nullopt, {"g2", "g1"}, {"Ana", "Baru"}, "Errands", {"s1", "s2"});
     EXPECT_THAT(tableNames(), ElementsAre("categories", "items", "item_goals", "item_goals", "item_people",
                                           "people", "item_people", "subtasks", "subtasks"));
     const auto goalLinks = outbox("item_goals");
@@ -217,9 +217,9 @@ TEST_F(RepositoryCreateItem, OutboxOrderOfOneCapture) {
 TEST_F(RepositoryCreateItem, AnUnknownGoalRollsBackTheWholeCapture) {
     insertGoal("g1", "Kantor");
     const auto categories = count("SELECT COUNT(*) AS n FROM categories");
-    EXPECT_THROW(repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                  std::nullopt, std::nullopt, {"g1", "never-stored"}, {"Orang Baru"},
-                                  "Errands"),
+    EXPECT_THROW(repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                 std::nullopt, std::nullopt, {"g1", "never-stored"}, {"Orang Baru"},
+                                 "Errands"),
                  QuilletDatabaseError);
     EXPECT_EQ(outboxCount(), 0);
     for (const char* table : {"items", "item_goals", "item_people", "people", "subtasks"}) {
@@ -231,8 +231,8 @@ TEST_F(RepositoryCreateItem, AnUnknownGoalRollsBackTheWholeCapture) {
 TEST_F(RepositoryCreateItem, ATombstonedGoalIsStillLinked) {
     insertGoal("g1", "Kantor");
     tombstone("goals", "g1");
-    const auto item = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                       std::nullopt, std::nullopt, {"g1"});
+    const auto item = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                      std::nullopt, std::nullopt, {"g1"});
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_goals WHERE item_id = ?", {item.id}), 1);
     EXPECT_TRUE(item.goals.empty()); // hydration shows live goals only
 }
@@ -316,4 +316,4 @@ TEST(RepositoryCreateItemCrash, KilledWriterLeavesWholeItemsAndTheirOutbox) {
 }
 
 } // namespace
-} // namespace quillet::testing_items
+} // namespace quillet

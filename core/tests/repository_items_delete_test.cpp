@@ -1,18 +1,18 @@
-#include "items_fixture.h"
+#include "support/repository_fixture.h"
 
 #include "quillet/ids.h"
 
-namespace quillet::testing_items {
+namespace quillet {
 namespace {
 
 using Keys = std::set<std::string>;
 
-class RepositoryItemDate : public ItemsFixture {
+class RepositoryItemDate : public testing::RepositoryFixture {
 protected:
     // 2026-01-01T01:15:00Z is 08:15 in Jakarta.
-    void SetUp() override { setTime(kStart + 75 * 60); }
-    std::string localHM(const std::string& stamp) { return QuilletIDs::utcISOToLocalHM(stamp, *zone_); }
-    std::string localDay(const std::string& stamp) { return QuilletIDs::utcISOToLocalDate(stamp, *zone_); }
+    void SetUp() override { setTime(defaultStart + 75 * 60); }
+    std::string localHM(const std::string& stamp) { return QuilletIDs::utcISOToLocalHM(stamp, *zone); }
+    std::string localDay(const std::string& stamp) { return QuilletIDs::utcISOToLocalDate(stamp, *zone); }
 };
 
 TEST_F(RepositoryItemDate, DayTextIsTrimmedAndCut) {
@@ -27,7 +27,7 @@ TEST_F(RepositoryItemDate, DayTextIsTrimmedAndCut) {
                                            {"  ", std::nullopt},
                                            {"2026-03-06", "2026-03-06"},
                                            {std::nullopt, std::nullopt}}) {
-        const auto moved = repo_.setItemDate(item.id, c.input);
+        const auto moved = repo.setItemDate(item.id, c.input);
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->targetDate, c.stored);
     }
@@ -35,9 +35,9 @@ TEST_F(RepositoryItemDate, DayTextIsTrimmedAndCut) {
 
 TEST_F(RepositoryItemDate, TakingTheDateAwayKeepsTheStamps) {
     const auto note =
-        repo_.createItem("n", "", ItemKind::note, ItemStatus::done, ItemPriority::normal, "", "2026-01-01");
+        repo.createItem("n", "", ItemKind::note, ItemStatus::done, ItemPriority::normal, "", "2026-01-01");
     advance(60);
-    const auto cleared = *repo_.setItemDate(note.id, std::nullopt);
+    const auto cleared = *repo.setItemDate(note.id, std::nullopt);
     EXPECT_EQ(cleared.createdAt, note.createdAt);
     EXPECT_EQ(cleared.completedAt, note.completedAt);
     const auto entry = outbox("items").back();
@@ -46,10 +46,10 @@ TEST_F(RepositoryItemDate, TakingTheDateAwayKeepsTheStamps) {
 }
 
 TEST_F(RepositoryItemDate, ANoteMovesItsCreationDayAtTheSameLocalTime) {
-    const auto note = repo_.createItem("n", "", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    const auto note = repo.createItem("n", "", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
     ASSERT_EQ(localHM(note.createdAt), "08:15");
     advance(3600);
-    const auto moved = *repo_.setItemDate(note.id, "2026-01-20");
+    const auto moved = *repo.setItemDate(note.id, "2026-01-20");
     EXPECT_EQ(moved.targetDate, "2026-01-20");
     EXPECT_EQ(moved.createdAt, "2026-01-20T01:15:00.000Z");
     EXPECT_EQ(localDay(moved.createdAt), "2026-01-20");
@@ -58,22 +58,22 @@ TEST_F(RepositoryItemDate, ANoteMovesItsCreationDayAtTheSameLocalTime) {
 }
 
 TEST_F(RepositoryItemDate, ADoneTaskMovesItsCompletionDay) {
-    const auto done = repo_.createItem("t", "", ItemKind::task, ItemStatus::done, ItemPriority::normal);
+    const auto done = repo.createItem("t", "", ItemKind::task, ItemStatus::done, ItemPriority::normal);
     advance(2 * 3600); // 10:15 local
-    const auto moved = *repo_.setItemDate(done.id, "2026-02-10");
+    const auto moved = *repo.setItemDate(done.id, "2026-02-10");
     EXPECT_EQ(moved.completedAt, "2026-02-10T01:15:00.000Z");
     EXPECT_EQ(moved.createdAt, done.createdAt);
 
     // Without a completion stamp the creation time of day is used.
-    const auto unstamped = repo_.createItem("t", "", ItemKind::task, ItemStatus::done, ItemPriority::normal);
-    repo_.updateItem(unstamped.id, ItemPatch{.completedAt = PatchField<std::string>::null()});
-    EXPECT_EQ(repo_.setItemDate(unstamped.id, "2026-02-11")->completedAt, "2026-02-11T03:15:00.000Z");
+    const auto unstamped = repo.createItem("t", "", ItemKind::task, ItemStatus::done, ItemPriority::normal);
+    repo.updateItem(unstamped.id, ItemPatch{.completedAt = PatchField<std::string>::null()});
+    EXPECT_EQ(repo.setItemDate(unstamped.id, "2026-02-11")->completedAt, "2026-02-11T03:15:00.000Z");
 }
 
 TEST_F(RepositoryItemDate, AnOpenTaskChangesOnlyItsDate) {
     const auto open = task("t");
     advance(60);
-    const auto moved = *repo_.setItemDate(open.id, "2026-04-01");
+    const auto moved = *repo.setItemDate(open.id, "2026-04-01");
     EXPECT_EQ(moved.createdAt, open.createdAt);
     EXPECT_EQ(moved.completedAt, std::nullopt);
     EXPECT_EQ(outbox("items").back().keys(), (Keys{"id", "target_date", "updated_at", "updated_by_device"}));
@@ -81,23 +81,23 @@ TEST_F(RepositoryItemDate, AnOpenTaskChangesOnlyItsDate) {
 
 TEST_F(RepositoryItemDate, DeletedOrUnknownItemsAreLeftAlone) {
     const auto item = task("x");
-    repo_.deleteItem(item.id);
+    repo.deleteItem(item.id);
     const auto before = outboxCount();
-    EXPECT_FALSE(repo_.setItemDate(item.id, "2026-01-01"));
-    EXPECT_FALSE(repo_.setItemDate("never-stored", "2026-01-01"));
+    EXPECT_FALSE(repo.setItemDate(item.id, "2026-01-01"));
+    EXPECT_FALSE(repo.setItemDate("never-stored", "2026-01-01"));
     EXPECT_EQ(outboxCount(), before);
 }
 
-class RepositoryDeleteItem : public ItemsFixture {};
+class RepositoryDeleteItem : public testing::RepositoryFixture {};
 
 TEST_F(RepositoryDeleteItem, DeleteReturnsTheItemAsItWas) {
     const auto item = task("Bayar tagihan");
-    db_->execute("UPDATE items SET server_seq = 5 WHERE id = ?", {item.id});
+    db->execute("UPDATE items SET server_seq = 5 WHERE id = ?", {item.id});
     advance(30);
-    const auto deleted = repo_.deleteItem(item.id);
+    const auto deleted = repo.deleteItem(item.id);
     ASSERT_TRUE(deleted);
     EXPECT_EQ(deleted->updatedAt, item.updatedAt);
-    EXPECT_FALSE(repo_.getItem(item.id));
+    EXPECT_FALSE(repo.getItem(item.id));
 
     const auto entry = outbox("items").back();
     EXPECT_EQ(entry.payload, (nlohmann::json{{"id", item.id},
@@ -106,8 +106,8 @@ TEST_F(RepositoryDeleteItem, DeleteReturnsTheItemAsItWas) {
     EXPECT_EQ(entry.baseServerSeq, 5);
 
     const auto before = outboxCount();
-    EXPECT_FALSE(repo_.deleteItem(item.id));
-    EXPECT_FALSE(repo_.deleteItem("never-stored"));
+    EXPECT_FALSE(repo.deleteItem(item.id));
+    EXPECT_FALSE(repo.deleteItem("never-stored"));
     EXPECT_EQ(outboxCount(), before);
 }
 
@@ -115,10 +115,10 @@ TEST_F(RepositoryDeleteItem, RestoreUndoesTheDeletion) {
     const auto item = task("Bayar tagihan listrik");
     const auto before = outbox("items").size();
     advance(1);
-    repo_.deleteItem(item.id);
+    repo.deleteItem(item.id);
     EXPECT_EQ(count("SELECT COUNT(*) AS n FROM items_fts WHERE items_fts MATCH 'listrik'"), 0);
     advance(1);
-    const auto restored = repo_.restoreItem(item.id);
+    const auto restored = repo.restoreItem(item.id);
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->updatedAt, "2026-01-01T00:00:02.000Z");
 
@@ -133,11 +133,11 @@ TEST_F(RepositoryDeleteItem, RestoreUndoesTheDeletion) {
 TEST_F(RepositoryDeleteItem, RestoreOfALiveOrUnknownItem) {
     const auto item = task("x");
     advance(1);
-    EXPECT_EQ(repo_.restoreItem(item.id)->updatedAt, "2026-01-01T00:00:01.000Z");
+    EXPECT_EQ(repo.restoreItem(item.id)->updatedAt, "2026-01-01T00:00:01.000Z");
     const auto before = outboxCount();
-    EXPECT_FALSE(repo_.restoreItem("never-stored"));
+    EXPECT_FALSE(repo.restoreItem("never-stored"));
     EXPECT_EQ(outboxCount(), before);
 }
 
 } // namespace
-} // namespace quillet::testing_items
+} // namespace quillet

@@ -1,28 +1,28 @@
-#include "items_fixture.h"
+#include "support/repository_fixture.h"
 
 #include "support/repository_test_access.h"
 
 #include <gmock/gmock.h>
 
-namespace quillet::testing_items {
+namespace quillet {
 namespace {
 
 using ::testing::ElementsAre;
 
-class RepositoryItemRead : public ItemsFixture {
+class RepositoryItemRead : public testing::RepositoryFixture {
 protected:
     Item withBody(const std::string& body, const std::string& rawText = "") {
-        return repo_.createItem("x", rawText, ItemKind::note, ItemStatus::todo, ItemPriority::normal, body);
+        return repo.createItem("x", rawText, ItemKind::note, ItemStatus::todo, ItemPriority::normal, body);
     }
     void link(const std::string& itemId, const std::string& personId, const std::string& role = "pic",
               const std::string& linkId = "") {
-        db_->execute(
+        db->execute(
             "INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES (?, ?, ?, ?, 'x')",
             {linkId.empty() ? itemId + personId : linkId, itemId, personId, role});
     }
     void linkGoal(const std::string& itemId, const std::string& goalId) {
-        db_->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES (?, ?, ?, 'x')",
-                     {itemId + goalId, itemId, goalId});
+        db->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES (?, ?, ?, 'x')",
+                    {itemId + goalId, itemId, goalId});
     }
     static std::vector<std::string> ids(const std::vector<ItemPersonLink>& people) {
         std::vector<std::string> out;
@@ -35,8 +35,8 @@ protected:
 TEST_F(RepositoryItemRead, DeletedOrUnknownItemsAreAbsent) {
     const auto item = task("x");
     tombstone("items", item.id);
-    EXPECT_FALSE(repo_.getItem(item.id));
-    EXPECT_FALSE(repo_.getItem("never-stored"));
+    EXPECT_FALSE(repo.getItem(item.id));
+    EXPECT_FALSE(repo.getItem("never-stored"));
 }
 
 TEST_F(RepositoryItemRead, OnlyLiveLinksToLiveGoalsAndPeopleAreListed) {
@@ -57,7 +57,7 @@ TEST_F(RepositoryItemRead, OnlyLiveLinksToLiveGoalsAndPeopleAreListed) {
         link(item.id, p, "waiting_on");
     tombstone("item_people", item.id + "p-unlinked");
 
-    const auto read = *repo_.getItem(item.id);
+    const auto read = *repo.getItem(item.id);
     ASSERT_EQ(read.goals.size(), 2u);
     EXPECT_EQ(read.goals[0].id, "g-first");
     EXPECT_EQ(read.goals[1].id, "g-live");
@@ -78,7 +78,7 @@ TEST_F(RepositoryItemRead, PeopleNamedInTheBodyFollowTheLinkedOnes) {
                  "[[person:p-raw|Hanya di raw]]");
     link(item.id, "p-linked", "pic");
 
-    const auto read = *repo_.getItem(item.id);
+    const auto read = *repo.getItem(item.id);
     EXPECT_THAT(ids(read.people),
                 ElementsAre("p-linked:pic", "p-live:mentioned", "p-gone:mentioned", "p-none:mentioned"));
     EXPECT_EQ(read.people[1].name, "Budi Santoso");
@@ -92,7 +92,7 @@ TEST_F(RepositoryItemRead, PeopleNamedInTheBodyFollowTheLinkedOnes) {
 
 TEST_F(RepositoryItemRead, StoredTextsOutsideTheEnumerationsFallBack) {
     const auto item = task("x");
-    db_->execScript("PRAGMA ignore_check_constraints = ON;");
+    db->execScript("PRAGMA ignore_check_constraints = ON;");
     struct Case {
         std::string kind, status, priority;
         ItemKind readKind;
@@ -105,9 +105,9 @@ TEST_F(RepositoryItemRead, StoredTextsOutsideTheEnumerationsFallBack) {
              {"task", "archived", "high", ItemKind::task, ItemStatus::archived, ItemPriority::high},
              {"", "later", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal},
          }) {
-        db_->execute("UPDATE items SET kind = ?, status = ?, priority = ? WHERE id = ?",
-                     {c.kind, c.status, c.priority, item.id});
-        const auto read = *repo_.getItem(item.id);
+        db->execute("UPDATE items SET kind = ?, status = ?, priority = ? WHERE id = ?",
+                    {c.kind, c.status, c.priority, item.id});
+        const auto read = *repo.getItem(item.id);
         EXPECT_EQ(read.kind, c.readKind) << c.kind;
         EXPECT_EQ(read.status, c.readStatus) << c.status;
         EXPECT_EQ(read.priority, c.readPriority) << c.priority;
@@ -115,28 +115,28 @@ TEST_F(RepositoryItemRead, StoredTextsOutsideTheEnumerationsFallBack) {
 }
 
 TEST_F(RepositoryItemRead, ATombstonedCategoryKeepsItsIdButLosesItsName) {
-    const auto item = repo_.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                       std::nullopt, std::nullopt, {}, {}, "finance");
+    const auto item = repo.createItem("x", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                      std::nullopt, std::nullopt, {}, {}, "finance");
     EXPECT_EQ(item.categoryName, "finance");
     tombstone("categories", *item.categoryId);
-    const auto read = *repo_.getItem(item.id);
+    const auto read = *repo.getItem(item.id);
     EXPECT_EQ(read.categoryId, item.categoryId);
     EXPECT_EQ(read.categoryName, std::nullopt);
 }
 
 TEST_F(RepositoryItemRead, SubtasksAndAttachmentsInTheirOrder) {
     const auto item = task("x");
-    db_->execute("INSERT INTO subtasks (id, item_id, title, is_done, sort_order, updated_at) VALUES "
-                 "('s-b', ?, 'b', 1, 1, 'x'), ('s-a', ?, 'a', 0, 1, 'x'), ('s-0', ?, 'z', 0, 0, 'x'), "
-                 "('s-gone', ?, 'g', 0, 0, 'x')",
-                 {item.id, item.id, item.id, item.id});
+    db->execute("INSERT INTO subtasks (id, item_id, title, is_done, sort_order, updated_at) VALUES "
+                "('s-b', ?, 'b', 1, 1, 'x'), ('s-a', ?, 'a', 0, 1, 'x'), ('s-0', ?, 'z', 0, 0, 'x'), "
+                "('s-gone', ?, 'g', 0, 0, 'x')",
+                {item.id, item.id, item.id, item.id});
     tombstone("subtasks", "s-gone");
-    repo_.addAttachment("att-b", item.id, "b.txt", std::nullopt, "text/plain", 1, "h", "");
-    repo_.addAttachment("att-a", item.id, "a.txt", std::nullopt, "text/plain", 1, "h", "");
+    repo.addAttachment("att-b", item.id, "b.txt", std::nullopt, "text/plain", 1, "h", "");
+    repo.addAttachment("att-a", item.id, "a.txt", std::nullopt, "text/plain", 1, "h", "");
     advance(-10);
-    repo_.addAttachment("att-old", item.id, "o.txt", std::nullopt, "text/plain", 1, "h", "");
+    repo.addAttachment("att-old", item.id, "o.txt", std::nullopt, "text/plain", 1, "h", "");
 
-    const auto read = *repo_.getItem(item.id);
+    const auto read = *repo.getItem(item.id);
     ASSERT_EQ(read.subtasks.size(), 3u);
     EXPECT_EQ(read.subtasks[0].id, "s-0");
     EXPECT_EQ(read.subtasks[1].id, "s-a");
@@ -151,7 +151,7 @@ TEST_F(RepositoryItemRead, SubtasksAndAttachmentsInTheirOrder) {
 
 TEST_F(RepositoryItemRead, LinksComeFromRawTextAndBody) {
     const auto item = withBody("lihat https://example.com/b", "cek https://example.com/a");
-    EXPECT_THAT(repo_.getItem(item.id)->links, ElementsAre("https://example.com/a", "https://example.com/b"));
+    EXPECT_THAT(repo.getItem(item.id)->links, ElementsAre("https://example.com/a", "https://example.com/b"));
 }
 
 TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
@@ -164,7 +164,7 @@ TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
     link(third.id, "p1");
 
     const auto items = RepositoryTestAccess::readHydrated(
-        repo_, "SELECT * FROM items ORDER BY CASE id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END", {third.id, second.id});
+        repo, "SELECT * FROM items ORDER BY CASE id WHEN ? THEN 0 WHEN ? THEN 1 ELSE 2 END", {third.id, second.id});
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].id, third.id);
     EXPECT_THAT(ids(items[0].people), ElementsAre("p1:pic", "p-none:mentioned"));
@@ -178,11 +178,11 @@ TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
 }
 
 TEST_F(RepositoryItemRead, NoRowsRunNoStatement) {
-    db_->close();
+    db->close();
     std::vector<Item> none;
-    RepositoryTestAccess::hydrateLinks(repo_, none);
+    RepositoryTestAccess::hydrateLinks(repo, none);
     EXPECT_TRUE(none.empty());
 }
 
 } // namespace
-} // namespace quillet::testing_items
+} // namespace quillet

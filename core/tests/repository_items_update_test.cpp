@@ -1,17 +1,17 @@
-#include "items_fixture.h"
+#include "support/repository_fixture.h"
 
 #include "quillet/database_error.h"
 
 #include <gmock/gmock.h>
 
-namespace quillet::testing_items {
+namespace quillet {
 namespace {
 
 using ::testing::UnorderedElementsAre;
 using Keys = std::set<std::string>;
 const auto kNull = PatchField<std::string>::null();
 
-class RepositoryUpdateItem : public ItemsFixture {
+class RepositoryUpdateItem : public testing::RepositoryFixture {
 protected:
     void SetUp() override {
         item_ = task("Bayar tagihan");
@@ -22,30 +22,29 @@ protected:
 };
 
 TEST_F(RepositoryUpdateItem, DoneStampsCompletionOnceAndTodoClearsIt) {
-    auto done = *repo_.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
+    auto done = *repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
     EXPECT_EQ(done.completedAt, now_);
     EXPECT_EQ(done.updatedAt, now_);
     auto entry = outbox("items").back();
     EXPECT_EQ(entry.keys(), (Keys{"id", "status", "completed_at", "updated_at", "updated_by_device"}));
-    EXPECT_EQ(entry.payload["updated_by_device"], db_->deviceId());
+    EXPECT_EQ(entry.payload["updated_by_device"], db->deviceId());
 
     advance(60);
-    done = *repo_.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
+    done = *repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
     EXPECT_EQ(done.completedAt, now_);
     EXPECT_EQ(outbox("items").back().keys(), (Keys{"id", "status", "updated_at", "updated_by_device"}));
 
-    const auto open = *repo_.updateItem(item_.id, ItemPatch{.status = ItemStatus::todo});
+    const auto open = *repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::todo});
     EXPECT_EQ(open.completedAt, std::nullopt);
     EXPECT_EQ(outbox("items").back().payload["completed_at"], nullptr);
 }
 
 TEST_F(RepositoryUpdateItem, ExplicitCompletionStampWins) {
     EXPECT_EQ(
-        repo_.updateItem(item_.id, ItemPatch{.status = ItemStatus::done, .completedAt = kNull})->completedAt,
+        repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::done, .completedAt = kNull})->completedAt,
         std::nullopt);
     EXPECT_EQ(row("items", item_.id).stringOrEmpty("status"), "done");
-    EXPECT_EQ(repo_
-                  .updateItem(item_.id, ItemPatch{.status = ItemStatus::done,
+    EXPECT_EQ(repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::done,
                                                   .completedAt = "2025-05-05T00:00:00.000Z"})
                   ->completedAt,
               "2025-05-05T00:00:00.000Z");
@@ -60,17 +59,17 @@ TEST_F(RepositoryUpdateItem, TargetDateThreeStates) {
                                            {PatchField<std::string>{}, "2026-02-02"},
                                            {"", ""},
                                            {kNull, std::nullopt}}) {
-        repo_.updateItem(item_.id, ItemPatch{.targetDate = c.date});
+        repo.updateItem(item_.id, ItemPatch{.targetDate = c.date});
         EXPECT_EQ(row("items", item_.id).string("target_date"), c.stored);
     }
     EXPECT_EQ(outbox("items").back().payload["target_date"], nullptr);
 }
 
 TEST_F(RepositoryUpdateItem, KindAloneLeavesEverythingElse) {
-    repo_.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
+    repo.updateItem(item_.id, ItemPatch{.status = ItemStatus::done});
     const auto before = row("items", item_.id);
     advance(1);
-    const auto note = *repo_.updateItem(item_.id, ItemPatch{.kind = ItemKind::note});
+    const auto note = *repo.updateItem(item_.id, ItemPatch{.kind = ItemKind::note});
     EXPECT_EQ(note.kind, ItemKind::note);
     EXPECT_EQ(note.targetDate, before.string("target_date"));
     EXPECT_EQ(note.status, ItemStatus::done);
@@ -82,10 +81,10 @@ TEST_F(RepositoryUpdateItem, LinksAloneOrAnEmptyPatchLeaveTheItemRow) {
     insertGoal("g1", "Kantor");
     insertPerson("p1", "Ana");
     const auto items = outbox("items").size();
-    const auto unchanged = *repo_.updateItem(item_.id, ItemPatch{});
-    EXPECT_EQ(unchanged, *repo_.getItem(item_.id));
-    const auto linked = *repo_.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1"},
-                                                              .peopleIds = std::vector<std::string>{"p1"}});
+    const auto unchanged = *repo.updateItem(item_.id, ItemPatch{});
+    EXPECT_EQ(unchanged, *repo.getItem(item_.id));
+    const auto linked = *repo.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1"},
+                                                             .peopleIds = std::vector<std::string>{"p1"}});
     EXPECT_EQ(linked.updatedAt, item_.updatedAt);
     EXPECT_EQ(linked.goals.size(), 1u);
     EXPECT_EQ(linked.people.size(), 1u);
@@ -98,15 +97,15 @@ TEST_F(RepositoryUpdateItem, LinksAloneOrAnEmptyPatchLeaveTheItemRow) {
 TEST_F(RepositoryUpdateItem, GoalLinksFollowTheWantedSet) {
     for (const char* g : {"g1", "g2", "g3"})
         insertGoal(g, g);
-    repo_.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1", "g3"}});
-    db_->execute("UPDATE item_goals SET server_seq = 12 WHERE goal_id = 'g3'");
-    const auto g1Link = db_->queryOne("SELECT id FROM item_goals WHERE goal_id = 'g1'")->stringOrEmpty("id");
-    const auto g3Link = db_->queryOne("SELECT id FROM item_goals WHERE goal_id = 'g3'")->stringOrEmpty("id");
+    repo.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1", "g3"}});
+    db->execute("UPDATE item_goals SET server_seq = 12 WHERE goal_id = 'g3'");
+    const auto g1Link = db->queryOne("SELECT id FROM item_goals WHERE goal_id = 'g1'")->stringOrEmpty("id");
+    const auto g3Link = db->queryOne("SELECT id FROM item_goals WHERE goal_id = 'g3'")->stringOrEmpty("id");
     const auto before = outbox("item_goals").size();
     advance(1);
 
     const auto item =
-        *repo_.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1", "g2", "", "g2"}});
+        *repo.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{"g1", "g2", "", "g2"}});
     std::vector<std::string> goals;
     for (const auto& g : item.goals)
         goals.push_back(g.id);
@@ -121,7 +120,7 @@ TEST_F(RepositoryUpdateItem, GoalLinksFollowTheWantedSet) {
     EXPECT_EQ(entries[before + 1].baseServerSeq, 0);
     EXPECT_EQ(row("item_goals", g1Link).stringOrEmpty("updated_at"), now_);
 
-    repo_.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{}});
+    repo.updateItem(item_.id, ItemPatch{.goalIds = std::vector<std::string>{}});
     EXPECT_EQ(
         count("SELECT COUNT(*) AS n FROM item_goals WHERE item_id = ? AND deleted_at IS NULL", {item_.id}),
         0);
@@ -131,12 +130,12 @@ TEST_F(RepositoryUpdateItem, PeopleLinksKeepLiveIdsOnlyAndTheirRoles) {
     insertPerson("p1", "Ana");
     insertPerson("p-gone", "Budi");
     insertPerson("p2", "Citra");
-    db_->execute("INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES "
-                 "('l1', ?, 'p1', 'waiting_on', 'x'), ('l-gone', ?, 'p-gone', 'pic', 'x')",
-                 {item_.id, item_.id});
+    db->execute("INSERT INTO item_people (id, item_id, person_id, role, updated_at) VALUES "
+                "('l1', ?, 'p1', 'waiting_on', 'x'), ('l-gone', ?, 'p-gone', 'pic', 'x')",
+                {item_.id, item_.id});
     tombstone("people", "p-gone");
 
-    const auto item = *repo_.updateItem(
+    const auto item = *repo.updateItem(
         item_.id, ItemPatch{.peopleIds = std::vector<std::string>{" p1 ", "p-gone", "p-never", "\n", "p2"}});
     ASSERT_EQ(item.people.size(), 2u);
     EXPECT_EQ(row("item_people", "l1").string("deleted_at"), std::nullopt);
@@ -150,10 +149,10 @@ TEST_F(RepositoryUpdateItem, UnknownGoalIdsDoNotLoseTheSave) {
     insertGoal("g-gone", "Lama");
     tombstone("goals", "g-gone");
     const auto item =
-        repo_.updateItem(item_.id, ItemPatch{.title = "Judul baru",
-                                             .bodyMd = "[[goal:g-ghost|Hantu]] [[goal:g-gone|Lama]]",
-                                             .goalIds = std::vector<std::string>{"g-ghost", "g-gone"},
-                                             .peopleIds = std::vector<std::string>{"p-ghost"}});
+        repo.updateItem(item_.id, ItemPatch{.title = "Judul baru",
+                                            .bodyMd = "[[goal:g-ghost|Hantu]] [[goal:g-gone|Lama]]",
+                                            .goalIds = std::vector<std::string>{"g-ghost", "g-gone"},
+                                            .peopleIds = std::vector<std::string>{"p-ghost"}});
     ASSERT_TRUE(item);
     EXPECT_EQ(item->title, "Judul baru");
     EXPECT_EQ(
@@ -165,11 +164,11 @@ TEST_F(RepositoryUpdateItem, UnknownGoalIdsDoNotLoseTheSave) {
 
 TEST_F(RepositoryUpdateItem, AFailingStatementRollsBackTheWholePatch) {
     insertGoal("g1", "Kantor");
-    db_->execScript(
+    db->execScript(
         "CREATE TRIGGER fail_links BEFORE INSERT ON item_goals BEGIN SELECT RAISE(ABORT, 'no'); END;");
     const auto before = outboxCount();
     EXPECT_THROW(
-        repo_.updateItem(item_.id, ItemPatch{.title = "baru", .goalIds = std::vector<std::string>{"g1"}}),
+        repo.updateItem(item_.id, ItemPatch{.title = "baru", .goalIds = std::vector<std::string>{"g1"}}),
         QuilletDatabaseError);
     EXPECT_EQ(row("items", item_.id).stringOrEmpty("title"), "Bayar tagihan");
     EXPECT_EQ(outboxCount(), before);
@@ -177,16 +176,16 @@ TEST_F(RepositoryUpdateItem, AFailingStatementRollsBackTheWholePatch) {
 
 TEST_F(RepositoryUpdateItem, DeletedOrUnknownItemsAreLeftAlone) {
     const auto before = outboxCount();
-    EXPECT_FALSE(repo_.updateItem("never-stored", ItemPatch{.title = "x"}));
+    EXPECT_FALSE(repo.updateItem("never-stored", ItemPatch{.title = "x"}));
     tombstone("items", item_.id);
-    EXPECT_FALSE(repo_.updateItem(item_.id, ItemPatch{.title = "x"}));
+    EXPECT_FALSE(repo.updateItem(item_.id, ItemPatch{.title = "x"}));
     EXPECT_EQ(outboxCount(), before);
     EXPECT_EQ(row("items", item_.id).stringOrEmpty("title"), "Bayar tagihan");
 }
 
 TEST_F(RepositoryUpdateItem, UpdateCarriesTheStoredSequence) {
-    db_->execute("UPDATE items SET server_seq = 41 WHERE id = ?", {item_.id});
-    repo_.updateItem(item_.id, ItemPatch{.isPinned = true});
+    db->execute("UPDATE items SET server_seq = 41 WHERE id = ?", {item_.id});
+    repo.updateItem(item_.id, ItemPatch{.isPinned = true});
     const auto entry = outbox("items").back();
     EXPECT_EQ(entry.baseServerSeq, 41);
     EXPECT_EQ(entry.payload["is_pinned"], 1);
@@ -194,4 +193,4 @@ TEST_F(RepositoryUpdateItem, UpdateCarriesTheStoredSequence) {
 }
 
 } // namespace
-} // namespace quillet::testing_items
+} // namespace quillet

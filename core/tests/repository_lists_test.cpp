@@ -10,6 +10,7 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
 #include "support/item_rows.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 namespace {
@@ -28,8 +29,10 @@ constexpr const char* earlyToday = "2025-02-02T17:30:00.000Z";    // 00:30 local
 constexpr const char* lateYesterday = "2025-02-02T16:30:00.000Z"; // 23:30 local on Feb 2
 constexpr const char* yesterday = "2025-02-02T02:00:00.000Z";
 
-class RepositoryLists : public ::testing::Test {
+class RepositoryLists : public testing::RepositoryFixture {
 protected:
+    RepositoryLists() : RepositoryFixture(clockNow) {}
+
     void insert(const ItemRow& row) { testing::insertItemRow(*db, row); }
 
     std::vector<std::string> ids(const std::vector<Item>& items) {
@@ -70,9 +73,6 @@ protected:
         insert({.id = "unlinked", .title = "Alpha unlinked"});
         testing::linkItemToGoal(*db, "unlinked", "g1", true);
     }
-
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
-    QuilletRepository repo{db, Clock::fixed(clockNow, "Asia/Jakarta")};
 };
 
 TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {

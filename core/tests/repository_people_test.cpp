@@ -10,7 +10,7 @@
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/person.h"
-#include "support/outbox_rows.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 
@@ -24,17 +24,15 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-using testing_support::OutboxRow;
+// 2025-01-01T00:00:00Z
+constexpr Instant start = 1735689600.0;
 
-class RepositoryPeople : public ::testing::Test {
+class RepositoryPeople : public testing::RepositoryFixture {
 protected:
-    Clock clock = Clock::fixed(1735689600.0, "Asia/Jakarta");
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:", clock);
-    QuilletRepository repo{db, clock};
-    const std::string now = QuilletIDs::utcNowISO(1735689600.0);
+    RepositoryPeople() : RepositoryFixture(start) {}
 
-    std::vector<OutboxRow> outbox() { return testing_support::readOutbox(*db); }
-    std::int64_t count(const std::string& sql) { return db->queryOne(sql)->intOrZero("c"); }
+    const std::string now = QuilletIDs::utcNowISO(start);
+
     Person make(const std::string& name, const std::string& phone = "", const std::string& contactId = "",
                 const std::string& org = "", const std::string& note = "", const Strings& aliases = {}) {
         return repo.createPerson(name, phone, org, aliases, note, contactId);
@@ -53,7 +51,7 @@ TEST_F(RepositoryPeople, CreateNormalisesEveryField) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].base, 0);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
     const nlohmann::json expected = {{"id", p.id},
                                      {"name", "Budi Santoso"},
                                      {"aliases_json", R"(["budi santoso","pak budi","bs"])"},
@@ -72,7 +70,7 @@ TEST_F(RepositoryPeople, BlankNameThrowsBeforeWriting) {
     EXPECT_THROW(make(" \t\n", "0812345678"), QuilletRepositoryError);
     // Without a match a contact must be created, and a blank one cannot be.
     EXPECT_THROW(repo.upsertPersonFromContact("  ", "", "", {}, "", ""), QuilletRepositoryError);
-    EXPECT_EQ(count("SELECT COUNT(*) AS c FROM people"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM people"), 0);
     EXPECT_TRUE(outbox().empty());
 }
 
@@ -89,7 +87,7 @@ TEST_F(RepositoryPeople, UpdateKeepsAbsentFieldsClearsGivenEmptyOnesAndNeverEmpt
     EXPECT_EQ(same->phone, "62812345678");
     auto rows = outbox();
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].base, 7);
+    EXPECT_EQ(rows[1].baseServerSeq, 7);
     EXPECT_FALSE(rows[1].payload.contains("created_at"));
     EXPECT_EQ(rows[1].payload.size(), 8u);
 
@@ -218,7 +216,7 @@ TEST_F(RepositoryPeople, GetOrCreateMatchesNamesAndAliasesInListOrder) {
 
     const auto rows = outbox();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].base, 0);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
     const nlohmann::json expected = {{"id", id},
                                      {"name", "Rina Wati"},
                                      {"aliases_json", R"(["rina wati"])"},
@@ -312,20 +310,20 @@ TEST_F(RepositoryPersonDeletion, RecordsEachLiveLinkThenThePerson) {
         std::int64_t base;
     } expected[] = {{"item_people", "p1", 21}, {"item_people", "p2", 22}, {"people", person.id.c_str(), 11}};
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].table, expected[i].table);
-        EXPECT_EQ(rows[i].record, expected[i].record);
-        EXPECT_EQ(rows[i].base, expected[i].base);
+        EXPECT_EQ(rows[i].tableName, expected[i].table);
+        EXPECT_EQ(rows[i].recordId, expected[i].record);
+        EXPECT_EQ(rows[i].baseServerSeq, expected[i].base);
         const nlohmann::json tombstone = {
             {"id", expected[i].record}, {"deleted_at", now}, {"updated_at", now}};
         EXPECT_EQ(rows[i].payload, tombstone);
     }
     EXPECT_FALSE(repo.getPerson(person.id));
     EXPECT_TRUE(repo.listPeople().empty());
-    EXPECT_EQ(count("SELECT COUNT(*) AS c FROM item_people WHERE deleted_at IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_people WHERE deleted_at IS NULL"), 0);
     // The old tombstone keeps its time.
     EXPECT_EQ(db->queryOne("SELECT deleted_at FROM item_people WHERE id = 'p3'")->stringOrEmpty("deleted_at"),
               "2024-01-01T00:00:00.000Z");
-    EXPECT_EQ(count("SELECT COUNT(*) AS c FROM items WHERE deleted_at IS NULL"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM items WHERE deleted_at IS NULL"), 3);
 
     // A tombstoned person is written again; a new contact with its name makes a new person.
     repo.deletePerson(person.id);
@@ -338,7 +336,7 @@ TEST_F(RepositoryPersonDeletion, AFailedOutboxWriteLeavesEverythingLive) {
                    "WHEN NEW.table_name = 'people' BEGIN SELECT RAISE(ABORT, 'outbox full'); END;");
     EXPECT_THROW(repo.deletePerson(person.id), QuilletDatabaseError);
     EXPECT_TRUE(repo.getPerson(person.id));
-    EXPECT_EQ(count("SELECT COUNT(*) AS c FROM item_people WHERE deleted_at IS NULL"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_people WHERE deleted_at IS NULL"), 2);
     EXPECT_TRUE(outbox().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "quillet/records.h"
 #include "quillet/repository.h"
+#include "support/repository_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,11 @@ namespace {
 
 constexpr Instant kNow = 1741600000.0; // 2025-03-10T09:46:40Z
 
-class RepositorySync : public ::testing::Test {
+class RepositorySync : public quillet::testing::RepositoryFixture {
 protected:
-    std::shared_ptr<QuilletDatabase> db = std::make_shared<QuilletDatabase>(":memory:");
-    QuilletRepository repo{db, Clock::fixed(kNow, "Asia/Jakarta")};
+    RepositorySync() : RepositoryFixture(kNow) {}
 
-    void outbox(const std::string& table, const std::string& id, const std::string& payload = "{}") {
+    void queueOutbox(const std::string& table, const std::string& id, const std::string& payload = "{}") {
         db->execute("INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
                     "client_updated_at) "
                     "VALUES (?, ?, ?, 0, 't')",
@@ -43,10 +43,10 @@ protected:
 } // namespace
 
 TEST_F(RepositorySync, BatchesAreOldestFirstAndParsePayloadsLeniently) {
-    outbox("goals", "a", R"({"id":"a","nested":{"k":[1,2]}})");
-    outbox("goals", "b", "[1,2]");
-    outbox("goals", "c", "");
-    outbox("goals", "d", "not json");
+    queueOutbox("goals", "a", R"({"id":"a","nested":{"k":[1,2]}})");
+    queueOutbox("goals", "b", "[1,2]");
+    queueOutbox("goals", "c", "");
+    queueOutbox("goals", "d", "not json");
     EXPECT_EQ(repo.outboxCount(), 4);
     EXPECT_TRUE(repo.fetchOutboxBatch(0).empty());
     auto two = repo.fetchOutboxBatch(2);
@@ -81,7 +81,7 @@ TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
         {"wrong table case", {{"table_name", "Goals"}, {"record_id", "g"}, {"server_seq", 40}}, 12, true},
     };
     for (auto& c : cases) {
-        outbox("goals", "g");
+        queueOutbox("goals", "g");
         auto id = repo.fetchOutboxBatch(-1).back().outboxId;
         if (!c.ack.contains("outbox_id")) c.ack["outbox_id"] = id;
         if (c.ack["outbox_id"].is_number()) c.ack["outbox_id"] = id;
@@ -100,9 +100,9 @@ TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
 TEST_F(RepositorySync, AcknowledgementsAreAllOrNothing) {
     goal("g1");
     goal("g2");
-    outbox("goals", "g1");
-    outbox("goals", "g2");
-    outbox("goals", "g3");
+    queueOutbox("goals", "g1");
+    queueOutbox("goals", "g2");
+    queueOutbox("goals", "g3");
     auto ids = outboxIds();
     db->execScript("CREATE TEMP TRIGGER refuse BEFORE DELETE ON sync_outbox WHEN OLD.id = " +
                    std::to_string(ids[1]) + " BEGIN SELECT RAISE(ABORT, 'refused'); END;");

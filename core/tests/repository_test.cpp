@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/outbox_rows.h"
 #include "support/repository_test_access.h"
 
 namespace quillet {
@@ -103,16 +104,15 @@ TEST(QuilletRepositoryOutbox, RowCarriesItsValuesAndLeavesRetryCountAlone) {
     RepositoryTestAccess::enqueueOutbox(repo, "items", "i1", {{"id", "i1"}, {"completed_at", nullptr}}, 7,
                                         "2025-01-01T00:00:00.000Z");
     RepositoryTestAccess::enqueueOutbox(repo, "items", "i2", {{"id", "i2"}}, 0, "2025-01-01T00:00:00.001Z");
-    const auto rows = db->query("SELECT * FROM sync_outbox ORDER BY id");
+    const auto rows = testing::readOutbox(*db);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].stringOrEmpty("table_name"), "items");
-    EXPECT_EQ(rows[0].stringOrEmpty("record_id"), "i1");
-    EXPECT_EQ(nlohmann::json::parse(rows[0].stringOrEmpty("payload_json")),
-              (nlohmann::json{{"id", "i1"}, {"completed_at", nullptr}}));
-    EXPECT_EQ(rows[0].intOrZero("base_server_seq"), 7);
-    EXPECT_EQ(rows[0].stringOrEmpty("client_updated_at"), "2025-01-01T00:00:00.000Z");
-    EXPECT_EQ(rows[0].intOrZero("retry_count"), 0);
-    EXPECT_LT(rows[0].intOrZero("id"), rows[1].intOrZero("id"));
+    EXPECT_EQ(rows[0].tableName, "items");
+    EXPECT_EQ(rows[0].recordId, "i1");
+    EXPECT_EQ(rows[0].payload, (nlohmann::json{{"id", "i1"}, {"completed_at", nullptr}}));
+    EXPECT_EQ(rows[0].baseServerSeq, 7);
+    EXPECT_EQ(rows[0].clientUpdatedAt, "2025-01-01T00:00:00.000Z");
+    EXPECT_EQ(rows[0].retryCount, 0);
+    EXPECT_LT(rows[0].id, rows[1].id);
 }
 
 TEST(QuilletRepositoryClock, TimeStampsComeFromTheInjectedClock) {

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 class SyncClientAttachments : public SyncTestFixture {
 protected:
     void SetUp() override {
-        SyncTestFixture::SetUp();
         db->execute("INSERT INTO items (id, title, created_at, updated_at) VALUES ('i1', 'Item', 'c', 'u')");
         fs::create_directories(cache);
     }
@@ -31,14 +30,14 @@ protected:
                       std::optional<std::string> relPath = std::nullopt) {
         const fs::path file = attachmentCachePath(cache, id, fileName);
         EXPECT_TRUE(writeFileAtomically(file, bytes));
-        return repo->addAttachment(id, "i1", fileName, relPath, mimeType,
-                                   static_cast<std::int64_t>(bytes.size()), wire::sha256Hex(bytes),
-                                   file.string());
+        return repo.addAttachment(id, "i1", fileName, relPath, mimeType,
+                                  static_cast<std::int64_t>(bytes.size()), wire::sha256Hex(bytes),
+                                  file.string());
     }
     static std::string contents(const fs::path& path) { return readFileBytes(path).value_or("<missing>"); }
     std::vector<fs::path> cacheFiles() {
         std::vector<fs::path> files;
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
+        for (const auto& entry : fs::recursive_directory_iterator(folder()))
             if (entry.is_regular_file() && entry.path().filename().string().rfind("quillet.db", 0) != 0)
                 files.push_back(entry.path());
         return files;
@@ -62,18 +61,18 @@ TEST_F(SyncClientAttachments, UploadSendsTheBytesWithTheirHeaders) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].header("Content-Type"), "image/png");
 
-    const auto stored = repo->getAttachment("a1");
+    const auto stored = repo.getAttachment("a1");
     EXPECT_EQ(stored->minioKey, "blob/a1");
     EXPECT_EQ(stored->syncedSha256, wire::sha256Hex("hello"));
     EXPECT_FALSE(stored->dirtyLocal);
-    EXPECT_TRUE(repo->listPendingUploadAttachments().empty());
+    EXPECT_TRUE(repo.listPendingUploadAttachments().empty());
 }
 
 TEST_F(SyncClientAttachments, UploadHeadersArePercentEncodedOnTheWire) {
     attach("a1", "my file\xC3\xA9.txt", "hello", "", std::nullopt);
     attach("a2", "b\r\nX-Evil: 1", "png", "image/png\r\nX-Evil: 2", "photos/b 1;.png");
     RawHttpCapture capture;
-    QuilletSyncClient client(*repo, capture.baseURL(), "", cache, 10);
+    QuilletSyncClient client(repo, capture.baseURL(), "", cache, 10);
     EXPECT_EQ(client.uploadPendingAttachments("my phone").first, 2);
     const auto heads = capture.requestHeads();
     ASSERT_EQ(heads.size(), 2u);
@@ -99,8 +98,8 @@ TEST_F(SyncClientAttachments, UploadSkipsWhatItCannotSendAndKeepsItPending) {
     EXPECT_EQ(uploaded, 1);
     EXPECT_EQ(conflicts, 0);
     EXPECT_TRUE(host.requests("PUT", "/api/v1/attachments/gone/blob").empty());
-    EXPECT_EQ(repo->getAttachment("created")->minioKey, "blob/created");
-    EXPECT_EQ(repo->listPendingUploadAttachments().size(), 2u);
+    EXPECT_EQ(repo.getAttachment("created")->minioKey, "blob/created");
+    EXPECT_EQ(repo.listPendingUploadAttachments().size(), 2u);
 }
 
 TEST_F(SyncClientAttachments, ConflictKeepsTheDeviceBytesInACopyAndTakesTheHostVersion) {
@@ -114,7 +113,7 @@ TEST_F(SyncClientAttachments, ConflictKeepsTheDeviceBytesInACopyAndTakesTheHostV
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.copyName);
-        TearDown();
+        startOver();
         SetUp();
         FakeHostPc fresh;
         const Attachment mine = attach("a1", "notes.txt", "device version");
@@ -123,21 +122,21 @@ TEST_F(SyncClientAttachments, ConflictKeepsTheDeviceBytesInACopyAndTakesTheHostV
         fresh.putBlob("a1", "host version");
         fresh.setNextConflictCopy("c1", c.copyName);
 
-        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
         const auto [uploaded, conflicts] = client.uploadPendingAttachments("iPhone");
         EXPECT_EQ(uploaded, 0);
         EXPECT_EQ(conflicts, 1);
 
         const fs::path copyFile = cache / c.expectedFile;
         EXPECT_EQ(contents(copyFile), "device version");
-        const auto copy = repo->getAttachment("c1");
+        const auto copy = repo.getAttachment("c1");
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->localCachePath, copyFile.string());
         EXPECT_EQ(copy->syncedSha256, wire::sha256Hex("device version"));
         EXPECT_FALSE(copy->dirtyLocal);
 
         EXPECT_EQ(contents(mine.localCachePath), "host version");
-        const auto original = repo->getAttachment("a1");
+        const auto original = repo.getAttachment("a1");
         EXPECT_FALSE(original->dirtyLocal);
         EXPECT_EQ(original->syncedSha256, wire::sha256Hex("host version"));
         for (const auto& file : cacheFiles())
@@ -161,16 +160,16 @@ TEST_F(SyncClientAttachments, ConflictWithoutAUsableCopyKeepsTheLocalFileDirty) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
+        startOver();
         SetUp();
         FakeHostPc fresh;
         const Attachment mine = attach("a1", "n.txt", "unsynced bytes");
         fresh.putBlob("a1", "host bytes");
         fresh.script("PUT", "/api/v1/attachments/a1/blob", Reply::answer(200, c.reply));
-        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
         EXPECT_EQ(client.uploadPendingAttachments("iPhone").second, 1);
         EXPECT_EQ(contents(mine.localCachePath), "unsynced bytes");
-        EXPECT_TRUE(repo->getAttachment("a1")->dirtyLocal);
+        EXPECT_TRUE(repo.getAttachment("a1")->dirtyLocal);
         EXPECT_EQ(cacheFiles().size(), 1u);
         EXPECT_TRUE(fresh.requests("GET", "/api/v1/attachments/a1/blob").empty());
     }
@@ -188,7 +187,7 @@ TEST_F(SyncClientAttachments, ConflictCopyNamingAnotherAttachmentIsNoCopy) {
     EXPECT_EQ(uploaded, 1);
     EXPECT_EQ(contents(other.localCachePath), "a2 unsynced bytes");
     EXPECT_EQ(contents(mine.localCachePath), "a1 bytes");
-    EXPECT_TRUE(repo->getAttachment("a1")->dirtyLocal);
+    EXPECT_TRUE(repo.getAttachment("a1")->dirtyLocal);
     const auto sent = host.requests("PUT", "/api/v1/attachments/a2/blob");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, "a2 unsynced bytes");
@@ -211,8 +210,8 @@ TEST_F(SyncClientAttachments, IdentifiersStayOnePathSegment) {
         db->execute("INSERT OR IGNORE INTO attachments (id, item_id, file_name, created_at, updated_at) "
                     "VALUES (?, 'i1', 'f', 'c', 'u')",
                     {c.id});
-        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
-        client.downloadAttachment(*repo->getAttachment(c.id));
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
+        client.downloadAttachment(*repo.getAttachment(c.id));
         const auto sent = fresh.requests();
         if (!c.target) {
             EXPECT_TRUE(sent.empty());
@@ -233,27 +232,27 @@ TEST_F(SyncClientAttachments, LongFileNamesStillLandInTheCache) {
                 "VALUES ('a1', 'i1', ?, 'c', 'u')",
                 {name});
     host.putBlob("a1", "pdf bytes");
-    const auto file = client()->downloadAttachment(*repo->getAttachment("a1"));
+    const auto file = client()->downloadAttachment(*repo.getAttachment("a1"));
     ASSERT_TRUE(file);
     EXPECT_EQ(contents(*file), "pdf bytes");
     EXPECT_EQ(file->parent_path(), cache);
-    EXPECT_EQ(repo->getAttachment("a1")->fileName, name);
-    EXPECT_EQ(repo->getAttachment("a1")->localCachePath, file->string());
+    EXPECT_EQ(repo.getAttachment("a1")->fileName, name);
+    EXPECT_EQ(repo.getAttachment("a1")->localCachePath, file->string());
 }
 
 TEST_F(SyncClientAttachments, DownloadWritesTheCacheFileAndRecordsIt) {
     attach("a1", "dir/name.txt", "old");
     host.putBlob("a1", "new bytes");
-    Attachment attachment = *repo->getAttachment("a1");
+    Attachment attachment = *repo.getAttachment("a1");
     const auto file = client()->downloadAttachment(attachment);
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, cache / "a1_dir_name.txt");
     EXPECT_EQ(contents(*file), "new bytes");
-    EXPECT_EQ(repo->getAttachment("a1")->syncedSha256, wire::sha256Hex("new bytes"));
+    EXPECT_EQ(repo.getAttachment("a1")->syncedSha256, wire::sha256Hex("new bytes"));
 
     attachment.id = "missing";
     EXPECT_FALSE(client()->downloadAttachment(attachment));
-    QuilletSyncClient noHost(*repo, "", "", cache, 10);
+    QuilletSyncClient noHost(repo, "", "", cache, 10);
     EXPECT_FALSE(noHost.downloadAttachment(attachment));
 }
 
@@ -264,7 +263,7 @@ TEST_F(SyncClientAttachments, DownloadedNamesFromTheHostStayInTheCacheFolder) {
                     "'i1', '..', 'c', 'u')",
                     {std::string(id)});
         host.putBlob(id, "bytes");
-        const auto attachment = repo->getAttachment(id);
+        const auto attachment = repo.getAttachment(id);
         ASSERT_TRUE(attachment);
         const auto file = client()->downloadAttachment(*attachment);
         ASSERT_TRUE(file);
@@ -294,16 +293,16 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
+        startOver();
         SetUp();
         FakeHostPc fresh;
         const Attachment mine = attach("a1", "f.txt", "local");
-        if (!c.dirty) repo->clearAttachmentDirty("a1");
+        if (!c.dirty) repo.clearAttachmentDirty("a1");
         if (!c.fileThere) fs::remove(mine.localCachePath);
         if (c.hostBytes) fresh.putBlob("a1", *c.hostBytes);
         const std::string base =
             c.reachable ? fresh.baseURL() : "http://127.0.0.1:" + std::to_string(unusedLoopbackPort());
-        QuilletSyncClient client(*repo, base, "", cache, 10);
+        QuilletSyncClient client(repo, base, "", cache, 10);
         const auto file = client.ensureLatestAttachment(mine);
         if (c.expected) {
             ASSERT_TRUE(file);
@@ -319,7 +318,7 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
 
     // Without a host only a clean local file is given.
     const Attachment mine = attach("a2", "g.txt", "local");
-    QuilletSyncClient noHost(*repo, "", "", cache, 10);
+    QuilletSyncClient noHost(repo, "", "", cache, 10);
     EXPECT_EQ(noHost.ensureLatestAttachment(mine), fs::path(mine.localCachePath));
     fs::remove(mine.localCachePath);
     EXPECT_FALSE(noHost.ensureLatestAttachment(mine));
@@ -338,7 +337,7 @@ TEST_F(SyncClientAttachments, ASyncRunCountsFilesAndConflicts) {
     EXPECT_EQ(result.conflicts, 2);  // a2's record and a2's bytes changed on the Host PC
     EXPECT_TRUE(result.dataChanged);
     EXPECT_EQ(result.statusText, "Synced \u00b7 07:00 (2 conflicts)");
-    EXPECT_TRUE(repo->getAttachment("conflict-1"));
+    EXPECT_TRUE(repo.getAttachment("conflict-1"));
 }
 
 } // namespace

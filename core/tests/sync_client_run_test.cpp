@@ -20,7 +20,7 @@ class SyncClientRun : public SyncTestFixture {};
 
 TEST_F(SyncClientRun, NoHostIsLocal) {
     addGoals(1);
-    QuilletSyncClient client(*repo, "  ", "key", cache, 10);
+    QuilletSyncClient client(repo, "  ", "key", cache, 10);
     const SyncResult result = client.syncOnce();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.statusText, "Local");
@@ -40,12 +40,11 @@ TEST_F(SyncClientRun, PushesInBatchesOf200) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
-        TearDown();
-        SetUp();
+        startOver();
         FakeHostPc fresh;
         addGoals(c.entries);
         fresh.script("GET", pull, Reply::answer(200, emptyPage));
-        QuilletSyncClient client(*repo, fresh.baseURL(), "key\n", cache, 10);
+        QuilletSyncClient client(repo, fresh.baseURL(), "key\n", cache, 10);
         const SyncResult result = client.syncOnce();
         EXPECT_TRUE(result.ok) << result.error.value_or("");
         EXPECT_EQ(result.statusText, c.status);
@@ -61,7 +60,7 @@ TEST_F(SyncClientRun, PushesInBatchesOf200) {
             EXPECT_EQ(pushes[i].header("X-API-Key"), "key");
             EXPECT_EQ(pushes[i].header("Content-Type"), "application/json; charset=utf-8");
         }
-        EXPECT_EQ(count("sync_outbox"), 0);
+        EXPECT_EQ(outboxCount(), 0);
         if (c.entries > 0) {
             const json first = pushes[0].json()["mutations"][0];
             EXPECT_EQ(first["table_name"], "goals");
@@ -92,7 +91,7 @@ TEST_F(SyncClientRun, PullsPageByPageAndRemembersHowFar) {
     EXPECT_EQ(pulls[1].query, "since_seq=500&limit=500");
     EXPECT_EQ(pulls[2].query, "since_seq=1000&limit=500");
     EXPECT_FALSE(pulls[0].header("X-API-Key"));
-    const SyncState state = repo->getSyncState();
+    const SyncState state = repo.getSyncState();
     EXPECT_EQ(state.lastPulledSeq, 1200);
     EXPECT_EQ(state.lastSyncAt, "2025-01-01T00:00:00.000Z");
     EXPECT_EQ(state.serverUrl, host.baseURL());
@@ -135,19 +134,18 @@ TEST_F(SyncClientRun, RepliesThatAcceptNothingEndThePush) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        startOver();
         FakeHostPc fresh;
         addGoals(250);
         fresh.script("POST", push, Reply::answer(200, c.reply));
         fresh.script("GET", pull, Reply::answer(200, emptyPage));
-        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
         const SyncResult result = client.syncOnce();
         EXPECT_TRUE(result.ok);
         EXPECT_EQ(result.statusText, "Synced \u00b7 07:00");
         EXPECT_EQ(result.conflicts, 0);
         EXPECT_EQ(fresh.requests("POST", push).size(), 1u);
-        EXPECT_EQ(count("sync_outbox"), 250);
+        EXPECT_EQ(outboxCount(), 250);
         EXPECT_EQ(db->queryOne("SELECT title FROM goals WHERE id = 'g0'")->stringOrEmpty("title"), "Goal 0");
     }
 }
@@ -168,7 +166,7 @@ TEST_F(SyncClientRun, MisbehavingHostCannotMakeARunLoop) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(host.requests("POST", push).size(), 1u);
     EXPECT_EQ(host.requests("GET", pull).size(), 1u);
-    EXPECT_EQ(count("sync_outbox"), 200);
+    EXPECT_EQ(outboxCount(), 200);
 }
 
 TEST_F(SyncClientRun, PagesThatBringNothingButMoveOnKeepPulling) {
@@ -184,7 +182,7 @@ TEST_F(SyncClientRun, PagesThatBringNothingButMoveOnKeepPulling) {
     const auto pulls = host.requests("GET", pull);
     ASSERT_EQ(pulls.size(), 2u);
     EXPECT_EQ(pulls[1].query, "since_seq=4&limit=500");
-    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 4);
+    EXPECT_EQ(repo.getSyncState().lastPulledSeq, 4);
 }
 
 TEST_F(SyncClientRun, TheSamePageOverAndOverEndsThePull) {
@@ -196,7 +194,7 @@ TEST_F(SyncClientRun, TheSamePageOverAndOverEndsThePull) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(host.requests("GET", pull).size(), 2u);
     EXPECT_EQ(result.latestSeq, 5);
-    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 5);
+    EXPECT_EQ(repo.getSyncState().lastPulledSeq, 5);
 }
 
 TEST_F(SyncClientRun, DeeplyNestedReplyIsMalformedAndAppliesNothing) {
@@ -208,8 +206,8 @@ TEST_F(SyncClientRun, DeeplyNestedReplyIsMalformedAndAppliesNothing) {
     const SyncResult result = client()->syncOnce();
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.pulled, 0);
-    EXPECT_EQ(count("goals"), 0);
-    EXPECT_EQ(repo->getSyncState().lastPulledSeq, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM goals"), 0);
+    EXPECT_EQ(repo.getSyncState().lastPulledSeq, 0);
 }
 
 TEST_F(SyncClientRun, OversizedReplyFailsThePull) {
@@ -242,12 +240,11 @@ TEST_F(SyncClientRun, FailuresBecomeStatusTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        startOver();
         FakeHostPc fresh;
         addGoals(3);
         fresh.script(std::string(c.path) == push ? "POST" : "GET", c.path, c.reply);
-        QuilletSyncClient client(*repo, fresh.baseURL(), "", cache, 10);
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
         const SyncResult result = client.syncOnce();
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.statusText, c.status);
@@ -259,7 +256,7 @@ TEST_F(SyncClientRun, FailuresBecomeStatusTexts) {
 }
 
 TEST_F(SyncClientRun, UnreachableHostIsOffline) {
-    QuilletSyncClient empty(*repo, "127.0.0.1:" + std::to_string(unusedLoopbackPort()), "", cache, 10);
+    QuilletSyncClient empty(repo, "127.0.0.1:" + std::to_string(unusedLoopbackPort()), "", cache, 10);
     EXPECT_EQ(empty.syncOnce().statusText, "Offline");
     addGoals(2);
     const SyncResult result = empty.syncOnce();
@@ -270,7 +267,7 @@ TEST_F(SyncClientRun, UnreachableHostIsOffline) {
 
 TEST_F(SyncClientRun, InvalidHostUrl) {
     addGoals(1);
-    QuilletSyncClient client(*repo, "http://ho st", "", cache, 10);
+    QuilletSyncClient client(repo, "http://ho st", "", cache, 10);
     const SyncResult result = client.syncOnce();
     EXPECT_EQ(result.error, "Invalid Host URL.");
     EXPECT_EQ(result.statusText, "Offline \u00b7 1 pending");
@@ -293,22 +290,21 @@ TEST_F(SyncClientRun, RecoversFromFaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        startOver();
         FakeHostPc fresh;
         addGoals(450);
         fresh.script("POST", push, Reply::inMemory());
         fresh.script("POST", push, c.secondPush);
-        QuilletSyncClient faulty(*repo, fresh.baseURL(), "", cache, 2);
+        QuilletSyncClient faulty(repo, fresh.baseURL(), "", cache, 2);
         faulty.syncOnce();
-        EXPECT_EQ(count("sync_outbox"), c.waitingAfterFault);
+        EXPECT_EQ(outboxCount(), c.waitingAfterFault);
 
         // Changes made meanwhile go out with the rest.
         addGoals(5, 1000);
-        QuilletSyncClient healthy(*repo, fresh.baseURL(), "", cache, 10);
+        QuilletSyncClient healthy(repo, fresh.baseURL(), "", cache, 10);
         const SyncResult result = healthy.syncOnce();
         EXPECT_TRUE(result.ok) << result.error.value_or("");
-        EXPECT_EQ(count("sync_outbox"), 0);
+        EXPECT_EQ(outboxCount(), 0);
         EXPECT_EQ(fresh.records("goals").size(), 455u);
         // Whatever went out twice is still one record on the Host PC.
         expectBothSidesEqual(fresh);

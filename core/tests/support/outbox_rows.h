@@ -3,6 +3,7 @@
 // The sync_outbox rows as tests read them, oldest first.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,23 +11,22 @@
 
 #include "quillet/database.h"
 
-namespace quillet::testing_support {
+namespace quillet::testing {
 
 struct OutboxRow {
-    std::string table, record;
+    std::int64_t id = 0;
+    std::string tableName;
+    std::string recordId;
     nlohmann::json payload;
-    std::int64_t base = 0;
+    std::int64_t baseServerSeq = 0;
     std::string clientUpdatedAt;
+    std::int64_t retryCount = 0;
+
+    // The payload's keys, sorted.
+    std::set<std::string> keys() const;
 };
 
-inline std::vector<OutboxRow> readOutbox(QuilletDatabase& db) {
-    std::vector<OutboxRow> rows;
-    for (const SQLRow& row : db.query("SELECT * FROM sync_outbox ORDER BY id")) {
-        rows.push_back({row.stringOrEmpty("table_name"), row.stringOrEmpty("record_id"),
-                        nlohmann::json::parse(row.stringOrEmpty("payload_json")),
-                        row.intOrZero("base_server_seq"), row.stringOrEmpty("client_updated_at")});
-    }
-    return rows;
-}
+// Every row, or only those of `tableName` when it is given.
+std::vector<OutboxRow> readOutbox(QuilletDatabase& db, const std::string& tableName = "");
 
-} // namespace quillet::testing_support
+} // namespace quillet::testing

@@ -1,53 +1,33 @@
 #pragma once
 
-// A local database, a repository on a fixed clock, a cache folder and a fake Host PC: what a
+// A repository over a database file on a fixed clock, a cache folder and a fake Host PC: what a
 // sync client needs in a test.
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "quillet/database.h"
-#include "quillet/repository.h"
 #include "quillet/sync_client.h"
 #include "support/fake_host_pc.h"
+#include "support/repository_fixture.h"
 
 namespace quillet {
 
-class SyncTestFixture : public ::testing::Test {
+class SyncTestFixture : public testing::RepositoryFixture {
 protected:
     // 2025-01-01T00:00:00Z, 07:00 in Jakarta.
     static constexpr Instant fixedNow = 1735689600.0;
 
-    FakeHostPc host;
-    std::filesystem::path folder;
-    std::filesystem::path cache;
-    std::shared_ptr<QuilletDatabase> db;
-    std::unique_ptr<QuilletRepository> repo;
+    SyncTestFixture() : RepositoryFixture(fixedNow, "Asia/Jakarta", Storage::file) {}
 
-    void SetUp() override {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "quillet-sync-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        cache = folder / "attachments_cache";
-        db = std::make_shared<QuilletDatabase>((folder / "quillet.db").string(),
-                                               Clock::fixed(fixedNow, "UTC"));
-        repo = std::make_unique<QuilletRepository>(db, Clock::fixed(fixedNow, "Asia/Jakarta"));
-    }
-    void TearDown() override {
-        repo.reset();
-        db.reset();
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
+    FakeHostPc host;
+    std::filesystem::path cache = folder() / "attachments_cache";
 
     std::unique_ptr<QuilletSyncClient> client(double timeout = QuilletSyncClient::defaultTimeout,
                                               const std::string& key = "") {
-        return std::make_unique<QuilletSyncClient>(*repo, host.baseURL(), key, cache, timeout);
+        return std::make_unique<QuilletSyncClient>(repo, host.baseURL(), key, cache, timeout);
     }
 
     // Goals g0..g<n-1> written locally, each with the outbox entry of its creation.
@@ -65,10 +45,6 @@ protected:
                             {id, payload.dump()});
             }
         });
-    }
-
-    std::int64_t count(const std::string& table) {
-        return db->queryOne("SELECT COUNT(*) AS n FROM " + table)->intOrZero("n");
     }
 
     // Every local goal is on the Host PC with the same title and sequence, and the other way round.
