@@ -211,7 +211,7 @@ TEST(DatabaseMigrations, OnlyTheMissingColumnIsAdded) {
     EXPECT_EQ(person->values.at("apple_contact_id"), SQLValue(""));
 }
 
-TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndTodayIndexes) {
+TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndListIndexes) {
     TempDir dir;
     const std::string path = (dir / "old.db").string();
     writeDatabaseFile(path, "CREATE TABLE people (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
@@ -227,7 +227,7 @@ TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndTodayIndexes) {
     for (const auto& row : db.query("SELECT person_id, key FROM person_keys"))
         keys.insert(row.stringOrEmpty("person_id") + ":" + row.stringOrEmpty("key"));
     EXPECT_EQ(keys, (std::set<std::string>{"p:sari", "p:bu sari"}));
-    for (const char* index : {"ix_items_pinned", "ix_items_done_day", "ix_person_keys_key"})
+    for (const char* index : {"ix_items_pinned", "ix_items_done_day", "ix_items_list_order", "ix_person_keys_key"})
         EXPECT_TRUE(
             db.queryOne("SELECT 1 AS x FROM sqlite_master WHERE type = 'index' AND name = ?", {index}))
             << index;

@@ -177,6 +177,50 @@ TEST_F(RepositoryItemRead, HydrationKeepsRowOrderAndEachItemsOwnLinks) {
     EXPECT_EQ(items[2].categoryName, std::nullopt); // no category_name column in these rows
 }
 
+// A long list reads each link table whole and places the rows itself; every item must come out
+// as reading it alone gives it; goals of equal sort order come in the goal list's order.
+TEST_F(RepositoryItemRead, LongListsGiveEachItemAsReadAlone) {
+    insertGoal("g-b", "B", 1);
+    insertGoal("g-a", "A", 1);
+    insertGoal("g-first", "First", 0);
+    insertGoal("g-gone", "Gone", 0);
+    tombstone("goals", "g-gone");
+    insertPerson("p-live", "Ana", "[]", "6281234567890", "Kantor");
+    insertPerson("p-gone", "Budi");
+    tombstone("people", "p-gone");
+
+    std::vector<std::string> created;
+    for (int i = 0; i < 600; ++i) {
+        advance(1);
+        std::string body = i % 3 == 0 ? "[[person:p-live|Ana]] lihat https://example.com/" + std::to_string(i)
+                           : i % 3 == 1 ? "[[person:p-gone|Budi]] [[loc:Kantor|-6.2,106.8]]"
+                                        : "";
+        const auto item = repo.createItem("item " + std::to_string(i), "", ItemKind::task, ItemStatus::todo,
+                                          ItemPriority::normal, body, std::nullopt, std::nullopt, {}, {},
+                                          std::nullopt, i % 5 == 0 ? std::vector<std::string>{"b", "a"}
+                                                                   : std::vector<std::string>{});
+        created.push_back(item.id);
+        if (i % 2 == 0)
+            for (const char* g : {"g-b", "g-gone", "g-a", "g-first"})
+                linkGoal(item.id, g);
+        if (i % 4 == 0) link(item.id, "p-live");
+        if (i % 7 == 0) link(item.id, "p-gone", "waiting_on");
+    }
+    tombstone("items", created[5]);
+
+    const auto listed = repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true);
+    ASSERT_EQ(listed.size(), 599u);
+    for (const Item& item : listed)
+        ASSERT_EQ(item, *repo.getItem(item.id)) << item.title;
+    const Item first = *repo.getItem(created[0]);
+    std::vector<std::string> goals;
+    for (const auto& goal : first.goals)
+        goals.push_back(goal.id);
+    EXPECT_THAT(goals, ElementsAre("g-first", "g-a", "g-b"));
+    EXPECT_THAT(ids(first.people), ElementsAre("p-live:pic"));
+    EXPECT_THAT(ids(repo.getItem(created[1])->people), ElementsAre("p-gone:mentioned"));
+}
+
 TEST_F(RepositoryItemRead, NoRowsRunNoStatement) {
     db->close();
     std::vector<Item> none;
