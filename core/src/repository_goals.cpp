@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <nlohmann/json.hpp>
 #include <unicode/regex.h>
 
 #include "quillet/doff_palette.h"

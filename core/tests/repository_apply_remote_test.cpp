@@ -2,6 +2,7 @@
 #include "quillet/repository.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 

@@ -1,7 +1,9 @@
+#include "quillet/outbox_entry.h"
 #include "quillet/records.h"
 #include "quillet/repository.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
