@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
 namespace quillet {
 
 Clock Clock::system() {

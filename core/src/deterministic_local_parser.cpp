@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <memory>
 
+#include <unicode/regex.h>
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include "icu_regex.h"
 #include "parser_search_text.h"
+#include "parser_steps.h"
+#include "quillet/ids.h"
 #include "quillet/text.h"
 
 namespace quillet {
@@ -69,7 +73,7 @@ bool isTitleTrimUnit(char16_t u) {
 // the quote after it.
 std::u16string unwrapQuotes(const std::u16string& title) {
     if (title.find(u'"') == std::u16string::npos) return title;
-    Matcher quotes(DeterministicLocalParser::quoteSpanRegex(),
+    Matcher quotes(ParserSteps::quoteSpanRegex(),
                    icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
     std::u16string out;
     std::size_t cursor = 0;
@@ -112,10 +116,7 @@ std::optional<QuilletIDs::YMD> readToday(std::string_view iso) {
 
 } // namespace
 
-DeterministicLocalParser::DeterministicLocalParser(Clock clock) : clock_(std::move(clock)) {}
-
-std::optional<std::pair<ItemKind, std::size_t>>
-DeterministicLocalParser::detectExplicitPrefix(std::string_view text) {
+std::optional<std::pair<ItemKind, std::size_t>> ParserSteps::detectExplicitPrefix(std::string_view text) {
     static const std::pair<const char*, ItemKind> prefixes[] = {
         {"- ", ItemKind::task},    {"[] ", ItemKind::task},   {"[ ] ", ItemKind::task},
         {"todo:", ItemKind::task}, {"task:", ItemKind::task}, {"> ", ItemKind::note},
@@ -132,7 +133,7 @@ DeterministicLocalParser::detectExplicitPrefix(std::string_view text) {
     return std::nullopt;
 }
 
-std::u16string DeterministicLocalParser::removeSpans(std::u16string_view text, std::vector<Span> spans) {
+std::u16string ParserSteps::removeSpans(std::u16string_view text, std::vector<Span> spans) {
     if (spans.empty()) return std::u16string(text);
     std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
@@ -157,7 +158,7 @@ std::u16string DeterministicLocalParser::removeSpans(std::u16string_view text, s
     return out;
 }
 
-bool DeterministicLocalParser::startsWithActionVerb(std::string_view title) {
+bool ParserSteps::startsWithActionVerb(std::string_view title) {
     const std::string lowered = text::lowercased(title);
     const std::string_view t = text::trimmedView(std::string_view(lowered));
     for (const auto& verb : actionVerbs()) {
@@ -167,37 +168,43 @@ bool DeterministicLocalParser::startsWithActionVerb(std::string_view title) {
     return false;
 }
 
-ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseContext& context) const {
-    // 1. Trim; a blank line is the preset.
-    const std::string trimmed(text::trimmedView(line));
-    ParsedInput result;
-    result.rawText = trimmed;
-    result.title = trimmed;
-    if (trimmed.empty()) return result;
+namespace {
 
-    // 2. Today, from the context or else from the device.
-    std::optional<QuilletIDs::YMD> todayYMD = readToday(context.todayISO);
-    std::optional<Instant> today =
-        todayYMD ? QuilletIDs::dateFromYMD(todayYMD->year, todayYMD->month, todayYMD->day) : std::nullopt;
-    if (!today) {
-        todayYMD = QuilletIDs::parseYMD(QuilletIDs::localTodayISO(clock_.now(), *clock_.timeZone()));
-        today = QuilletIDs::dateFromYMD(todayYMD->year, todayYMD->month, todayYMD->day);
+// ---- The steps of parse, in the order it runs them. -------------------------------------------
+
+struct Today {
+    Instant day = 0;
+    QuilletIDs::YMD ymd;
+};
+
+// Today, from the context or else from the device.
+Today todayOf(std::string_view contextToday, const Clock& clock) {
+    std::optional<QuilletIDs::YMD> ymd = readToday(contextToday);
+    std::optional<Instant> day =
+        ymd ? QuilletIDs::dateFromYMD(ymd->year, ymd->month, ymd->day) : std::nullopt;
+    if (!day) {
+        ymd = QuilletIDs::parseYMD(QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()));
+        day = QuilletIDs::dateFromYMD(ymd->year, ymd->month, ymd->day);
     }
+    return Today{*day, *ymd};
+}
 
-    std::vector<Span> cuts;
-    // 3. Kind prefix.
-    const auto prefix = detectExplicitPrefix(trimmed);
-    if (prefix) {
-        result.kind = prefix->first;
-        result.kindExplicit = true;
-        cuts.emplace_back(0, prefix->second);
-    }
+// A kind prefix decides the kind and is cut; its length in UTF-16 units, 0 when there is none.
+std::size_t takeKindPrefix(std::string_view trimmed, ParsedInput& result, std::vector<Span>& cuts) {
+    const auto prefix = ParserSteps::detectExplicitPrefix(trimmed);
+    if (!prefix) return 0;
+    result.kind = prefix->first;
+    result.kindExplicit = true;
+    cuts.emplace_back(0, prefix->second);
+    return prefix->second;
+}
 
-    // 4. Search text: quoted passages and the prefix become spaces of the same length.
-    const std::u16string line16 = text::toUtf16(trimmed);
+// The text every later step searches: quoted passages and the prefix become spaces of the same
+// length, so that ranges found in it are ranges of the line.
+std::u16string searchUnits(const std::u16string& line16, std::size_t prefixLength) {
     std::u16string blanked = line16;
     if (line16.find(u'"') != std::u16string::npos) {
-        Matcher quotes(quoteSpanRegex(),
+        Matcher quotes(ParserSteps::quoteSpanRegex(),
                        icu::UnicodeString(false, line16.data(), static_cast<int32_t>(line16.size())));
         while (quotes.find()) {
             const auto [start, end] = quotes.span();
@@ -205,247 +212,320 @@ ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseCo
                       blanked.begin() + static_cast<std::ptrdiff_t>(end), u' ');
         }
     }
-    if (prefix) std::fill_n(blanked.begin(), std::min(prefix->second, blanked.size()), u' ');
-    const ParserSearchText search(std::move(blanked));
+    std::fill_n(blanked.begin(), std::min(prefixLength, blanked.size()), u' ');
+    return blanked;
+}
 
-    std::vector<std::string> seenNames; // lower-cased, NFC
-    auto seen = [&](const std::string& lowered) {
+// The people named so far, in the order found, each name once (ignoring case).
+class PeopleFound {
+public:
+    bool seen(const std::string& lowered) const {
         const std::string key = text::nfc(lowered);
-        return std::find(seenNames.begin(), seenNames.end(), key) != seenNames.end();
-    };
-    // Whether each listed person came from the known people, and the aliases of those that did.
-    std::vector<bool> knownPerson;
-    std::vector<std::string> knownAliases; // lower-cased, NFC
-    auto addPerson = [&](std::string_view name, bool known = false) {
+        return std::find(seenNames_.begin(), seenNames_.end(), key) != seenNames_.end();
+    }
+
+    bool add(std::string_view name, bool known = false) {
         const std::string_view trimmedName = text::trimmedView(name);
         if (trimmedName.empty()) return false;
         const std::string key = text::lowercased(trimmedName);
         if (seen(key)) return false;
-        seenNames.push_back(text::nfc(key));
-        result.people.emplace_back(trimmedName);
-        knownPerson.push_back(known);
+        seenNames_.push_back(text::nfc(key));
+        names_.emplace_back(trimmedName);
+        known_.push_back(known);
         return true;
-    };
-    auto addKnownPerson = [&](const Person& person, std::string_view name) {
-        if (!addPerson(name, true)) return;
+    }
+
+    void addKnown(const Person& person, std::string_view name) {
+        if (!add(name, true)) return;
         for (const std::string& alias : person.aliases) {
             const std::string_view trimmedAlias = text::trimmedView(alias);
-            if (!trimmedAlias.empty()) knownAliases.push_back(text::nfc(text::lowercased(trimmedAlias)));
-        }
-    };
-
-    // 5. Mentions, cut from the title.
-    if (search.hasUnit(u'@')) {
-        Matcher mentions(explicitPersonRegex(), search.unicode());
-        while (mentions.find()) {
-            addPerson(mentions.group(1));
-            cuts.push_back(mentions.span());
+            if (!trimmedAlias.empty()) knownAliases_.push_back(text::nfc(text::lowercased(trimmedAlias)));
         }
     }
 
-    // 6. Category marks: the first names the category, every mark is cut.
-    if (search.hasUnit(u'#')) {
-        Matcher marks(explicitCategoryRegex(), search.unicode());
-        while (marks.find()) {
-            if (!result.category) result.category = text::lowercased(marks.group(1));
-            cuts.push_back(marks.span());
+    // The names, less a mention or natural person that is only an alias of a known person listed
+    // here: one person, one chip.
+    std::vector<std::string> takeNames() {
+        if (knownAliases_.empty()) return std::move(names_);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            const bool alias =
+                !known_[i] && std::find(knownAliases_.begin(), knownAliases_.end(),
+                                        text::nfc(text::lowercased(names_[i]))) != knownAliases_.end();
+            if (alias) continue;
+            if (kept != i) names_[kept] = std::move(names_[i]);
+            ++kept;
         }
+        names_.resize(kept);
+        return std::move(names_);
     }
 
-    // 7. Known people by name or alias; not cut.
-    // The quick test first: it rejects almost every name of a long list at the cost of a few loads.
-    auto occurs = [&](std::string_view candidate) __attribute__((always_inline)) {
-        return search.mayHoldWord(candidate) && search.findWord(candidate).has_value();
-    };
-    for (const Person& person : context.people) {
-        if (occurs(person.name)) {
-            addKnownPerson(person, person.name);
+private:
+    std::vector<std::string> names_;
+    std::vector<std::string> seenNames_;    // lower-cased, NFC
+    std::vector<bool> known_;               // whether each name came from the known people
+    std::vector<std::string> knownAliases_; // of the known people listed; lower-cased, NFC
+};
+
+// Mentions ("@budi") name people and are cut.
+void takeMentions(const ParserSearchText& search, PeopleFound& people, std::vector<Span>& cuts) {
+    if (!search.hasUnit(u'@')) return;
+    Matcher mentions(ParserSteps::explicitPersonRegex(), search.unicode());
+    while (mentions.find()) {
+        people.add(mentions.group(1));
+        cuts.push_back(mentions.span());
+    }
+}
+
+// Category marks ("#kerja"): the first names the category, every mark is cut.
+void takeCategoryMarks(const ParserSearchText& search, ParsedInput& result, std::vector<Span>& cuts) {
+    if (!search.hasUnit(u'#')) return;
+    Matcher marks(ParserSteps::explicitCategoryRegex(), search.unicode());
+    while (marks.find()) {
+        if (!result.category) result.category = text::lowercased(marks.group(1));
+        cuts.push_back(marks.span());
+    }
+}
+
+// The quick test first: it rejects almost every name of a long list at the cost of a few loads.
+__attribute__((always_inline)) inline bool occurs(const ParserSearchText& search,
+                                                  std::string_view candidate) {
+    return search.mayHoldWord(candidate) && search.findWord(candidate).has_value();
+}
+
+// Known people by name or alias; not cut.
+void findKnownPeople(const ParserSearchText& search, const std::vector<Person>& known, PeopleFound& people) {
+    for (const Person& person : known) {
+        if (occurs(search, person.name)) {
+            people.addKnown(person, person.name);
             continue;
         }
         for (const std::string& alias : person.aliases) {
-            if (occurs(alias)) {
+            if (occurs(search, alias)) {
                 const std::string_view name = text::trimmedView(person.name);
-                addKnownPerson(person, name.empty() ? std::string_view(alias) : name);
+                people.addKnown(person, name.empty() ? std::string_view(alias) : name);
                 break;
             }
         }
     }
+}
 
-    // 8. Natural persons: a capitalised word after "ke", "dari", "sama" or "dengan"; not cut.
+// Natural persons: a capitalised word after "ke", "dari", "sama" or "dengan"; not cut.
+void findNaturalPersons(const ParserSearchText& search, PeopleFound& people) {
     const bool hasCapital = std::any_of(search.units().begin(), search.units().end(),
                                         [](char16_t u) { return u >= u'A' && u <= u'Z'; });
-    if (hasCapital &&
-        (search.foldedContainsBeforeSpace(u"ke") || search.foldedContainsBeforeSpace(u"dari") ||
-         search.foldedContainsBeforeSpace(u"sama") || search.foldedContainsBeforeSpace(u"dengan"))) {
-        static const char* const notNames[] = {"hari", "besok", "lusa", "minggu", "jam"};
-        Matcher natural(naturalPersonRegex(), search.unicode());
-        while (natural.find()) {
-            const std::string honorific(text::trimmedView(natural.group(1)));
-            const std::string name(text::trimmedView(natural.group(2)));
-            const std::string lowered = text::lowercased(name);
-            if (std::find(std::begin(notNames), std::end(notNames), lowered) != std::end(notNames)) continue;
-            const std::string fullName = honorific.empty() ? name : capitalized(honorific) + " " + name;
-            if (seen(lowered) || seen(text::lowercased(fullName))) continue;
-            addPerson(fullName);
-        }
+    if (!hasCapital ||
+        !(search.foldedContainsBeforeSpace(u"ke") || search.foldedContainsBeforeSpace(u"dari") ||
+          search.foldedContainsBeforeSpace(u"sama") || search.foldedContainsBeforeSpace(u"dengan")))
+        return;
+    static const char* const notNames[] = {"hari", "besok", "lusa", "minggu", "jam"};
+    Matcher natural(ParserSteps::naturalPersonRegex(), search.unicode());
+    while (natural.find()) {
+        const std::string honorific(text::trimmedView(natural.group(1)));
+        const std::string name(text::trimmedView(natural.group(2)));
+        const std::string lowered = text::lowercased(name);
+        if (std::find(std::begin(notNames), std::end(notNames), lowered) != std::end(notNames)) continue;
+        const std::string fullName = honorific.empty() ? name : capitalized(honorific) + " " + name;
+        if (people.seen(lowered) || people.seen(text::lowercased(fullName))) continue;
+        people.add(fullName);
     }
+}
 
-    // A mention or natural person that is only an alias of a known person listed here is that
-    // person: one person, one chip.
-    if (!knownAliases.empty()) {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < result.people.size(); ++i) {
-            const bool alias = !knownPerson[i] &&
-                               std::find(knownAliases.begin(), knownAliases.end(),
-                                         text::nfc(text::lowercased(result.people[i]))) != knownAliases.end();
-            if (alias) continue;
-            if (kept != i) result.people[kept] = std::move(result.people[i]);
-            ++kept;
-        }
-        result.people.resize(kept);
-    }
-
-    // 9. Goals: the context goal first, then active goals whose keyword or title occurs; not cut.
-    std::vector<const std::string*> matchedGoals;
-    auto goalMatched = [&](const std::string& id) {
-        return std::any_of(matchedGoals.begin(), matchedGoals.end(),
-                           [&](const std::string* m) { return *m == id; });
+// Goals: the context goal first, then active goals whose keyword or title occurs; not cut.
+std::vector<GoalMatch> matchGoals(const ParserSearchText& search, const ParseContext& context) {
+    std::vector<GoalMatch> goals;
+    std::vector<const std::string*> matched;
+    auto isMatched = [&](const std::string& id) {
+        return std::any_of(matched.begin(), matched.end(), [&](const std::string* m) { return *m == id; });
     };
     if (context.contextGoalId && !context.contextGoalId->empty()) {
         for (const Goal& goal : context.goals) {
             if (goal.id != *context.contextGoalId) continue;
-            result.goals.push_back(GoalMatch{goal.id, goal.title, goal.paletteIdx, goal.colorHex, "context"});
-            matchedGoals.push_back(&goal.id);
+            goals.push_back(GoalMatch{goal.id, goal.title, goal.paletteIdx, goal.colorHex, "context"});
+            matched.push_back(&goal.id);
             break;
         }
     }
+    // A one-character candidate is never tried; checking that only for a found one is the same.
+    auto tried = [&](std::string_view candidate) {
+        return occurs(search, candidate) && hasTwoCharacters(text::trimmedView(candidate));
+    };
     for (const Goal& goal : context.goals) {
-        if (goal.id.empty() || goal.status != "active" || goalMatched(goal.id)) continue;
-        // A one-character candidate is never tried; checking that only for a found one is the same.
-        auto tried = [&](std::string_view candidate) {
-            return occurs(candidate) && hasTwoCharacters(text::trimmedView(candidate));
-        };
-        bool found = std::any_of(goal.keywords.begin(), goal.keywords.end(),
-                                 [&](const std::string& keyword) { return tried(keyword); });
-        if (!found) found = tried(goal.title);
-        if (found) {
-            result.goals.push_back(GoalMatch{goal.id, std::string(text::trimmedView(goal.title)),
-                                             goal.paletteIdx, goal.colorHex, "detected"});
-            matchedGoals.push_back(&goal.id);
-        }
+        if (goal.id.empty() || goal.status != "active" || isMatched(goal.id)) continue;
+        const bool found = std::any_of(goal.keywords.begin(), goal.keywords.end(),
+                                       [&](const std::string& keyword) { return tried(keyword); }) ||
+                           tried(goal.title);
+        if (!found) continue;
+        goals.push_back(GoalMatch{goal.id, std::string(text::trimmedView(goal.title)), goal.paletteIdx,
+                                  goal.colorHex, "detected"});
+        matched.push_back(&goal.id);
     }
+    return goals;
+}
 
-    // 10. Category by name or keyword, when no mark named one; not cut.
-    if (!result.category) {
-        for (const Category& category : context.categories) {
-            const std::string_view name = text::trimmedView(category.name);
-            bool found = !name.empty() && findLowercased(search, name).has_value();
-            for (std::size_t i = 0; !found && i < category.keywords.size(); ++i) {
-                const std::string_view keyword = text::trimmedView(category.keywords[i]);
-                found = !keyword.empty() && findLowercased(search, keyword).has_value();
-            }
-            if (found) {
-                result.category = text::lowercased(name);
-                break;
-            }
+// The first category whose name or a keyword occurs, lower-cased; not cut.
+std::optional<std::string> categoryNamedIn(const ParserSearchText& search,
+                                           const std::vector<Category>& categories) {
+    for (const Category& category : categories) {
+        const std::string_view name = text::trimmedView(category.name);
+        bool found = !name.empty() && findLowercased(search, name).has_value();
+        for (std::size_t i = 0; !found && i < category.keywords.size(); ++i) {
+            const std::string_view keyword = text::trimmedView(category.keywords[i]);
+            found = !keyword.empty() && findLowercased(search, keyword).has_value();
         }
+        if (found) return text::lowercased(name);
     }
+    return std::nullopt;
+}
 
-    // 11. Status: a waiting word, else a done word. Only "waiting" and "done" are cut; "selesai"
-    // marks the item done but stays in the title.
-    bool waitingWord = false;
-    for (const auto& token : waitingTokens()) {
+// Status: a waiting word, else a done word. Only "waiting" and "done" are cut; "selesai" marks the
+// item done but stays in the title. Whether a waiting word was found.
+bool takeStatus(const ParserSearchText& search, ParsedInput& result, std::vector<Span>& cuts) {
+    for (const auto& token : ParserSteps::waitingTokens()) {
         if (const auto range = search.findWord(std::string_view(token))) {
             result.status = ItemStatus::waiting;
-            waitingWord = true;
             if (token == "waiting") cuts.emplace_back(range->location, range->end());
-            break;
+            return true;
         }
     }
-    if (!waitingWord) {
-        if (const auto range = search.findWord(std::string_view("done"))) {
-            result.status = ItemStatus::done;
-            cuts.emplace_back(range->location, range->end());
-        } else if (search.findWord(std::string_view("selesai"))) {
-            result.status = ItemStatus::done;
-        }
+    if (const auto range = search.findWord(std::string_view("done"))) {
+        result.status = ItemStatus::done;
+        cuts.emplace_back(range->location, range->end());
+    } else if (search.findWord(std::string_view("selesai"))) {
+        result.status = ItemStatus::done;
     }
+    return false;
+}
 
-    // 12. Priority: the first rule that fires, and only its range is cut.
-    std::optional<Span> priorityRange;
+// The range of the first priority rule that fires, and the priority it gives.
+std::optional<std::pair<ItemPriority, Span>> priorityIn(const ParserSearchText& search) {
+    auto wordRange = [&](std::string_view word) -> std::optional<Span> {
+        if (const auto range = search.findWord(word)) return Span{range->location, range->end()};
+        return std::nullopt;
+    };
     const bool hasBang = search.hasUnit(u'!');
     if (hasBang) {
-        Matcher bang2(bang2Regex(), search.unicode());
-        if (bang2.find()) {
-            result.priority = ItemPriority::urgent;
-            priorityRange = bang2.span();
-        }
+        Matcher bang2(ParserSteps::bang2Regex(), search.unicode());
+        if (bang2.find()) return std::pair{ItemPriority::urgent, bang2.span()};
     }
-    if (!priorityRange) {
-        auto range = search.findWord(std::string_view("urgent"));
-        if (!range) range = search.findWord(std::string_view("asap"));
-        if (range) {
-            result.priority = ItemPriority::urgent;
-            priorityRange = Span{range->location, range->end()};
-        }
+    auto urgent = wordRange("urgent");
+    if (!urgent) urgent = wordRange("asap");
+    if (urgent) return std::pair{ItemPriority::urgent, *urgent};
+    if (hasBang) {
+        Matcher bang1(ParserSteps::bang1Regex(), search.unicode());
+        if (bang1.find()) return std::pair{ItemPriority::high, bang1.span()};
     }
-    if (!priorityRange && hasBang) {
-        Matcher bang1(bang1Regex(), search.unicode());
-        if (bang1.find()) {
-            result.priority = ItemPriority::high;
-            priorityRange = bang1.span();
-        }
-    }
-    if (!priorityRange) {
-        if (const auto range = search.findWord(std::string_view("penting"))) {
-            result.priority = ItemPriority::high;
-            priorityRange = Span{range->location, range->end()};
-        }
-    }
-    if (priorityRange) cuts.push_back(*priorityRange);
+    if (const auto important = wordRange("penting")) return std::pair{ItemPriority::high, *important};
+    return std::nullopt;
+}
 
-    // 13-14. Day and time.
-    if (const auto date = extractDate(search, *today, *todayYMD)) {
+// Priority: only the range of the rule that fired is cut. Whether one fired.
+bool takePriority(const ParserSearchText& search, ParsedInput& result, std::vector<Span>& cuts) {
+    const auto priority = priorityIn(search);
+    if (!priority) return false;
+    result.priority = priority->first;
+    cuts.push_back(priority->second);
+    return true;
+}
+
+void takeDay(const ParserSearchText& search, const Today& today, ParsedInput& result,
+             std::vector<Span>& cuts) {
+    if (const auto date = ParserSteps::extractDate(search, today.day, today.ymd)) {
         result.targetDate = QuilletIDs::ymdString(date->day);
         cuts.emplace_back(date->range.location, date->range.end());
     }
-    if (const auto time = extractTime(search, context.timeDefaults)) {
+}
+
+void takeTime(const ParserSearchText& search, const ParserSteps::TimeDefaults& defaults, ParsedInput& result,
+              std::vector<Span>& cuts) {
+    if (const auto time = ParserSteps::extractTime(search, defaults)) {
         result.targetTime = time->time;
         cuts.emplace_back(time->range.location, time->range.end());
     }
+}
 
-    // 15. Title from the line itself, so that quoted passages come back.
-    std::u16string title = removeSpans(line16, cuts);
-    if (mayHaveSpaceRun(title)) {
-        Matcher spaces(multiSpaceRegex(),
-                       icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
-        const icu::UnicodeString collapsed = spaces.replaceAll(icu::UnicodeString(u" "));
-        title.assign(collapsed.getBuffer(), static_cast<std::size_t>(collapsed.length()));
-    }
+// Runs of white space become one space.
+void collapseSpaces(std::u16string& title) {
+    if (!mayHaveSpaceRun(title)) return;
+    Matcher spaces(ParserSteps::multiSpaceRegex(),
+                   icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
+    const icu::UnicodeString collapsed = spaces.replaceAll(icu::UnicodeString(u" "));
+    title.assign(collapsed.getBuffer(), static_cast<std::size_t>(collapsed.length()));
+}
+
+std::u16string trimmedTitleUnits(const std::u16string& title) {
     std::size_t begin = 0, end = title.size();
     while (begin < end && isTitleTrimUnit(title[begin]))
         ++begin;
     while (end > begin && isTitleTrimUnit(title[end - 1]))
         --end;
-    title = unwrapQuotes(title.substr(begin, end - begin));
-    title = std::u16string(text::trimmedView(std::u16string_view(title)));
-    if (!result.people.empty() && mayEndWithPreposition(title)) {
-        Matcher prep(trailingPrepRegex(),
-                     icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
-        if (prep.find()) {
-            const auto [start, stop] = prep.span();
-            title.erase(start, stop - start);
-            title = std::u16string(text::trimmedView(std::u16string_view(title)));
-        }
-    }
-    if (!title.empty()) result.title = text::toUtf8(title);
+    return title.substr(begin, end - begin);
+}
 
-    // 16. Kind, unless a prefix decided it. A done word, goals, people and categories make no task.
-    if (!result.kindExplicit) {
-        const bool task = result.targetDate || result.targetTime || waitingWord || priorityRange ||
-                          startsWithActionVerb(result.title);
-        result.kind = task ? ItemKind::task : ItemKind::note;
-    }
+// A preposition left dangling at the end by a person's name is dropped.
+void dropTrailingPreposition(std::u16string& title) {
+    if (!mayEndWithPreposition(title)) return;
+    Matcher prep(ParserSteps::trailingPrepRegex(),
+                 icu::UnicodeString(false, title.data(), static_cast<int32_t>(title.size())));
+    if (!prep.find()) return;
+    const auto [start, stop] = prep.span();
+    title.erase(start, stop - start);
+    title = std::u16string(text::trimmedView(std::u16string_view(title)));
+}
+
+// The title, from the line itself so that quoted passages come back; empty when nothing is left.
+std::u16string titleOf(const std::u16string& line16, const std::vector<Span>& cuts, bool hasPeople) {
+    std::u16string title = ParserSteps::removeSpans(line16, cuts);
+    collapseSpaces(title);
+    title = unwrapQuotes(trimmedTitleUnits(title));
+    title = std::u16string(text::trimmedView(std::u16string_view(title)));
+    if (hasPeople) dropTrailingPreposition(title);
+    return title;
+}
+
+// Unless a prefix decided it: a day, a time, a waiting word, a priority or an action verb make a
+// task. A done word, goals, people and categories do not.
+ItemKind kindOf(const ParsedInput& result, bool waitingWord, bool hasPriority) {
+    const bool task = result.targetDate || result.targetTime || waitingWord || hasPriority ||
+                      ParserSteps::startsWithActionVerb(result.title);
+    return task ? ItemKind::task : ItemKind::note;
+}
+
+} // namespace
+
+DeterministicLocalParser::DeterministicLocalParser(Clock clock) : clock_(std::move(clock)) {}
+
+ParsedInput DeterministicLocalParser::parse(std::string_view line, const ParseContext& context) const {
+    // A blank line is the preset.
+    const std::string trimmed(text::trimmedView(line));
+    ParsedInput result;
+    result.rawText = trimmed;
+    result.title = trimmed;
+    if (trimmed.empty()) return result;
+
+    const Today today = todayOf(context.todayISO, clock_);
+    std::vector<Span> cuts; // ranges of the line left out of the title
+    const std::size_t prefixLength = takeKindPrefix(trimmed, result, cuts);
+    const std::u16string line16 = text::toUtf16(trimmed);
+    const ParserSearchText search(searchUnits(line16, prefixLength));
+
+    PeopleFound people;
+    takeMentions(search, people, cuts);
+    takeCategoryMarks(search, result, cuts);
+    findKnownPeople(search, context.people, people);
+    findNaturalPersons(search, people);
+    result.people = people.takeNames();
+
+    result.goals = matchGoals(search, context);
+    if (!result.category) result.category = categoryNamedIn(search, context.categories);
+    const bool waitingWord = takeStatus(search, result, cuts);
+    const bool hasPriority = takePriority(search, result, cuts);
+    takeDay(search, today, result, cuts);
+    takeTime(search, context.timeDefaults, result, cuts);
+
+    if (const auto title = titleOf(line16, cuts, !result.people.empty()); !title.empty())
+        result.title = text::toUtf8(title);
+    if (!result.kindExplicit) result.kind = kindOf(result, waitingWord, hasPriority);
     return result;
 }
 

@@ -7,7 +7,7 @@
 
 #include "icu_regex.h"
 #include "parser_search_text.h"
-#include "quillet/deterministic_local_parser.h"
+#include "parser_steps.h"
 #include "quillet/ids.h"
 #include "quillet/text.h"
 
@@ -189,9 +189,8 @@ std::int64_t qualifiedHour(std::int64_t hour, std::string_view part) {
 
 // A clock time at `range`, qualified by an adjacent day-part word (after it, or before a "jam"
 // time) whose range joins the time's.
-DeterministicLocalParser::TimeMatch qualifiedTime(std::u16string_view t, std::int64_t hour,
-                                                  std::int64_t minute, Utf16Range range,
-                                                  bool partMayPrecede) {
+ParserSteps::TimeMatch qualifiedTime(std::u16string_view t, std::int64_t hour, std::int64_t minute,
+                                     Utf16Range range, bool partMayPrecede) {
     std::optional<DayPartAt> part = dayPartAfter(t, range.end());
     std::size_t start = range.location, end = range.end();
     if (part) {
@@ -205,15 +204,14 @@ DeterministicLocalParser::TimeMatch qualifiedTime(std::u16string_view t, std::in
 
 } // namespace
 
-std::optional<DeterministicLocalParser::DateMatch>
-DeterministicLocalParser::extractDate(std::string_view text, Instant today, const QuilletIDs::YMD& todayYMD) {
+std::optional<ParserSteps::DateMatch> ParserSteps::extractDate(std::string_view text, Instant today,
+                                                               const QuilletIDs::YMD& todayYMD) {
     const ParserSearchText searchText(text::toUtf16(text));
     return extractDate(searchText, today, todayYMD);
 }
 
-std::optional<DeterministicLocalParser::DateMatch>
-DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant today,
-                                      const QuilletIDs::YMD& todayYMD) {
+std::optional<ParserSteps::DateMatch> ParserSteps::extractDate(const ParserSearchText& text, Instant today,
+                                                               const QuilletIDs::YMD& todayYMD) {
     const std::u16string_view t = text.units();
     // 1-3: today, tomorrow, and the day after ("kemarin lusa" looks back, and gives no day).
     if (auto range = text.findWord(std::string_view("hari ini"))) return DateMatch{today, *range};
@@ -322,14 +320,14 @@ DeterministicLocalParser::extractDate(const ParserSearchText& text, Instant toda
     return std::nullopt;
 }
 
-std::optional<DeterministicLocalParser::TimeMatch>
-DeterministicLocalParser::extractTime(std::string_view text, const TimeDefaults& timeDefaults) {
+std::optional<ParserSteps::TimeMatch> ParserSteps::extractTime(std::string_view text,
+                                                               const TimeDefaults& timeDefaults) {
     const ParserSearchText searchText(text::toUtf16(text));
     return extractTime(searchText, timeDefaults);
 }
 
-std::optional<DeterministicLocalParser::TimeMatch>
-DeterministicLocalParser::extractTime(const ParserSearchText& text, const TimeDefaults& timeDefaults) {
+std::optional<ParserSteps::TimeMatch> ParserSteps::extractTime(const ParserSearchText& text,
+                                                               const TimeDefaults& timeDefaults) {
     // 1: "jam 9", "pukul 14.30"; only the first mention counts.
     if (text.mayHaveDigit() && (text.foldedContains(u"jam") || text.foldedContains(u"pukul"))) {
         if (Matcher m(jamRegex(), text.unicode()); m.find()) {

@@ -7,18 +7,18 @@
 
 #include "icu_regex.h"
 #include "parser_search_text.h"
-#include "quillet/deterministic_local_parser.h"
+#include "parser_steps.h"
 #include "quillet/text.h"
 
 namespace quillet {
 
 #define QUILLET_FIXED_PATTERN(name, text)                                                                    \
-    const icu::RegexPattern& DeterministicLocalParser::name() {                                              \
+    const icu::RegexPattern& ParserSteps::name() {                                              \
         static const std::unique_ptr<icu::RegexPattern> pattern = icu_regex::compileFixed(text);             \
         return *pattern;                                                                                     \
     }
 
-const std::vector<std::pair<std::string, int>>& DeterministicLocalParser::monthMap() {
+const std::vector<std::pair<std::string, int>>& ParserSteps::monthMap() {
     static const std::vector<std::pair<std::string, int>> table{
         {"jan", 1},  {"januari", 1},   {"feb", 2},       {"februari", 2}, {"mar", 3},       {"maret", 3},
         {"apr", 4},  {"april", 4},     {"mei", 5},       {"may", 5},      {"jun", 6},       {"juni", 6},
@@ -29,14 +29,14 @@ const std::vector<std::pair<std::string, int>>& DeterministicLocalParser::monthM
     return table;
 }
 
-std::optional<int> DeterministicLocalParser::monthNumber(std::string_view word) {
+std::optional<int> ParserSteps::monthNumber(std::string_view word) {
     for (const auto& [key, month] : monthMap()) {
         if (key == word) return month;
     }
     return std::nullopt;
 }
 
-const std::vector<std::pair<std::string, int>>& DeterministicLocalParser::weekdayOrder() {
+const std::vector<std::pair<std::string, int>>& ParserSteps::weekdayOrder() {
     static const std::vector<std::pair<std::string, int>> table{
         {"senin", 0},     {"selasa", 1},   {"rabu", 2},   {"kamis", 3},    {"jumat", 4},
         {"jum'at", 4},    {"sabtu", 5},    {"minggu", 6}, {"monday", 0},   {"tuesday", 1},
@@ -45,7 +45,7 @@ const std::vector<std::pair<std::string, int>>& DeterministicLocalParser::weekda
     return table;
 }
 
-const std::vector<std::string>& DeterministicLocalParser::actionVerbs() {
+const std::vector<std::string>& ParserSteps::actionVerbs() {
     static const std::vector<std::string> table{
         "kirim",     "kirimkan",    "cek",         "periksa",  "buat",    "bikin",      "hubungi",  "kontak",
         "follow up", "followup",    "bayar",       "transfer", "review",  "fix",        "perbaiki", "deploy",
@@ -57,12 +57,12 @@ const std::vector<std::string>& DeterministicLocalParser::actionVerbs() {
     return table;
 }
 
-const std::vector<std::string>& DeterministicLocalParser::waitingTokens() {
+const std::vector<std::string>& ParserSteps::waitingTokens() {
     static const std::vector<std::string> table{"waiting", "tunggu", "menunggu"};
     return table;
 }
 
-const std::vector<std::string>& DeterministicLocalParser::doneTokens() {
+const std::vector<std::string>& ParserSteps::doneTokens() {
     static const std::vector<std::string> table{"done", "selesai"};
     return table;
 }
@@ -84,7 +84,7 @@ QUILLET_FIXED_PATTERN(multiSpaceRegex, uR"re(\s{2,})re")
 QUILLET_FIXED_PATTERN(unwrapQuotesRegex, uR"re("([^"]+)")re")
 QUILLET_FIXED_PATTERN(trailingPrepRegex, uR"re((?i)\s+(?:ke|dari|sama|dengan)$)re")
 
-const icu::RegexPattern& DeterministicLocalParser::dayMonthRegex() {
+const icu::RegexPattern& ParserSteps::dayMonthRegex() {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {
         std::vector<std::string> words;
         for (const auto& entry : monthMap())
@@ -101,8 +101,7 @@ const icu::RegexPattern& DeterministicLocalParser::dayMonthRegex() {
     return *pattern;
 }
 
-std::optional<Utf16Range> DeterministicLocalParser::wordBoundarySearch(std::string_view word,
-                                                                       std::string_view text) {
+std::optional<Utf16Range> ParserSteps::wordBoundarySearch(std::string_view word, std::string_view text) {
     const ParserSearchText searchText(text::toUtf16(text));
     return searchText.findWord(word);
 }

@@ -14,7 +14,7 @@
 
 #include <unicode/unistr.h>
 
-#include "quillet/deterministic_local_parser.h"
+#include "utf16_range.h"
 
 namespace quillet {
 

@@ -1,5 +1,7 @@
 #include "quillet/repository.h"
 
+#include <nlohmann/json.hpp>
+
 #include "quillet/ids.h"
 
 namespace quillet {

@@ -1,6 +1,6 @@
 #include "quillet/repository.h"
 
-#include "quillet/json_values.h"
+#include "json_values.h"
 #include "quillet/records.h"
 
 #include <algorithm>

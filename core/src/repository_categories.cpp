@@ -1,4 +1,7 @@
 #include "quillet/repository.h"
+
+#include <nlohmann/json.hpp>
+
 #include "quillet/text.h"
 
 namespace quillet {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "icu_regex.h"
 #include "icu_string.h"
 #include "quillet/doff_palette.h"

@@ -1,5 +1,7 @@
 #include "quillet/repository.h"
 
+#include <nlohmann/json.hpp>
+
 #include "quillet/canvas_formatter.h"
 #include "quillet/person.h"
 #include "quillet/text.h"

@@ -1,6 +1,7 @@
 #include "quillet/repository.h"
 
-#include "quillet/json_values.h"
+#include "json_values.h"
+#include "quillet/outbox_entry.h"
 #include "quillet/records.h"
 
 namespace quillet {

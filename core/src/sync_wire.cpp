@@ -5,7 +5,7 @@
 
 #include <openssl/evp.h>
 
-#include "quillet/json_values.h"
+#include "json_values.h"
 
 namespace quillet::wire {
 

@@ -1,6 +1,7 @@
 #include "quillet/clock.h"
 
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
 TEST(Clock, FixedClockKeepsTimeAndZone) {
     auto clock = quillet::Clock::fixed(1735689600.0, "Asia/Jakarta");

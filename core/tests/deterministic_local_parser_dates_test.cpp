@@ -1,4 +1,4 @@
-#include "quillet/deterministic_local_parser.h"
+#include "parser_steps.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "quillet/text.h"
 
 using namespace quillet;
-using Parser = DeterministicLocalParser;
+using Parser = ParserSteps;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <thread>
 
+#include "parser_steps.h"
+
 using namespace quillet;
 
 namespace {
@@ -228,7 +230,7 @@ TEST(DeterministicLocalParser, UnusableTodayFallsBackToTheDevicesDay) {
 }
 
 TEST(DeterministicLocalParser, HelpersOfTheTitle) {
-    using P = DeterministicLocalParser;
+    using P = ParserSteps;
     EXPECT_EQ(P::removeSpans(u"abcdef", {}), u"abcdef");
     EXPECT_EQ(P::removeSpans(u"abcdef", {{4, 5}, {1, 2}, {1, 3}, {3, 4}}), u"af");
     EXPECT_EQ(P::removeSpans(u"abcdef", {{5, 99}}), u"abcde");

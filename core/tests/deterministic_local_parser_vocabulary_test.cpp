@@ -1,11 +1,11 @@
-#include "quillet/deterministic_local_parser.h"
+#include "parser_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace quillet;
-using Parser = DeterministicLocalParser;
+using Parser = ParserSteps;
 
 namespace {
 

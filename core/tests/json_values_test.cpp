@@ -1,4 +1,4 @@
-#include "quillet/json_values.h"
+#include "json_values.h"
 
 #include <gtest/gtest.h>
 

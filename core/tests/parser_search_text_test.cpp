@@ -7,7 +7,7 @@
 
 #include <unicode/regex.h>
 
-#include "quillet/deterministic_local_parser.h"
+#include "parser_steps.h"
 #include "quillet/text.h"
 
 using namespace quillet;
@@ -192,13 +192,13 @@ TEST(ParserSearchText, PrechecksNeverHideAMatch) {
         const auto input = icu::UnicodeString::fromUTF8(text);
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> dayMonth(
-            DeterministicLocalParser::dayMonthRegex().matcher(input, status));
+            ParserSteps::dayMonthRegex().matcher(input, status));
         if (dayMonth->find()) {
             ++dayMonths;
             ASSERT_TRUE(prepared.hasDigitSpaceThen(monthHeads)) << text;
         }
         std::unique_ptr<icu::RegexMatcher> natural(
-            DeterministicLocalParser::naturalPersonRegex().matcher(input, status));
+            ParserSteps::naturalPersonRegex().matcher(input, status));
         if (natural->find()) {
             ++prepositions;
             const bool any =

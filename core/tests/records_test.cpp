@@ -1,6 +1,7 @@
 #include "quillet/records.h"
 
 #include "quillet/clock.h"
+#include "quillet/outbox_entry.h"
 
 #include <functional>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "support/repository_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 

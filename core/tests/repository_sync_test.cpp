@@ -1,8 +1,10 @@
+#include "quillet/outbox_entry.h"
 #include "quillet/records.h"
 #include "quillet/repository.h"
 #include "support/repository_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 

@@ -7,7 +7,12 @@
 #include <memory>
 #include <string>
 
-#include <unicode/timezone.h>
+// A declaration is enough here; code that calls the zone's members includes <unicode/timezone.h>.
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 
 namespace quillet {
 

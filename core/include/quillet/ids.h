@@ -12,7 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include <unicode/timezone.h>
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 
 #include "quillet/clock.h"
 

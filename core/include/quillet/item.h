@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <unicode/timezone.h>
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class TimeZone;
+U_NAMESPACE_END
 
 #include "quillet/attachment.h"
 #include "quillet/enums.h"

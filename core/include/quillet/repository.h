@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "quillet/clock.h"
 #include "quillet/database.h"
@@ -26,6 +26,8 @@
 #include "quillet/repository_error.h"
 
 namespace quillet {
+
+struct OutboxEntry;
 
 class QuilletRepository {
 public:
