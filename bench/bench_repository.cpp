@@ -245,6 +245,61 @@ void BM_QueryItemsAll(benchmark::State& state) {
 }
 BENCHMARK(BM_QueryItemsAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The floor of the all-items list: the same rows read with raw SQLite on a second connection
+// (items in list order with their category, then the goal, people and subtask link rows), each
+// cell copied into a string; no mapping, no links placed.
+void BM_QueryItemsAllRawSqliteFloor(benchmark::State& state) {
+    Store& store = filledStore(static_cast<std::size_t>(state.range(0)));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(store.db().path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
+        throw std::runtime_error("open failed");
+    sqlite3_exec(db, "PRAGMA cache_size = -32768;", nullptr, nullptr, nullptr);
+    const std::array<const char*, 6> statements{
+        R"SQL(SELECT i.*, c.name AS category_name FROM items i
+LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
+WHERE i.deleted_at IS NULL AND i.status != 'archived' AND i.status != 'done'
+ORDER BY CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC, i.is_pinned DESC,
+    CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC, i.created_at DESC)SQL",
+        "SELECT id, title, palette_idx, color_hex FROM goals WHERE deleted_at IS NULL",
+        "SELECT item_id, goal_id FROM item_goals WHERE deleted_at IS NULL",
+        "SELECT item_id, person_id, role FROM item_people WHERE deleted_at IS NULL ORDER BY rowid",
+        "SELECT id, name, phone, org FROM people WHERE deleted_at IS NULL",
+        "SELECT item_id, id, title, is_done, sort_order FROM subtasks WHERE deleted_at IS NULL "
+        "ORDER BY sort_order ASC, id ASC"};
+    std::vector<sqlite3_stmt*> prepared;
+    for (const char* sql : statements) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+        prepared.push_back(statement);
+    }
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t s = 0; s < prepared.size(); ++s) {
+            sqlite3_stmt* statement = prepared[s];
+            const int columns = sqlite3_column_count(statement);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                std::vector<std::string> row;
+                row.reserve(static_cast<std::size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    row.emplace_back(text ? text : "");
+                }
+                rows.push_back(std::move(row));
+            }
+            sqlite3_reset(statement);
+            if (s == 0) listed = rows.size();
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    for (sqlite3_stmt* statement : prepared)
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    state.counters["listed"] = static_cast<double>(listed);
+}
+BENCHMARK(BM_QueryItemsAllRawSqliteFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The drawer's search for an everyday word and a rarer one, done items shown.
 void BM_Search(benchmark::State& state) {
     Store& store = filledStore(static_cast<std::size_t>(state.range(0)));

@@ -50,28 +50,33 @@ ItemPriority priorityFromText(std::string_view priority) {
     return ItemPriority::normal;
 }
 
-// The item's own columns; its links come later.
-Item itemFromRow(const SQLStepRow& row, const ItemColumns& c) {
+// The columns that decide which list an item belongs on.
+Item itemHeadFromRow(const SQLStepRow& row, const ItemColumns& c) {
     std::string scratch;
     Item item;
-    item.id = row.stringOrEmpty(c.id);
     item.kind = kindFromText(row.textView(c.kind, scratch));
+    item.status = statusFromText(row.textView(c.status, scratch));
+    item.targetDate = row.string(c.targetDate);
+    item.isPinned = row.bool_(c.isPinned);
+    item.completedAt = row.string(c.completedAt);
+    item.createdAt = row.stringOrEmpty(c.createdAt);
+    item.updatedAt = row.stringOrEmpty(c.updatedAt);
+    return item;
+}
+
+// The rest of the item's own columns; its links come later.
+void completeFromRow(Item& item, const SQLStepRow& row, const ItemColumns& c) {
+    std::string scratch;
+    item.id = row.stringOrEmpty(c.id);
     item.title = row.stringOrEmpty(c.title);
     item.rawText = row.stringOrEmpty(c.rawText);
     item.bodyMd = row.stringOrEmpty(c.bodyMd);
-    item.status = statusFromText(row.textView(c.status, scratch));
     item.priority = priorityFromText(row.textView(c.priority, scratch));
-    item.targetDate = row.string(c.targetDate);
     item.targetTime = row.string(c.targetTime);
     item.categoryId = row.string(c.categoryId);
     item.categoryName = row.string(c.categoryName);
-    item.isPinned = row.bool_(c.isPinned);
-    item.completedAt = row.string(c.completedAt);
     item.workspaceRel = row.stringOrEmpty(c.workspaceRel);
-    item.createdAt = row.stringOrEmpty(c.createdAt);
-    item.updatedAt = row.stringOrEmpty(c.updatedAt);
     item.serverSeq = row.int_(c.serverSeq).value_or(0);
-    return item;
 }
 
 std::string placeholders(std::size_t count) {
@@ -146,12 +151,16 @@ WHERE i.id = ? AND i.deleted_at IS NULL)sql",
     return std::move(items.front());
 }
 
-std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std::vector<SQLValue>& params) {
+std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std::vector<SQLValue>& params,
+                                               const std::function<bool(const Item&)>& keep) {
     std::vector<Item> items;
     std::optional<ItemColumns> columns;
     db_->forEachRow(sql, params, [&](const SQLStepRow& row) {
         if (!columns) columns.emplace(row);
-        items.push_back(itemFromRow(row, *columns));
+        Item item = itemHeadFromRow(row, *columns);
+        if (keep && !keep(item)) return;
+        completeFromRow(item, row, *columns);
+        items.push_back(std::move(item));
     });
     return items;
 }

@@ -216,13 +216,13 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
         i.created_at DESC)SQL";
 
-    std::vector<Item> items = readItems(sql, params);
+    std::function<bool(const Item&)> keep;
     if (!goalId && !searching && pillFilter == PillFilter::today) {
-        // The test reads only the item's own columns, so it runs before the links are read and
-        // only the kept items get them; the order of the items is kept.
-        const std::shared_ptr<const icu::TimeZone> zone = timeZone();
-        std::erase_if(items, [&](const Item& item) { return !belongsToDay(item, today, *zone); });
+        // The day test reads only the columns that place an item, so it runs as the rows are
+        // read: only the kept items are read whole and get their links.
+        keep = [&today, zone = timeZone()](const Item& item) { return belongsToDay(item, today, *zone); };
     }
+    std::vector<Item> items = readItems(sql, params, keep);
     hydrateLinks(items);
     return items;
 }

@@ -10,6 +10,7 @@
 // enqueueOutbox row, so a change never commits without its outbox entry.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -231,8 +232,10 @@ private:
     // ---- Items (private) ----
 
     // The items of a statement over `items i` selecting `i.*` and `c.name AS category_name`, in
-    // row order, with their own columns only.
-    std::vector<Item> readItems(const std::string& sql, const std::vector<SQLValue>& params);
+    // row order, with their own columns only. `keep`, when given, sees each item with only the
+    // columns that place it on a list (kind, status, dates, stamps, pin) and drops it early.
+    std::vector<Item> readItems(const std::string& sql, const std::vector<SQLValue>& params,
+                                const std::function<bool(const Item&)>& keep = {});
     // Completes items with their links and the places and web links of their texts, with one
     // statement per kind of link. `written`: the subtasks of the one item createItem has just
     // written; such an item has no attachments yet, so neither list is read back.
