@@ -98,20 +98,27 @@ std::optional<TodayCandidates> todayCandidates(const std::string& today, bool sh
     const std::string beyondAscii = "\xC2\x80";
 
     TodayCandidates candidates;
+    // Each part names its index: with statistics the planner would otherwise scan the whole
+    // table for the short ranges of blank-led stamps.
     candidates.condition = R"SQL(i.rowid IN (
-        SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at < '0'
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND created_at >= ?
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND target_date = ?
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND is_pinned != 0)SQL";
+        SELECT rowid FROM items INDEXED BY ix_items_created_at
+            WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_created_at
+            WHERE deleted_at IS NULL AND created_at < '0'
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_created_at
+            WHERE deleted_at IS NULL AND created_at >= ?
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_target_date
+            WHERE deleted_at IS NULL AND target_date = ?
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_pinned
+            WHERE deleted_at IS NULL AND is_pinned != 0)SQL";
     candidates.params = {from, until, beyondAscii, today};
     if (showDone) {
         candidates.condition += R"SQL(
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_done_day WHERE deleted_at IS NULL AND status = 'done'
             AND COALESCE(completed_at, updated_at) >= ? AND COALESCE(completed_at, updated_at) < ?
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_done_day WHERE deleted_at IS NULL AND status = 'done'
             AND COALESCE(completed_at, updated_at) < '0'
-        UNION ALL SELECT rowid FROM items WHERE deleted_at IS NULL AND status = 'done'
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_done_day WHERE deleted_at IS NULL AND status = 'done'
             AND COALESCE(completed_at, updated_at) >= ?)SQL";
         candidates.params.insert(candidates.params.end(), {from, until, beyondAscii});
     }
