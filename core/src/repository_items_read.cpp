@@ -177,41 +177,52 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
         });
     };
 
-    // Goals are few: read once, then placed on each item in the goal list's own order.
-    struct RankedGoal {
-        GoalSummary summary;
-        std::size_t rank = 0;
+    // Goals: the link rows first, then the goals they name in one read, placed on each item in
+    // the goal list's own order.
+    struct GoalLinkRow {
+        std::size_t position;
+        std::string goalId;
     };
-    std::unordered_map<std::string, RankedGoal, ViewHash, std::equal_to<>> liveGoals;
-    db_->forEachRow(R"sql(SELECT id, title, palette_idx, color_hex FROM goals
-WHERE deleted_at IS NULL
-ORDER BY sort_order ASC, created_at ASC, id ASC)sql",
-                    {}, [&](const SQLStepRow& row) {
-                        RankedGoal goal;
-                        goal.summary.id = row.stringOrEmpty(0);
-                        goal.summary.title = row.stringOrEmpty(1);
-                        goal.summary.paletteIdx = row.int_(2).value_or(0);
-                        goal.summary.colorHex = row.stringOrEmpty(3);
-                        goal.rank = liveGoals.size();
-                        liveGoals.emplace(goal.summary.id, std::move(goal));
-                    });
-    if (!liveGoals.empty()) {
-        std::vector<std::vector<const RankedGoal*>> linked(items.size());
-        const LinkFilter goalFilter = linkFilter(items, "item_id");
-        std::string goalScratch;
-        db_->forEachRow(R"sql(SELECT item_id, goal_id FROM item_goals
+    std::vector<GoalLinkRow> goalLinks;
+    const LinkFilter goalFilter = linkFilter(items, "item_id");
+    db_->forEachRow(R"sql(SELECT item_id, goal_id FROM item_goals
 WHERE deleted_at IS NULL)sql" + goalFilter.condition,
-                        goalFilter.params, [&](const SQLStepRow& row) {
-                            const std::size_t* position = index.find(row.textView(0, scratch));
-                            if (!position) return;
-                            const auto goal = liveGoals.find(row.textView(1, goalScratch));
-                            if (goal != liveGoals.end()) linked[*position].push_back(&goal->second);
+                    goalFilter.params, [&](const SQLStepRow& row) {
+                        if (const std::size_t* position = index.find(row.textView(0, scratch)))
+                            goalLinks.push_back({*position, row.stringOrEmpty(1)});
+                    });
+    if (!goalLinks.empty()) {
+        struct RankedGoal {
+            GoalSummary summary;
+            std::size_t rank = 0;
+        };
+        std::unordered_map<std::string, RankedGoal, ViewHash, std::equal_to<>> liveGoals;
+        std::string goalSql = "SELECT id, title, palette_idx, color_hex FROM goals WHERE deleted_at IS NULL";
+        std::vector<SQLValue> goalIds;
+        if (items.size() < wholeTableFrom) {
+            for (const GoalLinkRow& link : goalLinks)
+                goalIds.emplace_back(link.goalId);
+            goalSql += " AND id IN (" + placeholders(goalIds.size()) + ")";
+        }
+        db_->forEachRow(goalSql + " ORDER BY sort_order ASC, created_at ASC, id ASC", goalIds,
+                        [&](const SQLStepRow& row) {
+                            RankedGoal goal;
+                            goal.summary.id = row.stringOrEmpty(0);
+                            goal.summary.title = row.stringOrEmpty(1);
+                            goal.summary.paletteIdx = row.int_(2).value_or(0);
+                            goal.summary.colorHex = row.stringOrEmpty(3);
+                            goal.rank = liveGoals.size();
+                            liveGoals.emplace(goal.summary.id, std::move(goal));
                         });
+        std::vector<std::vector<const RankedGoal*>> linked(items.size());
+        for (const GoalLinkRow& link : goalLinks)
+            if (const auto goal = liveGoals.find(link.goalId); goal != liveGoals.end())
+                linked[link.position].push_back(&goal->second);
         for (std::size_t i = 0; i < items.size(); ++i) {
             auto& goals = linked[i];
             if (goals.empty()) continue;
-            std::sort(goals.begin(), goals.end(),
-                      [](const RankedGoal* a, const RankedGoal* b) { return a->rank < b->rank; });
+            std::stable_sort(goals.begin(), goals.end(),
+                             [](const RankedGoal* a, const RankedGoal* b) { return a->rank < b->rank; });
             items[i].goals.reserve(goals.size());
             for (const RankedGoal* goal : goals)
                 items[i].goals.push_back(goal->summary);
