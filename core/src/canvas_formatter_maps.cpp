@@ -259,7 +259,8 @@ std::vector<ItemLocation> QuilletCanvasFormatter::extractLocations(const std::ve
     std::vector<ItemLocation> result;
     std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
     for (const auto& t : texts) {
-        if (t.empty()) continue;
+        // Every token begins "[["; most texts have none.
+        if (t.find("[[") == std::string::npos) continue;
         std::string repaired;
         CanvasTokenReader reader(CanvasTokenReader::validText(t, repaired), CanvasTokenReader::locations);
         CanvasTokenReader::Match match;
@@ -280,9 +281,10 @@ std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<s
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     for (const auto& t : texts) {
-        if (t.empty()) continue;
+        // Every link holds "://"; most texts have none and need no regex run. Only a token
+        // ("[[…") can be cut out from between its characters.
+        if (t.find("://") == std::string::npos && t.find("[[") == std::string::npos) continue;
         const std::string stripped = stripLocTokens(t);
-        // Every link holds "://"; most texts have none and need no regex run.
         if (stripped.find("://") == std::string::npos) continue;
         Matcher m(urlRegex(), fromUtf8(stripped));
         while (m.find()) {

@@ -81,7 +81,8 @@ QuilletCanvasFormatter::extractPersonTokens(const std::vector<std::string>& text
     std::vector<PersonTokenRef> result;
     std::unordered_set<std::string, text::CanonicalHash, text::CanonicalEqual> seen;
     for (const auto& t : texts) {
-        if (t.empty()) continue;
+        // Every token begins "[["; most texts have none.
+        if (t.find("[[") == std::string::npos) continue;
         std::string repaired;
         CanvasTokenReader reader(CanvasTokenReader::validText(t, repaired), CanvasTokenReader::people);
         CanvasTokenReader::Match match;
