@@ -1,7 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -312,9 +311,8 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
         if (minutes == 0) return text + "Z";
         char sign = minutes < 0 ? '-' : '+';
         const int magnitude = std::abs(minutes);
-        char buffer[8];
-        std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", sign, magnitude / 60, magnitude % 60);
-        return text + buffer;
+        const auto twoDigits = [](int value) { return std::string{char('0' + value / 10), char('0' + value % 10)}; };
+        return text + sign + twoDigits(magnitude / 60) + ":" + twoDigits(magnitude % 60);
     };
     const std::vector<std::function<std::string(Instant)>> forms{
         [](Instant t) { return QuilletIDs::utcNowISO(t); },
