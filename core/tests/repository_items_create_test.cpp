@@ -237,6 +237,44 @@ TEST_F(RepositoryCreateItem, ATombstonedGoalIsStillLinked) {
     EXPECT_TRUE(item.goals.empty()); // hydration shows live goals only
 }
 
+// The item createItem returns is built from what it wrote; it must equal reading the item back,
+// whatever the database itself decided (defaults, live category, the linked rows' own fields).
+TEST_F(RepositoryCreateItem, ReturnedItemIsTheItemReadBack) {
+    insertGoal("g1", "Kantor", 2);
+    insertGoal("g2", "Rumah", 1);
+    insertGoal("g-gone", "Lama");
+    tombstone("goals", "g-gone");
+    insertPerson("p-budi", "Budi Santoso", R"(["budi santoso","budi"])");
+    struct Case {
+        std::string title, rawText, bodyMd;
+        ItemKind kind;
+        ItemStatus status;
+        std::optional<std::string> date, time, category;
+        std::vector<std::string> goals, people, subtasks;
+        bool pinned;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"Rapat", "", "", ItemKind::task, ItemStatus::todo, std::nullopt, std::nullopt, std::nullopt,
+              {}, {}, {}, false},
+             {" Telpon budi ", "telpon @budi besok jam 3 sore", "Bawa [[Budi Santoso]] ke https://a.example",
+              ItemKind::task, ItemStatus::waiting, "2026-01-02", "15:00", "Errands",
+              {"g1", "g-gone", "g2"}, {"budi", "Orang Baru", "Budi Santoso"}, {"a", " ", "b"}, true},
+             {"Selesai", "", "", ItemKind::task, ItemStatus::done, std::nullopt, std::nullopt, " dev ",
+              {"g2"}, {"Ana"}, {}, false},
+             {std::string("Catatan\0tail", 12), "", "", ItemKind::note, ItemStatus::todo, std::nullopt,
+              std::nullopt, "  ", {}, {"ana"}, {}, false},
+             {"bad \xC3 utf", "", "body \xFF", ItemKind::note, ItemStatus::archived, "2026-01-01",
+              std::nullopt, std::nullopt, {}, {}, {}, false},
+         }) {
+        const Item created = repo.createItem(c.title, c.rawText, c.kind, c.status, ItemPriority::urgent,
+                                             c.bodyMd, c.date, c.time, c.goals, c.people, c.category,
+                                             c.subtasks, c.pinned);
+        const auto read = repo.getItem(created.id);
+        ASSERT_TRUE(read) << c.title;
+        EXPECT_EQ(created, *read) << c.title;
+    }
+}
+
 // A process killed in the middle of a capture loop leaves only whole captures behind.
 TEST(RepositoryCreateItemCrash, KilledWriterLeavesWholeItemsAndTheirOutbox) {
     const auto folder = std::filesystem::temp_directory_path() /
