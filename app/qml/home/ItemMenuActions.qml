@@ -6,21 +6,13 @@ import "../kit"
 // The item menu of every row, opened by the more button, a right click or a long press. Two
 // sections: a header ("Task · Waiting") and the item's entries, then Archive and Delete. Which
 // entries show and their titles come from the row (C++); a choice goes out as entryChosen(key).
-Menu {
+QuilletMenu {
     id: menu
 
     property string itemId
     property string header
-    // [{key, title, symbol}] of the first section.
-    property var entries: []
 
     signal entryChosen(string itemId, string key)
-
-    function entry(key) {
-        for (let i = 0; i < entries.length; ++i)
-            if (entries[i].key === key) return entries[i]
-        return null
-    }
 
     // Shows the menu for one row: at `anchor` when given, else at the pointer.
     function openFor(row, anchor) {
@@ -42,26 +34,9 @@ Menu {
         onTriggered: menu.entryChosen(menu.itemId, key)
     }
 
-    background: Rectangle {
-        implicitWidth: 220
-        radius: 10
-        color: Theme.qlSurface
-        border.width: 1
-        border.color: Theme.qlBorderCircle
-    }
-
-    MenuItem {
-        id: headerEntry
+    MenuHeaderLabel {
         objectName: "menuHeader"
-        enabled: false
         text: menu.header
-        contentItem: Text {
-            text: headerEntry.text
-            color: Theme.qlInkMuted
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            verticalAlignment: Text.AlignVCenter
-        }
     }
     Entry { key: "toggleDone" }
     Entry { key: "toggleWaiting" }

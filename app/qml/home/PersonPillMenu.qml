@@ -5,20 +5,12 @@ import "../kit"
 
 // The person pill's menu: "WhatsApp", "Call" and "Copy Number" when the person has a number,
 // then "Edit" (or "Add Number" without one). The entries come from C++ as the menu opens.
-Menu {
+QuilletMenu {
     id: menu
 
     property string itemId
-    // [{key, title, symbol}]
-    property var entries: []
 
     signal entryChosen(string itemId, string key)
-
-    function entry(key) {
-        for (let i = 0; i < entries.length; ++i)
-            if (entries[i].key === key) return entries[i]
-        return null
-    }
 
     // menuSpec: {name, phone, entries} of the item's first person.
     function openFor(id, menuSpec, anchor) {
@@ -37,14 +29,6 @@ Menu {
         title: spec ? spec.title : ""
         symbol: spec ? spec.symbol : "circle"
         onTriggered: menu.entryChosen(menu.itemId, key)
-    }
-
-    background: Rectangle {
-        implicitWidth: 220
-        radius: 10
-        color: Theme.qlSurface
-        border.width: 1
-        border.color: Theme.qlBorderCircle
     }
 
     Entry { key: "whatsApp" }

@@ -78,7 +78,7 @@ RowLayout {
             }
         }
 
-        Menu {
+        QuilletMenu {
             id: goalMenu
             objectName: "goalMenu"
             y: goalMenuButton.height
@@ -144,16 +144,15 @@ RowLayout {
         }
         onClicked: profileMenu.open()
 
-        Menu {
+        QuilletMenu {
             id: profileMenu
             objectName: "profileMenu"
             y: profileButton.height
             x: profileButton.width - width
 
-            MenuItem {
+            MenuHeaderLabel {
                 objectName: "profileMenuHeader"
                 text: bar.home.profileHeader
-                enabled: false
             }
             MenuLabel {
                 objectName: "profileMenuDone"

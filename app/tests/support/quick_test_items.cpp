@@ -1,5 +1,6 @@
 #include "support/quick_test_items.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QTest>
 
@@ -19,6 +20,8 @@ QQuickItem* findQuickItem(QQuickWindow* window, const QString& name) {
 
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button) {
     const QPoint point = item->mapToScene(offset).toPoint();
+    // The pointer goes where the click lands, so a menu opened at the pointer shows there.
+    QCursor::setPos(item->window()->mapToGlobal(point));
     QTest::mouseClick(item->window(), button, {}, point);
 }
 

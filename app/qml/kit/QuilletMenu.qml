@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// A menu on the app's dark surface, so every menu looks alike whatever the style's palette.
+// Menus whose entries come from C++ keep them in `entries` ([{key, title, symbol}]).
+Menu {
+    id: menu
+
+    property var entries: []
+
+    function entry(key) {
+        for (let i = 0; i < entries.length; ++i)
+            if (entries[i].key === key) return entries[i]
+        return null
+    }
+
+    background: Rectangle {
+        implicitWidth: 220
+        radius: 10
+        color: Theme.qlSurface
+        border.width: 1
+        border.color: Theme.qlBorderCircle
+    }
+}
