@@ -1,6 +1,7 @@
 // The file's layout, the migrations of files made by earlier versions, and the first-run seed.
 
 #include <set>
+#include <string>
 
 #include "quillet/database.h"
 #include "quillet/ids.h"
@@ -218,40 +219,45 @@ const std::vector<TableMigrations>& migrations() {
 // by reading every person. A text with any non-ASCII letter is keyed '' (always a candidate): SQL
 // folds ASCII letters only, and the repository's own comparison decides among the candidates.
 // Triggers keep the keys whoever writes the people, pulled records included.
-constexpr const char* personKeysScript = R"SQL(
+constexpr const char* personKeysTableScript = R"SQL(
 CREATE TABLE IF NOT EXISTS person_keys (
     person_id TEXT NOT NULL,
     key TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS ix_person_keys_key ON person_keys(key);
 CREATE INDEX IF NOT EXISTS ix_person_keys_person ON person_keys(person_id);
+)SQL";
 
+// The keys of the NEW row and the trigger's end, shared by the insert and the update trigger.
+constexpr const char* personKeysOfNew = R"SQL(
+    INSERT INTO person_keys (person_id, key)
+    SELECT NEW.id, CASE WHEN length(CAST(NEW.name AS BLOB)) = length(NEW.name) THEN lower(NEW.name) ELSE '' END
+    WHERE NEW.deleted_at IS NULL
+    UNION ALL
+    SELECT NEW.id, CASE WHEN type = 'text' AND length(CAST(value AS BLOB)) = length(value) THEN lower(value) ELSE '' END
+    FROM json_each(CASE WHEN json_valid(NEW.aliases_json) THEN NEW.aliases_json ELSE '[""]' END)
+    WHERE NEW.deleted_at IS NULL;
+END;
+)SQL";
+
+// Only the columns the keys come from, so that sync's server_seq stamps leave the keys alone.
+std::string personKeysUpdateTrigger() {
+    return std::string(R"SQL(
+CREATE TRIGGER IF NOT EXISTS trg_people_keys_au AFTER UPDATE OF id, name, aliases_json, deleted_at ON people BEGIN
+    DELETE FROM person_keys WHERE person_id = OLD.id;)SQL") +
+           personKeysOfNew;
+}
+
+std::string personKeysScript() {
+    return std::string(personKeysTableScript) + R"SQL(
 CREATE TRIGGER IF NOT EXISTS trg_people_keys_ai AFTER INSERT ON people BEGIN
-    DELETE FROM person_keys WHERE person_id = NEW.id;
-    INSERT INTO person_keys (person_id, key)
-    SELECT NEW.id, CASE WHEN length(CAST(NEW.name AS BLOB)) = length(NEW.name) THEN lower(NEW.name) ELSE '' END
-    WHERE NEW.deleted_at IS NULL
-    UNION ALL
-    SELECT NEW.id, CASE WHEN type = 'text' AND length(CAST(value AS BLOB)) = length(value) THEN lower(value) ELSE '' END
-    FROM json_each(CASE WHEN json_valid(NEW.aliases_json) THEN NEW.aliases_json ELSE '[""]' END)
-    WHERE NEW.deleted_at IS NULL;
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_people_keys_au AFTER UPDATE ON people BEGIN
-    DELETE FROM person_keys WHERE person_id = OLD.id;
-    INSERT INTO person_keys (person_id, key)
-    SELECT NEW.id, CASE WHEN length(CAST(NEW.name AS BLOB)) = length(NEW.name) THEN lower(NEW.name) ELSE '' END
-    WHERE NEW.deleted_at IS NULL
-    UNION ALL
-    SELECT NEW.id, CASE WHEN type = 'text' AND length(CAST(value AS BLOB)) = length(value) THEN lower(value) ELSE '' END
-    FROM json_each(CASE WHEN json_valid(NEW.aliases_json) THEN NEW.aliases_json ELSE '[""]' END)
-    WHERE NEW.deleted_at IS NULL;
-END;
-
+    DELETE FROM person_keys WHERE person_id = NEW.id;)SQL" +
+           personKeysOfNew + personKeysUpdateTrigger() + R"SQL(
 CREATE TRIGGER IF NOT EXISTS trg_people_keys_ad AFTER DELETE ON people BEGIN
     DELETE FROM person_keys WHERE person_id = OLD.id;
 END;
 )SQL";
+}
 
 // Fills the keys of the people stored before the table existed: rewriting each row with its own
 // values runs the update trigger.
@@ -314,8 +320,18 @@ void QuilletDatabase::runMigrations() {
     };
     if (missing("table", "person_keys")) {
         inTransaction([this] {
-            execScript(personKeysScript);
+            execScript(personKeysScript());
             execute(personKeysFill);
+        });
+    }
+    // Files made before the update trigger named its columns: its body is unchanged, so the keys
+    // stay valid and only the trigger is replaced.
+    if (!query(
+             R"SQL(SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'trg_people_keys_au' AND instr(sql, 'UPDATE OF') = 0)SQL")
+             .empty()) {
+        inTransaction([this] {
+            execute(R"SQL(DROP TRIGGER trg_people_keys_au)SQL");
+            execScript(personKeysUpdateTrigger());
         });
     }
     bool indexesAdded = false;

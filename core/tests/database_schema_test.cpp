@@ -227,10 +227,52 @@ TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndListIndexes) {
     for (const auto& row : db.query("SELECT person_id, key FROM person_keys"))
         keys.insert(row.stringOrEmpty("person_id") + ":" + row.stringOrEmpty("key"));
     EXPECT_EQ(keys, (std::set<std::string>{"p:sari", "p:bu sari"}));
-    for (const char* index : {"ix_items_pinned", "ix_items_done_day", "ix_items_list_order", "ix_person_keys_key"})
+    for (const char* index :
+         {"ix_items_pinned", "ix_items_done_day", "ix_items_list_order", "ix_person_keys_key"})
         EXPECT_TRUE(
             db.queryOne("SELECT 1 AS x FROM sqlite_master WHERE type = 'index' AND name = ?", {index}))
             << index;
+}
+
+// A file whose update trigger still fired on every column, as made before it named its columns.
+TEST(DatabaseMigrations, PersonKeysAreRebuiltOnlyWhenTheirColumnsChange) {
+    TempDir dir;
+    const std::string oldPath = (dir / "old.db").string();
+    writeDatabaseFile(oldPath,
+                      "CREATE TABLE people (id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+                      "aliases_json TEXT NOT NULL DEFAULT '[]', note TEXT NOT NULL DEFAULT '', "
+                      "created_at TEXT NOT NULL, updated_at TEXT NOT NULL, deleted_at TEXT, "
+                      "server_seq INTEGER NOT NULL DEFAULT 0);"
+                      "CREATE TABLE person_keys (person_id TEXT NOT NULL, key TEXT NOT NULL);"
+                      "INSERT INTO people (id, name, created_at, updated_at) VALUES ('p', 'Sari', 't', 't'),"
+                      " ('q', 'Budi', 't', 't');"
+                      "INSERT INTO person_keys VALUES ('p', 'sari'), ('q', 'budi');"
+                      "CREATE TRIGGER trg_people_keys_au AFTER UPDATE ON people BEGIN "
+                      "DELETE FROM person_keys WHERE person_id = OLD.id; "
+                      "INSERT INTO person_keys (person_id, key) SELECT NEW.id, lower(NEW.name); END;");
+    for (const std::string& path : {std::string(":memory:"), oldPath}) {
+        SCOPED_TRACE(path);
+        QuilletDatabase db(path);
+        db.execute(
+            "INSERT OR IGNORE INTO people (id, name, created_at, updated_at) VALUES ('p', 'Sari', 't', 't'),"
+            " ('q', 'Budi', 't', 't')");
+        // A rebuilt key row gets a new rowid: another person's row stands after it.
+        const auto keyRows = [&db] {
+            std::vector<std::string> rows;
+            for (const auto& row :
+                 db.query("SELECT rowid AS r, key FROM person_keys WHERE person_id = 'p' ORDER BY rowid"))
+                rows.push_back(std::to_string(row.intOrZero("r")) + ":" + row.stringOrEmpty("key"));
+            return rows;
+        };
+        const auto before = keyRows();
+        ASSERT_THAT(before, ElementsAre(::testing::EndsWith(":sari")));
+
+        db.execute("UPDATE people SET server_seq = 7, note = 'n' WHERE id = 'p'");
+        EXPECT_EQ(keyRows(), before);
+
+        db.execute("UPDATE people SET name = 'Sri' WHERE id = 'p'");
+        EXPECT_THAT(keyRows(), ElementsAre(::testing::EndsWith(":sri")));
+    }
 }
 
 class DatabaseSchemaRules : public ::testing::Test {
