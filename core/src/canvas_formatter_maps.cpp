@@ -281,9 +281,9 @@ std::vector<std::string> QuilletCanvasFormatter::extractURLs(const std::vector<s
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     for (const auto& t : texts) {
-        // Every link holds "://"; most texts have none and need no regex run. Only a token
-        // ("[[…") can be cut out from between its characters.
-        if (t.find("://") == std::string::npos && t.find("[[") == std::string::npos) continue;
+        // Every link holds "://"; most texts have none and need no regex run. Cutting out tokens
+        // leaves a space, so it can remove a "://" but never make one.
+        if (t.find("://") == std::string::npos) continue;
         const std::string stripped = stripLocTokens(t);
         if (stripped.find("://") == std::string::npos) continue;
         Matcher m(urlRegex(), fromUtf8(stripped));

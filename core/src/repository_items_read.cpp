@@ -94,6 +94,11 @@ struct ViewHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// Whether the item's raw text or body holds `part`.
+bool textsHold(const Item& item, std::string_view part) {
+    return item.rawText.find(part) != std::string::npos || item.bodyMd.find(part) != std::string::npos;
+}
+
 // Where each item of a list sits, by id (views into the items, which must not move meanwhile).
 // A repeated id gets the lists of its first row.
 class ItemIndex {
@@ -124,14 +129,14 @@ constexpr std::size_t wholeTableFrom = 512;
 
 // The WHERE part choosing the link rows of the listed items, and its parameters.
 struct LinkFilter {
-    std::string condition; // " AND <column> IN (...)" or ""
+    std::string condition; // " AND item_id IN (...)" or ""
     std::vector<SQLValue> params;
 };
 
-LinkFilter linkFilter(const std::vector<Item>& items, const char* column) {
+LinkFilter linkFilter(const std::vector<Item>& items) {
     if (items.size() >= wholeTableFrom) return {};
     LinkFilter filter;
-    filter.condition = std::string(" AND ") + column + " IN (" + placeholders(items.size()) + ")";
+    filter.condition = " AND item_id IN (" + placeholders(items.size()) + ")";
     filter.params.reserve(items.size());
     for (const Item& item : items)
         filter.params.emplace_back(item.id);
@@ -168,12 +173,15 @@ std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std
 void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector<Subtask>* written) {
     if (items.empty()) return;
     const ItemIndex index(items);
+    const LinkFilter filter = linkFilter(items);
     std::string scratch;
-    // Calls `add` with the listed item a link row names, skipping rows of other items.
-    const auto forEachLink = [&](const std::string& sql, const std::vector<SQLValue>& params, auto&& add) {
-        db_->forEachRow(sql, params, [&](const SQLStepRow& row) {
-            if (const std::size_t* position = index.find(row.textView(0, scratch)))
-                add(items[*position], row);
+    // Reads the live link rows of the listed items, item id first, and calls `add` with the
+    // position of the item each names.
+    const auto forEachLink = [&](std::string_view select, std::string_view orderBy, auto&& add) {
+        const std::string sql =
+            std::string(select) + " WHERE deleted_at IS NULL" + filter.condition + std::string(orderBy);
+        db_->forEachRow(sql, filter.params, [&](const SQLStepRow& row) {
+            if (const std::size_t* position = index.find(row.textView(0, scratch))) add(*position, row);
         });
     };
 
@@ -184,13 +192,10 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
         std::string goalId;
     };
     std::vector<GoalLinkRow> goalLinks;
-    const LinkFilter goalFilter = linkFilter(items, "item_id");
-    db_->forEachRow(R"sql(SELECT item_id, goal_id FROM item_goals
-WHERE deleted_at IS NULL)sql" + goalFilter.condition,
-                    goalFilter.params, [&](const SQLStepRow& row) {
-                        if (const std::size_t* position = index.find(row.textView(0, scratch)))
-                            goalLinks.push_back({*position, row.stringOrEmpty(1)});
-                    });
+    forEachLink("SELECT item_id, goal_id FROM item_goals", "",
+                [&](std::size_t position, const SQLStepRow& row) {
+                    goalLinks.push_back({position, row.stringOrEmpty(1)});
+                });
     if (!goalLinks.empty()) {
         struct RankedGoal {
             GoalSummary summary;
@@ -200,8 +205,9 @@ WHERE deleted_at IS NULL)sql" + goalFilter.condition,
         std::string goalSql = "SELECT id, title, palette_idx, color_hex FROM goals WHERE deleted_at IS NULL";
         std::vector<SQLValue> goalIds;
         if (items.size() < wholeTableFrom) {
+            std::unordered_set<std::string_view> asked;
             for (const GoalLinkRow& link : goalLinks)
-                goalIds.emplace_back(link.goalId);
+                if (asked.insert(link.goalId).second) goalIds.emplace_back(link.goalId);
             goalSql += " AND id IN (" + placeholders(goalIds.size()) + ")";
         }
         db_->forEachRow(goalSql + " ORDER BY sort_order ASC, created_at ASC, id ASC", goalIds,
@@ -237,18 +243,15 @@ WHERE deleted_at IS NULL)sql" + goalFilter.condition,
         std::string role;
     };
     std::vector<PersonLinkRow> personLinks;
-    const LinkFilter peopleFilter = linkFilter(items, "item_id");
-    db_->forEachRow(R"sql(SELECT item_id, person_id, role FROM item_people
-WHERE deleted_at IS NULL)sql" + peopleFilter.condition +
-                        R"sql(
-ORDER BY rowid)sql",
-                    peopleFilter.params, [&](const SQLStepRow& row) {
-                        if (const std::size_t* position = index.find(row.textView(0, scratch)))
-                            personLinks.push_back({*position, row.stringOrEmpty(1), row.stringOrEmpty(2)});
-                    });
+    forEachLink("SELECT item_id, person_id, role FROM item_people", " ORDER BY rowid",
+                [&](std::size_t position, const SQLStepRow& row) {
+                    personLinks.push_back({position, row.stringOrEmpty(1), row.stringOrEmpty(2)});
+                });
     std::vector<std::vector<QuilletCanvasFormatter::PersonTokenRef>> tokens(items.size());
     for (std::size_t r = 0; r < items.size(); ++r)
-        tokens[r] = QuilletCanvasFormatter::extractPersonTokens({items[r].bodyMd});
+        // Every token begins "[["; checked here to spare most bodies a copy.
+        if (items[r].bodyMd.find("[[") != std::string::npos)
+            tokens[r] = QuilletCanvasFormatter::extractPersonTokens({items[r].bodyMd});
 
     struct LivePerson {
         std::string name;
@@ -265,11 +268,15 @@ ORDER BY rowid)sql",
         db_->forEachRow(personColumns, {}, readPerson);
     } else {
         std::vector<SQLValue> wanted;
+        std::unordered_set<std::string_view> asked;
+        const auto want = [&](const std::string& id) {
+            if (asked.insert(id).second) wanted.emplace_back(id);
+        };
         for (const PersonLinkRow& link : personLinks)
-            wanted.emplace_back(link.personId);
+            want(link.personId);
         for (const auto& itemTokens : tokens)
             for (const auto& token : itemTokens)
-                wanted.emplace_back(token.id);
+                want(token.id);
         if (!wanted.empty())
             db_->forEachRow(personColumns + " AND id IN (" + placeholders(wanted.size()) + ")", wanted,
                             readPerson);
@@ -308,28 +315,22 @@ ORDER BY rowid)sql",
     if (written) {
         items.front().subtasks = *written;
     } else {
-        const LinkFilter subtaskFilter = linkFilter(items, "item_id");
-        forEachLink(R"sql(SELECT item_id, id, title, is_done, sort_order
-FROM subtasks
-WHERE deleted_at IS NULL)sql" + subtaskFilter.condition +
-                        R"sql(
-ORDER BY sort_order ASC, id ASC)sql",
-                    subtaskFilter.params, [](Item& item, const SQLStepRow& row) {
+        forEachLink("SELECT item_id, id, title, is_done, sort_order FROM subtasks",
+                    " ORDER BY sort_order ASC, id ASC", [&](std::size_t position, const SQLStepRow& row) {
                         Subtask subtask;
                         subtask.id = row.stringOrEmpty(1);
                         subtask.itemId = row.stringOrEmpty(0);
                         subtask.title = row.stringOrEmpty(2);
                         subtask.isDone = row.bool_(3);
                         subtask.sortOrder = row.int_(4).value_or(0);
-                        item.subtasks.push_back(std::move(subtask));
+                        items[position].subtasks.push_back(std::move(subtask));
                     });
 
-        const LinkFilter attachmentFilter = linkFilter(items, "item_id");
         for (const SQLRow& row : db_->query(R"sql(SELECT * FROM attachments
-WHERE deleted_at IS NULL)sql" + attachmentFilter.condition +
+WHERE deleted_at IS NULL)sql" + filter.condition +
                                                 R"sql(
 ORDER BY created_at ASC, id ASC)sql",
-                                            attachmentFilter.params)) {
+                                            filter.params)) {
             if (const std::size_t* position = index.find(row.stringOrEmpty("item_id")))
                 items[*position].attachments.push_back(mapAttachment(row));
         }
@@ -341,9 +342,13 @@ ORDER BY created_at ASC, id ASC)sql",
         items[position].subtasks = items[first].subtasks;
         items[position].attachments = items[first].attachments;
     }
+    // Every token begins "[[" and every web link holds "://": checked here to spare most texts a
+    // copy.
     for (Item& item : items) {
-        item.locations = QuilletCanvasFormatter::extractLocations({item.rawText, item.bodyMd});
-        item.links = QuilletCanvasFormatter::extractURLs({item.rawText, item.bodyMd});
+        if (textsHold(item, "[["))
+            item.locations = QuilletCanvasFormatter::extractLocations({item.rawText, item.bodyMd});
+        if (textsHold(item, "://"))
+            item.links = QuilletCanvasFormatter::extractURLs({item.rawText, item.bodyMd});
     }
 }
 
