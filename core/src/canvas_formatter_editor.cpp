@@ -170,24 +170,8 @@ std::string withTokenLabels(std::string_view body) {
     std::size_t cursor = 0;
     while (reader.next(match)) {
         out.append(text.substr(cursor, match.start - cursor));
-        const CanvasToken& token = match.token;
-        switch (token.kind()) {
-        case CanvasToken::Kind::file:
-            out += std::get<CanvasToken::File>(token.value).fileName;
-            break;
-        case CanvasToken::Kind::tag:
-            out += "#" + std::get<CanvasToken::Tag>(token.value).command;
-            break;
-        case CanvasToken::Kind::goal:
-            out += "@" + std::get<CanvasToken::Goal>(token.value).title;
-            break;
-        case CanvasToken::Kind::location:
-            out += std::get<CanvasToken::Location>(token.value).label;
-            break;
-        case CanvasToken::Kind::person:
-            out += "@" + std::get<CanvasToken::Person>(token.value).name;
-            break;
-        }
+        // The reader takes lower-case tag commands only, so the label's lowering changes nothing.
+        out += match.token.displayLabel();
         cursor = match.end;
     }
     out.append(text.substr(cursor));
