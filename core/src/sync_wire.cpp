@@ -85,18 +85,9 @@ bool nestsDeeperThan(std::string_view json, std::size_t maxDepth) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed.");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 0x0F]);
-    }
-    return out;
+    Sha256Stream stream;
+    stream.update(bytes);
+    return stream.hex();
 }
 
 Sha256Stream::Sha256Stream() : context_(EVP_MD_CTX_new()) {
