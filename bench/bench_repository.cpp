@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,18 +26,8 @@ namespace {
 
 using namespace bench;
 
-void BM_CreateItem(benchmark::State& state) {
-    Store store;
-    store.fill(1000);
-    Instant at = benchNow;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.create(at += 1.0));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_CreateItem)->Unit(benchmark::kMicrosecond);
-
-// Item creation with an imported address book of Arg people the items never name: finding the
-// named people must not grow with the people table.
+// Item creation, alone (Arg 0) and beside an imported address book of Arg people the items never
+// name: finding the named people must not grow with the people table.
 void BM_CreateItemAmongPeople(benchmark::State& state) {
     Store store(static_cast<std::size_t>(state.range(0)));
     store.fill(1000);
@@ -251,8 +238,8 @@ BENCHMARK(BM_QueryItemsAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond
 void BM_QueryItemsAllRawSqliteFloor(benchmark::State& state) {
     Store& store = filledStore(static_cast<std::size_t>(state.range(0)));
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(store.db().path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_open_v2(store.db().path().c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         throw std::runtime_error("open failed");
     sqlite3_exec(db, "PRAGMA cache_size = -32768;", nullptr, nullptr, nullptr);
     const std::array<const char*, 6> statements{

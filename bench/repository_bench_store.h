@@ -3,8 +3,6 @@
 // The benchmarks' store: a file database filled through the repository's own createItem with
 // items of realistic size: titles, bodies, 20 goals, 200 people, a few links each.
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 #include <filesystem>

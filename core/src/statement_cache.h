@@ -40,8 +40,6 @@ public:
     // Finalizes every statement (before the connection closes).
     void clear();
 
-    std::size_t size() const { return entries_.size(); }
-
 private:
     void evictOldest();
 
