@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace quillet::app::testing {
@@ -298,20 +297,6 @@ TEST_F(AttachmentActionsTest, AFileChangedOutsideTheAppIsPreviewedAsTheLocalOne)
     EXPECT_TRUE(stored->dirtyLocal);
     EXPECT_EQ(stored->sha256, sha256("after, edited elsewhere"));
     EXPECT_FALSE(store->toast());
-}
-
-TEST_F(AttachmentActionsTest, QmlPreviewReportsThePath) {
-    backend->answer = [](const Attachment&) { return std::optional<QString>("/cache/a.txt"); };
-    const Attachment attachment = uploaded(*store, itemId(), "a.txt", "a");
-    QSignalSpy ready(store.get(), &AppStore::attachmentPreviewReady);
-    store->previewAttachment(QString::fromStdString(attachment.id));
-    store->previewAttachment("unknown");
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    QMap<QString, QString> paths;
-    for (const QVariantList& signal : ready) paths.insert(signal[0].toString(), signal[1].toString());
-    EXPECT_EQ(ready.size(), 2);
-    EXPECT_EQ(paths, (QMap<QString, QString>{{"unknown", ""}, {QString::fromStdString(attachment.id), "/cache/a.txt"}}));
 }
 
 TEST_F(AttachmentActionsTest, DeleteKeepsTheCachedFile) {

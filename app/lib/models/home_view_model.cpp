@@ -404,7 +404,8 @@ void HomeViewModel::drawerSelectItem(const Item& item) {
 }
 
 void HomeViewModel::drawerSelectItemId(const QString& itemId) {
-    if (const auto item = findItem(itemId)) drawerSelectItem(*item);
+    if (!store_) return;
+    if (const auto item = store_->knownItem(itemId)) drawerSelectItem(*item);
 }
 
 void HomeViewModel::drawerOpenPeople() {
@@ -426,23 +427,11 @@ void HomeViewModel::drawerDismissed() {
     else setShowSettings(true);
 }
 
-std::optional<Item> HomeViewModel::findItem(const QString& itemId) const {
-    if (!store_) return std::nullopt;
-    const std::string id = itemId.toStdString();
-    for (const auto* list : {&store_->items(), &store_->recentItems(), &store_->carryoverTasks()})
-        for (const Item& item : *list)
-            if (item.id == id) return item;
-    try {
-        return store_->repo().getItem(id);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 // ---- Other presentations -------------------------------------------------------------------------
 
 void HomeViewModel::openItemId(const QString& itemId) {
-    if (const auto item = findItem(itemId)) setSelectedItem(*item);
+    if (!store_) return;
+    if (const auto item = store_->knownItem(itemId)) setSelectedItem(*item);
 }
 
 void HomeViewModel::closeCanvas() { setSelectedItem(std::nullopt); }
@@ -479,7 +468,7 @@ void HomeViewModel::incomingFileDone(const std::optional<Item>& item) {
 }
 
 void HomeViewModel::incomingFileDoneWithId(const QString& itemId) {
-    incomingFileDone(itemId.isEmpty() ? std::nullopt : findItem(itemId));
+    if (store_ && !itemId.isEmpty()) incomingFileDone(store_->knownItem(itemId));
 }
 
 void HomeViewModel::incomingFileSheetClosed(const QString& shownId) {

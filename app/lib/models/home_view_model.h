@@ -228,7 +228,7 @@ public:
     // The list's attachment preview; closing it checks the file for edits made meanwhile.
     void presentPreview(const QUrl& url, const std::optional<Attachment>& attachment);
     Q_INVOKABLE void presentPreviewFile(const QUrl& url);
-    // The local copy `localPath` of an attachment (the store's attachmentPreviewReady).
+    // The local copy `localPath` of an attachment (the item list's previewRequested).
     Q_INVOKABLE void presentAttachmentPreview(const QString& attachmentId, const QString& localPath);
     Q_INVOKABLE void closePreview();
     Q_INVOKABLE bool openPreviewExternally();
@@ -268,7 +268,6 @@ private:
     QString kindToggleText() const;
     void setKindToggleText(const QString& kind);
     QVariantList appleContactsCacheValue() const;
-    std::optional<Item> findItem(const QString& itemId) const;
     QString rawSearchQuery() const;
     bool isPlainToday() const;
 

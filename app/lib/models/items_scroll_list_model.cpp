@@ -3,26 +3,11 @@
 #include "models/linked_person_resolver.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
+#include "store/future_watch.h"
 
-#include <QFutureWatcher>
 #include <type_traits>
-#include <utility>
 
 namespace quillet::app {
-
-namespace {
-
-// Runs `done` on `context`'s thread once `future` finished, whether it was cancelled or not.
-template <typename T, typename Done> void whenFinished(QFuture<T> future, QObject* context, Done done) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, done = std::move(done)]() mutable {
-        watcher->deleteLater();
-        done(watcher->future());
-    });
-    watcher->setFuture(std::move(future));
-}
-
-} // namespace
 
 ItemsScrollListModel::ItemsScrollListModel(QObject* parent) : QObject(parent) {
     connect(&rows_, &TasksThenNotesModel::countsChanged, this, &ItemsScrollListModel::countsChanged);
@@ -124,13 +109,14 @@ void ItemsScrollListModel::tapAttachment(const QString& itemId, const QString& a
     const std::string id = attachmentId.toStdString();
     for (const Attachment& attachment : found->attachments) {
         if (attachment.id != id) continue;
-        whenFinished(store_->fetchAttachmentForPreview(attachment), this,
-                     [this, attachmentId](const QFuture<std::optional<QString>>& done) {
-                         const auto path = done.isValid() && done.resultCount() > 0 ? done.result()
-                                                                                    : std::optional<QString>();
-                         if (path && !path->isEmpty()) emit previewRequested(attachmentId, *path);
-                         else if (store_) store_->showToast(QStringLiteral("File unavailable (check Host)"));
-                     });
+        FutureWatch::whenFinished(store_->fetchAttachmentForPreview(attachment), this,
+                                  [this, attachmentId](const QFuture<std::optional<QString>>& done) {
+                                      const auto path = FutureWatch::resultOf(done).value_or(std::nullopt);
+                                      if (path && !path->isEmpty())
+                                          emit previewRequested(attachmentId, *path);
+                                      else if (store_)
+                                          store_->showToast(QStringLiteral("File unavailable (check Host)"));
+                                  });
         return;
     }
 }
@@ -161,7 +147,8 @@ void ItemsScrollListModel::refresh() {
                 setRefreshing(false);
             });
         } else {
-            whenFinished(store.syncNow(false), this, [this](const auto&) { setRefreshing(false); });
+            FutureWatch::whenFinished(store.syncNow(false), this,
+                                      [this](const auto&) { setRefreshing(false); });
         }
     }(*store_);
 }

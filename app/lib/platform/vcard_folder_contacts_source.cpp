@@ -23,12 +23,6 @@ VCardFolderContactsSource::~VCardFolderContactsSource() {
     pool_.waitForDone();
 }
 
-QString VCardFolderContactsSource::folder() {
-    return QSettings()
-        .value(QLatin1String(StoreSettings::contactsFolderKey), StoreSettings::defaultContactsFolder())
-        .toString();
-}
-
 ContactsAuthorization VCardFolderContactsSource::authorizationStatus() const {
     const QSettings settings;
     const QString key = QLatin1String(accessKey);
@@ -47,7 +41,7 @@ QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
         break;
     }
     if (!prompt_) return QtFuture::makeReadyFuture(false);
-    return prompt_(folder()).then(this, [](bool allowed) {
+    return prompt_(StoreSettings::readContactsFolder()).then(this, [](bool allowed) {
         QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
         return allowed;
     });
@@ -66,7 +60,9 @@ QFuture<QList<AppleContactCandidate>> VCardFolderContactsSource::fetchAllContact
             finish({});
             return;
         }
-        QtConcurrent::run(&pool_, &VCardFolderReader::read, folder(), onlyWithPhone).then(this, finish);
+        QtConcurrent::run(&pool_, &VCardFolderReader::read, StoreSettings::readContactsFolder(),
+                          onlyWithPhone)
+            .then(this, finish);
     });
     return result;
 }

@@ -25,9 +25,6 @@ public:
     QFuture<QList<AppleContactCandidate>> fetchAllContacts(bool onlyWithPhone) override;
     void setAccessPrompt(AccessPrompt prompt) override { prompt_ = std::move(prompt); }
 
-    // The folder the setting names now.
-    static QString folder();
-
 private:
     AccessPrompt prompt_;
     QThreadPool pool_;

@@ -1,9 +1,9 @@
 #include "platform/vcard_folder_reader.h"
 
+#include "store/bounded_file_reader.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <quillet/canvas_formatter.h>
@@ -93,12 +93,11 @@ QList<AppleContactCandidate> VCardFolderReader::read(const QString& folder, bool
     QList<AppleContactCandidate> out;
     const QDir root(folder);
     for (const QString& relative : contactFiles(folder)) {
-        QFile file(root.filePath(relative));
-        if (file.size() > maxFileBytes || !file.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = file.readAll();
-        if (bytes.size() > maxFileBytes || file.error() != QFileDevice::NoError) continue;
+        const std::optional<QByteArray> bytes =
+            BoundedFileReader::read(root.filePath(relative), maxFileBytes).data;
+        if (!bytes) continue;
         const std::vector<VCardCard> cards =
-            QuilletVCardReader::readFile(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+            QuilletVCardReader::readFile(std::string_view(bytes->constData(), std::size_t(bytes->size())));
         for (std::size_t i = 0; i < cards.size(); ++i) {
             if (auto c = candidate(cards[i], relative + QLatin1Char('#') + QString::number(i), onlyWithPhone))
                 out << std::move(*c);

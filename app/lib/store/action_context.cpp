@@ -3,8 +3,7 @@
 namespace quillet::app {
 
 void ActionContext::logError(const char* operation, const std::exception& error) const {
-    services.console->line(QStringLiteral("[Quillet ") + QLatin1String(operation) +
-                           QStringLiteral(" error] ") + QString::fromUtf8(error.what()));
+    services.console->error(QLatin1String(operation), QString::fromUtf8(error.what()));
 }
 
 } // namespace quillet::app

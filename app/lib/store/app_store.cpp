@@ -75,8 +75,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
 AppStore::~AppStore() {
     // Work in flight still uses the repository and database: let it end first. Its results are
     // dropped with the controller's watchers and never reach this object.
-    sync_->stopTimers();
-    workers_.waitForDone();
+    shutdown();
     sync_.reset();
     toasts_.reset();
 }
@@ -296,7 +295,7 @@ void AppStore::reloadAll() {
     try {
         ListLoader::reload(*this);
     } catch (const std::exception& error) {
-        services_.console->line(QStringLiteral("[Quillet reload error] ") + QString::fromUtf8(error.what()));
+        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }
 }
 
@@ -356,8 +355,6 @@ QFuture<HealthCheckResult> AppStore::testConnection(const QVariant& url, const Q
     return sync_->testConnection(toOptionalQString(url), toOptionalQString(key));
 }
 
-// ---- Incoming contacts and files -----------------------------------------------------------------
-
 // ---- Attachments ---------------------------------------------------------------------------------
 
 std::optional<Attachment> AppStore::addAttachment(const QString& itemId, const QString& fileName,
@@ -382,27 +379,6 @@ void AppStore::checkAttachmentModifiedAfterPreview(const Attachment& attachment)
 }
 
 void AppStore::deleteAttachment(const QString& attachmentId) { AttachmentActions(*this).deleteAttachment(attachmentId); }
-
-void AppStore::previewAttachment(const QString& attachmentId) {
-    std::optional<Attachment> attachment;
-    try {
-        attachment = repo_->getAttachment(attachmentId.toStdString());
-    } catch (const std::exception&) {
-    }
-    if (!attachment) {
-        emit attachmentPreviewReady(attachmentId, QString());
-        return;
-    }
-    fetchAttachmentForPreview(*attachment).then(this, [this, attachmentId](const std::optional<QString>& path) {
-        emit attachmentPreviewReady(attachmentId, path.value_or(QString()));
-    });
-}
-
-void AppStore::checkAttachmentModifiedAfterPreview(const QString& attachmentId) {
-    Attachment attachment;
-    attachment.id = attachmentId.toStdString();
-    checkAttachmentModifiedAfterPreview(attachment);
-}
 
 // ---- Incoming contacts and files -----------------------------------------------------------------
 

@@ -229,9 +229,8 @@ public:
     void startHealthMonitor() override;
     void stopHealthMonitor() override;
     // One health check of `url` and `key` (null: the stored ones); also given by connectionTested.
-    Q_INVOKABLE QFuture<quillet::HealthCheckResult> testConnection(const QVariant& url = {}, const QVariant& key = {});
-    // The backend every sync run, health check and preview fetch goes through.
-    SyncBackend& syncBackend() const { return *services_.syncBackend; }
+    Q_INVOKABLE QFuture<quillet::HealthCheckResult> testConnection(const QVariant& url = {},
+                                                                   const QVariant& key = {});
 
     // ---- Attachments (attachment_actions.h) ----
     std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
@@ -241,10 +240,6 @@ public:
     QFuture<std::optional<QString>> fetchAttachmentForPreview(const Attachment& attachment);
     void checkAttachmentModifiedAfterPreview(const Attachment& attachment);
     Q_INVOKABLE void deleteAttachment(const QString& attachmentId);
-    // QML's preview: fetches the attachment's freshest local copy, then emits
-    // attachmentPreviewReady with its path ("" when there is nothing to show).
-    Q_INVOKABLE void previewAttachment(const QString& attachmentId);
-    Q_INVOKABLE void checkAttachmentModifiedAfterPreview(const QString& attachmentId);
 
     // ---- Incoming contacts and files (incoming_handover.h) ----
     void checkSharedContactsFromExtension() override;
@@ -255,7 +250,8 @@ public:
                                                    ItemKind kind);
 
     // ---- Item actions (QML passes an item's id; the item is taken as last loaded) ----
-    ItemActions& itemActions() { return *itemActions_; }
+    // The item as last loaded into a list, else as stored; none when it is gone.
+    std::optional<Item> knownItem(const QString& itemId) const;
     void toggleDone(const Item& item) { itemActions_->toggleDone(item); }
     void toggleWaiting(const Item& item) { itemActions_->toggleWaiting(item); }
     void toggleKind(const Item& item) { itemActions_->toggleKind(item); }
@@ -283,7 +279,6 @@ public:
     Q_INVOKABLE void parkAllCarryover() { itemActions_->parkAllCarryover(); }
 
     // ---- Goal and people actions ----
-    GoalPeopleActions& goalPeopleActions() { return *goalPeopleActions_; }
     // False when storage refused it; the editor keeps its input then. A null palette index lets
     // the goal take the next colour.
     Q_INVOKABLE bool createGoal(const QString& title, const QStringList& keywords, const QVariant& paletteIdx = {});
@@ -344,7 +339,6 @@ signals:
     void isSyncConfiguredChanged();
     void activeGoalChanged();
     void headerSubTitleChanged();
-    void attachmentPreviewReady(const QString& attachmentId, const QString& localPath);
     // Every syncNow and testConnection ends with one of these.
     void syncFinished(const quillet::app::SyncResultValue& result);
     void connectionTested(const quillet::app::HealthCheckResultValue& result);
@@ -370,9 +364,6 @@ private:
 
     // Builds the action objects and the address-book prompt over this store.
     void wireActions();
-    // The item as last loaded into a list, else as stored; none when it is gone.
-    std::optional<Item> knownItem(const QString& itemId) const;
-
     // Runs `change`, then notifies the derived values whose result it changed.
     template <typename Change> void changingDerived(Change&& change);
 

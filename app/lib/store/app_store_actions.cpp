@@ -5,21 +5,10 @@
 #include "store/conversions.h"
 
 #include <QPointer>
-#include <type_traits>
 
 namespace quillet::app {
 
 namespace {
-
-// A non-manual sync as a future that finishes with the run, whichever form syncNow has.
-template <typename Store> QFuture<void> backgroundSync(Store* store) {
-    if constexpr (std::is_void_v<decltype(store->syncNow(false))>) {
-        store->syncNow(false);
-        return QtFuture::makeReadyFuture();
-    } else {
-        return QFuture<void>(store->syncNow(false));
-    }
-}
 
 template <typename Record> const Record* findById(const std::vector<Record>& records, const std::string& id) {
     for (const Record& r : records)
@@ -51,7 +40,7 @@ void AppStore::wireActions() {
         .dismissToast = [this] { dismissToast(); },
         .carryoverTasks = [this] { return carryoverTasks_; },
         .isSyncConfigured = [this] { return isSyncConfigured(); },
-        .syncNow = [this] { return backgroundSync(this); },
+        .syncNow = [this] { return QFuture<void>(syncNow(false)); },
         .activeGoalId = [this] { return listState_.activeGoalId; },
         .leaveGoal =
             [this] {

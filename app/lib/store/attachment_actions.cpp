@@ -9,7 +9,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <quillet/attachment_cache_file.h>
 #include <quillet/ids.h>
@@ -30,7 +29,7 @@ QString AttachmentActions::sanitizeFileName(const QString& fileName) const {
 }
 
 void AttachmentActions::failed(const QString& operation, const QString& error, const QString& toast) {
-    store_.services().console->line(QStringLiteral("[Quillet ") + operation + QStringLiteral(" error] ") + error);
+    store_.services().console->error(operation, error);
     if (!toast.isEmpty()) store_.showToast(toast, std::nullopt, false, std::nullopt);
 }
 
@@ -97,16 +96,8 @@ std::optional<Attachment> AttachmentActions::importAttachment(const QString& ite
         return std::nullopt;
     }
     QFile source(path);
-    if (QFileInfo(path).isDir()) {
-        readFailed(path + QStringLiteral(": is a folder"));
-        return std::nullopt;
-    }
-    if (!source.open(QIODevice::ReadOnly)) {
-        readFailed(path + QStringLiteral(": ") + source.errorString());
-        return std::nullopt;
-    }
-    if (source.size() > BoundedFileReader::maxFileBytes) {
-        readFailed(BoundedFileReader::tooBigMessage(path, source.size(), BoundedFileReader::maxFileBytes));
+    if (const auto error = BoundedFileReader::open(source, BoundedFileReader::maxFileBytes)) {
+        readFailed(*error);
         return std::nullopt;
     }
 
@@ -165,9 +156,7 @@ QFuture<std::optional<QString>> AttachmentActions::fetchAttachmentForPreview(con
         // The freshness check reads the record again and falls back to the app's copy.
     }
     const QString host = store_.isSyncConfigured() ? store_.hostURL() : QString();
-    const auto& backend = store_.services().syncBackend;
-    if (!backend) return QtFuture::makeReadyFuture(std::optional<QString>());
-    return backend->ensureLatest(attachment, host, store_.apiKey());
+    return store_.services().syncBackend->ensureLatest(attachment, host, store_.apiKey());
 }
 
 void AttachmentActions::checkAttachmentModifiedAfterPreview(const Attachment& attachment) {

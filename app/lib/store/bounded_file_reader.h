@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -24,6 +25,9 @@ public:
     };
 
     static Result read(const QString& path, qint64 maxBytes);
+    // Opens `file` for reading unless it is a folder or already bigger than `maxBytes`; the reason
+    // when it was not opened. Its size can still grow: readers bound what they read as well.
+    static std::optional<QString> open(QFile& file, qint64 maxBytes);
     // The reason a file of `size` bytes is refused.
     static QString tooBigMessage(const QString& path, qint64 size, qint64 maxBytes);
 };

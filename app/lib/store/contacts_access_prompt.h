@@ -18,7 +18,6 @@ public:
     QFuture<bool> ask(const QString& folder, const std::function<void(const QString&)>& show);
     // False when no question is open.
     bool answer(bool allowed);
-    bool isOpen() const { return !waiting_.empty(); }
 
 private:
     std::vector<std::shared_ptr<QPromise<bool>>> waiting_;

@@ -5,10 +5,6 @@
 
 namespace quillet::app {
 
-QString FileDigest::sha256Hex(const QByteArray& data) {
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
-}
-
 std::optional<FileDigest> FileDigest::ofFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

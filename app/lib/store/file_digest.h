@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -12,7 +11,6 @@ struct FileDigest {
     QString sha256;
     qint64 size = 0;
 
-    static QString sha256Hex(const QByteArray& data);
     // Hashed in chunks, so a large file is never held whole; none when it cannot be read.
     static std::optional<FileDigest> ofFile(const QString& path);
 };

@@ -115,7 +115,7 @@ void GoalPeopleActions::open(const std::string& link) {
     const QString text = qs(link);
     if (!ctx_.services.urlOpener->open(text)) {
         const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        ctx_.services.console->line(QStringLiteral("[Quillet openURL error] ") + (colon < 0 ? QString() : text.left(colon)));
+        ctx_.services.console->error(QStringLiteral("openURL"), colon < 0 ? QString() : text.left(colon));
     }
 }
 

@@ -142,7 +142,7 @@ void IncomingHandover::handleContactURL(const QUrl& url) {
 void IncomingHandover::handleFile(const QString& path) {
     BoundedFileReader::Result read = BoundedFileReader::read(path, BoundedFileReader::maxFileBytes);
     if (!read.data) {
-        store_.services().console->line(QStringLiteral("[Quillet handleIncomingURL error] ") + read.error);
+        store_.services().console->error(QStringLiteral("handleIncomingURL"), read.error);
         toast(QStringLiteral("Failed to open shared file"));
         return;
     }
@@ -172,7 +172,7 @@ std::optional<QList<AppleContactCandidate>> IncomingHandover::parseContactsFile(
         path.isEmpty() ? BoundedFileReader::Result{std::nullopt, url.toString() + QStringLiteral(": not a local file")}
                        : BoundedFileReader::read(path, BoundedFileReader::maxContactBytes);
     if (!read.data) {
-        store_.services().console->line(QStringLiteral("[Quillet parseContactsFile error] ") + read.error);
+        store_.services().console->error(QStringLiteral("parseContactsFile"), read.error);
         toast(QStringLiteral("Failed to read contact file"));
         return std::nullopt;
     }
@@ -207,7 +207,7 @@ std::optional<Item> IncomingHandover::attachIncomingFile(const IncomingSharedFil
         store_.repo().updateItem(item.id, ItemPatch{.bodyMd = body});
     } catch (const std::exception& error) {
         // The file is attached but not in the body: not what the toast "Attached to" promises.
-        store_.services().console->line(QStringLiteral("[Quillet updateItem error] ") + errorText(error));
+        store_.services().console->error(QStringLiteral("updateItem"), errorText(error));
         toast(QStringLiteral("Failed to attach file"));
         return std::nullopt;
     }
@@ -248,8 +248,7 @@ std::optional<Item> IncomingHandover::createItemWithIncomingFile(const IncomingS
         if (!stored) throw std::runtime_error("the new item cannot be read back");
         return stored;
     } catch (const std::exception& error) {
-        store_.services().console->line(QStringLiteral("[Quillet createItemWithIncomingFile error] ") +
-                                        errorText(error));
+        store_.services().console->error(QStringLiteral("createItemWithIncomingFile"), errorText(error));
         toast(QStringLiteral("Failed to create item"));
         return std::nullopt;
     }

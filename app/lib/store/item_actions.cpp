@@ -121,35 +121,30 @@ void ItemActions::performUndo() {
 }
 
 void ItemActions::bringAllCarryoverToToday() {
-    const std::vector<Item> tasks = ctx_.carryoverTasks();
-    std::vector<std::string> ids;
-    for (const Item& item : tasks)
-        ids.push_back(item.id);
-    try {
-        ctx_.repo->bringCarryoverToToday(ids);
-    } catch (const std::exception& error) {
-        ctx_.logError("bringCarryover", error);
-        return;
-    }
-    ctx_.reloadAll();
-    ctx_.scheduleDebouncedSync();
-    ctx_.toast(QStringLiteral("Moved %1 to Today").arg(tasks.size()));
+    moveAllCarryover([this](const std::vector<std::string>& ids) { ctx_.repo->bringCarryoverToToday(ids); },
+                     "bringCarryover", QStringLiteral("Moved %1 to Today"));
 }
 
 void ItemActions::parkAllCarryover() {
+    moveAllCarryover([this](const std::vector<std::string>& ids) { ctx_.repo->parkCarryoverToBacklog(ids); },
+                     "parkCarryover", QStringLiteral("Parked %1 to All"));
+}
+
+void ItemActions::moveAllCarryover(const std::function<void(const std::vector<std::string>&)>& move,
+                                   const char* operation, const QString& toast) {
     const std::vector<Item> tasks = ctx_.carryoverTasks();
     std::vector<std::string> ids;
     for (const Item& item : tasks)
         ids.push_back(item.id);
     try {
-        ctx_.repo->parkCarryoverToBacklog(ids);
+        move(ids);
     } catch (const std::exception& error) {
-        ctx_.logError("parkCarryover", error);
+        ctx_.logError(operation, error);
         return;
     }
     ctx_.reloadAll();
     ctx_.scheduleDebouncedSync();
-    ctx_.toast(QStringLiteral("Parked %1 to All").arg(tasks.size()));
+    ctx_.toast(toast.arg(tasks.size()));
 }
 
 } // namespace quillet::app

@@ -3,10 +3,12 @@
 #include "store/action_context.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <quillet/item_patch.h>
 #include <quillet/records.h>
 #include <string>
+#include <vector>
 
 namespace quillet::app {
 
@@ -42,6 +44,10 @@ public:
     static QString shortenedTitle(const std::string& title, std::size_t maxGraphemes);
 
 private:
+    // Moves every carry-over task with `move`; `toast` takes the count as %1.
+    void moveAllCarryover(const std::function<void(const std::vector<std::string>&)>& move,
+                          const char* operation, const QString& toast);
+
     ActionContext ctx_;
 };
 

@@ -23,6 +23,10 @@ QString StoreSettings::defaultContactsFolder() { return QDir::homePath() + QStri
 
 QString StoreSettings::defaultPlaceSearchURL() { return QStringLiteral("https://nominatim.openstreetmap.org"); }
 
+QString StoreSettings::readContactsFolder() {
+    return QSettings().value(key(contactsFolderKey), defaultContactsFolder()).toString();
+}
+
 StoreSettings::Values StoreSettings::readAll() {
     QSettings settings;
     Values values;
@@ -38,7 +42,7 @@ StoreSettings::Values StoreSettings::readAll() {
         values.syncMode = settings.value(key(syncModeKey)).toString();
     else
         values.syncMode = values.hostURL.isEmpty() ? QStringLiteral("local") : QStringLiteral("client");
-    values.contactsFolder = settings.value(key(contactsFolderKey), defaultContactsFolder()).toString();
+    values.contactsFolder = readContactsFolder();
     values.placeSearchURL = settings.value(key(placeSearchURLKey), defaultPlaceSearchURL()).toString();
     return values;
 }
@@ -50,7 +54,7 @@ void StoreSettings::moveLegacyApiKey(const QString& value) {
             QSettings settings;
             settings.remove(key(legacyApiKeyKey));
         } else {
-            console->line(QStringLiteral("[Quillet apiKey error] ") + error);
+            console->error(QStringLiteral("apiKey"), error);
         }
     });
 }
@@ -64,7 +68,7 @@ void StoreSettings::writePlaceSearchURL(const QString& value) { writeSetting(pla
 void StoreSettings::writeApiKey(const QString& value) {
     secrets_->write(key(apiKeySecretName), value, [console = console_](bool ok, const QString& error) {
         if (!ok) {
-            console->line(QStringLiteral("[Quillet apiKey error] ") + error);
+            console->error(QStringLiteral("apiKey"), error);
             return;
         }
         // A plain copy left by a failed move is stale now.

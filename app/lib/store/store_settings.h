@@ -45,6 +45,8 @@ public:
     void writeApiKey(const QString& value);
 
     static QString defaultContactsFolder();
+    // The contacts folder the settings hold now (the default when none is set).
+    static QString readContactsFolder();
     static QString defaultPlaceSearchURL();
 
 private:

@@ -1,6 +1,7 @@
 #include "store/sync_controller.h"
 
 #include "store/app_store.h"
+#include "store/future_watch.h"
 #include "store/health_check_result_value.h"
 #include "store/sync_result_value.h"
 
@@ -14,15 +15,6 @@ namespace {
 
 QString trimmed(const QString& text) {
     return QString::fromStdString(std::string(text::trimmedView(text.toStdString())));
-}
-
-// A finished future's value; none when it was cancelled or ended in an exception.
-template <typename T> std::optional<T> resultOf(const QFuture<T>& future) {
-    try {
-        if (future.resultCount() > 0) return future.result();
-    } catch (...) {
-    }
-    return std::nullopt;
 }
 
 SyncResult unfinishedRun() {
@@ -42,21 +34,10 @@ SyncController::~SyncController() {
     stopTimers();
 }
 
-template <typename T>
-void SyncController::whenFinished(QFuture<T> future, std::function<void(const QFuture<T>&)> done) {
-    auto* watcher = new QFutureWatcher<T>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        done(watcher->future());
-    });
-    watcher->setFuture(std::move(future));
-}
-
 // ---- Sync runs -----------------------------------------------------------------------------------
 
 QFuture<SyncResult> SyncController::syncNow(bool manual) {
-    const QString host = trimmed(store_.hostURL());
-    if (store_.syncMode() != QLatin1String("client") || host.isEmpty()) {
+    if (!store_.isSyncConfigured()) {
         store_.setSyncStatusText(QStringLiteral("Local · 0ms"));
         if (manual)
             store_.showToast(QStringLiteral("Local mode — enable Client in Settings"), std::nullopt, false,
@@ -78,19 +59,21 @@ QFuture<SyncResult> SyncController::syncNow(bool manual) {
         return QtFuture::makeReadyFuture(result);
     }
 
+    const QString host = trimmed(store_.hostURL());
     store_.setIsSyncing(true);
     store_.setSyncStatusText(QStringLiteral("Syncing..."));
     auto promise = std::make_shared<QPromise<SyncResult>>();
     promise->start();
     QFuture<SyncResult> answer = promise->future();
-    whenFinished<SyncResult>(backend_.runSync(host, store_.apiKey()),
-                             [this, manual, promise](const QFuture<SyncResult>& future) {
-                                 const SyncResult result = resultOf(future).value_or(unfinishedRun());
-                                 finishRun(result, manual);
-                                 promise->addResult(result);
-                                 promise->finish();
-                                 emit store_.syncFinished(SyncResultValue(result));
-                             });
+    FutureWatch::whenFinished(backend_.runSync(host, store_.apiKey()), this,
+                              [this, manual, promise](const QFuture<SyncResult>& future) {
+                                  const SyncResult result =
+                                      FutureWatch::resultOf(future).value_or(unfinishedRun());
+                                  finishRun(result, manual);
+                                  promise->addResult(result);
+                                  promise->finish();
+                                  emit store_.syncFinished(SyncResultValue(result));
+                              });
     return answer;
 }
 
@@ -136,11 +119,11 @@ void SyncController::healthPass(std::uint64_t generation) {
         store_.setLastSyncOK(false);
     } else if (!store_.isSyncing()) {
         // The stored host as typed: the check normalises it itself.
-        whenFinished<HealthCheckResult>(
-            backend_.checkHealth(store_.hostURL(), store_.apiKey(), healthTimeoutSeconds),
+        FutureWatch::whenFinished(
+            backend_.checkHealth(store_.hostURL(), store_.apiKey(), healthTimeoutSeconds), this,
             [this, generation](const QFuture<HealthCheckResult>& future) {
                 // A check that was in flight when the loop stopped still counts, once.
-                store_.setLastSyncOK(resultOf(future).value_or(unfinishedCheck()).ok);
+                store_.setLastSyncOK(FutureWatch::resultOf(future).value_or(unfinishedCheck()).ok);
                 if (generation == healthGeneration_) scheduleHealthPass(generation);
             });
         return;
@@ -158,21 +141,20 @@ QFuture<HealthCheckResult> SyncController::testConnection(const std::optional<QS
     auto promise = std::make_shared<QPromise<HealthCheckResult>>();
     promise->start();
     QFuture<HealthCheckResult> answer = promise->future();
-    whenFinished<HealthCheckResult>(backend_.checkHealth(url.value_or(store_.hostURL()),
-                                                         key.value_or(store_.apiKey()), healthTimeoutSeconds),
-                                    [this, url, promise](const QFuture<HealthCheckResult>& future) {
-                                        const HealthCheckResult result =
-                                            resultOf(future).value_or(unfinishedCheck());
-                                        // About the stored host as it is now, not as it was when the test
-                                        // began.
-                                        const bool storedHost =
-                                            !url || trimmed(*url) == trimmed(store_.hostURL());
-                                        if (storedHost && store_.isSyncConfigured())
-                                            store_.setLastSyncOK(result.ok);
-                                        promise->addResult(result);
-                                        promise->finish();
-                                        emit store_.connectionTested(HealthCheckResultValue(result));
-                                    });
+    FutureWatch::whenFinished(backend_.checkHealth(url.value_or(store_.hostURL()),
+                                                   key.value_or(store_.apiKey()), healthTimeoutSeconds),
+                              this, [this, url, promise](const QFuture<HealthCheckResult>& future) {
+                                  const HealthCheckResult result =
+                                      FutureWatch::resultOf(future).value_or(unfinishedCheck());
+                                  // About the stored host as it is now, not as it was when the test
+                                  // began.
+                                  const bool storedHost = !url || trimmed(*url) == trimmed(store_.hostURL());
+                                  if (storedHost && store_.isSyncConfigured())
+                                      store_.setLastSyncOK(result.ok);
+                                  promise->addResult(result);
+                                  promise->finish();
+                                  emit store_.connectionTested(HealthCheckResultValue(result));
+                              });
     return answer;
 }
 

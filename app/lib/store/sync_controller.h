@@ -4,11 +4,9 @@
 #include "store/sync_backend.h"
 
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <quillet/sync_result.h>
 
@@ -48,8 +46,6 @@ private:
     void healthPass(std::uint64_t generation);
     void scheduleHealthPass(std::uint64_t generation);
     void finishRun(const SyncResult& result, bool manual);
-    // Calls `done` on the main thread with the future once it finished, unless this object is gone.
-    template <typename T> void whenFinished(QFuture<T> future, std::function<void(const QFuture<T>&)> done);
 
     AppStore& store_;
     Scheduler& scheduler_;
