@@ -17,7 +17,7 @@ StoreOpening StoreOpening::open(AppServices services, const QString& appFolder) 
     } catch (const std::filesystem::filesystem_error& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
     }
-    if (!opening.store) console->line(QStringLiteral("[Quillet database error] ") + opening.errorMessage);
+    if (!opening.store) console->error(QStringLiteral("database"), opening.errorMessage);
     return opening;
 }
 

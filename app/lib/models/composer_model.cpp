@@ -231,7 +231,7 @@ bool ComposerModel::submit() {
                                         category, {}, false);
     } catch (const std::exception& error) {
         // The typed capture stays in the field so nothing is lost.
-        store_.services().console->line(QStringLiteral("[Quillet createItem error] ") + QString::fromUtf8(error.what()));
+        store_.services().console->error(QStringLiteral("createItem"), QString::fromUtf8(error.what()));
         store_.showToast(QStringLiteral("Failed to create item"), std::nullopt, false, std::nullopt);
         return false;
     }

@@ -5,7 +5,6 @@
 #include "store/conversions.h"
 #include "store/future_watch.h"
 
-#include <type_traits>
 
 namespace quillet::app {
 
@@ -125,32 +124,14 @@ void ItemsScrollListModel::openLink(const QString& link) {
     if (!store_) return;
     if (store_->services().urlOpener->open(link)) return;
     const QString scheme = QUrl(link.trimmed()).scheme();
-    store_->services().console->line(QStringLiteral("[Quillet openURL error] ") + scheme);
+    store_->services().console->error(QStringLiteral("openURL"), scheme);
     store_->showToast(QStringLiteral("Cannot open link"));
 }
 
 void ItemsScrollListModel::refresh() {
     if (!store_ || refreshing_) return;
     setRefreshing(true);
-    // Generic, so that only the branch matching the store's sync call is compiled.
-    [this](auto& store) {
-        if constexpr (std::is_void_v<decltype(store.syncNow(false))>) {
-            // A sync call that gives no future: wait for the running flag to drop.
-            store.syncNow(false);
-            if (!store.isSyncing()) {
-                setRefreshing(false);
-                return;
-            }
-            syncingConnection_ = connect(&store, &AppStore::isSyncingChanged, this, [this] {
-                if (store_ && store_->isSyncing()) return;
-                disconnect(syncingConnection_);
-                setRefreshing(false);
-            });
-        } else {
-            FutureWatch::whenFinished(store.syncNow(false), this,
-                                      [this](const auto&) { setRefreshing(false); });
-        }
-    }(*store_);
+    FutureWatch::whenFinished(store_->syncNow(false), this, [this](const auto&) { setRefreshing(false); });
 }
 
 void ItemsScrollListModel::setRefreshing(bool refreshing) {

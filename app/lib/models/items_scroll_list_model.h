@@ -82,7 +82,6 @@ private:
     QPointer<AppStore> store_;
     TasksThenNotesModel rows_;
     bool refreshing_ = false;
-    QMetaObject::Connection syncingConnection_;
 };
 
 } // namespace quillet::app
