@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app_bench_services.h"
 #include "models/composer_model.h"
 #include "parser_corpus.h"
-#include "platform/fake_clipboard.h"
-#include "platform/fake_handover_reader.h"
-#include "platform/fake_scheduler.h"
-#include "platform/fake_url_opener.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/recording_console_log.h"
 #include "store/app_store.h"
 
 using namespace quillet;
@@ -34,16 +29,9 @@ struct ComposerBench {
 
     ComposerBench() {
         qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        AppServices services;
-        services.clock = Clock::fixed(1741600800, "Asia/Jakarta"); // 2025-03-10
-        services.secretStore = std::make_shared<InMemorySecretStore>();
-        services.clipboard = std::make_shared<FakeClipboard>();
-        services.haptics = std::make_shared<NoHaptics>();
-        services.urlOpener = std::make_shared<FakeUrlOpener>();
-        services.scheduler = std::make_shared<FakeScheduler>();
-        services.handoverReader = std::make_shared<FakeHandoverReader>();
-        services.console = std::make_shared<RecordingConsoleLog>();
-        store = std::make_unique<AppStore>(services, home.path() + "/Quillet");
+        store = std::make_unique<AppStore>(
+            appBenchServices(Clock::fixed(1741600800, "Asia/Jakarta")), // 2025-03-10
+            home.path() + "/Quillet");
         for (const Goal& g : benchGoals()) store->repo().createGoal(g.title, g.keywords, g.paletteIdx, "");
         int n = 0;
         for (const Person& p : benchPeople())

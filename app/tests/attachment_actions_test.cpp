@@ -1,6 +1,7 @@
 #include "store/file_name_rules.h"
-#include "support/fake_sync_backend_for_previews.h"
+#include "support/fake_sync_backend.h"
 #include "support/store_fixture.h"
+#include "support/toast_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,14 +27,13 @@ std::string sha256(const QByteArray& data) {
     return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().toStdString();
 }
 
-QString toastText(const AppStore& store) { return store.toast() ? store.toast()->message : QString(); }
-
 class AttachmentActionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppServices services = fixture.services();
-        services.syncBackend = backend;
-        store = std::make_unique<AppStore>(services, fixture.appFolder());
+        // Previews are answered at once; no file unless a test says so.
+        backend->fetchAnswer = [](const Attachment&) { return std::optional<QString>(); };
+        fixture.syncBackend = backend;
+        store = fixture.makeStore();
         item = store->repo().createItem("Laporan", "Laporan", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
     }
 
@@ -47,7 +47,7 @@ protected:
     std::int64_t outboxCount() { return store->repo().outboxCount(); }
 
     StoreFixture fixture;
-    std::shared_ptr<FakeSyncBackendForPreviews> backend = std::make_shared<FakeSyncBackendForPreviews>();
+    std::shared_ptr<FakeSyncBackend> backend = std::make_shared<FakeSyncBackend>();
     std::unique_ptr<AppStore> store;
     Item item;
 };
@@ -269,18 +269,18 @@ TEST_F(AttachmentActionsTest, PreviewAsksTheBackendWithTheStoredHostOnlyWhenConf
     for (const auto& c : cases) {
         store->setSyncMode(c.mode);
         store->setHostURL(c.host);
-        backend->calls.clear();
+        backend->fetches.clear();
         store->fetchAttachmentForPreview(attachment);
-        ASSERT_EQ(backend->calls.size(), 1u);
-        EXPECT_EQ(backend->calls[0].host, c.expectedHost) << c.mode.toStdString() << c.host.toStdString();
-        EXPECT_EQ(backend->calls[0].key, "k-123");
-        EXPECT_EQ(backend->calls[0].attachment.id, attachment.id);
+        ASSERT_EQ(backend->fetches.size(), 1u);
+        EXPECT_EQ(backend->fetches[0].host, c.expectedHost) << c.mode.toStdString() << c.host.toStdString();
+        EXPECT_EQ(backend->fetches[0].key, "k-123");
+        EXPECT_EQ(backend->fetches[0].attachment.id, attachment.id);
     }
 }
 
 TEST_F(AttachmentActionsTest, AFileChangedOutsideTheAppIsPreviewedAsTheLocalOne) {
     // The freshness check keeps a dirty local file and downloads over a clean one.
-    backend->answer = [this](const Attachment& a) -> std::optional<QString> {
+    backend->fetchAnswer = [this](const Attachment& a) -> std::optional<QString> {
         const auto stored = store->repo().getAttachment(a.id);
         return stored->dirtyLocal ? QString::fromStdString(stored->localCachePath) : QString("/downloaded");
     };

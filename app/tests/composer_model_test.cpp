@@ -1,5 +1,6 @@
 #include "models/composer_model.h"
 #include "support/store_fixture.h"
+#include "support/toast_text.h"
 #include "theme/theme.h"
 
 #include <QSignalSpy>
@@ -95,8 +96,6 @@ public:
         store->db().execute(std::string("CREATE TEMP TRIGGER fail_") + table + " BEFORE INSERT ON " + table +
                             " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
     }
-
-    QString toastText() const { return store->toast() ? store->toast()->message : QString(); }
 
     StoreFixture fixture;
     std::unique_ptr<AppStore> store;
@@ -200,18 +199,18 @@ TEST_F(ComposerModelTest, CaptureReloadsSchedulesAndToasts) {
     composer->setComposerText("beli susu jam 5 sore");
     ASSERT_TRUE(composer->submit());
     EXPECT_EQ(fixture.haptics->impacts, std::vector<HapticStyle>{HapticStyle::light});
-    EXPECT_EQ(toastText(), "Task saved");
+    EXPECT_EQ(toastText(*store), "Task saved");
     ASSERT_EQ(store->items().size(), 1u); // reloaded: today's list shows it
     EXPECT_TRUE(composer->composerFocused());
 
     fixture.scheduler->advance(1000);
     composer->setComposerText("ide: aplikasi catatan");
     ASSERT_TRUE(composer->submit());
-    EXPECT_EQ(toastText(), "Note saved"); // the second toast replaces the first
+    EXPECT_EQ(toastText(*store), "Note saved"); // the second toast replaces the first
     EXPECT_EQ(fixture.haptics->impacts.size(), 2u);
     // Toasts without undo: the second stays its own 2200 ms, the first one's timer clears nothing.
     fixture.scheduler->advance(2199);
-    EXPECT_EQ(toastText(), "Note saved");
+    EXPECT_EQ(toastText(*store), "Note saved");
     fixture.scheduler->advance(1);
     EXPECT_FALSE(store->toast());
 }
@@ -227,7 +226,7 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
 
     EXPECT_FALSE(composer->submit());
 
-    EXPECT_EQ(toastText(), "Failed to create item");
+    EXPECT_EQ(toastText(*store), "Failed to create item");
     ASSERT_EQ(fixture.console->lines.size(), 1);
     EXPECT_TRUE(fixture.console->lines[0].startsWith("[Quillet createItem error] "));
     EXPECT_TRUE(fixture.haptics->impacts.empty());
@@ -435,7 +434,7 @@ TEST_F(ComposerMentionTest, PickingADeviceContactSavesItFirst) {
     composer->pickSuggestion(0);
     EXPECT_EQ(composer->composerText(), "telpon ");
     EXPECT_EQ(chipTexts(), (QStringList{"@Stranger 1", "Waiting"}));
-    EXPECT_EQ(toastText(), "Saved & synced @Stranger 1");
+    EXPECT_EQ(toastText(*store), "Saved & synced @Stranger 1");
     // Now a stored person, offered as one.
     composer->setComposerText("telpon @strang");
     EXPECT_EQ(suggested().first(), "p:Stranger 1");

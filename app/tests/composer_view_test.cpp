@@ -2,13 +2,11 @@
 // pictures of its main states. Any QML warning fails (the harness checks).
 #include "models/composer_model.h"
 #include "support/qml_harness.h"
+#include "support/quick_test_items.h"
 #include "support/store_fixture.h"
 #include "theme/theme.h"
 
-#include <QFile>
 #include <QQuickItem>
-#include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,13 +35,6 @@ Window {
     }
 }
 )";
-
-QQuickItem* findItem(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name)) return found;
-    return nullptr;
-}
 
 bool near(QRgb pixel, const QColor& colour) {
     return qAbs(qRed(pixel) - colour.red()) < 10 && qAbs(qGreen(pixel) - colour.green()) < 10 &&
@@ -77,10 +68,7 @@ protected:
             contact("dev-3", "Kartika", "6281300000003"),
         });
         harness = std::make_unique<QmlHarness>(store.get());
-        ASSERT_TRUE(qmlFile.open());
-        qmlFile.write(windowQml);
-        qmlFile.close();
-        window = harness->load(QUrl::fromLocalFile(qmlFile.fileName()),
+        window = harness->load(qmlFile.url(),
                                {{"composer", QVariant::fromValue(static_cast<QObject*>(composer.get()))}});
         ASSERT_TRUE(window);
         field = item("composerField");
@@ -94,20 +82,19 @@ protected:
     // Lays out and renders what changed, so positions and pixels are current.
     QImage settle() { return window->grabWindow(); }
 
-    QQuickItem* item(const QString& name) { return findItem(window->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
 
     void click(const QString& name) {
         settle();
         QQuickItem* target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        clickQuickItem(target);
     }
 
     void type(const QString& text) {
         if (!field->hasActiveFocus()) click("composerField");
-        for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+        typeText(window, text);
     }
 
     QStringList chipTexts() {
@@ -131,7 +118,7 @@ protected:
     std::unique_ptr<AppStore> store;
     Goal work;
     std::unique_ptr<ComposerModel> composer;
-    QTemporaryFile qmlFile{QDir::tempPath() + "/composer_window_XXXXXX.qml"};
+    TestQmlFile qmlFile{"composer_window.qml", windowQml};
     std::unique_ptr<QmlHarness> harness;
     QQuickWindow* window = nullptr;
     QQuickItem* field = nullptr;

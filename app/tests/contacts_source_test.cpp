@@ -9,11 +9,6 @@
 #include <gtest/gtest.h>
 #include <quillet/vcard_reader.h>
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 using namespace quillet;
 using namespace quillet::app;
 using quillet::app::testing::StoreFixture;

@@ -4,11 +4,6 @@
 #include <QPromise>
 #include <gtest/gtest.h>
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 using namespace quillet;
 using namespace quillet::app;
 using quillet::app::testing::StoreFixture;
@@ -128,10 +123,8 @@ TEST(PeopleActions, ImportCountsWhatWasSaved) {
             f.settings()->setValue("quillet.hostURL", "http://host:8080");
         }
         auto backend = std::make_shared<quillet::app::testing::FakeSyncBackend>();
-        AppServices services = f.services();
-        services.syncBackend = backend;
-        auto owned = std::make_unique<AppStore>(services, f.appFolder());
-        AppStore& store = *owned;
+        f.syncBackend = backend;
+        AppStore& store = f.store();
         ASSERT_EQ(store.isSyncConfigured(), c.configured);
         QFuture<int> future = store.importAppleContacts(c.candidates);
         // The import finishes with the sync it starts.

@@ -3,6 +3,7 @@
 #include "entry/app_entry.h"
 #include "models/home_view_model.h"
 #include "support/qml_harness.h"
+#include "support/quick_test_items.h"
 #include "support/store_fixture.h"
 
 #include <QQmlProperty>
@@ -17,14 +18,6 @@ namespace {
 
 constexpr const char* today = "2025-01-02";
 constexpr const char* yesterday = "2025-01-01";
-
-// Walks the visual tree (popups, menus and repeated items are not QObject children of the root).
-QQuickItem* findVisual(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findVisual(child, name)) return found;
-    return nullptr;
-}
 
 class HomeViewTest : public ::testing::Test {
 protected:
@@ -49,7 +42,7 @@ protected:
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
 
-    QQuickItem* item(const QString& name) { return findVisual(window->contentItem(), name); }
+    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
 
     // True when the item is shown: visible itself and on every level up.
     bool shown(const QString& name) {
@@ -66,8 +59,7 @@ protected:
         QQuickItem* target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        clickQuickItem(target);
         settle();
     }
 

@@ -1,6 +1,7 @@
 #include "platform/file_handover_reader.h"
 #include "support/contact_fixtures.h"
 #include "support/store_fixture.h"
+#include "support/toast_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,6 @@ void writeAll(const QString& path, const QByteArray& data) {
     file.write(data);
 }
 
-QString toastText(const AppStore& store) { return store.toast() ? store.toast()->message : QString(); }
-
 QStringList candidateNames(const QList<AppleContactCandidate>& candidates) {
     QStringList names;
     for (const auto& c : candidates) names << c.name;
@@ -36,9 +35,8 @@ class IncomingHandoverTest : public ::testing::Test {
 protected:
     void SetUp() override {
         reader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), fixture.clock);
-        AppServices services = fixture.services();
-        services.handoverReader = reader;
-        store = std::make_unique<AppStore>(services, fixture.appFolder());
+        fixture.handoverReader = reader;
+        store = fixture.makeStore();
     }
 
     // What the share helper writes: the same bytes under each type, `ageSeconds` ago.

@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 
-// Readable failures.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 using namespace quillet;
 using namespace quillet::app;
 using quillet::app::testing::StoreFixture;
@@ -31,13 +26,8 @@ void failItemUpdates(AppStore& store) {
                           "SELECT RAISE(ABORT, 'no updates'); END;");
 }
 
-ToastBannerState plain(const QString& message) {
-    return ToastBannerState{
-        .message = message, .undoItemId = {}, .undoWasDelete = false, .undoPreviousStatus = {}};
-}
-
 ToastBannerState toastOf(const AppStore& store) {
-    return store.toast().value_or(plain("<none>"));
+    return store.toast().value_or(ToastBannerState{.message = "<none>"});
 }
 
 const std::string family =
@@ -105,7 +95,7 @@ TEST(ItemActions, ANewerToastEndsTheUndo) {
     EXPECT_EQ(toastOf(store).message, "Done: Telepon Budi");
     store.copyItemText(id);
     EXPECT_EQ(f.clipboard->text(), "Telepon Budi");
-    EXPECT_EQ(toastOf(store), plain("Copied"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Copied"});
     store.performUndo();
     EXPECT_EQ(storedStatus(store, item.id), ItemStatus::done);
     EXPECT_EQ(f.haptics->impacts, (std::vector{HapticStyle::medium, HapticStyle::light}));
@@ -117,7 +107,7 @@ TEST(ItemActions, ReopeningADoneItemOffersNoUndo) {
     const Item item = addTask(store, "Selesai", ItemStatus::done);
     store.toggleDone(item);
     EXPECT_EQ(storedStatus(store, item.id), ItemStatus::todo);
-    EXPECT_EQ(toastOf(store), plain("Moved to Todo"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Moved to Todo"});
     EXPECT_EQ(f.haptics->impacts, std::vector{HapticStyle::medium});
 }
 
@@ -165,7 +155,7 @@ TEST(ItemActions, OneFieldChangesAndTheirToasts) {
                                                   "", std::string("2024-12-30"));
         (store.*c.action)(item);
         EXPECT_TRUE(c.stored(*store.repo().getItem(item.id))) << c.name;
-        EXPECT_EQ(toastOf(store), plain(c.message)) << c.name;
+        EXPECT_EQ(toastOf(store), ToastBannerState{.message = c.message}) << c.name;
         EXPECT_TRUE(f.haptics->impacts.empty()) << c.name;
 
         // The same change refused by storage: one line, no toast.
@@ -213,21 +203,21 @@ TEST(ItemActions, CarryoverMovesOrParksEveryListedTask) {
     StoreFixture f;
     AppStore& store = f.store();
     store.bringAllCarryoverToToday();
-    EXPECT_EQ(toastOf(store), plain("Moved 0 to Today"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Moved 0 to Today"});
     store.parkAllCarryover();
-    EXPECT_EQ(toastOf(store), plain("Parked 0 to All"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Parked 0 to All"});
 
     const Item a = addTask(store, "Satu", ItemStatus::todo, "2024-12-30");
     const Item b = addTask(store, "Dua", ItemStatus::todo, "2024-12-31");
     store.bringAllCarryoverToToday();
-    EXPECT_EQ(toastOf(store), plain("Moved 2 to Today"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Moved 2 to Today"});
     EXPECT_EQ(store.repo().getItem(a.id)->targetDate, "2025-01-02");
     EXPECT_TRUE(store.carryoverTasks().empty());
 
     store.repo().setItemDate(b.id, "2024-12-01");
     store.reloadAll();
     store.parkAllCarryover();
-    EXPECT_EQ(toastOf(store), plain("Parked 1 to All"));
+    EXPECT_EQ(toastOf(store), ToastBannerState{.message = "Parked 1 to All"});
     EXPECT_EQ(store.repo().getItem(b.id)->targetDate, std::nullopt);
 }
 
@@ -253,7 +243,7 @@ protected:
         c.showToast = [this](const QString& m, const std::optional<QString>&, bool,
                              std::optional<ItemStatus>) {
             steps.push_back("toast " + m.toStdString());
-            toast = plain(m);
+            toast = ToastBannerState{.message = m};
         };
         c.currentToast = [this] { return toast; };
         c.dismissToast = [this] { toast.reset(); };
@@ -293,7 +283,7 @@ TEST_F(ActionSteps, RepositoryHapticReloadSyncToast) {
          {"haptic medium", "reload", "sync", "toast Done: Hilang"}},
         {"undo without a previous status",
          [&](ItemActions& a) {
-             toast = plain("x");
+             toast = ToastBannerState{.message = "x"};
              toast->undoItemId = QString::fromStdString(item.id);
              a.performUndo();
          },

@@ -1,7 +1,7 @@
 // The home list on screen: rows in order under their caption, taps, menus, links and refresh,
 // rendered offscreen with a prepared store; any QML warning fails.
 #include "models/items_scroll_list_model.h"
-#include "support/fake_sync_backend_for_previews.h"
+#include "support/fake_sync_backend.h"
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
@@ -352,10 +352,9 @@ TEST(ItemListCaption, FollowsFilterAndSearch) {
 // A path previews the file; nothing toasts; every tap fetches anew.
 TEST(ItemListPreview, EachTapFetchesTheLatestCopy) {
     StoreFixture f;
-    auto backend = std::make_shared<FakeSyncBackendForPreviews>();
-    AppServices services = f.services();
-    services.syncBackend = backend;
-    AppStore store(services, f.appFolder());
+    auto backend = std::make_shared<FakeSyncBackend>();
+    f.syncBackend = backend;
+    AppStore& store = f.store();
     store.selectFilter(PillFilter::all);
     const Item item =
         store.repo().createItem("Scan", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
@@ -365,16 +364,18 @@ TEST(ItemListPreview, EachTapFetchesTheLatestCopy) {
     model.setStore(&store);
     QSignalSpy previews(&model, &ItemsScrollListModel::previewRequested);
 
-    backend->answer = [](const Attachment&) { return std::optional<QString>("/tmp/cache/att-1_scan.pdf"); };
+    backend->fetchAnswer = [](const Attachment&) {
+        return std::optional<QString>("/tmp/cache/att-1_scan.pdf");
+    };
     model.tapAttachment(QString::fromStdString(item.id), "att-1");
     model.tapAttachment(QString::fromStdString(item.id), "att-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return previews.count() == 2; }));
     EXPECT_EQ(previews.first().at(0).toString(), "att-1");
     EXPECT_EQ(previews.first().at(1).toString(), "/tmp/cache/att-1_scan.pdf");
-    EXPECT_EQ(backend->calls.size(), 2u);
+    EXPECT_EQ(backend->fetches.size(), 2u);
     EXPECT_FALSE(store.toast().has_value());
 
-    backend->answer = nullptr;
+    backend->fetchAnswer = [](const Attachment&) { return std::optional<QString>(); };
     model.tapAttachment(QString::fromStdString(item.id), "att-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.toast().has_value(); }));
     EXPECT_EQ(store.toast()->message, "File unavailable (check Host)");

@@ -1,3 +1,4 @@
+#include "support/quick_test_items.h"
 #include "theme/bottom_aurora_background.h"
 #include "theme/flow_chip_layout.h"
 #include "theme/flow_layout.h"
@@ -156,14 +157,9 @@ private slots:
     }
 
 private:
-    // Walks the visual tree: items made by a Repeater are not QObject children of the root.
-    static QQuickItem* findItem(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findItem(child, name)) return found;
-        return nullptr;
+    QQuickItem* find(const char* name) const {
+        return quillet::app::testing::findQuickItem(m_view->rootObject(), QString::fromUtf8(name));
     }
-    QQuickItem* find(const char* name) const { return findItem(m_view->rootObject(), QString::fromUtf8(name)); }
 
     std::unique_ptr<QQuickView> m_view;
     QImage m_image;

@@ -16,9 +16,8 @@ namespace {
 // A store in client mode on "http://h:8080" (unless told otherwise) with the fake backend.
 struct SyncStore {
     explicit SyncStore(const QString& mode = "client", const QString& host = "http://h:8080") {
-        AppServices services = f.services();
-        services.syncBackend = backend;
-        store = std::make_unique<AppStore>(services, f.appFolder());
+        f.syncBackend = backend;
+        store = f.makeStore();
         store->setSyncMode(mode);
         store->setHostURL(host);
         store->setApiKey("key-1");

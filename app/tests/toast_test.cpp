@@ -10,13 +10,6 @@ using quillet::app::testing::StoreFixture;
 
 namespace {
 
-ToastBannerState plain(const QString& message) {
-    return ToastBannerState{.message = message,
-                            .undoItemId = std::nullopt,
-                            .undoWasDelete = false,
-                            .undoPreviousStatus = std::nullopt};
-}
-
 ToastBannerState undoable(const QString& message) {
     return ToastBannerState{.message = message,
                             .undoItemId = QStringLiteral("item-1"),
@@ -36,8 +29,8 @@ TEST(Toast, StaysItsTimeThenHides) {
         ToastBannerState state;
         int staysMs;
     };
-    for (const Case& c :
-         {Case{"plain", plain("Task saved"), 2200}, Case{"with undo", undoable("Done"), 3800}}) {
+    for (const Case& c : {Case{"plain", ToastBannerState{.message = "Task saved"}, 2200},
+                          Case{"with undo", undoable("Done"), 3800}}) {
         SCOPED_TRACE(c.name);
         StoreFixture f;
         AppStore& store = f.store();
@@ -54,13 +47,13 @@ TEST(Toast, NewerToastCountsFromItsOwnCall) {
     StoreFixture f;
     AppStore& store = f.store();
     QSignalSpy changes(&store, &AppStore::toastChanged);
-    show(store, plain("Task saved"));
+    show(store, ToastBannerState{.message = "Task saved"});
     f.scheduler->advance(1000);
-    show(store, plain("Archived"));
-    EXPECT_EQ(store.toast(), plain("Archived"));
+    show(store, ToastBannerState{.message = "Archived"});
+    EXPECT_EQ(store.toast(), ToastBannerState{.message = "Archived"});
     // The first toast's time (2200) passes here: its timer must hide nothing.
     f.scheduler->advance(2199);
-    EXPECT_EQ(store.toast(), plain("Archived"));
+    EXPECT_EQ(store.toast(), ToastBannerState{.message = "Archived"});
     f.scheduler->advance(1);
     EXPECT_FALSE(store.toast());
     EXPECT_EQ(changes.count(), 3);
@@ -69,14 +62,14 @@ TEST(Toast, NewerToastCountsFromItsOwnCall) {
 TEST(Toast, SameToastTwiceNotifiesOnceAndStaysFromTheSecondCall) {
     StoreFixture f;
     AppStore& store = f.store();
-    show(store, plain("Copied"));
+    show(store, ToastBannerState{.message = "Copied"});
     f.scheduler->advance(1000);
     QSignalSpy changes(&store, &AppStore::toastChanged);
-    show(store, plain("Copied"));
+    show(store, ToastBannerState{.message = "Copied"});
     EXPECT_EQ(changes.count(), 0);
     // An equal state: only the cancelled first timer keeps it from hiding this one at 2200.
     f.scheduler->advance(2199);
-    EXPECT_EQ(store.toast(), plain("Copied"));
+    EXPECT_EQ(store.toast(), ToastBannerState{.message = "Copied"});
     f.scheduler->advance(1);
     EXPECT_FALSE(store.toast());
 }
@@ -86,7 +79,7 @@ TEST(Toast, PlainToastAfterUndoToastLosesUndoAndHidesAfterItsOwnTime) {
     AppStore& store = f.store();
     show(store, undoable("Deleted"));
     f.scheduler->advance(1000);
-    show(store, plain("Task saved"));
+    show(store, ToastBannerState{.message = "Task saved"});
     ASSERT_TRUE(store.toast());
     EXPECT_FALSE(store.toast()->hasUndo());
     f.scheduler->advance(2200);
@@ -114,13 +107,13 @@ TEST(Toast, QmlArgumentsMakeTheSameState) {
     store.showToast("Done", QVariant(QStringLiteral("item-1")), false, QVariant(QStringLiteral("todo")));
     EXPECT_EQ(store.toast(), undoable("Done"));
     store.showToast("Saved", QVariant(), false, QVariant());
-    EXPECT_EQ(store.toast(), plain("Saved"));
+    EXPECT_EQ(store.toast(), ToastBannerState{.message = "Saved"});
 }
 
 TEST(Toast, TimerOfADestroyedStoreFiresNothing) {
     StoreFixture f;
     auto store = f.makeStore();
-    show(*store, plain("Saved"));
+    show(*store, ToastBannerState{.message = "Saved"});
     store.reset();
     EXPECT_EQ(f.scheduler->pendingCount(), 0u);
 }

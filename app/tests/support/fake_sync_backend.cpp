@@ -51,7 +51,13 @@ QFuture<HealthCheckResult> FakeSyncBackend::checkHealth(const QString& url, cons
 QFuture<std::optional<QString>> FakeSyncBackend::ensureLatest(const Attachment& attachment,
                                                               const QString& host, const QString& key) {
     fetches.push_back({attachment, host, key, nullptr});
-    return open(fetches.back().promise);
+    const QFuture<std::optional<QString>> future = open(fetches.back().promise);
+    if (fetchAnswer) {
+        const std::shared_ptr<QPromise<std::optional<QString>>> promise = fetches.back().promise;
+        promise->addResult(fetchAnswer(attachment));
+        promise->finish();
+    }
+    return future;
 }
 
 void FakeSyncBackend::finishRun(const SyncResult& result) {

@@ -4,6 +4,7 @@
 
 #include <QPromise>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     std::vector<Run> runs;
     std::vector<Check> checks;
     std::vector<Fetch> fetches;
+    // When set, each fetch is finished at once with its answer (asked during the call, so it sees the
+    // store as it was then) instead of waiting for finishFetch.
+    std::function<std::optional<QString>(const Attachment&)> fetchAnswer;
 };
 
 // Hands every event posted to this thread (future watchers' results among them) to its receiver.

@@ -38,10 +38,10 @@ AppServices StoreFixture::services() {
                        .haptics = haptics,
                        .urlOpener = urlOpener,
                        .scheduler = scheduler,
-                       .handoverReader = handover,
+                       .handoverReader = handoverReader ? handoverReader : handover,
                        .console = console,
                        .contactsSource = nullptr,
-                       .syncBackend = nullptr};
+                       .syncBackend = syncBackend};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }

@@ -9,6 +9,8 @@
 #include "platform/recorder_haptics.h"
 #include "platform/recording_console_log.h"
 #include "store/app_store.h"
+#include "store/sync_backend.h"
+#include "support/print_qstring.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -47,6 +49,10 @@ public:
     std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
     std::shared_ptr<FakeHandoverReader> handover = std::make_shared<FakeHandoverReader>();
     std::shared_ptr<RecordingConsoleLog> console = std::make_shared<RecordingConsoleLog>();
+    // Set: the store reads hand-overs with this one instead of `handover`.
+    std::shared_ptr<HandoverReader> handoverReader;
+    // Null: the store makes the real one.
+    std::shared_ptr<SyncBackend> syncBackend;
     Clock clock;
 
 private:
