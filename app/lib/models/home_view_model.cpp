@@ -55,16 +55,14 @@ void HomeViewModel::setStore(AppStore* store) {
             connect(store_, signal, this, &HomeViewModel::viewChanged);
         connect(store_, &AppStore::goalsChanged, this, &HomeViewModel::goalMenuEntriesChanged);
         connect(store_, &AppStore::activeGoalIdChanged, this, &HomeViewModel::goalMenuEntriesChanged);
+        // The last Note/Task choice carries over to a new store's composer.
+        const ItemKind kind = kindToggle();
         composer_ = std::make_unique<ComposerModel>(*store_);
         composer_->setAppleContactsCache(appleContactsCache_);
-        composer_->setKindToggle(kindToggle_);
+        composer_->setKindToggle(kind);
         composer_->setComposerFocused(composerFocused_);
         connect(composer_.get(), &ComposerModel::composerFocusedChanged, this,
                 [this] { setComposerFocused(composer_->composerFocused()); });
-        connect(composer_.get(), &ComposerModel::kindToggleChanged, this,
-                [this] { setKindToggle(composer_->kindToggle()); });
-        connect(composer_.get(), &ComposerModel::composerTextChanged, this,
-                [this] { setComposerText(composer_->composerText()); });
     } else {
         composer_.reset();
     }
@@ -107,32 +105,6 @@ QVariant HomeViewModel::editingPersonValue() const {
 
 // ---- Composer state ------------------------------------------------------------------------------
 
-void HomeViewModel::setComposerText(const QString& text) {
-    assign(this, composerText_, text, &HomeViewModel::composerTextChanged);
-}
-void HomeViewModel::setKindToggle(ItemKind kind) {
-    assign(this, kindToggle_, kind, &HomeViewModel::kindToggleChanged);
-    if (composer_) composer_->setKindToggle(kind);
-}
-QString HomeViewModel::kindToggleText() const { return enumText(kindToggle_); }
-void HomeViewModel::setKindToggleText(const QString& kind) {
-    if (const auto value = enumFromText<ItemKind>(kind)) setKindToggle(*value);
-}
-void HomeViewModel::setUserToggledKind(bool toggled) {
-    assign(this, userToggledKind_, toggled, &HomeViewModel::userToggledKindChanged);
-}
-void HomeViewModel::setQuickWaiting(bool waiting) {
-    assign(this, quickWaiting_, waiting, &HomeViewModel::quickWaitingChanged);
-}
-void HomeViewModel::setDismissedGoals(const QStringList& goals) {
-    assign(this, dismissedGoals_, goals, &HomeViewModel::dismissedGoalsChanged);
-}
-void HomeViewModel::setDismissedPeople(const QStringList& people) {
-    assign(this, dismissedPeople_, people, &HomeViewModel::dismissedPeopleChanged);
-}
-void HomeViewModel::setExtraPeopleNames(const QStringList& names) {
-    assign(this, extraPeopleNames_, names, &HomeViewModel::extraPeopleNamesChanged);
-}
 void HomeViewModel::setAppleContactsCache(const QList<AppleContactCandidate>& contacts) {
     assign(this, appleContactsCache_, contacts, &HomeViewModel::appleContactsCacheChanged);
     if (composer_) composer_->setAppleContactsCache(contacts);
@@ -142,18 +114,6 @@ QVariantList HomeViewModel::appleContactsCacheValue() const {
     out.reserve(appleContactsCache_.size());
     for (const auto& contact : appleContactsCache_) out << QVariant::fromValue(contact);
     return out;
-}
-void HomeViewModel::setDismissedCategory(bool dismissed) {
-    assign(this, dismissedCategory_, dismissed, &HomeViewModel::dismissedCategoryChanged);
-}
-void HomeViewModel::setDismissedDate(bool dismissed) {
-    assign(this, dismissedDate_, dismissed, &HomeViewModel::dismissedDateChanged);
-}
-void HomeViewModel::setDismissedStatus(bool dismissed) {
-    assign(this, dismissedStatus_, dismissed, &HomeViewModel::dismissedStatusChanged);
-}
-void HomeViewModel::setDismissedPriority(bool dismissed) {
-    assign(this, dismissedPriority_, dismissed, &HomeViewModel::dismissedPriorityChanged);
 }
 void HomeViewModel::setComposerFocused(bool focused) {
     assign(this, composerFocused_, focused, &HomeViewModel::composerFocusedChanged);
@@ -376,14 +336,12 @@ void HomeViewModel::hideCarryover() {
 void HomeViewModel::dismissKeyboard() { setComposerFocused(false); }
 
 void HomeViewModel::startTaskCapture() {
-    setKindToggle(ItemKind::task);
-    setUserToggledKind(true);
+    if (composer_) composer_->selectKind(ItemKind::task);
     setComposerFocused(true);
 }
 
 void HomeViewModel::startNoteCapture() {
-    setKindToggle(ItemKind::note);
-    setUserToggledKind(true);
+    if (composer_) composer_->selectKind(ItemKind::note);
     setComposerFocused(true);
 }
 
