@@ -95,7 +95,6 @@ void HomeViewModel::setEditingPerson(const std::optional<Person>& person) {
     assign(this, editingPerson_, person, &HomeViewModel::editingPersonChanged);
 }
 
-QString HomeViewModel::drawerModeText() const { return drawerMode_ ? rawValue(*drawerMode_) : QString(); }
 QVariant HomeViewModel::selectedItemValue() const {
     return selectedItem_ ? QVariant(toVariantMap(*selectedItem_)) : QVariant();
 }

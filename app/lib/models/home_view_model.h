@@ -37,7 +37,6 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(quillet::app::ComposerModel* composer READ composer NOTIFY storeChanged)
 
     // ---- Presentation state ----
-    Q_PROPERTY(QString drawerMode READ drawerModeText NOTIFY drawerModeChanged)
     Q_PROPERTY(bool drawerPresented READ drawerPresented WRITE setDrawerPresented NOTIFY drawerModeChanged)
     Q_PROPERTY(bool drawerStartWithSearch READ drawerStartWithSearch NOTIFY drawerModeChanged)
     Q_PROPERTY(bool showPeople READ showPeople WRITE setShowPeople NOTIFY showPeopleChanged)
@@ -222,7 +221,6 @@ signals:
     void goalMenuEntriesChanged();
 
 private:
-    QString drawerModeText() const;
     QVariant selectedItemValue() const;
     QVariant editingPersonValue() const;
     QVariantList appleContactsCacheValue() const;
