@@ -1,6 +1,7 @@
 #include "models/home_view_model.h"
 
 #include "store/app_store.h"
+#include "store/assign.h"
 #include "store/conversions.h"
 #include "theme/theme.h"
 
@@ -21,10 +22,12 @@ constexpr int incomingFileOpenDelayMs = 250;
 // A preview shows at most this much of a text file.
 constexpr qint64 previewTextLimit = 256 * 1024;
 
-template <typename T, typename Signal> void assign(HomeViewModel* model, T& field, T value, Signal signal) {
-    if (field == value) return;
-    field = std::move(value);
-    emit(model->*signal)();
+// "image", "text" or "other", by the file's MIME type.
+QString fileKind(const QUrl& url) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url.toLocalFile());
+    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
+    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
+    return QStringLiteral("other");
 }
 
 QString joined(const std::vector<std::string>& parts, const char* separator) {
@@ -248,16 +251,8 @@ bool HomeViewModel::importSheetLargeOnly() const {
     return store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->candidates.size() > 3;
 }
 
-QString HomeViewModel::previewKind() const {
-    if (quickPreviewURL_.isEmpty()) return {};
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(quickPreviewURL_.toLocalFile());
-    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
-    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
-    return QStringLiteral("other");
-}
-
 QString HomeViewModel::previewText() const {
-    if (previewKind() != QLatin1String("text")) return {};
+    if (previewKind_ != QLatin1String("text")) return {};
     QFile file(quickPreviewURL_.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.read(previewTextLimit));
@@ -344,10 +339,7 @@ void HomeViewModel::startNoteCapture() {
     setComposerFocused(true);
 }
 
-void HomeViewModel::startGoalSetup() {
-    setComposerFocused(false);
-    setShowNewGoalSheet(true);
-}
+void HomeViewModel::startGoalSetup() { chooseNewGoal(); }
 
 void HomeViewModel::undoToast() {
     if (store_) store_->performUndo();
@@ -451,7 +443,10 @@ void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
 
 void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachment>& attachment) {
     previewAttachment_ = attachment;
-    assign(this, quickPreviewURL_, url, &HomeViewModel::quickPreviewURLChanged);
+    if (url == quickPreviewURL_) return;
+    previewKind_ = url.isEmpty() ? QString() : fileKind(url);
+    quickPreviewURL_ = url;
+    emit quickPreviewURLChanged();
 }
 
 void HomeViewModel::presentPreviewFile(const QUrl& url) { presentPreview(url, std::nullopt); }
@@ -470,7 +465,7 @@ void HomeViewModel::presentAttachmentPreview(const QString& attachmentId, const 
 void HomeViewModel::closePreview() {
     const std::optional<Attachment> attachment = std::move(previewAttachment_);
     previewAttachment_.reset();
-    assign(this, quickPreviewURL_, QUrl(), &HomeViewModel::quickPreviewURLChanged);
+    presentPreview(QUrl(), std::nullopt);
     // Edits made while the file was shown (here or in the app that opened it) go up with the next sync.
     if (attachment && store_) store_->checkAttachmentModifiedAfterPreview(*attachment);
 }

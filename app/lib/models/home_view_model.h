@@ -144,7 +144,7 @@ public:
     // A contacts import of more than 3 candidates opens at full height only.
     bool importSheetLargeOnly() const;
     // "image", "text" or "other" for the previewed file, its text (cut) and its file name.
-    QString previewKind() const;
+    QString previewKind() const { return previewKind_; }
     QString previewText() const;
     QString previewTitle() const;
 
@@ -240,6 +240,8 @@ private:
     std::optional<Item> selectedItem_;
     std::optional<Person> editingPerson_;
     QUrl quickPreviewURL_;
+    // Looked up once per presented file; the preview's bindings read it often.
+    QString previewKind_;
     std::optional<Attachment> previewAttachment_;
 
     std::unique_ptr<ComposerModel> composer_;
