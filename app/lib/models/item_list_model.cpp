@@ -12,6 +12,7 @@ void ItemListModel::setItems(const std::vector<Item>& records) {
     const bool countChanges = records.size() != items_.size();
     beginResetModel();
     items_ = records;
+    lastMeta_.reset();
     endResetModel();
     if (countChanges) emit countChanged();
 }
@@ -19,6 +20,7 @@ void ItemListModel::setItems(const std::vector<Item>& records) {
 void ItemListModel::setRowContext(const ItemRowContext& context) {
     const bool goalChanged = context.activeGoalId != context_.activeGoalId;
     context_ = context;
+    lastMeta_.reset();
     if (goalChanged && !items_.empty())
         emit dataChanged(index(0), index(int(items_.size()) - 1),
                          {ItemRowPresenter::metaTextRole, ItemRowPresenter::metaColorRole,
@@ -33,9 +35,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     if (role == recordRole) return toVariantMap(item);
     if (role > recordRole && role <= recordRole + int(itemFieldCount))
         return itemFields()[std::size_t(role - recordRole - 1)].value(item);
-    if (role >= ItemRowPresenter::firstRole && role < ItemRowPresenter::endRole)
-        return ItemRowPresenter::data(item, context_, role);
-    return {};
+    if (role < ItemRowPresenter::firstRole || role >= ItemRowPresenter::endRole) return {};
+    if (!ItemRowPresenter::readsMetaInfo(role)) return ItemRowPresenter::data(item, context_, role);
+    if (!lastMeta_ || lastMeta_->row != index.row())
+        lastMeta_ = RowMeta{index.row(), ItemRowPresenter::metaInfo(item, context_.activeGoalId)};
+    return ItemRowPresenter::data(item, context_, role, &lastMeta_->meta);
 }
 
 QHash<int, QByteArray> ItemListModel::itemRoleNames() {

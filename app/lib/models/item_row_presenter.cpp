@@ -69,20 +69,26 @@ QHash<int, QByteArray> ItemRowPresenter::roleNames() {
             {menuDangerEntriesRole, "menuDangerEntries"}};
 }
 
-QVariant ItemRowPresenter::data(const Item& item, const ItemRowContext& context, int role) {
+bool ItemRowPresenter::readsMetaInfo(int role) {
+    return role == metaTextRole || role == metaColorRole || role == hasDotRole || role == dotColorRole;
+}
+
+QVariant ItemRowPresenter::data(const Item& item, const ItemRowContext& context, int role,
+                                const MetaInfo* meta) {
+    if (readsMetaInfo(role) && !meta) {
+        const MetaInfo computed = metaInfo(item, context.activeGoalId);
+        return data(item, context, role, &computed);
+    }
     switch (role) {
     case isTaskRole: return item.kind == ItemKind::task;
     case titleColorRole:
         return item.kind == ItemKind::task && item.status == ItemStatus::done ? themePalette().qlInkCompleted
                                                                                : themePalette().qlInkPrimary;
     case titleStruckRole: return item.kind == ItemKind::task && item.status == ItemStatus::done;
-    case metaTextRole: return metaInfo(item, context.activeGoalId).text;
-    case metaColorRole: return metaColor(item, metaInfo(item, context.activeGoalId));
-    case hasDotRole: return metaInfo(item, context.activeGoalId).dotHex.has_value();
-    case dotColorRole: {
-        const auto dot = metaInfo(item, context.activeGoalId).dotHex;
-        return dot ? colorFromHex(*dot) : QColor(Qt::transparent);
-    }
+    case metaTextRole: return meta->text;
+    case metaColorRole: return metaColor(item, *meta);
+    case hasDotRole: return meta->dotHex.has_value();
+    case dotColorRole: return meta->dotHex ? colorFromHex(*meta->dotHex) : QColor(Qt::transparent);
     case checkboxStateRole: return checkboxState(item);
     case checkboxRingColorRole: return checkboxBorderColor(item);
     case noteIconColorRole: return noteIconColor(item);
