@@ -246,6 +246,34 @@ TEST_F(HomeViewModelTest, StarterRowsAndKeyboard) {
     EXPECT_EQ(home.welcomeText(), "What's next, Ilvo?");
 }
 
+// A starter row counts as the user's choice on the composer's toggle: the parse of what is typed
+// next no longer picks the kind; only a kind prefix still does.
+TEST_F(HomeViewModelTest, StarterRowChoiceOutlastsTheParse) {
+    struct Case {
+        const char* name;
+        void (HomeViewModel::*row)();
+        const char* text;
+        ItemKind kind;
+    };
+    const Case cases[] = {
+        {"note row, text read as a task", &HomeViewModel::startNoteCapture, "kirim laporan besok",
+         ItemKind::note},
+        {"task row, text read as a note", &HomeViewModel::startTaskCapture, "ide baru", ItemKind::task},
+        {"note row, task prefix", &HomeViewModel::startNoteCapture, "todo: ide baru", ItemKind::task},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeViewModel h;
+        h.setStore(&store());
+        (h.*c.row)();
+        ComposerModel& composer = *h.composer();
+        EXPECT_TRUE(composer.userToggledKind());
+        EXPECT_TRUE(composer.composerFocused());
+        composer.setComposerText(c.text);
+        EXPECT_EQ(composer.effectiveKind(), c.kind);
+    }
+}
+
 // What opens after the drawer has closed, by the callback it made before closing.
 TEST_F(HomeViewModelTest, DrawerHandOverOpensOnlyAfterTheCoverClosed) {
     const Item item = task("picked");

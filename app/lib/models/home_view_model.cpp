@@ -1,6 +1,7 @@
 #include "models/home_view_model.h"
 
 #include "store/app_store.h"
+#include "store/assign.h"
 #include "store/conversions.h"
 #include "theme/theme.h"
 
@@ -21,10 +22,12 @@ constexpr int incomingFileOpenDelayMs = 250;
 // A preview shows at most this much of a text file.
 constexpr qint64 previewTextLimit = 256 * 1024;
 
-template <typename T, typename Signal> void assign(HomeViewModel* model, T& field, T value, Signal signal) {
-    if (field == value) return;
-    field = std::move(value);
-    emit(model->*signal)();
+// "image", "text" or "other", by the file's MIME type.
+QString fileKind(const QUrl& url) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(url.toLocalFile());
+    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
+    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
+    return QStringLiteral("other");
 }
 
 QString joined(const std::vector<std::string>& parts, const char* separator) {
@@ -55,16 +58,14 @@ void HomeViewModel::setStore(AppStore* store) {
             connect(store_, signal, this, &HomeViewModel::viewChanged);
         connect(store_, &AppStore::goalsChanged, this, &HomeViewModel::goalMenuEntriesChanged);
         connect(store_, &AppStore::activeGoalIdChanged, this, &HomeViewModel::goalMenuEntriesChanged);
+        // The last Note/Task choice carries over to a new store's composer.
+        const ItemKind kind = kindToggle();
         composer_ = std::make_unique<ComposerModel>(*store_);
         composer_->setAppleContactsCache(appleContactsCache_);
-        composer_->setKindToggle(kindToggle_);
+        composer_->setKindToggle(kind);
         composer_->setComposerFocused(composerFocused_);
         connect(composer_.get(), &ComposerModel::composerFocusedChanged, this,
                 [this] { setComposerFocused(composer_->composerFocused()); });
-        connect(composer_.get(), &ComposerModel::kindToggleChanged, this,
-                [this] { setKindToggle(composer_->kindToggle()); });
-        connect(composer_.get(), &ComposerModel::composerTextChanged, this,
-                [this] { setComposerText(composer_->composerText()); });
     } else {
         composer_.reset();
     }
@@ -97,7 +98,6 @@ void HomeViewModel::setEditingPerson(const std::optional<Person>& person) {
     assign(this, editingPerson_, person, &HomeViewModel::editingPersonChanged);
 }
 
-QString HomeViewModel::drawerModeText() const { return drawerMode_ ? rawValue(*drawerMode_) : QString(); }
 QVariant HomeViewModel::selectedItemValue() const {
     return selectedItem_ ? QVariant(toVariantMap(*selectedItem_)) : QVariant();
 }
@@ -107,32 +107,6 @@ QVariant HomeViewModel::editingPersonValue() const {
 
 // ---- Composer state ------------------------------------------------------------------------------
 
-void HomeViewModel::setComposerText(const QString& text) {
-    assign(this, composerText_, text, &HomeViewModel::composerTextChanged);
-}
-void HomeViewModel::setKindToggle(ItemKind kind) {
-    assign(this, kindToggle_, kind, &HomeViewModel::kindToggleChanged);
-    if (composer_) composer_->setKindToggle(kind);
-}
-QString HomeViewModel::kindToggleText() const { return enumText(kindToggle_); }
-void HomeViewModel::setKindToggleText(const QString& kind) {
-    if (const auto value = enumFromText<ItemKind>(kind)) setKindToggle(*value);
-}
-void HomeViewModel::setUserToggledKind(bool toggled) {
-    assign(this, userToggledKind_, toggled, &HomeViewModel::userToggledKindChanged);
-}
-void HomeViewModel::setQuickWaiting(bool waiting) {
-    assign(this, quickWaiting_, waiting, &HomeViewModel::quickWaitingChanged);
-}
-void HomeViewModel::setDismissedGoals(const QStringList& goals) {
-    assign(this, dismissedGoals_, goals, &HomeViewModel::dismissedGoalsChanged);
-}
-void HomeViewModel::setDismissedPeople(const QStringList& people) {
-    assign(this, dismissedPeople_, people, &HomeViewModel::dismissedPeopleChanged);
-}
-void HomeViewModel::setExtraPeopleNames(const QStringList& names) {
-    assign(this, extraPeopleNames_, names, &HomeViewModel::extraPeopleNamesChanged);
-}
 void HomeViewModel::setAppleContactsCache(const QList<AppleContactCandidate>& contacts) {
     assign(this, appleContactsCache_, contacts, &HomeViewModel::appleContactsCacheChanged);
     if (composer_) composer_->setAppleContactsCache(contacts);
@@ -142,18 +116,6 @@ QVariantList HomeViewModel::appleContactsCacheValue() const {
     out.reserve(appleContactsCache_.size());
     for (const auto& contact : appleContactsCache_) out << QVariant::fromValue(contact);
     return out;
-}
-void HomeViewModel::setDismissedCategory(bool dismissed) {
-    assign(this, dismissedCategory_, dismissed, &HomeViewModel::dismissedCategoryChanged);
-}
-void HomeViewModel::setDismissedDate(bool dismissed) {
-    assign(this, dismissedDate_, dismissed, &HomeViewModel::dismissedDateChanged);
-}
-void HomeViewModel::setDismissedStatus(bool dismissed) {
-    assign(this, dismissedStatus_, dismissed, &HomeViewModel::dismissedStatusChanged);
-}
-void HomeViewModel::setDismissedPriority(bool dismissed) {
-    assign(this, dismissedPriority_, dismissed, &HomeViewModel::dismissedPriorityChanged);
 }
 void HomeViewModel::setComposerFocused(bool focused) {
     assign(this, composerFocused_, focused, &HomeViewModel::composerFocusedChanged);
@@ -289,16 +251,8 @@ bool HomeViewModel::importSheetLargeOnly() const {
     return store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->candidates.size() > 3;
 }
 
-QString HomeViewModel::previewKind() const {
-    if (quickPreviewURL_.isEmpty()) return {};
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(quickPreviewURL_.toLocalFile());
-    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
-    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
-    return QStringLiteral("other");
-}
-
 QString HomeViewModel::previewText() const {
-    if (previewKind() != QLatin1String("text")) return {};
+    if (previewKind_ != QLatin1String("text")) return {};
     QFile file(quickPreviewURL_.toLocalFile());
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.read(previewTextLimit));
@@ -376,21 +330,16 @@ void HomeViewModel::hideCarryover() {
 void HomeViewModel::dismissKeyboard() { setComposerFocused(false); }
 
 void HomeViewModel::startTaskCapture() {
-    setKindToggle(ItemKind::task);
-    setUserToggledKind(true);
+    if (composer_) composer_->selectKind(ItemKind::task);
     setComposerFocused(true);
 }
 
 void HomeViewModel::startNoteCapture() {
-    setKindToggle(ItemKind::note);
-    setUserToggledKind(true);
+    if (composer_) composer_->selectKind(ItemKind::note);
     setComposerFocused(true);
 }
 
-void HomeViewModel::startGoalSetup() {
-    setComposerFocused(false);
-    setShowNewGoalSheet(true);
-}
+void HomeViewModel::startGoalSetup() { chooseNewGoal(); }
 
 void HomeViewModel::undoToast() {
     if (store_) store_->performUndo();
@@ -483,7 +432,10 @@ void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
 
 void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachment>& attachment) {
     previewAttachment_ = attachment;
-    assign(this, quickPreviewURL_, url, &HomeViewModel::quickPreviewURLChanged);
+    if (url == quickPreviewURL_) return;
+    previewKind_ = url.isEmpty() ? QString() : fileKind(url);
+    quickPreviewURL_ = url;
+    emit quickPreviewURLChanged();
 }
 
 void HomeViewModel::presentPreviewFile(const QUrl& url) { presentPreview(url, std::nullopt); }
@@ -502,7 +454,7 @@ void HomeViewModel::presentAttachmentPreview(const QString& attachmentId, const 
 void HomeViewModel::closePreview() {
     const std::optional<Attachment> attachment = std::move(previewAttachment_);
     previewAttachment_.reset();
-    assign(this, quickPreviewURL_, QUrl(), &HomeViewModel::quickPreviewURLChanged);
+    presentPreview(QUrl(), std::nullopt);
     // Edits made while the file was shown (here or in the app that opened it) go up with the next sync.
     if (attachment && store_) store_->checkAttachmentModifiedAfterPreview(*attachment);
 }

@@ -26,18 +26,17 @@ namespace quillet::app {
 
 // The home screen's own state and every rule it shows: which strip and which empty block are up,
 // the texts of the bar, menus and strips, the presentations and the drawer hand-over. QML lays
-// these out; the composer's fields live here too so the composer and the empty state share them.
+// these out. The composer keeps its own state; the empty state's starter rows act on it.
 class HomeViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(quillet::app::AppStore* store READ store WRITE setStore NOTIFY storeChanged)
-    // The composer's behaviour; made with the store. Focus, kind toggle and device contacts are
-    // kept in step with the fields below until those move into it.
+    // The composer's state and behaviour; made with the store. Focus and device contacts are kept
+    // in step with the fields below.
     Q_PROPERTY(quillet::app::ComposerModel* composer READ composer NOTIFY storeChanged)
 
     // ---- Presentation state ----
-    Q_PROPERTY(QString drawerMode READ drawerModeText NOTIFY drawerModeChanged)
     Q_PROPERTY(bool drawerPresented READ drawerPresented WRITE setDrawerPresented NOTIFY drawerModeChanged)
     Q_PROPERTY(bool drawerStartWithSearch READ drawerStartWithSearch NOTIFY drawerModeChanged)
     Q_PROPERTY(bool showPeople READ showPeople WRITE setShowPeople NOTIFY showPeopleChanged)
@@ -47,19 +46,8 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(QVariant editingPerson READ editingPersonValue NOTIFY editingPersonChanged)
     Q_PROPERTY(QUrl quickPreviewURL READ quickPreviewURL NOTIFY quickPreviewURLChanged)
 
-    // ---- Composer state (the composer adds the behaviour) ----
-    Q_PROPERTY(QString composerText READ composerText WRITE setComposerText NOTIFY composerTextChanged)
-    Q_PROPERTY(QString kindToggle READ kindToggleText WRITE setKindToggleText NOTIFY kindToggleChanged)
-    Q_PROPERTY(bool userToggledKind READ userToggledKind WRITE setUserToggledKind NOTIFY userToggledKindChanged)
-    Q_PROPERTY(bool quickWaiting READ quickWaiting WRITE setQuickWaiting NOTIFY quickWaitingChanged)
-    Q_PROPERTY(QStringList dismissedGoals READ dismissedGoals WRITE setDismissedGoals NOTIFY dismissedGoalsChanged)
-    Q_PROPERTY(QStringList dismissedPeople READ dismissedPeople WRITE setDismissedPeople NOTIFY dismissedPeopleChanged)
-    Q_PROPERTY(QStringList extraPeopleNames READ extraPeopleNames WRITE setExtraPeopleNames NOTIFY extraPeopleNamesChanged)
+    // ---- Composer state shared with the screen ----
     Q_PROPERTY(QVariantList appleContactsCache READ appleContactsCacheValue NOTIFY appleContactsCacheChanged)
-    Q_PROPERTY(bool dismissedCategory READ dismissedCategory WRITE setDismissedCategory NOTIFY dismissedCategoryChanged)
-    Q_PROPERTY(bool dismissedDate READ dismissedDate WRITE setDismissedDate NOTIFY dismissedDateChanged)
-    Q_PROPERTY(bool dismissedStatus READ dismissedStatus WRITE setDismissedStatus NOTIFY dismissedStatusChanged)
-    Q_PROPERTY(bool dismissedPriority READ dismissedPriority WRITE setDismissedPriority NOTIFY dismissedPriorityChanged)
     Q_PROPERTY(bool composerFocused READ composerFocused WRITE setComposerFocused NOTIFY composerFocusedChanged)
 
     // ---- Rules shown by the column (recomputed when the store changes) ----
@@ -118,30 +106,11 @@ public:
     QUrl quickPreviewURL() const { return quickPreviewURL_; }
 
     // ---- Composer state ----
-    QString composerText() const { return composerText_; }
-    void setComposerText(const QString& text);
-    ItemKind kindToggle() const { return kindToggle_; }
-    void setKindToggle(ItemKind kind);
-    bool userToggledKind() const { return userToggledKind_; }
-    void setUserToggledKind(bool toggled);
-    bool quickWaiting() const { return quickWaiting_; }
-    void setQuickWaiting(bool waiting);
-    QStringList dismissedGoals() const { return dismissedGoals_; }
-    void setDismissedGoals(const QStringList& goals);
-    QStringList dismissedPeople() const { return dismissedPeople_; }
-    void setDismissedPeople(const QStringList& people);
-    QStringList extraPeopleNames() const { return extraPeopleNames_; }
-    void setExtraPeopleNames(const QStringList& names);
+    // The composer's Note/Task choice; the defaults before a store.
+    ItemKind kindToggle() const { return composer_ ? composer_->kindToggle() : ItemKind::task; }
+    bool userToggledKind() const { return composer_ && composer_->userToggledKind(); }
     const QList<AppleContactCandidate>& appleContactsCache() const { return appleContactsCache_; }
     void setAppleContactsCache(const QList<AppleContactCandidate>& contacts);
-    bool dismissedCategory() const { return dismissedCategory_; }
-    void setDismissedCategory(bool dismissed);
-    bool dismissedDate() const { return dismissedDate_; }
-    void setDismissedDate(bool dismissed);
-    bool dismissedStatus() const { return dismissedStatus_; }
-    void setDismissedStatus(bool dismissed);
-    bool dismissedPriority() const { return dismissedPriority_; }
-    void setDismissedPriority(bool dismissed);
     bool composerFocused() const { return composerFocused_; }
     ComposerModel* composer() const { return composer_.get(); }
     void setComposerFocused(bool focused);
@@ -175,7 +144,7 @@ public:
     // A contacts import of more than 3 candidates opens at full height only.
     bool importSheetLargeOnly() const;
     // "image", "text" or "other" for the previewed file, its text (cut) and its file name.
-    QString previewKind() const;
+    QString previewKind() const { return previewKind_; }
     QString previewText() const;
     QString previewTitle() const;
 
@@ -196,6 +165,7 @@ public:
     Q_INVOKABLE void parkCarryover();
     Q_INVOKABLE void hideCarryover();
     Q_INVOKABLE void dismissKeyboard();
+    // The starter rows: the same as a tap on the composer's Task or Note segment, then focus.
     Q_INVOKABLE void startTaskCapture();
     Q_INVOKABLE void startNoteCapture();
     Q_INVOKABLE void startGoalSetup();
@@ -245,28 +215,14 @@ signals:
     void selectedItemChanged();
     void editingPersonChanged();
     void quickPreviewURLChanged();
-    void composerTextChanged();
-    void kindToggleChanged();
-    void userToggledKindChanged();
-    void quickWaitingChanged();
-    void dismissedGoalsChanged();
-    void dismissedPeopleChanged();
-    void extraPeopleNamesChanged();
     void appleContactsCacheChanged();
-    void dismissedCategoryChanged();
-    void dismissedDateChanged();
-    void dismissedStatusChanged();
-    void dismissedPriorityChanged();
     void composerFocusedChanged();
     void viewChanged();
     void goalMenuEntriesChanged();
 
 private:
-    QString drawerModeText() const;
     QVariant selectedItemValue() const;
     QVariant editingPersonValue() const;
-    QString kindToggleText() const;
-    void setKindToggleText(const QString& kind);
     QVariantList appleContactsCacheValue() const;
     QString rawSearchQuery() const;
     bool isPlainToday() const;
@@ -283,21 +239,12 @@ private:
     std::optional<Item> selectedItem_;
     std::optional<Person> editingPerson_;
     QUrl quickPreviewURL_;
+    // Looked up once per presented file; the preview's bindings read it often.
+    QString previewKind_;
     std::optional<Attachment> previewAttachment_;
 
     std::unique_ptr<ComposerModel> composer_;
-    QString composerText_;
-    ItemKind kindToggle_ = ItemKind::task;
-    bool userToggledKind_ = false;
-    bool quickWaiting_ = false;
-    QStringList dismissedGoals_;
-    QStringList dismissedPeople_;
-    QStringList extraPeopleNames_;
     QList<AppleContactCandidate> appleContactsCache_;
-    bool dismissedCategory_ = false;
-    bool dismissedDate_ = false;
-    bool dismissedStatus_ = false;
-    bool dismissedPriority_ = false;
     bool composerFocused_ = false;
 };
 

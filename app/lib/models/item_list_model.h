@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 #include <vector>
 #include <quillet/records.h>
 
@@ -49,6 +50,12 @@ signals:
 private:
     std::vector<Item> items_;
     ItemRowContext context_;
+    // The facts line of the row read last: a row asks for its four roles one after another.
+    struct RowMeta {
+        int row;
+        ItemRowPresenter::MetaInfo meta;
+    };
+    mutable std::optional<RowMeta> lastMeta_;
 };
 
 } // namespace quillet::app

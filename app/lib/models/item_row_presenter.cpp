@@ -25,29 +25,6 @@ const char* tapName(ResourcePill::Tap tap) {
     return "link";
 }
 
-// A stored "#RRGGBB" read directly; anything else goes through the one colour rule. Both agree on
-// this form, and rows read goal colours often enough for the shortcut to matter.
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
-}
-
-QColor storedColor(const QString& hex) {
-    if (hex.size() == 7 && hex[0] == u'#') {
-        uint rgb = 0;
-        bool ok = true;
-        for (qsizetype i = 1; i < 7 && ok; ++i) {
-            const int digit = hexDigit(hex[i].unicode());
-            ok = digit >= 0;
-            rgb = rgb << 4 | uint(digit);
-        }
-        if (ok) return QColor::fromRgb(QRgb(0xFF000000u | rgb));
-    }
-    return colorFromHex(hex);
-}
-
 QString capitalised(QString word) {
     if (!word.isEmpty()) word[0] = word[0].toUpper();
     return word;
@@ -92,20 +69,26 @@ QHash<int, QByteArray> ItemRowPresenter::roleNames() {
             {menuDangerEntriesRole, "menuDangerEntries"}};
 }
 
-QVariant ItemRowPresenter::data(const Item& item, const ItemRowContext& context, int role) {
+bool ItemRowPresenter::readsMetaInfo(int role) {
+    return role == metaTextRole || role == metaColorRole || role == hasDotRole || role == dotColorRole;
+}
+
+QVariant ItemRowPresenter::data(const Item& item, const ItemRowContext& context, int role,
+                                const MetaInfo* meta) {
+    if (readsMetaInfo(role) && !meta) {
+        const MetaInfo computed = metaInfo(item, context.activeGoalId);
+        return data(item, context, role, &computed);
+    }
     switch (role) {
     case isTaskRole: return item.kind == ItemKind::task;
     case titleColorRole:
         return item.kind == ItemKind::task && item.status == ItemStatus::done ? themePalette().qlInkCompleted
                                                                                : themePalette().qlInkPrimary;
     case titleStruckRole: return item.kind == ItemKind::task && item.status == ItemStatus::done;
-    case metaTextRole: return metaInfo(item, context.activeGoalId).text;
-    case metaColorRole: return metaColor(item, metaInfo(item, context.activeGoalId));
-    case hasDotRole: return metaInfo(item, context.activeGoalId).dotHex.has_value();
-    case dotColorRole: {
-        const auto dot = metaInfo(item, context.activeGoalId).dotHex;
-        return dot ? storedColor(*dot) : QColor(Qt::transparent);
-    }
+    case metaTextRole: return meta->text;
+    case metaColorRole: return metaColor(item, *meta);
+    case hasDotRole: return meta->dotHex.has_value();
+    case dotColorRole: return meta->dotHex ? colorFromHex(*meta->dotHex) : QColor(Qt::transparent);
     case checkboxStateRole: return checkboxState(item);
     case checkboxRingColorRole: return checkboxBorderColor(item);
     case noteIconColorRole: return noteIconColor(item);
@@ -190,7 +173,7 @@ QString ItemRowPresenter::createdTimeText(const Item& item, const icu::TimeZone&
 }
 
 QColor ItemRowPresenter::noteIconColor(const Item& item) {
-    return item.goals.empty() ? themePalette().qlInkMuted : storedColor(qs(item.goals.front().colorHex));
+    return item.goals.empty() ? themePalette().qlInkMuted : colorFromHex(qs(item.goals.front().colorHex));
 }
 
 bool ItemRowPresenter::hasPillStrip(const Item& item) {

@@ -76,14 +76,18 @@ public:
         endRole
     };
 
-    static QHash<int, QByteArray> roleNames();
-    static QVariant data(const Item& item, const ItemRowContext& context, int role);
-
     struct MetaInfo {
         QString text;
         std::optional<QString> dotHex;
         friend bool operator==(const MetaInfo&, const MetaInfo&) = default;
     };
+
+    static QHash<int, QByteArray> roleNames();
+    // `meta`, when given, is the item's metaInfo for the context's goal, kept by the caller.
+    static QVariant data(const Item& item, const ItemRowContext& context, int role,
+                         const MetaInfo* meta = nullptr);
+    // The roles read from metaInfo: the facts line, its colour and the goal dot.
+    static bool readsMetaInfo(int role);
     // The task's facts line; the open goal is left out of it.
     static MetaInfo metaInfo(const Item& item, const std::optional<std::string>& activeGoalId);
     static QColor metaColor(const Item& item, const MetaInfo& meta);

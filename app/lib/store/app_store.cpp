@@ -1,5 +1,6 @@
 #include "store/app_store.h"
 
+#include "store/assign.h"
 #include "store/attachment_actions.h"
 #include "store/conversions.h"
 #include "store/derived_values.h"
@@ -19,13 +20,6 @@ namespace quillet::app {
 namespace {
 
 constexpr auto storeEngineProperty = "quilletAppStore";
-
-// The store's write rule: store always, notify only on change.
-template <typename T, typename Signal> void assign(AppStore* store, T& field, T value, Signal signal) {
-    if (field == value) return;
-    field = std::move(value);
-    emit(store->*signal)();
-}
 
 } // namespace
 

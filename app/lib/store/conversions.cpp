@@ -1,5 +1,7 @@
 #include "store/conversions.h"
 
+#include <array>
+
 namespace quillet::app {
 
 QVariant toVariant(const std::optional<std::string>& text) { return text ? QVariant(qs(*text)) : QVariant(); }
@@ -60,30 +62,44 @@ QVariantMap toVariantMap(const ItemLocation& location) {
     return {{QStringLiteral("label"), qs(location.label)}, {QStringLiteral("target"), qs(location.target)}};
 }
 
+namespace {
+
+constexpr auto itemFieldTable = std::to_array<ItemField>({
+    {u"id", [](const Item& i) -> QVariant { return qs(i.id); }},
+    {u"kind", [](const Item& i) -> QVariant { return enumText(i.kind); }},
+    {u"title", [](const Item& i) -> QVariant { return qs(i.title); }},
+    {u"rawText", [](const Item& i) -> QVariant { return qs(i.rawText); }},
+    {u"bodyMd", [](const Item& i) -> QVariant { return qs(i.bodyMd); }},
+    {u"status", [](const Item& i) -> QVariant { return enumText(i.status); }},
+    {u"priority", [](const Item& i) -> QVariant { return enumText(i.priority); }},
+    {u"targetDate", [](const Item& i) { return toVariant(i.targetDate); }},
+    {u"targetTime", [](const Item& i) { return toVariant(i.targetTime); }},
+    {u"categoryId", [](const Item& i) { return toVariant(i.categoryId); }},
+    {u"categoryName", [](const Item& i) { return toVariant(i.categoryName); }},
+    {u"isPinned", [](const Item& i) -> QVariant { return i.isPinned; }},
+    {u"completedAt", [](const Item& i) { return toVariant(i.completedAt); }},
+    {u"createdAt", [](const Item& i) -> QVariant { return qs(i.createdAt); }},
+    {u"updatedAt", [](const Item& i) -> QVariant { return qs(i.updatedAt); }},
+    {u"goals", [](const Item& i) -> QVariant { return toVariantList(i.goals); }},
+    {u"people", [](const Item& i) -> QVariant { return toVariantList(i.people); }},
+    {u"subtasks", [](const Item& i) -> QVariant { return toVariantList(i.subtasks); }},
+    {u"attachments", [](const Item& i) -> QVariant { return toVariantList(i.attachments); }},
+    {u"locations", [](const Item& i) -> QVariant { return toVariantList(i.locations); }},
+    {u"links", [](const Item& i) -> QVariant { return toStringList(i.links); }},
+    {u"subtasksDone", [](const Item& i) -> QVariant { return qlonglong(i.subtasksDone()); }},
+    {u"subtasksTotal", [](const Item& i) -> QVariant { return qlonglong(i.subtasksTotal()); }},
+});
+static_assert(itemFieldTable.size() == itemFieldCount);
+
+} // namespace
+
+const std::array<ItemField, itemFieldCount>& itemFields() { return itemFieldTable; }
+
 QVariantMap toVariantMap(const Item& item) {
-    return {{QStringLiteral("id"), qs(item.id)},
-            {QStringLiteral("kind"), enumText(item.kind)},
-            {QStringLiteral("title"), qs(item.title)},
-            {QStringLiteral("rawText"), qs(item.rawText)},
-            {QStringLiteral("bodyMd"), qs(item.bodyMd)},
-            {QStringLiteral("status"), enumText(item.status)},
-            {QStringLiteral("priority"), enumText(item.priority)},
-            {QStringLiteral("targetDate"), toVariant(item.targetDate)},
-            {QStringLiteral("targetTime"), toVariant(item.targetTime)},
-            {QStringLiteral("categoryId"), toVariant(item.categoryId)},
-            {QStringLiteral("categoryName"), toVariant(item.categoryName)},
-            {QStringLiteral("isPinned"), item.isPinned},
-            {QStringLiteral("completedAt"), toVariant(item.completedAt)},
-            {QStringLiteral("createdAt"), qs(item.createdAt)},
-            {QStringLiteral("updatedAt"), qs(item.updatedAt)},
-            {QStringLiteral("goals"), toVariantList(item.goals)},
-            {QStringLiteral("people"), toVariantList(item.people)},
-            {QStringLiteral("subtasks"), toVariantList(item.subtasks)},
-            {QStringLiteral("attachments"), toVariantList(item.attachments)},
-            {QStringLiteral("locations"), toVariantList(item.locations)},
-            {QStringLiteral("links"), toStringList(item.links)},
-            {QStringLiteral("subtasksDone"), qlonglong(item.subtasksDone())},
-            {QStringLiteral("subtasksTotal"), qlonglong(item.subtasksTotal())}};
+    QVariantMap out;
+    for (const ItemField& field : itemFieldTable)
+        out.insert(QString::fromRawData(field.name.data(), field.name.size()), field.value(item));
+    return out;
 }
 
 QVariantMap toVariantMap(const Goal& goal) {

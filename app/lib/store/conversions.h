@@ -5,9 +5,12 @@
 #include "store/apple_contact_candidate.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,15 @@ template <typename E> std::optional<E> enumFromText(const QString& text) {
 }
 
 QStringList toStringList(const std::vector<std::string>& texts);
+
+// One field of an item as QML sees it: its name and its value.
+struct ItemField {
+    QStringView name;
+    QVariant (*value)(const Item& item);
+};
+inline constexpr std::size_t itemFieldCount = 23;
+// The fields toVariantMap(const Item&) gives, in a fixed order (the item list's roles follow it).
+const std::array<ItemField, itemFieldCount>& itemFields();
 
 // Records as QML sees them: maps with the records' field names.
 QVariantMap toVariantMap(const Item& item);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 #include "quillet/text.h"
 
@@ -63,9 +64,23 @@ std::uint64_t leadingHexValue(const std::u32string& s) {
     return value;
 }
 
+// A stored "#RRGGBB", read without the general rule (rows read goal colours often); the general
+// rule gives the same colour for it. Nothing for any other text.
+std::optional<QColor> hashRgb(QStringView text) {
+    if (text.size() != 7 || text[0] != u'#') return std::nullopt;
+    QRgb rgb = 0;
+    for (qsizetype i = 1; i < 7; ++i) {
+        const int digit = hexDigit(text[i].unicode());
+        if (digit < 0) return std::nullopt;
+        rgb = rgb << 4 | QRgb(digit);
+    }
+    return QColor::fromRgb(0xFF000000u | rgb);
+}
+
 } // namespace
 
 QColor colorFromHex(QStringView text) {
+    if (const auto color = hashRgb(text)) return *color;
     const std::u32string trimmed = trimmedToAlphanumerics(text);
     const QString trimmedText = QString::fromUcs4(trimmed.data(), static_cast<qsizetype>(trimmed.size()));
     if (text::graphemeCount(trimmedText.toStdString()) != 6) return QColor::fromRgb(255, 255, 255);

@@ -35,7 +35,7 @@ void FlowChipLayout::updatePolish() {
     const FlowLayoutResult needed = flowLayout(sizes, m_spacing, proposed);
     setImplicitSize(needed.size.width(), needed.size.height());
 
-    const FlowLayoutResult placed = flowLayout(sizes, m_spacing, width());
+    const FlowLayoutResult placed = proposed == width() ? needed : flowLayout(sizes, m_spacing, width());
     for (qsizetype i = 0; i < items.size(); ++i) {
         items[i]->setPosition(placed.positions[i]);
         items[i]->setSize(sizes[i]);

@@ -48,6 +48,18 @@ QPainterPath IconGrid::polygon(std::initializer_list<double> xy) const {
     return path;
 }
 
+QPainterPath IconGrid::ellipseArc(double x, double y, double w, double h, double start, double sweep) const {
+    const QRectF bounds = rect(x, y, w, h);
+    QPainterPath path;
+    path.arcMoveTo(bounds, start);
+    path.arcTo(bounds, start, sweep);
+    return path;
+}
+
+QPainterPath IconGrid::arc(double cx, double cy, double r, double start, double sweep) const {
+    return ellipseArc(cx - r, cy - r, 2 * r, 2 * r, start, sweep);
+}
+
 GridPath& GridPath::M(double x, double y) {
     m_path.moveTo(m_grid.at(x, y));
     return *this;

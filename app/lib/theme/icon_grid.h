@@ -35,6 +35,11 @@ struct IconGrid {
     // An open polyline through grid points given as x, y pairs.
     QPainterPath polyline(std::initializer_list<double> xy) const;
     QPainterPath polygon(std::initializer_list<double> xy) const;
+    // An open arc of the ellipse in the grid rectangle, angles in degrees counter-clockwise from 3
+    // o'clock.
+    QPainterPath ellipseArc(double x, double y, double w, double h, double start, double sweep) const;
+    // The same on the circle of radius r round (cx, cy).
+    QPainterPath arc(double cx, double cy, double r, double start, double sweep) const;
 };
 
 // Builds a path in grid units: M, L, Q (point then control), C (point then two controls), Z.

@@ -1,70 +1,70 @@
 #include "theme/menu_symbol.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
+#include <quillet/enums.h>
+
+namespace quillet {
+
+template <> struct EnumCases<app::MenuSymbol> {
+    using enum app::MenuSymbol;
+    static constexpr std::array<std::pair<app::MenuSymbol, std::string_view>, 34> values{{
+        {checkmark, "checkmark"},
+        {clock, "clock"},
+        {pencil, "pencil"},
+        {arrowLeftArrowRight, "arrow.left.arrow.right"},
+        {calendar, "calendar"},
+        {docOnDoc, "doc.on.doc"},
+        {archivebox, "archivebox"},
+        {trash, "trash"},
+        {squareAndPencil, "square.and.pencil"},
+        {target, "target"},
+        {circleFill, "circle.fill"},
+        {plus, "plus"},
+        {arrowTriangle2Circlepath, "arrow.triangle.2.circlepath"},
+        {gearshape, "gearshape"},
+        {message, "message"},
+        {phone, "phone"},
+        {chevronRight, "chevron.right"},
+        {doc, "doc"},
+        {photoOnRectangle, "photo.on.rectangle"},
+        {camera, "camera"},
+        {paperclip, "paperclip"},
+        {mappinAndEllipse, "mappin.and.ellipse"},
+        {personFill, "person.fill"},
+        {personCropCircle, "person.crop.circle"},
+        {personCropCircleBadgePlus, "person.crop.circle.badge.plus"},
+        {docBadgePlus, "doc.badge.plus"},
+        {locationFill, "location.fill"},
+        {magnifyingglass, "magnifyingglass"},
+        {xmarkCircleFill, "xmark.circle.fill"},
+        {checkmarkCircleFill, "checkmark.circle.fill"},
+        {circle, "circle"},
+        {lockShield, "lock.shield"},
+        {keyboardChevronCompactDown, "keyboard.chevron.compact.down"},
+        {iphone, "iphone"},
+    }};
+};
+
+} // namespace quillet
 
 namespace quillet::app {
 
-namespace {
-
-using enum MenuSymbol;
-
-constexpr std::array<std::pair<MenuSymbol, const char16_t*>, 34> kNames{{
-    {checkmark, u"checkmark"},
-    {clock, u"clock"},
-    {pencil, u"pencil"},
-    {arrowLeftArrowRight, u"arrow.left.arrow.right"},
-    {calendar, u"calendar"},
-    {docOnDoc, u"doc.on.doc"},
-    {archivebox, u"archivebox"},
-    {trash, u"trash"},
-    {squareAndPencil, u"square.and.pencil"},
-    {target, u"target"},
-    {circleFill, u"circle.fill"},
-    {plus, u"plus"},
-    {arrowTriangle2Circlepath, u"arrow.triangle.2.circlepath"},
-    {gearshape, u"gearshape"},
-    {message, u"message"},
-    {phone, u"phone"},
-    {chevronRight, u"chevron.right"},
-    {doc, u"doc"},
-    {photoOnRectangle, u"photo.on.rectangle"},
-    {camera, u"camera"},
-    {paperclip, u"paperclip"},
-    {mappinAndEllipse, u"mappin.and.ellipse"},
-    {personFill, u"person.fill"},
-    {personCropCircle, u"person.crop.circle"},
-    {personCropCircleBadgePlus, u"person.crop.circle.badge.plus"},
-    {docBadgePlus, u"doc.badge.plus"},
-    {locationFill, u"location.fill"},
-    {magnifyingglass, u"magnifyingglass"},
-    {xmarkCircleFill, u"xmark.circle.fill"},
-    {checkmarkCircleFill, u"checkmark.circle.fill"},
-    {circle, u"circle"},
-    {lockShield, u"lock.shield"},
-    {keyboardChevronCompactDown, u"keyboard.chevron.compact.down"},
-    {iphone, u"iphone"},
-}};
-
-} // namespace
-
 QString symbolName(MenuSymbol symbol) {
-    for (const auto& [s, name] : kNames)
-        if (s == symbol) return QString::fromUtf16(name);
-    return {};
+    const std::string_view name = rawValueView(symbol);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 std::optional<MenuSymbol> menuSymbolFromName(QStringView name) {
-    for (const auto& [s, text] : kNames)
-        if (name == QStringView(text)) return s;
-    return std::nullopt;
+    const QByteArray utf8 = name.toUtf8();
+    return fromRawValue<MenuSymbol>(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 const QList<MenuSymbol>& allMenuSymbols() {
     static const QList<MenuSymbol> symbols = [] {
-        QList<MenuSymbol> list;
-        for (const auto& entry : kNames) list.append(entry.first);
-        return list;
+        constexpr auto all = allCases<MenuSymbol>();
+        return QList<MenuSymbol>(all.begin(), all.end());
     }();
     return symbols;
 }

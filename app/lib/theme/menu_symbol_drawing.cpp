@@ -16,17 +16,6 @@ QPainterPath discWithCutOut(const IconGrid& g, const QPainterPath& mark) {
     return g.circle(9, 9, 7).subtracted(stroker.createStroke(mark));
 }
 
-QPainterPath ellipseArc(const QRectF& bounds, double start, double sweep) {
-    QPainterPath path;
-    path.arcMoveTo(bounds, start);
-    path.arcTo(bounds, start, sweep);
-    return path;
-}
-
-QPainterPath arc(const IconGrid& g, double cx, double cy, double r, double start, double sweep) {
-    return ellipseArc(g.rect(cx - r, cy - r, 2 * r, 2 * r), start, sweep);
-}
-
 } // namespace
 
 void drawMenuSymbol(QPainter& painter, MenuSymbol symbol, QSizeF area, const QColor& color) {
@@ -101,9 +90,9 @@ void drawMenuSymbol(QPainter& painter, MenuSymbol symbol, QSizeF area, const QCo
         fill(g.circle(9, 9, 7));
         break;
     case arrowTriangle2Circlepath:
-        stroke(arc(g, 9, 9, 5.6, 20, 150));
+        stroke(g.arc(9, 9, 5.6, 20, 150));
         stroke(g.polyline({1.8, 6.2, 3.5, 8.6, 5.9, 7}));
-        stroke(arc(g, 9, 9, 5.6, 200, 150));
+        stroke(g.arc(9, 9, 5.6, 200, 150));
         stroke(g.polyline({16.2, 11.8, 14.5, 9.4, 12.1, 11}));
         break;
     case message:
@@ -162,7 +151,7 @@ void drawMenuSymbol(QPainter& painter, MenuSymbol symbol, QSizeF area, const QCo
                    .Z());
         stroke(g.circle(9, 6.4, 1.2));
         // The ground ellipse, open at the top where the pin's tip meets it.
-        stroke(ellipseArc(g.rect(2.6, 11.8, 12.8, 4.2), 20, -220));
+        stroke(g.ellipseArc(2.6, 11.8, 12.8, 4.2, 20, -220));
         break;
     case personFill:
         fill(g.circle(9, 5.6, 3));

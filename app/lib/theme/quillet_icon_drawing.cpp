@@ -71,11 +71,7 @@ void drawQuilletIcon(QPainter& painter, QuilletIconName name, QSizeF area, const
         break;
     case compose: {
         // A ring open at the upper right: from 115 degrees round through the left and bottom.
-        QPainterPath ring;
-        const QRectF bounds = g.rect(9 - 6.4, 9 - 6.4, 12.8, 12.8);
-        ring.arcMoveTo(bounds, 115);
-        ring.arcTo(bounds, 115, 225);
-        stroke(ring);
+        stroke(g.arc(9, 9, 6.4, 115, 225));
         stroke(path().M(13.2, 2.8).L(15.2, 4.8).L(8.8, 11.2).L(6.6, 11.6).L(7, 9.4).Z());
         break;
     }

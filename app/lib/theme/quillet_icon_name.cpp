@@ -1,63 +1,63 @@
 #include "theme/quillet_icon_name.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
+#include <quillet/enums.h>
+
+namespace quillet {
+
+template <> struct EnumCases<app::QuilletIconName> {
+    using enum app::QuilletIconName;
+    static constexpr std::array<std::pair<app::QuilletIconName, std::string_view>, 27> values{{
+        {plus, "plus"},
+        {menuTwo, "menu_two"},
+        {search, "search"},
+        {clearX, "clear_x"},
+        {check, "check"},
+        {arrowUp, "arrow_up"},
+        {wave, "wave"},
+        {chevronRight, "chevron_right"},
+        {chevronLeft, "chevron_left"},
+        {chevronDown, "chevron_down"},
+        {moreDots, "more_dots"},
+        {compose, "compose"},
+        {grid4, "grid_4"},
+        {funnel, "funnel"},
+        {gear, "gear"},
+        {bell, "bell"},
+        {sparkleOutline, "sparkle_outline"},
+        {task, "task"},
+        {note, "note"},
+        {clock, "clock"},
+        {person, "person"},
+        {trash, "trash"},
+        {folder, "folder"},
+        {paperclip, "paperclip"},
+        {link, "link"},
+        {cloud, "cloud"},
+        {mapPin, "map_pin"},
+    }};
+};
+
+} // namespace quillet
 
 namespace quillet::app {
 
-namespace {
-
-using enum QuilletIconName;
-
-constexpr std::array<std::pair<QuilletIconName, const char16_t*>, 27> kRawValues{{
-    {plus, u"plus"},
-    {menuTwo, u"menu_two"},
-    {search, u"search"},
-    {clearX, u"clear_x"},
-    {check, u"check"},
-    {arrowUp, u"arrow_up"},
-    {wave, u"wave"},
-    {chevronRight, u"chevron_right"},
-    {chevronLeft, u"chevron_left"},
-    {chevronDown, u"chevron_down"},
-    {moreDots, u"more_dots"},
-    {compose, u"compose"},
-    {grid4, u"grid_4"},
-    {funnel, u"funnel"},
-    {gear, u"gear"},
-    {bell, u"bell"},
-    {sparkleOutline, u"sparkle_outline"},
-    {task, u"task"},
-    {note, u"note"},
-    {clock, u"clock"},
-    {person, u"person"},
-    {trash, u"trash"},
-    {folder, u"folder"},
-    {paperclip, u"paperclip"},
-    {link, u"link"},
-    {cloud, u"cloud"},
-    {mapPin, u"map_pin"},
-}};
-
-} // namespace
-
 QString rawValue(QuilletIconName name) {
-    for (const auto& [icon, raw] : kRawValues)
-        if (icon == name) return QString::fromUtf16(raw);
-    return {};
+    const std::string_view raw = rawValueView(name);
+    return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
 std::optional<QuilletIconName> quilletIconNameFromRaw(QStringView raw) {
-    for (const auto& [icon, text] : kRawValues)
-        if (raw == QStringView(text)) return icon;
-    return std::nullopt;
+    const QByteArray utf8 = raw.toUtf8();
+    return fromRawValue<QuilletIconName>(std::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
 const QList<QuilletIconName>& allQuilletIconNames() {
     static const QList<QuilletIconName> names = [] {
-        QList<QuilletIconName> list;
-        for (const auto& entry : kRawValues) list.append(entry.first);
-        return list;
+        constexpr auto all = allCases<QuilletIconName>();
+        return QList<QuilletIconName>(all.begin(), all.end());
     }();
     return names;
 }
