@@ -43,20 +43,15 @@ Item {
                 textFormat: Text.PlainText
             }
         }
-        AbstractButton {
+        FlatIconButton {
             id: clear
             objectName: "searchStripClear"
             anchors.right: parent.right
             anchors.rightMargin: 14 - 6
             anchors.verticalCenter: parent.verticalCenter
-            padding: 6
-            hoverEnabled: false
-            background: Item {}
-            contentItem: QuilletVectorIcon {
-                size: 11
-                name: "clear_x"
-                color: Theme.qlInkMuted
-            }
+            name: "clear_x"
+            size: 11
+            color: Theme.qlInkMuted
             onClicked: strip.home.clearSearch()
         }
     }

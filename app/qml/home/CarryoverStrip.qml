@@ -11,18 +11,9 @@ Item {
 
     implicitHeight: 4 + 36 + 6
 
-    component StripButton: AbstractButton {
-        id: button
-        property color tint
-        padding: 0
-        hoverEnabled: false
-        background: Item {}
-        contentItem: Text {
-            text: button.text
-            color: button.tint
-            font.pixelSize: 12
-            font.weight: Font.Medium
-        }
+    component StripButton: FlatTextButton {
+        font.pixelSize: 12
+        font.weight: Font.Medium
     }
 
     Rectangle {
@@ -63,17 +54,12 @@ Item {
                 tint: Theme.qlInkMuted
                 onClicked: strip.home.parkCarryover()
             }
-            AbstractButton {
+            FlatIconButton {
                 objectName: "carryoverHide"
                 anchors.verticalCenter: parent.verticalCenter
-                padding: 6
-                hoverEnabled: false
-                background: Item {}
-                contentItem: QuilletVectorIcon {
-                    size: 10
-                    name: "clear_x"
-                    color: Theme.qlInkDim
-                }
+                name: "clear_x"
+                size: 10
+                color: Theme.qlInkDim
                 onClicked: strip.home.hideCarryover()
             }
         }

@@ -20,6 +20,37 @@ Item {
         store: AppStore
     }
 
+    // A sheet bound to one of the store's hand-overs: it shows the hand-over when no sheet of its
+    // kind is up, closes when the store clears or replaces it (the newer one then shows), and
+    // says which hand-over it showed once it has closed.
+    component HandOverSheet: PresentationPopup {
+        id: sheet
+        // The store's hand-over, or null.
+        property var handOver: null
+        // The hand-over on screen, kept while the sheet leaves.
+        property var shown: null
+
+        signal closedWith(string id)
+
+        function present() {
+            if (handOver && !visible) {
+                shown = handOver
+                open()
+            }
+        }
+
+        onHandOverChanged: {
+            if (!visible) present()
+            else if (!handOver || !shown || handOver.id !== shown.id) close()
+        }
+        onClosed: {
+            const id = shown ? shown.id : ""
+            shown = null
+            closedWith(id)
+            Qt.callLater(sheet.present)
+        }
+    }
+
     BottomAuroraBackground {
         anchors.fill: parent
     }
@@ -219,44 +250,35 @@ Item {
         onClosed: vm.showNewGoalSheet = false
     }
 
-    // 7. The incoming file, bound to the store's hand-over.
-    PresentationPopup {
+    // 7. The incoming file.
+    HandOverSheet {
         id: incomingFileSheet
         objectName: "incomingFileSheet"
         animated: root.animated
         detent: "medium"
-        property var shown: null
+        handOver: AppStore.incomingSharedFile
         content: IncomingSharedFileSheet {
             incoming: incomingFileSheet.shown
             onDismiss: incomingFileSheet.close()
             onDone: itemId => vm.incomingFileDoneWithId(itemId)
         }
-        onClosed: {
-            const id = shown ? shown.id : ""
-            shown = null
-            vm.incomingFileSheetClosed(id)
-            Qt.callLater(root.presentIncomingFile)
-        }
+        onClosedWith: id => vm.incomingFileSheetClosed(id)
     }
 
-    // 8. The contacts import, bound to the store's hand-over; its height is chosen once.
-    PresentationPopup {
+    // 8. The contacts import; its height is chosen as it opens and holds while it shows.
+    HandOverSheet {
         id: contactsImportSheet
         objectName: "contactsImportSheet"
         animated: root.animated
-        property var shown: null
+        handOver: AppStore.incomingContactsImport
+        onAboutToShow: detent = vm.importSheetLargeOnly ? "large" : "medium"
         content: ContactsFileImportSheet {
             title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
             candidates: contactsImportSheet.shown ? contactsImportSheet.shown.candidates : []
             preselectSingle: true
             onDismiss: contactsImportSheet.close()
         }
-        onClosed: {
-            const id = shown ? shown.id : ""
-            shown = null
-            vm.contactsImportSheetClosed(id)
-            Qt.callLater(root.presentContactsImport)
-        }
+        onClosedWith: id => vm.contactsImportSheetClosed(id)
     }
 
     // 9. The item editor, as a cover.
@@ -285,23 +307,6 @@ Item {
         onClosed: vm.closePreview()
     }
 
-    function presentIncomingFile() {
-        const file = AppStore.incomingSharedFile
-        if (file && !incomingFileSheet.visible) {
-            incomingFileSheet.shown = file
-            incomingFileSheet.open()
-        }
-    }
-
-    function presentContactsImport() {
-        const contacts = AppStore.incomingContactsImport
-        if (contacts && !contactsImportSheet.visible) {
-            contactsImportSheet.shown = contacts
-            contactsImportSheet.detent = vm.importSheetLargeOnly ? "large" : "medium"
-            contactsImportSheet.open()
-        }
-    }
-
     // A sheet shows while its flag is set; closing it resets the flag (onClosed above).
     function follow(popup, shown) {
         if (shown && !popup.visible) popup.open()
@@ -328,30 +333,9 @@ Item {
         function onQuickPreviewURLChanged() { root.follow(filePreview, vm.quickPreviewURL.toString() !== "") }
     }
 
-    Connections {
-        target: AppStore
-        function onIncomingSharedFileChanged() {
-            const file = AppStore.incomingSharedFile
-            if (incomingFileSheet.visible) {
-                // Cleared by the store, or replaced by a newer hand-over that gets its own sheet.
-                if (!file || !incomingFileSheet.shown || file.id !== incomingFileSheet.shown.id) incomingFileSheet.close()
-            } else {
-                root.presentIncomingFile()
-            }
-        }
-        function onIncomingContactsImportChanged() {
-            const contacts = AppStore.incomingContactsImport
-            if (contactsImportSheet.visible) {
-                if (!contacts || !contactsImportSheet.shown || contacts.id !== contactsImportSheet.shown.id) contactsImportSheet.close()
-            } else {
-                root.presentContactsImport()
-            }
-        }
-    }
-
     Component.onCompleted: {
         vm.preloadContacts()
-        presentIncomingFile()
-        presentContactsImport()
+        incomingFileSheet.present()
+        contactsImportSheet.present()
     }
 }

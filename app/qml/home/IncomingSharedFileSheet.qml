@@ -130,21 +130,17 @@ Rectangle {
                     font.pixelSize: 12
                 }
             }
-            AbstractButton {
+            FlatTextButton {
                 id: cancelButton
                 objectName: "cancelButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Cancel"
+                tint: Theme.qlInkMuted
+                font.pointSize: 13.5 * 0.75
+                font.weight: Font.Medium
                 focusPolicy: Qt.NoFocus
                 padding: 4
                 onClicked: sheetModel.cancel()
-                background: null
-                contentItem: Text {
-                    text: cancelButton.text
-                    color: Theme.qlInkMuted
-                    font.pointSize: 13.5 * 0.75
-                    font.weight: Font.Medium
-                }
             }
         }
 

@@ -90,32 +90,32 @@ Item {
             width: ListView.view.width
             sourceComponent: model.isTask ? taskRowComponent : noteRowComponent
             onLoaded: item.row = Qt.binding(() => rowLoader.model)
+
+            // Both kinds of row send the same taps; only a task row has toggleDone.
+            Connections {
+                target: rowLoader.item
+                ignoreUnknownSignals: true
+                function onToggleDone() { listModel.toggleDone(rowLoader.model.id) }
+                function onTapped() { listModel.openItem(rowLoader.model.id) }
+                function onAttachmentTapped(attachmentId) { listModel.tapAttachment(rowLoader.model.id, attachmentId) }
+                function onPersonTapped() { listModel.tapPerson(rowLoader.model.id) }
+                function onPersonMenuRequested(anchor) {
+                    personMenu.openFor(rowLoader.model.id, listModel.personMenu(rowLoader.model.id), anchor)
+                }
+                function onLinkTapped(url) { listModel.openLink(url) }
+                function onMenuRequested(anchor) { itemMenu.openFor(rowLoader.model, anchor) }
+            }
         }
     }
 
     Component {
         id: taskRowComponent
-        DesktopStyleTaskRow {
-            onToggleDone: listModel.toggleDone(row.id)
-            onTapped: listModel.openItem(row.id)
-            onAttachmentTapped: (attachmentId) => listModel.tapAttachment(row.id, attachmentId)
-            onPersonTapped: listModel.tapPerson(row.id)
-            onPersonMenuRequested: (anchor) => personMenu.openFor(row.id, listModel.personMenu(row.id), anchor)
-            onLinkTapped: (url) => listModel.openLink(url)
-            onMenuRequested: (anchor) => itemMenu.openFor(row, anchor)
-        }
+        DesktopStyleTaskRow {}
     }
 
     Component {
         id: noteRowComponent
-        DesktopStyleNoteRow {
-            onTapped: listModel.openItem(row.id)
-            onAttachmentTapped: (attachmentId) => listModel.tapAttachment(row.id, attachmentId)
-            onPersonTapped: listModel.tapPerson(row.id)
-            onPersonMenuRequested: (anchor) => personMenu.openFor(row.id, listModel.personMenu(row.id), anchor)
-            onLinkTapped: (url) => listModel.openLink(url)
-            onMenuRequested: (anchor) => itemMenu.openFor(row, anchor)
-        }
+        DesktopStyleNoteRow {}
     }
 
     ItemMenuActions {

@@ -36,20 +36,15 @@ Rectangle {
             maximumLineCount: 1
             elide: Text.ElideRight
         }
-        AbstractButton {
+        FlatTextButton {
             id: undoButton
             objectName: "toastUndo"
             anchors.verticalCenter: parent.verticalCenter
             visible: !!banner.toast && banner.toast.hasUndo
-            padding: 0
-            hoverEnabled: false
-            background: Item {}
-            contentItem: Text {
-                text: "Undo"
-                color: Theme.qlAccent
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
+            text: "Undo"
+            tint: Theme.qlAccent
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
             onClicked: banner.undo()
         }
     }

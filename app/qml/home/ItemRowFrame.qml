@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import Quillet
+
+// What a task row and a note row share: the leading slot (checkbox or note icon), the title
+// button around the row's own title content, the pills strip and the more button. The row
+// changes nothing itself; every tap goes out as a signal. `row` is the list model's row.
+Item {
+    id: frame
+
+    property var row
+    // Put into the 28-px slot before the title.
+    property alias leading: leadingSlot.data
+    // The title button's content.
+    property alias titleContent: titleButton.contentItem
+
+    signal tapped()
+    signal attachmentTapped(string attachmentId)
+    signal personTapped()
+    signal personMenuRequested(Item anchor)
+    signal linkTapped(string url)
+    // anchor: the item the menu opens at; null to open it at the pointer.
+    signal menuRequested(Item anchor)
+
+    implicitHeight: layout.implicitHeight + 12
+
+    // A right click anywhere on the row opens the item menu; the buttons take only the left button.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: frame.menuRequested(null)
+    }
+
+    Row {
+        id: layout
+        x: 14
+        y: 6
+        width: frame.width - 28
+        spacing: 11
+
+        Item {
+            id: leadingSlot
+            width: 28
+            height: 28
+        }
+
+        Column {
+            width: layout.width - leadingSlot.width - more.width - 2 * layout.spacing
+            spacing: 4
+
+            AbstractButton {
+                id: titleButton
+                objectName: "titleButton"
+                width: parent.width
+                padding: 0
+                topPadding: 3
+                focusPolicy: Qt.NoFocus
+                background: null
+                onClicked: frame.tapped()
+                onPressAndHold: frame.menuRequested(null)
+            }
+
+            ItemPillsStrip {
+                objectName: "pillsStrip"
+                visible: frame.row ? frame.row.hasPillStrip : false
+                width: parent.width
+                height: visible ? implicitHeight : 0
+                pills: frame.row ? frame.row.pills : []
+                onPersonTapped: frame.personTapped()
+                onPersonMenuRequested: (anchor) => frame.personMenuRequested(anchor)
+                onAttachmentTapped: (attachmentId) => frame.attachmentTapped(attachmentId)
+                onLinkTapped: (url) => frame.linkTapped(url)
+            }
+        }
+
+        MoreButton {
+            id: more
+            objectName: "moreButton"
+            onClicked: frame.menuRequested(more)
+        }
+    }
+}
