@@ -1,0 +1,132 @@
+#include "handover_writer.h"
+#include "share_test_support.h"
+
+#include "platform/file_handover_reader.h"
+#include "support/contact_fixtures.h"
+#include "support/store_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <quillet/ids.h>
+
+namespace quillet::share::testing {
+namespace {
+
+using app::testing::StoreFixture;
+
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The helper and the app on one temporary home: the fixture points the runtime folder there.
+class HandoverWriterTest : public ::testing::Test {
+protected:
+    QDateTime writerNow() const {
+        return QDateTime::fromSecsSinceEpoch(StoreFixture::defaultNow, Qt::UTC).addMSecs(250);
+    }
+    HandoverWriter writer() const {
+        return HandoverWriter(HandoverWriter::defaultPath(), [this] { return writerNow(); });
+    }
+
+    StoreFixture fixture;
+};
+
+TEST_F(HandoverWriterTest, WritesWhereTheAppLooksWithTheTypesOfTheKind) {
+    EXPECT_EQ(HandoverWriter::defaultPath(), app::FileHandoverReader::defaultPath());
+    EXPECT_TRUE(HandoverWriter::defaultPath().startsWith(fixture.homePath()));
+
+    const struct {
+        const char* ext;
+        QStringList types;
+    } cases[] = {
+        {"csv", {"text/csv", "text/vcard"}},
+        {"vcf", {"application/x-quillet-vcard", "text/vcard"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const QByteArray data = QByteArray("data of ") + c.ext;
+        ASSERT_TRUE(writer().write(data, c.ext));
+        const QJsonObject root = readJson(HandoverWriter::defaultPath());
+        EXPECT_EQ(root.value("writtenAt").toString(), "2025-01-01T17:30:00.250Z");
+        const QJsonObject items = root.value("items").toObject();
+        EXPECT_EQ(QStringList(items.keys()), [&] { auto t = c.types; t.sort(); return t; }());
+        for (const QString& type : c.types)
+            EXPECT_EQ(QByteArray::fromBase64(items.value(type).toString().toLatin1()), data) << type.toStdString();
+    }
+}
+
+TEST_F(HandoverWriterTest, MakesAPrivateFolderAndFile) {
+    const QString path = HandoverWriter::defaultPath();
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(writer().write("FN:Ana", "vcf"));
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & 0x0777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Nothing is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"handover.json"});
+}
+
+TEST_F(HandoverWriterTest, ALaterShareReplacesTheFirst) {
+    ASSERT_TRUE(writer().write("Name\nAna", "csv"));
+    ASSERT_TRUE(writer().write("FN:Budi", "vcf"));
+    const QJsonObject items = readJson(HandoverWriter::defaultPath()).value("items").toObject();
+    EXPECT_FALSE(items.contains("text/csv"));
+    EXPECT_EQ(QByteArray::fromBase64(items.value("application/x-quillet-vcard").toString().toLatin1()), "FN:Budi");
+}
+
+TEST_F(HandoverWriterTest, FailsWhenTheFileCannotBeWritten) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const struct {
+        const char* name;
+        QString path;
+        std::function<void()> prepare;
+    } cases[] = {
+        {"no runtime folder", fixture.homePath() + "/gone/quillet/handover.json", [] {}},
+        {"a file where the folder goes", runtime + "/quillet/handover.json",
+         [&] { writeFile(runtime + "/quillet", "x"); }},
+        {"a folder where the file goes", runtime + "/quillet/handover.json",
+         [&] { QDir().mkpath(runtime + "/quillet/handover.json"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(runtime + "/quillet");
+        QDir(runtime + "/quillet").removeRecursively();
+        c.prepare();
+        EXPECT_FALSE(HandoverWriter(c.path, [this] { return writerNow(); }).write("FN:Ana", "vcf"));
+    }
+}
+
+// The app's own reader takes the file, and its store opens the contacts it holds.
+TEST_F(HandoverWriterTest, TheAppImportsWhatTheHelperLeft) {
+    const struct {
+        const char* ext;
+        QByteArray data;
+        QString title;
+        QStringList names;
+    } cases[] = {
+        {"vcf", app::testing::twoContactsVCard, "WhatsApp Contact.vcf", {"Budi Santoso", "Sari Dewi"}},
+        {"csv", app::testing::oneContactCSV, "WhatsApp Contact.csv", {"Rina Wijaya"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        fixture.handoverReader = std::make_shared<app::FileHandoverReader>(app::FileHandoverReader::defaultPath(), fixture.clock);
+        const auto store = fixture.makeStore();
+        ASSERT_TRUE(writer().write(c.data, c.ext));
+        store->checkSharedContactsFromExtension();
+        ASSERT_TRUE(store->incomingContactsImport());
+        EXPECT_EQ(store->incomingContactsImport()->sourceTitle, c.title);
+        QStringList names;
+        for (const auto& candidate : store->incomingContactsImport()->candidates) names << candidate.name;
+        EXPECT_EQ(names, c.names);
+        EXPECT_FALSE(QFile::exists(HandoverWriter::defaultPath()));
+    }
+}
+
+} // namespace
+} // namespace quillet::share::testing
