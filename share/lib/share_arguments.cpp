@@ -41,7 +41,7 @@ ShareArguments ShareArguments::parse(const QStringList& arguments, const QString
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.helpRequested = true;
         return result;
     }

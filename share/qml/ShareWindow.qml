@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QuilletShare
 
 // The share helper's window: a dimmed backdrop with one card in the middle. Every text,
 // visibility and the button colour come from the controller's state.

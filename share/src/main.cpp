@@ -19,16 +19,19 @@ Q_IMPORT_QML_PLUGIN(QuilletSharePlugin)
 
 using namespace quillet::share;
 
-int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("quillet-share"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillet-share"));
-    // Closing the window is a Cancel with its own exit code, not a plain quit.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+namespace {
 
-    const ShareArguments arguments = ShareArguments::parse(app.arguments(), QDir::currentPath(),
-                                                           ::isatty(STDIN_FILENO) == 1, [] { return readStandardInput(); });
+// Help and usage errors need no display, so the command line is read before the GUI starts.
+ShareArguments parseArguments(int argc, char* argv[]) {
+    QCoreApplication probe(argc, argv);
+    return ShareArguments::parse(QCoreApplication::arguments(), QDir::currentPath(), ::isatty(STDIN_FILENO) == 1,
+                                 [] { return readStandardInput(); });
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const ShareArguments arguments = parseArguments(argc, argv);
     if (arguments.helpRequested) {
         std::fputs(qPrintable(arguments.helpText), stdout);
         return 0;
@@ -37,6 +40,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "quillet-share: %s\n", qPrintable(arguments.error));
         return 2;
     }
+
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("quillet-share"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillet-share"));
+    // Closing the window is a Cancel with its own exit code, not a plain quit.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     ShareServices services{
         .scheduler = std::make_shared<QtShareScheduler>(),

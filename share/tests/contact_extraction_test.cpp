@@ -23,10 +23,13 @@ struct Expected {
     bool tooLarge = false;
 };
 
+const Expected noPayload{"", "", "", false};
+const Expected tooLargeInput{"", "", "", true};
+
 void expectOutcome(const ExtractionOutcome& outcome, const Expected& expected) {
     EXPECT_EQ(outcome.tooLarge, expected.tooLarge);
     if (expected.ext.isEmpty()) {
-        EXPECT_FALSE(outcome.payload) << outcome.payload->fileName;
+        EXPECT_FALSE(outcome.payload) << outcome.payload->fileName.toStdString();
         return;
     }
     ASSERT_TRUE(outcome.payload);
@@ -77,29 +80,29 @@ TEST(ContactExtractionTest, StepsAndFallbacksOfOneProvider) {
          },
          {"csv", "Contact.csv", csv}},
         {"empty bytes from the item are no payload",
-         [](auto& p) { p.items[SharedType::vCard] = QByteArray(); }, {}},
+         [](auto& p) { p.items[SharedType::vCard] = QByteArray(); }, noPayload},
         {"a card of nothing but a photo is no payload",
-         [](auto& p) { p.representations[SharedType::vCard] = QByteArray("PHOTO:aaa\r\n bbb\r\n"); }, {}},
+         [](auto& p) { p.representations[SharedType::vCard] = QByteArray("PHOTO:aaa\r\n bbb\r\n"); }, noPayload},
         {"a file URL", [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(csvPath); },
          {"csv", "list.csv", csv}},
         {"a file URL given as bytes",
          [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(cardPath).toEncoded(); },
          {"vcf", "shared.vcf", cardStripped}},
         {"a file of another extension, even holding a vCard",
-         [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(textPath); }, {}},
-        {"an empty file", [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(emptyPath); }, {}},
+         [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(textPath); }, noPayload},
+        {"an empty file", [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(emptyPath); }, noPayload},
         {"a missing file", [&](auto& p) { p.items[SharedType::fileURL] = QUrl::fromLocalFile(dir.filePath("gone.vcf")); },
-         {}},
-        {"a web URL", [](auto& p) { p.items[SharedType::fileURL] = QUrl("https://example.com/a.vcf"); }, {}},
-        {"a file URL of text that is no URL", [](auto& p) { p.items[SharedType::fileURL] = QByteArray("::"); }, {}},
-        {"too large", [](auto& p) { p.representations[SharedType::vCard] = TooLarge{}; }, {.tooLarge = true}},
+         noPayload},
+        {"a web URL", [](auto& p) { p.items[SharedType::fileURL] = QUrl("https://example.com/a.vcf"); }, noPayload},
+        {"a file URL of text that is no URL", [](auto& p) { p.items[SharedType::fileURL] = QByteArray("::"); }, noPayload},
+        {"too large", [](auto& p) { p.representations[SharedType::vCard] = TooLarge{}; }, tooLargeInput},
         {"too large, then comma-separated text",
          [](auto& p) {
              p.representations[SharedType::vCard] = TooLarge{};
              p.representations[SharedType::commaSeparatedText] = csv;
          },
          {"csv", "Contact.csv", csv, true}},
-        {"nothing offered", [](auto&) {}, {}},
+        {"nothing offered", [](auto&) {}, noPayload},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,21 +150,21 @@ TEST(ContactExtractionTest, CommandLineToPayload) {
         {"a name with the extension", {"--name", "x.vcf"}, cardWithPhoto, false, {"vcf", "x.vcf.vcf", cardStripped}},
         {"the declared type wins", {"--type", "text/csv"}, cardWithPhoto, false, {"csv", "Contact.csv", cardWithPhoto}},
         {"- reads standard input", {"-"}, cardWithPhoto, true, {"vcf", "WhatsApp Contact.vcf", cardStripped}},
-        {"empty standard input", {}, "", false, {}},
-        {"17 MiB on standard input", {"-"}, QByteArray(17 * 1024 * 1024, 'x'), false, {.tooLarge = true}},
+        {"empty standard input", {}, "", false, noPayload},
+        {"17 MiB on standard input", {"-"}, QByteArray(17 * 1024 * 1024, 'x'), false, tooLargeInput},
         {"text", {"--type", "vcard", "--text", "FN:Ana"}, "", true, {"vcf", "WhatsApp Contact.vcf", "FN:Ana"}},
         {"text before standard input", {"-", "--text", "Name\nAna"}, cardWithPhoto, false, {"csv", "Contact.csv", "Name\nAna"}},
         {"a file", {d + "card.vcf"}, "", true, {"vcf", "card.vcf", cardStripped}},
         {"a relative path", {"card.vcf"}, "", true, {"vcf", "card.vcf", cardStripped}},
         {"a file: URL in capitals",
          {QUrl::fromLocalFile(d + "CARD.VCARD").toString()}, "", true, {"vcf", "CARD.VCARD", cardStripped}},
-        {"a vCard in a .txt file", {d + "card.txt"}, "", true, {}},
+        {"a vCard in a .txt file", {d + "card.txt"}, "", true, noPayload},
         {"arguments in order", {d + "card.txt", d + "empty.vcf", d + "people.csv", d + "card.vcf"}, "", true,
          {"csv", "people.csv", csv}},
         {"a file before standard input", {"-", d + "people.csv"}, cardWithPhoto, false, {"csv", "people.csv", csv}},
         {"a 17 MiB file, then a good one", {d + "big.vcf", d + "card.vcf"}, "", true, {"vcf", "card.vcf", cardStripped}},
-        {"a 17 MiB file", {d + "big.vcf"}, "", true, {.tooLarge = true}},
-        {"a folder", {d}, "", true, {}},
+        {"a 17 MiB file", {d + "big.vcf"}, "", true, tooLargeInput},
+        {"a folder", {d}, "", true, noPayload},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +175,7 @@ TEST(ContactExtractionTest, CommandLineToPayload) {
                 ++inputReads;
                 return readFileBounded(inputPath);
             });
-        ASSERT_TRUE(arguments.error.isEmpty()) << arguments.error;
+        ASSERT_TRUE(arguments.error.isEmpty()) << arguments.error.toStdString();
         ASSERT_TRUE(arguments.providers);
         const SharedItemsFound found = findFirstContactPayload(*arguments.providers);
         expectOutcome(ExtractionOutcome{found.payload, found.tooLarge}, c.expected);

@@ -10,12 +10,17 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
-#include <quillet/ids.h>
+#include <sys/stat.h>
 
 namespace quillet::share::testing {
 namespace {
 
 using app::testing::StoreFixture;
+
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 QJsonObject readJson(const QString& path) {
     QFile file(path);
@@ -64,9 +69,8 @@ TEST_F(HandoverWriterTest, MakesAPrivateFolderAndFile) {
     const QString path = HandoverWriter::defaultPath();
     ASSERT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
     ASSERT_TRUE(writer().write("FN:Ana", "vcf"));
-    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & 0x0777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(QFileInfo(path).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), 0700);
+    EXPECT_EQ(modeOf(path), 0600);
     // Nothing is left beside it.
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"handover.json"});
