@@ -17,21 +17,21 @@ Window {
     title: "Save to Quillet"
     color: Qt.rgba(0, 0, 0, 0.72)
 
-    onVisibleChanged: if (visible) controller.viewDidAppear()
-    onClosing: controller.dismissExtension()
+    onVisibleChanged: if (visible) window.controller.viewDidAppear()
+    onClosing: window.controller.dismissExtension()
 
     Item {
         id: root
         anchors.fill: parent
         focus: true
 
-        Keys.onEscapePressed: controller.dismissExtension()
+        Keys.onEscapePressed: window.controller.dismissExtension()
         Keys.onReturnPressed: confirmFromKeyboard()
         Keys.onEnterPressed: confirmFromKeyboard()
 
         function confirmFromKeyboard() {
-            if (controller.primaryVisible && controller.primaryEnabled)
-                controller.onConfirmTap()
+            if (window.controller.primaryVisible && window.controller.primaryEnabled)
+                window.controller.onConfirmTap()
         }
 
         Rectangle {
@@ -66,7 +66,7 @@ Window {
                 Item {
                     width: parent.width
                     height: spinner.height
-                    visible: controller.spinnerVisible
+                    visible: window.controller.spinnerVisible
 
                     ActivitySpinner {
                         id: spinner
@@ -81,7 +81,7 @@ Window {
                     objectName: "previewCard"
                     width: parent.width
                     height: previewLines.implicitHeight + 24
-                    visible: controller.previewVisible
+                    visible: window.controller.previewVisible
                     color: Qt.rgba(0.10, 0.11, 0.15, 1)
                     radius: 14
                     border.width: 1
@@ -97,7 +97,7 @@ Window {
                         Text {
                             objectName: "nameLabel"
                             width: parent.width
-                            text: controller.previewName
+                            text: window.controller.previewName
                             textFormat: Text.PlainText
                             color: "#FFFFFF"
                             font.pixelSize: 15
@@ -109,7 +109,7 @@ Window {
                         Text {
                             objectName: "phoneLabel"
                             width: parent.width
-                            text: controller.previewPhone
+                            text: window.controller.previewPhone
                             textFormat: Text.PlainText
                             color: Qt.rgba(0.59, 0.56, 0.69, 1)
                             font.pixelSize: 13
@@ -123,7 +123,7 @@ Window {
                 Text {
                     objectName: "hintLabel"
                     width: parent.width
-                    text: controller.hintText
+                    text: window.controller.hintText
                     textFormat: Text.PlainText
                     color: Qt.rgba(0.58, 0.60, 0.66, 1)
                     font.pixelSize: 13
@@ -135,28 +135,28 @@ Window {
                     objectName: "primaryButton"
                     width: parent.width
                     height: 44
-                    visible: controller.primaryVisible
-                    enabled: controller.primaryEnabled
-                    text: controller.primaryTitle
-                    fill: controller.primaryColor
+                    visible: window.controller.primaryVisible
+                    enabled: window.controller.primaryEnabled
+                    text: window.controller.primaryTitle
+                    fill: window.controller.primaryColor
                     textColor: "#FFFFFF"
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     cornerRadius: 13
-                    onClicked: controller.onConfirmTap()
+                    onClicked: window.controller.onConfirmTap()
                 }
 
                 ShareButton {
                     objectName: "cancelButton"
                     width: parent.width
                     height: 36
-                    visible: controller.cancelVisible
-                    text: controller.cancelTitle
+                    visible: window.controller.cancelVisible
+                    text: window.controller.cancelTitle
                     textColor: Qt.rgba(0.72, 0.74, 0.80, 1)
                     font.pixelSize: 14
                     font.weight: Font.Medium
                     cornerRadius: 10
-                    onClicked: controller.dismissExtension()
+                    onClicked: window.controller.dismissExtension()
                 }
             }
         }
