@@ -4,6 +4,7 @@
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 
+#include <QCursor>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -35,15 +36,16 @@ protected:
         QObject::connect(controller.get(), &ShareViewController::requestCompleted,
                          [this](int code) { exitCodes << code; });
         harness = std::make_unique<QmlHarness>();
-        QQuickWindow* window = harness->load(windowUrl, {{"controller", QVariant::fromValue(controller.get())}});
-        // The pointer of an earlier click would hover a button of this window.
-        if (window) QTest::mouseMove(window, QPoint(1, 1));
-        return window;
+        return harness->load(windowUrl, {{"controller", QVariant::fromValue(controller.get())}});
     }
     void finishReading() {
         ASSERT_TRUE(pendingRead);
         std::exchange(pendingRead, {})();
         QCoreApplication::processEvents();
+        // The pointer of an earlier click would hover a button that just appeared.
+        QQuickWindow* window = harness->window();
+        QCursor::setPos(window->mapToGlobal(QPoint(1, 1)));
+        QTest::mouseMove(window, QPoint(1, 1));
     }
     QQuickItem* item(const char* name) {
         QQuickItem* found = findQuickItem(harness->window(), QString::fromLatin1(name));
