@@ -14,16 +14,21 @@ MenuItem {
     property bool destructive: false
 
     readonly property color tint: destructive ? Theme.qlDanger : Theme.qlInkPrimary
+    // Where the title starts, for the menu's header to line up with.
+    readonly property real titleX: leftPadding + iconSize + spacing
+    readonly property real iconSize: 18
 
     text: qsTr(title)
+    spacing: 10
+    hoverEnabled: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
 
     contentItem: Row {
-        spacing: 10
+        spacing: entry.spacing
         QuilletVectorIcon {
             anchors.verticalCenter: parent.verticalCenter
-            size: 18
+            size: entry.iconSize
             name: entry.symbol
             color: entry.tint
         }
@@ -33,6 +38,22 @@ MenuItem {
             color: entry.tint
             font: entry.font
             elide: Text.ElideRight
+        }
+    }
+
+    // The entry under the pointer or the arrow keys: a dark rounded tint inside the menu's rounded
+    // surface; the title and symbol keep their colours.
+    background: Item {
+        implicitWidth: 200
+        implicitHeight: 40
+        Rectangle {
+            objectName: "entryHighlight"
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            radius: 6
+            color: entry.down ? Theme.qlBorderCircle : Theme.qlBorder
+            visible: entry.highlighted || entry.down
         }
     }
 }
