@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -52,10 +53,16 @@ protected:
     QTemporaryDir dir;
     QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
 
+    // Shown first, then restored, as the app's window is.
     std::unique_ptr<QWindow> newWindow() {
         auto window = std::make_unique<QWindow>();
         window->setMinimumSize(QSize(360, 640));
         window->resize(430, 900);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The platform reports where it put the shown window (inside its frame) a moment later;
+        // let that land first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() != QPoint(0, 0); }));
         return window;
     }
 };
@@ -66,16 +73,16 @@ TEST_F(WindowGeometryTest, ClosingAndStartingAgainKeepsSizeAndPlace) {
     {
         auto window = newWindow();
         WindowGeometry geometry(window.get(), settings);
-        window->show();
         window->setGeometry(chosen);
+        // Until the platform reports the move, the window's own geometry is only a request.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return geometry.current().normal == chosen; }));
         window->close();
     }
     EXPECT_EQ(WindowGeometry::load(settings), (WindowGeometry::State{chosen, false}));
 
     auto window = newWindow();
     WindowGeometry geometry(window.get(), settings);
-    window->show();
-    EXPECT_EQ(window->geometry(), chosen);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == chosen; })) << window->geometry().x();
 }
 
 TEST_F(WindowGeometryTest, MaximisedComesBackMaximisedWithItsNormalSize) {
@@ -85,8 +92,7 @@ TEST_F(WindowGeometryTest, MaximisedComesBackMaximisedWithItsNormalSize) {
     {
         auto window = newWindow();
         WindowGeometry geometry(window.get(), settings);
-        window->show();
-        EXPECT_TRUE(window->windowStates().testFlag(Qt::WindowMaximized));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowStates().testFlag(Qt::WindowMaximized); }));
         window->close();
     }
     // Saving while maximised keeps the size the window had before.
@@ -97,7 +103,7 @@ TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
     WindowGeometry::save(settings, {QRect(-20000, -20000, 400, 650), false});
     auto window = newWindow();
     WindowGeometry geometry(window.get(), settings);
-    window->show();
+    QTest::qWaitFor([&] { return window->size() != QSize(430, 900); });
     bool onAScreen = false;
     for (const QScreen* screen : QGuiApplication::screens())
         onAScreen = onAScreen || screen->availableGeometry().contains(window->geometry().topLeft());

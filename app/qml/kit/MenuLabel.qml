@@ -19,6 +19,14 @@ MenuItem {
     readonly property real iconSize: 18
 
     text: qsTr(title)
+    // Return and Enter choose the highlighted entry, as Space does. The menu closes first: what
+    // the entry does may rebuild the menu's entries, this one included.
+    function choose() {
+        if (menu) menu.dismiss()
+        triggered()
+    }
+    Keys.onReturnPressed: choose()
+    Keys.onEnterPressed: choose()
     spacing: 10
     hoverEnabled: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
