@@ -57,6 +57,7 @@ MenuItem {
         Rectangle {
             objectName: "entryHighlight"
             anchors.fill: parent
+            anchors.margins: 2
             anchors.leftMargin: 4
             anchors.rightMargin: 4
             radius: 6

@@ -18,8 +18,6 @@ Menu {
     }
 
     margins: 8
-    topPadding: 4
-    bottomPadding: 4
     // Bare separators drawn by the style read this colour.
     palette.mid: Theme.qlBorder
 
