@@ -261,8 +261,8 @@ TEST_F(HomeKeyboardPointerTest, ComposerByKeyboardAlone) {
 }
 
 TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
-    const Item first = task("First");
-    const Item second = task("Second");
+    task("First");
+    task("Second");
     f.store().reloadAll();
     load();
 
@@ -312,8 +312,6 @@ TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
     EXPECT_TRUE(isOpen("canvasCover"));
     ASSERT_TRUE(home->selectedItem());
     EXPECT_EQ(QString::fromStdString(home->selectedItem()->id), rowId);
-    (void)first;
-    (void)second;
 }
 
 TEST_F(HomeKeyboardPointerTest, GoalMenuByKeyboard) {
@@ -346,11 +344,10 @@ TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerAndSearch) {
 // ---- Pointer ----
 
 TEST_F(HomeKeyboardPointerTest, HoverAndPressChangeTheLook) {
-    const Person ana = f.store().repo().createPerson("Ana", "", "", {}, "", "");
+    f.store().repo().createPerson("Ana", "", "", {}, "", "");
     task("Ask Ana", today, {"Ana"});
     f.store().reloadAll();
     load();
-    (void)ana;
 
     struct Case {
         const char* name;
