@@ -4,6 +4,7 @@
 #include "entry/launch_arguments.h"
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
+#include "entry/window_geometry.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/file_handover_reader.h"
 #include "platform/keychain_secret_store.h"
@@ -16,6 +17,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSettings>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
@@ -74,6 +76,8 @@ int main(int argc, char* argv[]) {
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    QSettings settings;
+    WindowGeometry geometry(window, settings);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {

@@ -186,6 +186,8 @@ TEST_F(ComposerViewTest, TogglesAndSend) {
     EXPECT_TRUE(storedItems().empty());
 
     type("cek laporan");
+    // The pointer leaves the button, whose hover tint would lighten the colour.
+    QTest::mouseMove(window, QPoint(1, 1));
     image = settle();
     EXPECT_TRUE(near(image.pixel(middle), themePalette().qlAccent));
     EXPECT_EQ(chipTexts(), QStringList{"Waiting"});

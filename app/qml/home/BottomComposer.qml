@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The quick-capture area at the bottom of the home screen: mention strip, live chips, the
 // Note/Task toggle and the input capsule with its waiting toggle and send button.
@@ -55,6 +56,15 @@ Item {
                 border.width: 1
                 border.color: composerArea.composer.capsuleStrokeColor
 
+                // The field has no visualFocus of its own: the capsule shows the ring when Tab
+                // brought the focus there.
+                FocusRing {
+                    objectName: "composerFocusRing"
+                    controlRadius: capsule.radius
+                    shown: field.activeFocus
+                           && (field.focusReason === Qt.TabFocusReason || field.focusReason === Qt.BacktabFocusReason)
+                }
+
                 Row {
                     anchors.fill: parent
                     anchors.leftMargin: 18
@@ -77,6 +87,8 @@ Item {
                         onTextEdited: composerArea.composer.composerText = text
                         onAccepted: composerArea.composer.submit()
                         onActiveFocusChanged: composerArea.composer.composerFocused = activeFocus
+                        // Escape puts the field down and keeps what was typed.
+                        Keys.onEscapePressed: composerArea.composer.composerFocused = false
                     }
 
                     AbstractButton {
@@ -86,8 +98,8 @@ Item {
                         width: 30
                         height: 30
                         padding: 0
-                        focusPolicy: Qt.NoFocus
-                        hoverEnabled: false
+                        focusPolicy: Qt.TabFocus
+                        hoverEnabled: true
                         Accessible.name: "Waiting"
                         onClicked: composerArea.composer.toggleWaiting()
                         background: null
@@ -99,6 +111,10 @@ Item {
                                 color: Theme.qlAccent
                                 opacity: 0.18
                             }
+                            PointerFeedback {
+                                control: waitingToggle
+                                radius: width / 2
+                            }
                             QuilletVectorIcon {
                                 anchors.centerIn: parent
                                 width: 17
@@ -106,6 +122,10 @@ Item {
                                 name: "clock"
                                 color: composerArea.composer.waitingIconColor
                             }
+                        }
+                        FocusRing {
+                            control: waitingToggle
+                            controlRadius: width / 2
                         }
                     }
 
@@ -116,8 +136,8 @@ Item {
                         width: 38
                         height: 38
                         padding: 0
-                        focusPolicy: Qt.NoFocus
-                        hoverEnabled: false
+                        focusPolicy: Qt.TabFocus
+                        hoverEnabled: true
                         Accessible.name: "Send"
                         onClicked: composerArea.composer.pressSend()
                         background: null
@@ -127,6 +147,10 @@ Item {
                                 anchors.fill: parent
                                 radius: width / 2
                                 color: composerArea.composer.sendCircleColor
+                                PointerFeedback {
+                                    control: sendButton
+                                    radius: width / 2
+                                }
                             }
                             QuilletVectorIcon {
                                 objectName: "sendIcon"
@@ -136,6 +160,10 @@ Item {
                                 name: composerArea.composer.sendIcon
                                 color: composerArea.composer.sendIconColor
                             }
+                        }
+                        FocusRing {
+                            control: sendButton
+                            controlRadius: width / 2
                         }
                     }
                 }

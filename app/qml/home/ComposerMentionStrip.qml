@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // Suggestions for the "@" word at the end of the composer's line: stored people first, then device
 // contacts not yet stored. Takes no room when there is nothing to suggest.
@@ -39,8 +40,8 @@ Item {
                     rightPadding: 10
                     topPadding: 6
                     bottomPadding: 6
-                    focusPolicy: Qt.NoFocus
-                    hoverEnabled: false
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
                     Accessible.name: record.name
                     onClicked: strip.composer.pickSuggestion(index)
 
@@ -75,6 +76,19 @@ Item {
                         color: suggestion.isContact ? "#141822" : "#181A24"
                         border.width: 1
                         border.color: Qt.rgba(stroke.r, stroke.g, stroke.b, suggestion.isContact ? 0.38 : 0.45)
+                        PointerFeedback {
+                            control: suggestion
+                            radius: height / 2
+                        }
+                    }
+
+                    HoverHandler {
+                        cursorShape: Qt.PointingHandCursor
+                    }
+
+                    FocusRing {
+                        control: suggestion
+                        controlRadius: height / 2
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One task: checkbox, title with its facts line, the pills strip and the more button.
 // Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
@@ -10,11 +11,16 @@ ItemRowFrame {
     signal toggleDone()
 
     leading: AbstractButton {
+        id: checkbox
         objectName: "checkbox"
         anchors.fill: parent
         padding: 0
         focusPolicy: Qt.NoFocus
-        background: null
+        hoverEnabled: true
+        background: PointerFeedback {
+            control: checkbox
+            radius: width / 2
+        }
         onClicked: taskRow.toggleDone()
         onPressAndHold: taskRow.menuRequested(null)
         contentItem: Item {

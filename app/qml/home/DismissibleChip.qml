@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One removable finding of the live preview: its text and a small cross, all in the chip's colour
 // on a surface capsule; the whole chip is the tap target.
@@ -15,8 +16,8 @@ AbstractButton {
     rightPadding: 9
     topPadding: 4
     bottomPadding: 4
-    focusPolicy: Qt.NoFocus
-    hoverEnabled: false
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
     Accessible.name: text
     onClicked: chip.dismiss()
 
@@ -45,5 +46,18 @@ AbstractButton {
         color: Theme.qlSurface
         border.width: 1
         border.color: Qt.rgba(chip.chipColor.r, chip.chipColor.g, chip.chipColor.b, 0.32)
+        PointerFeedback {
+            control: chip
+            radius: height / 2
+        }
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    FocusRing {
+        control: chip
+        controlRadius: height / 2
     }
 }

@@ -48,7 +48,8 @@ Item {
         onTapped: empty.home.dismissKeyboard()
     }
 
-    // Welcome: at least 40 above the nib, at least 36 between the text and the rows.
+    // Welcome: two equal flexible spaces, one above the nib (at least 40) and one between the
+    // text and the rows (at least 36), share what the head, the rows and the 18 below leave.
     Item {
         objectName: "welcomeBlock"
         anchors.fill: parent
@@ -57,7 +58,7 @@ Item {
         Column {
             id: welcomeHead
             width: parent.width
-            y: Math.max(40, (parent.height - 18 - starters.height - 36 - height) / 2)
+            y: Math.max(40, (parent.height - 18 - starters.height - height) / 2)
             spacing: 12
             CrystalNibIcon {
                 objectName: "welcomeNib"

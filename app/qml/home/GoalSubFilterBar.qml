@@ -32,8 +32,13 @@ Flickable {
                 rightPadding: 12
                 topPadding: 6
                 bottomPadding: 6
-                hoverEnabled: false
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
                 onClicked: strip.home.tapSubFilter(modelData.value)
+
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
 
                 contentItem: Text {
                     text: pill.modelData.label
@@ -46,6 +51,14 @@ Flickable {
                     color: pill.selected ? "#1E2028" : "transparent"
                     border.width: pill.selected ? 1 : 0
                     border.color: "#343846"
+                    PointerFeedback {
+                        control: pill
+                        radius: height / 2
+                    }
+                }
+                FocusRing {
+                    control: pill
+                    controlRadius: height / 2
                 }
             }
         }

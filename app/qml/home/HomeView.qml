@@ -55,6 +55,18 @@ Item {
         anchors.fill: parent
     }
 
+    // Ctrl+N (the desktop's New key) goes to the composer; Ctrl+F opens the search.
+    Shortcut {
+        objectName: "newShortcut"
+        sequences: [StandardKey.New]
+        onActivated: vm.composerFocused = true
+    }
+    Shortcut {
+        objectName: "findShortcut"
+        sequences: [StandardKey.Find]
+        onActivated: vm.openSearch()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -44,7 +44,7 @@ QuilletMenu {
     Entry { key: "toggleKind" }
     Entry { key: "today" }
     Entry { key: "copy" }
-    MenuSeparator {}
+    MenuDivider {}
     MenuLabel {
         objectName: "menuEntry_archive"
         title: QT_TRANSLATE_NOOP("MenuLabel", "Archive")

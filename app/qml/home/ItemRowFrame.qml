@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // What a task row and a note row share: the leading slot (checkbox or note icon), the title
 // button around the row's own title content, the pills strip and the more button. The row
@@ -22,7 +23,34 @@ Item {
     // anchor: the item the menu opens at; null to open it at the pointer.
     signal menuRequested(Item anchor)
 
+    // The list's keyboard cursor is on this row (set by the list while it has the focus).
+    property bool keyboardCurrent: false
+    // Where the item menu opens when asked from the keyboard.
+    readonly property Item menuAnchor: more
+
     implicitHeight: layout.implicitHeight + 12
+
+    HoverHandler {
+        id: rowHover
+    }
+
+    // The row answers the pointer with a faint rounded tint (stronger while its title is pressed)
+    // and shows the list's keyboard cursor as a ring; at rest it draws nothing.
+    PointerFeedback {
+        objectName: "rowFeedback"
+        control: null
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 12
+        color: titleButton.pressed ? pressTint : rowHover.hovered ? hoverTint : "transparent"
+
+        FocusRing {
+            objectName: "rowFocusRing"
+            gap: 0
+            controlRadius: 12
+            shown: frame.keyboardCurrent
+        }
+    }
 
     // A right click anywhere on the row opens the item menu; the buttons take only the left button.
     MouseArea {

@@ -54,6 +54,26 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        // The list is one Tab stop; the arrow keys move a current row, Return opens it, Space
+        // marks a task done, the Menu key (or Shift+F10) opens its menu at its more button.
+        activeFocusOnTab: true
+        keyNavigationEnabled: true
+        highlightFollowsCurrentItem: false
+        currentIndex: -1
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        readonly property var currentRow: currentItem ? currentItem.model : null
+        Keys.onReturnPressed: if (currentRow) listModel.openItem(currentRow.id)
+        Keys.onEnterPressed: if (currentRow) listModel.openItem(currentRow.id)
+        Keys.onSpacePressed: if (currentRow && currentRow.isTask) listModel.toggleDone(currentRow.id)
+        Keys.onPressed: (event) => {
+            const menuKey = event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+            if (menuKey && currentRow && currentItem.item) {
+                itemMenu.openFor(currentRow, currentItem.item.menuAnchor)
+                event.accepted = true
+            }
+        }
+
         onDraggingChanged: {
             if (dragging) {
                 root.keyboardDismissRequested()
@@ -89,7 +109,10 @@ Item {
             objectName: "row_" + model.id
             width: ListView.view.width
             sourceComponent: model.isTask ? taskRowComponent : noteRowComponent
-            onLoaded: item.row = Qt.binding(() => rowLoader.model)
+            onLoaded: {
+                item.row = Qt.binding(() => rowLoader.model)
+                item.keyboardCurrent = Qt.binding(() => rowLoader.ListView.isCurrentItem && list.activeFocus)
+            }
 
             // Both kinds of row send the same taps; only a task row has toggleDone.
             Connections {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One half of the Note/Task toggle: its title over a dark capsule when selected.
 AbstractButton {
@@ -10,8 +11,8 @@ AbstractButton {
     // True while a tap's change plays out; changes made by typing switch at once.
     property bool animated: false
 
-    focusPolicy: Qt.NoFocus
-    hoverEnabled: false
+    focusPolicy: Qt.TabFocus
+    hoverEnabled: true
     padding: 0
     Accessible.name: text
 
@@ -36,5 +37,14 @@ AbstractButton {
             enabled: segment.animated
             ColorAnimation { duration: 160; easing.type: Easing.InOutQuad }
         }
+        PointerFeedback {
+            control: segment
+            radius: height / 2
+        }
+    }
+
+    FocusRing {
+        control: segment
+        controlRadius: height / 2
     }
 }

@@ -5,11 +5,16 @@ import "../kit"
 
 // The row's "…" button that opens the item menu.
 AbstractButton {
+    id: more
     implicitWidth: 28
     implicitHeight: 28
     padding: 0
     focusPolicy: Qt.NoFocus
-    background: null
+    hoverEnabled: true
+    background: PointerFeedback {
+        control: more
+        radius: width / 2
+    }
     contentItem: Item {
         QuilletVectorIcon {
             anchors.centerIn: parent

@@ -27,7 +27,6 @@ Popup {
     width: parent ? parent.width : 0
     height: kind === "cover" ? fullHeight
           : detent === "medium" ? Math.round(fullHeight / 2) : fullHeight - sheetTopMargin
-    y: fullHeight - height
     padding: 0
     modal: true
     focus: true
@@ -37,25 +36,45 @@ Popup {
         color: popup.kind === "cover" ? "transparent" : Qt.rgba(0, 0, 0, 0.45)
     }
 
-    background: Rectangle {
-        color: popup.backgroundColor
-        radius: popup.kind === "cover" ? 0 : 14
-        // Square the bottom corners of a sheet.
+    // How far below its place the sheet is drawn; the rise and fall animate it, so y keeps
+    // following the window's height.
+    property real riseOffset: 0
+    y: fullHeight - height + riseOffset
+
+    // A sheet: rounded top corners and a 1-px border line along its top edge, so it stands out
+    // from the dimmed screen in the same black; the sides and bottom are clipped away.
+    background: Item {
+        clip: popup.kind !== "cover"
         Rectangle {
-            visible: popup.kind !== "cover"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            height: parent.radius
-            color: parent.color
+            objectName: "sheetSurface"
+            x: popup.kind === "cover" ? 0 : -1
+            width: parent.width + (popup.kind === "cover" ? 0 : 2)
+            height: parent.height + (popup.kind === "cover" ? 0 : radius)
+            color: popup.backgroundColor
+            radius: popup.kind === "cover" ? 0 : 14
+            border.width: popup.kind === "cover" ? 0 : 1
+            border.color: Theme.qlBorder
         }
     }
 
+    // A sheet rises from the bottom and falls on close; a cover fades.
     property Transition enterTransition: Transition {
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250; easing.type: Easing.OutCubic }
+        NumberAnimation {
+            property: popup.kind === "cover" ? "opacity" : "riseOffset"
+            from: popup.kind === "cover" ? 0 : popup.height
+            to: popup.kind === "cover" ? 1 : 0
+            duration: 250
+            easing.type: Easing.OutCubic
+        }
     }
     property Transition exitTransition: Transition {
-        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200; easing.type: Easing.InCubic }
+        NumberAnimation {
+            property: popup.kind === "cover" ? "opacity" : "riseOffset"
+            from: popup.kind === "cover" ? 1 : 0
+            to: popup.kind === "cover" ? 0 : popup.height
+            duration: 200
+            easing.type: Easing.InCubic
+        }
     }
     enter: animated ? enterTransition : null
     exit: animated ? exitTransition : null

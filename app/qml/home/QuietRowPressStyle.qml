@@ -1,16 +1,21 @@
 import QtQuick
 import QtQuick.Controls
+import "../kit"
 
-// A row button that answers a press with a faint rounded highlight instead of dimming; the
-// label (contentItem) stays as it is. No scaling, no animation.
+// A row button that answers a press with a faint rounded highlight instead of dimming (and the
+// pointer with a fainter one); the label (contentItem) stays as it is. No scaling, no animation.
 AbstractButton {
     id: control
     padding: 0
-    hoverEnabled: false
+    hoverEnabled: true
     focusPolicy: Qt.TabFocus
 
     background: Rectangle {
         radius: 12
-        color: control.pressed ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+        color: control.pressed ? Qt.rgba(1, 1, 1, 0.06) : control.hovered ? Qt.rgba(1, 1, 1, 0.035) : "transparent"
+    }
+
+    FocusRing {
+        controlRadius: 12
     }
 }

@@ -29,7 +29,7 @@ AbstractButton {
     implicitHeight: 22
     implicitWidth: content.implicitWidth + 18
     padding: 0
-    hoverEnabled: false
+    hoverEnabled: true
     focusPolicy: Qt.NoFocus
 
     background: Rectangle {
@@ -37,6 +37,14 @@ AbstractButton {
         color: pill.fillColor
         border.width: 0.9
         border.color: pill.ringColor
+        PointerFeedback {
+            control: pill
+            radius: height / 2
+        }
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
     }
 
     contentItem: Item {

@@ -32,9 +32,18 @@ RowLayout {
         topPadding: 6
         bottomPadding: 6
         rightPadding: 0
-        hoverEnabled: false
-        background: Item {}
+        hoverEnabled: true
+        focusPolicy: Qt.TabFocus
+        background: PointerFeedback {
+            control: goalMenuButton
+            radius: 8
+        }
         onClicked: goalMenu.open()
+
+        FocusRing {
+            control: goalMenuButton
+            controlRadius: 8
+        }
 
         contentItem: Row {
             spacing: 6
@@ -89,7 +98,7 @@ RowLayout {
                 symbol: "square.and.pencil"
                 onTriggered: bar.home.chooseToday()
             }
-            MenuSeparator {
+            MenuDivider {
                 objectName: "goalMenuGoalsDivider"
                 visible: bar.home.goalMenuEntries.length > 0
                 height: visible ? implicitHeight : 0
@@ -107,7 +116,7 @@ RowLayout {
                 onObjectAdded: (index, object) => goalMenu.insertItem(index + 2, object)
                 onObjectRemoved: (index, object) => goalMenu.removeItem(object)
             }
-            MenuSeparator {}
+            MenuDivider {}
             MenuLabel {
                 objectName: "goalMenuNewGoal"
                 title: "New Goal"
@@ -136,13 +145,28 @@ RowLayout {
         id: profileButton
         objectName: "profileButton"
         padding: 0
-        hoverEnabled: false
+        hoverEnabled: true
+        focusPolicy: Qt.TabFocus
         background: Item {}
-        contentItem: AvatarBadgeView {
-            letter: AppStore.userName
-            size: 38
+        contentItem: Item {
+            implicitWidth: 38
+            implicitHeight: 38
+            AvatarBadgeView {
+                anchors.fill: parent
+                letter: AppStore.userName
+                size: 38
+            }
+            PointerFeedback {
+                control: profileButton
+                radius: width / 2
+            }
         }
         onClicked: profileMenu.open()
+
+        FocusRing {
+            control: profileButton
+            controlRadius: width / 2
+        }
 
         QuilletMenu {
             id: profileMenu

@@ -24,7 +24,7 @@ Item {
         id: button
         anchors.fill: parent
         padding: 0
-        hoverEnabled: false
+        hoverEnabled: true
         focusPolicy: Qt.TabFocus
         Accessible.name: root.label
         onClicked: root.clicked()
@@ -46,6 +46,10 @@ Item {
                 border.width: 1
                 border.color: Theme.qlBorderCircle
             }
+            PointerFeedback {
+                control: button
+                radius: width / 2
+            }
             QuilletVectorIcon {
                 anchors.centerIn: parent
                 width: root.iconSize
@@ -63,6 +67,11 @@ Item {
                 y: 5
                 color: Theme.qlAccent
             }
+        }
+
+        FocusRing {
+            control: button
+            controlRadius: width / 2
         }
     }
 }

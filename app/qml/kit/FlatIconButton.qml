@@ -12,11 +12,20 @@ AbstractButton {
     property color color: Theme.qlInkMuted
 
     padding: 6
-    hoverEnabled: false
-    background: Item {}
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    background: PointerFeedback {
+        control: button
+        radius: 6
+    }
     contentItem: QuilletVectorIcon {
         size: button.size
         name: button.name
         color: button.color
+    }
+
+    FocusRing {
+        control: button
+        controlRadius: 6
     }
 }

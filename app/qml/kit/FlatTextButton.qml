@@ -10,11 +10,23 @@ AbstractButton {
     property color tint: Theme.qlAccent
 
     padding: 0
-    hoverEnabled: false
-    background: Item {}
+    hoverEnabled: true
+    focusPolicy: Qt.TabFocus
+    // The tint reaches a little past the word, so it does not hug the letters.
+    background: PointerFeedback {
+        control: button
+        anchors.margins: -4
+        radius: 5
+    }
     contentItem: Text {
         text: button.text
         color: button.tint
         font: button.font
+    }
+
+    FocusRing {
+        control: button
+        anchors.margins: -6
+        controlRadius: 5
     }
 }

@@ -14,16 +14,29 @@ MenuItem {
     property bool destructive: false
 
     readonly property color tint: destructive ? Theme.qlDanger : Theme.qlInkPrimary
+    // Where the title starts, for the menu's header to line up with.
+    readonly property real titleX: leftPadding + iconSize + spacing
+    readonly property real iconSize: 18
 
     text: qsTr(title)
+    // Return and Enter choose the highlighted entry, as Space does. The menu closes first: what
+    // the entry does may rebuild the menu's entries, this one included.
+    function choose() {
+        if (menu) menu.dismiss()
+        triggered()
+    }
+    Keys.onReturnPressed: choose()
+    Keys.onEnterPressed: choose()
+    spacing: 10
+    hoverEnabled: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
                             implicitContentWidth + leftPadding + rightPadding)
 
     contentItem: Row {
-        spacing: 10
+        spacing: entry.spacing
         QuilletVectorIcon {
             anchors.verticalCenter: parent.verticalCenter
-            size: 18
+            size: entry.iconSize
             name: entry.symbol
             color: entry.tint
         }
@@ -33,6 +46,23 @@ MenuItem {
             color: entry.tint
             font: entry.font
             elide: Text.ElideRight
+        }
+    }
+
+    // The entry under the pointer or the arrow keys: a dark rounded tint inside the menu's rounded
+    // surface; the title and symbol keep their colours.
+    background: Item {
+        implicitWidth: 200
+        implicitHeight: 40
+        Rectangle {
+            objectName: "entryHighlight"
+            anchors.fill: parent
+            anchors.margins: 2
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            radius: 6
+            color: entry.down ? Theme.qlBorderCircle : Theme.qlBorder
+            visible: entry.highlighted || entry.down
         }
     }
 }

@@ -1,0 +1,114 @@
+#include "entry/window_geometry.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QVariantMap>
+#include <limits>
+
+namespace quillet::app {
+
+namespace {
+
+// How much of the window's top edge must show for the user to grab it.
+constexpr int grabWidth = 80;
+constexpr int grabHeight = 24;
+
+QRect topStrip(const QRect& rect) {
+    return QRect(rect.topLeft(), QSize(rect.width(), std::min(grabHeight, rect.height())));
+}
+
+qint64 distanceSquared(const QRect& a, const QRect& b) {
+    const qint64 dx = std::max({0, b.left() - a.right(), a.left() - b.right()});
+    const qint64 dy = std::max({0, b.top() - a.bottom(), a.top() - b.bottom()});
+    return dx * dx + dy * dy;
+}
+
+QList<QRect> availableScreens() {
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->availableGeometry());
+    return rects;
+}
+
+} // namespace
+
+QRect WindowGeometry::clampToScreens(const QRect& saved, const QList<QRect>& screens) {
+    if (screens.isEmpty() || !saved.isValid()) return saved;
+    for (const QRect& screen : screens) {
+        const QRect shown = screen.intersected(topStrip(saved));
+        if (shown.width() >= std::min(grabWidth, saved.width()) && shown.height() >= std::min(grabHeight, saved.height()))
+            return saved;
+    }
+    const QRect* nearest = &screens.front();
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (const QRect& screen : screens) {
+        const qint64 d = distanceSquared(saved, screen);
+        if (d < best) {
+            best = d;
+            nearest = &screen;
+        }
+    }
+    QRect moved(saved.topLeft(), saved.size().boundedTo(nearest->size()));
+    moved.moveLeft(std::clamp(moved.left(), nearest->left(), nearest->right() - moved.width() + 1));
+    moved.moveTop(std::clamp(moved.top(), nearest->top(), nearest->bottom() - moved.height() + 1));
+    return moved;
+}
+
+std::optional<WindowGeometry::State> WindowGeometry::load(const QSettings& settings) {
+    const QVariantMap map = settings.value(QLatin1String(settingsKey)).toMap();
+    const QRect rect = map.value(QStringLiteral("normal")).toRect();
+    if (!rect.isValid()) return std::nullopt;
+    return State{rect, map.value(QStringLiteral("maximised")).toBool()};
+}
+
+void WindowGeometry::save(QSettings& settings, const State& state) {
+    settings.setValue(QLatin1String(settingsKey),
+                      QVariantMap{{QStringLiteral("normal"), state.normal},
+                                  {QStringLiteral("maximised"), state.maximised}});
+    settings.sync();
+}
+
+WindowGeometry::WindowGeometry(QWindow* window, QSettings& settings) : window_(window), settings_(settings) {
+    if (!window_) return;
+    state_.normal = window_->geometry();
+    if (const std::optional<State> saved = load(settings_)) {
+        state_ = *saved;
+        state_.normal = clampToScreens(saved->normal, availableScreens());
+        const QSize minimum = window_->minimumSize();
+        state_.normal.setSize(state_.normal.size().expandedTo(minimum));
+        window_->setGeometry(state_.normal);
+        if (state_.maximised) window_->setWindowStates(Qt::WindowMaximized);
+    }
+    connect(window_, &QWindow::xChanged, this, &WindowGeometry::track);
+    connect(window_, &QWindow::yChanged, this, &WindowGeometry::track);
+    connect(window_, &QWindow::widthChanged, this, &WindowGeometry::track);
+    connect(window_, &QWindow::heightChanged, this, &WindowGeometry::track);
+    connect(window_, &QWindow::windowStateChanged, this, &WindowGeometry::track);
+    window_->installEventFilter(this);
+}
+
+WindowGeometry::~WindowGeometry() {
+    saveNow();
+}
+
+void WindowGeometry::saveNow() {
+    if (window_) track();
+    save(settings_, state_);
+}
+
+bool WindowGeometry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) saveNow();
+    return QObject::eventFilter(watched, event);
+}
+
+// The normal geometry is only taken while the window is neither maximised nor full screen, so a
+// maximised window comes back to its old size when the user restores it.
+void WindowGeometry::track() {
+    const Qt::WindowStates states = window_->windowStates();
+    state_.maximised = states.testFlag(Qt::WindowMaximized) || states.testFlag(Qt::WindowFullScreen);
+    if (!state_.maximised && !states.testFlag(Qt::WindowMinimized) && window_->geometry().isValid())
+        state_.normal = window_->geometry();
+}
+
+} // namespace quillet::app

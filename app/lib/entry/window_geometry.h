@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QWindow>
+#include <optional>
+
+class QSettings;
+
+namespace quillet::app {
+
+// The main window's size, place and maximised state, kept between starts under the settings key
+// "quillet.windowGeometry" and put back on a screen that is still there.
+class WindowGeometry : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        QRect normal;
+        bool maximised = false;
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    static constexpr const char* settingsKey = "quillet.windowGeometry";
+
+    // The saved rectangle when enough of its top (where the title bar is) shows on one of the
+    // screens' available areas; otherwise moved, and shrunk if need be, onto the screen nearest
+    // to it. Unchanged when there are no screens to check against.
+    static QRect clampToScreens(const QRect& saved, const QList<QRect>& screens);
+
+    static std::optional<State> load(const QSettings& settings);
+    static void save(QSettings& settings, const State& state);
+
+    // Restores the saved state onto `window` (before it is shown) and records its normal geometry
+    // from then on; the state is written when the window hides and when this object goes away.
+    WindowGeometry(QWindow* window, QSettings& settings);
+    ~WindowGeometry() override;
+
+    State current() const { return state_; }
+    void saveNow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void track();
+
+    QPointer<QWindow> window_;
+    QSettings& settings_;
+    State state_;
+};
+
+} // namespace quillet::app

@@ -1,0 +1,122 @@
+// The window's size, place and maximised state across starts, and saved places that no longer
+// show on any screen.
+#include "entry/window_geometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace quillet::app;
+
+namespace {
+
+struct ClampCase {
+    const char* name;
+    QRect saved;
+    QList<QRect> screens;
+    QRect expected;
+};
+
+class WindowGeometryClamp : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(WindowGeometryClamp, KeepsOrMovesOntoAScreen) {
+    const ClampCase& c = GetParam();
+    EXPECT_EQ(WindowGeometry::clampToScreens(c.saved, c.screens), c.expected);
+}
+
+const QRect laptop(0, 0, 1366, 768);
+const QRect rightMonitor(1366, 0, 1920, 1080);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowGeometryClamp,
+    ::testing::Values(
+        ClampCase{"inside", QRect(40, 30, 520, 760), {laptop}, QRect(40, 30, 520, 760)},
+        // Taller than the screen but its title bar shows: the user's choice stands.
+        ClampCase{"titleBarShows", QRect(1000, 700, 430, 900), {laptop}, QRect(1000, 700, 430, 900)},
+        ClampCase{"onSecondMonitor", QRect(2000, 100, 520, 760), {laptop, rightMonitor},
+                  QRect(2000, 100, 520, 760)},
+        // The second monitor was unplugged: moved onto the nearest screen, kept whole.
+        ClampCase{"monitorGone", QRect(2000, 100, 520, 760), {laptop}, QRect(846, 8, 520, 760)},
+        ClampCase{"farAboveLeft", QRect(-3000, -2000, 430, 600), {laptop, rightMonitor}, QRect(0, 0, 430, 600)},
+        // Only a sliver of the top edge on the screen is not enough to grab it.
+        ClampCase{"sliverShows", QRect(1350, 760, 430, 600), {laptop}, QRect(936, 168, 430, 600)},
+        ClampCase{"biggerThanScreen", QRect(5000, 0, 2000, 1000), {laptop}, QRect(0, 0, 1366, 768)},
+        ClampCase{"noScreens", QRect(5000, 0, 430, 900), {}, QRect(5000, 0, 430, 900)}),
+    [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
+
+class WindowGeometryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+
+    // Shown first, then restored, as the app's window is.
+    std::unique_ptr<QWindow> newWindow() {
+        auto window = std::make_unique<QWindow>();
+        window->setMinimumSize(QSize(360, 640));
+        window->resize(430, 900);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // The platform reports where it put the shown window (inside its frame) a moment later;
+        // let that land first.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() != QPoint(0, 0); }));
+        return window;
+    }
+};
+
+TEST_F(WindowGeometryTest, ClosingAndStartingAgainKeepsSizeAndPlace) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect chosen(screen.left() + 40, screen.top() + 30, 520, 760);
+    {
+        auto window = newWindow();
+        WindowGeometry geometry(window.get(), settings);
+        window->setGeometry(chosen);
+        // Until the platform reports the move, the window's own geometry is only a request.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return geometry.current().normal == chosen; }));
+        window->close();
+    }
+    EXPECT_EQ(WindowGeometry::load(settings), (WindowGeometry::State{chosen, false}));
+
+    auto window = newWindow();
+    WindowGeometry geometry(window.get(), settings);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == chosen; })) << window->geometry().x();
+}
+
+TEST_F(WindowGeometryTest, MaximisedComesBackMaximisedWithItsNormalSize) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal(screen.left() + 10, screen.top() + 20, 500, 700);
+    WindowGeometry::save(settings, {normal, true});
+    {
+        auto window = newWindow();
+        WindowGeometry geometry(window.get(), settings);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowStates().testFlag(Qt::WindowMaximized); }));
+        window->close();
+    }
+    // Saving while maximised keeps the size the window had before.
+    EXPECT_EQ(WindowGeometry::load(settings), (WindowGeometry::State{normal, true}));
+}
+
+TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
+    WindowGeometry::save(settings, {QRect(-20000, -20000, 400, 650), false});
+    auto window = newWindow();
+    WindowGeometry geometry(window.get(), settings);
+    QTest::qWaitFor([&] { return window->size() != QSize(430, 900); });
+    bool onAScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onAScreen = onAScreen || screen->availableGeometry().contains(window->geometry().topLeft());
+    EXPECT_TRUE(onAScreen) << window->geometry().x() << "," << window->geometry().y();
+    EXPECT_EQ(window->size(), QSize(400, 650).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size())
+                                  .expandedTo(QSize(360, 640)));
+}
+
+TEST_F(WindowGeometryTest, NothingSavedLeavesTheDefaultSize) {
+    settings.setValue(QLatin1String(WindowGeometry::settingsKey), QStringLiteral("garbage"));
+    auto window = newWindow();
+    WindowGeometry geometry(window.get(), settings);
+    EXPECT_EQ(window->size(), QSize(430, 900));
+}
+
+} // namespace
