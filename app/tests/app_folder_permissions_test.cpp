@@ -41,16 +41,16 @@ TEST(AppFolderPermissions, OwnerOnlyAfterStart) {
         }
         const auto store = f.makeStore();
         EXPECT_EQ(modeOf(f.appFolder()), 0700);
-        EXPECT_EQ(modeOf(store->attachmentsCacheDir()), 0700);
         EXPECT_EQ(store->attachmentsCacheDir(), cache);
+        // The cache is made with the first attachment.
+        EXPECT_EQ(modeOf(cache), c.earlierMode ? 0700 : -1);
     }
 }
 
-// A cache removed while the app runs comes back owner-only with the next attachment.
-TEST(AppFolderPermissions, CacheMadeAgainIsOwnerOnly) {
+// The cache made by the first attachment is owner-only.
+TEST(AppFolderPermissions, CacheMadeByTheFirstAttachmentIsOwnerOnly) {
     StoreFixture f;
     AppStore& store = f.store();
-    ASSERT_TRUE(QDir(store.attachmentsCacheDir()).removeRecursively());
     const auto item = store.repo().createItem("scan", "scan", quillet::ItemKind::task, quillet::ItemStatus::todo,
                                               quillet::ItemPriority::normal);
     ASSERT_TRUE(store.addAttachment(QString::fromStdString(item.id), "a.txt", "x", "text/plain"));

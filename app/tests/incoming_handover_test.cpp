@@ -412,7 +412,6 @@ TEST_F(IncomingHandoverTest, AFailedBodyUpdateIsAFailedAttach) {
 TEST_F(IncomingHandoverTest, AFailedAttachLeavesTheHandover) {
     const Item item = store->repo().createItem("Kontrak", "Kontrak", ItemKind::note, ItemStatus::todo,
                                                ItemPriority::normal, "word");
-    QDir(store->attachmentsCacheDir()).removeRecursively();
     writeAll(store->attachmentsCacheDir(), "a file where the folder belongs");
     store->setIncomingSharedFile(sharedFile("report.pdf"));
     const auto waiting = store->incomingSharedFile();
@@ -456,7 +455,6 @@ TEST_F(IncomingHandoverTest, CreatingAnItemWithTheFile) {
 }
 
 TEST_F(IncomingHandoverTest, CreatingWhenTheFileCannotBeAttachedKeepsItsFailureToast) {
-    QDir(store->attachmentsCacheDir()).removeRecursively();
     writeAll(store->attachmentsCacheDir(), "a file where the folder belongs");
     const auto item = store->createItemWithIncomingFile(sharedFile("scan.pdf"), "", ItemKind::task);
     ASSERT_TRUE(item);

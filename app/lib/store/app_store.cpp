@@ -32,9 +32,10 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
       attachmentsCacheDir_(QDir(appFolder).filePath(QStringLiteral("attachments_cache"))),
       settings_(services_.secretStore, services_.console) {
     // A folder that cannot be made shows up as a database that cannot be opened. Both folders are
-    // the user's alone, also when an earlier start left them open to others.
+    // the user's alone, also when an earlier start (or a download that made the cache) left them
+    // open to others; the cache itself is made with the first attachment.
     PrivateFolder::ensure(appFolder_);
-    PrivateFolder::ensure(attachmentsCacheDir_);
+    PrivateFolder::tighten(attachmentsCacheDir_);
     db_ = std::make_shared<QuilletDatabase>(databasePath().toStdString(), services_.clock);
     repo_ = std::make_unique<QuilletRepository>(db_, services_.clock);
 

@@ -6,12 +6,15 @@
 
 namespace quillet::app {
 
-bool PrivateFolder::ensure(const QString& path) {
-    if (!QDir().mkpath(path)) return false;
+bool PrivateFolder::ensure(const QString& path) { return QDir().mkpath(path) && tighten(path); }
+
+bool PrivateFolder::tighten(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir()) return !info.exists();
     constexpr QFileDevice::Permissions ownerOnly =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser |
         QFileDevice::WriteUser | QFileDevice::ExeUser;
-    if (QFileInfo(path).permissions() == ownerOnly) return true;
+    if (info.permissions() == ownerOnly) return true;
     return QFile::setPermissions(path, ownerOnly);
 }
 

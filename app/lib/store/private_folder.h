@@ -13,6 +13,9 @@ public:
     // Creates `path` (with its parents) and leaves it owner-only (0700), tightening a folder that
     // was looser. False when it cannot be made or tightened.
     static bool ensure(const QString& path);
+    // Leaves an existing folder owner-only; a missing one stays missing. False when it cannot be
+    // tightened.
+    static bool tighten(const QString& path);
 };
 
 } // namespace quillet::app
