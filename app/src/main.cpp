@@ -72,6 +72,8 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     AppStore::attachTo(engine, store);
     AppLifecycle lifecycle(store);
+    // A start during the quit (which waits for sync work) becomes the next instance.
+    QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, &SingleInstance::close);
     lifecycle.attach(app);
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;

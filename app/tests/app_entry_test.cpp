@@ -4,6 +4,7 @@
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
 #include "store/scene_actions.h"
+#include "support/fake_sync_backend.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
@@ -13,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -32,21 +36,37 @@ public:
     void checkSharedContactsFromExtension() override { calls << "check"; }
     void requestSync() override { calls << "sync"; }
     void handleIncomingURL(const QUrl& url) override { calls << "url " + url.toString(); }
-    void shutdown() override { calls << "shutdown"; }
+    void shutdown() override {
+        calls << "shutdown";
+        if (onShutdown) onShutdown();
+    }
     QStringList calls;
+    // Runs while the store "waits for its work" during the quit.
+    std::function<void()> onShutdown;
 };
+
+// A later start's hand-off, made on a thread of its own as another process would, while this
+// thread goes on running its event loop.
+bool handOffFromAnotherStart(const QString& name, const QStringList& arguments) {
+    auto handed = std::async(std::launch::async, [&] { return SingleInstance(name).handOff(arguments, 2000); });
+    while (handed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return handed.get();
+}
 
 } // namespace
 
 TEST(LaunchArguments, FilesBecomeAbsoluteUrlsAndQuilletLinksStay) {
     const QStringList handedOff = LaunchArguments::forHandOff(
-        {"./a.vcf", "../b c.csv", "/tmp/x.pdf", "quillet://import-contacts?d=QQ+&name=A%20B", "file:///tmp/y.txt", ""},
+        {"./a.vcf", "../b c.csv", "/tmp/x.pdf", "quillet://import-contacts?d=QQ+&name=A%20B", "file:///tmp/y.txt", "",
+         "file:note.txt", "FILE:../up/z.pdf"},
         "/home/ana/Downloads");
     EXPECT_EQ(handedOff, QStringList({"file:///home/ana/Downloads/a.vcf", "file:///home/ana/b%20c.csv",
                                       "file:///tmp/x.pdf", "quillet://import-contacts?d=QQ+&name=A%20B",
-                                      "file:///tmp/y.txt"}));
+                                      "file:///tmp/y.txt", "file:///home/ana/Downloads/note.txt",
+                                      "file:///home/ana/up/z.pdf"}));
     const QList<QUrl> urls = LaunchArguments::toUrls(handedOff);
-    ASSERT_EQ(urls.size(), 5);
+    ASSERT_EQ(urls.size(), 7);
     EXPECT_EQ(urls[1].toLocalFile(), "/home/ana/b c.csv");
     EXPECT_EQ(urls[3].query(QUrl::FullyEncoded), "d=QQ+&name=A%20B"); // "+" stays "+"
 }
@@ -68,6 +88,33 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
                                           QFileDevice::WriteGroup),
               QFileDevice::Permissions());
+}
+
+// A start while the first instance quits (its store waiting for sync work) is refused there and
+// becomes the new instance, which then opens what later starts hand it.
+TEST(SingleInstance, AStartDuringQuitBecomesTheNewInstance) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen());
+    QSignalSpy firstReceived(&first, &SingleInstance::argumentsReceived);
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    QObject::connect(&lifecycle, &AppLifecycle::quitting, &first, &SingleInstance::close);
+    lifecycle.handleFirstExpose();
+
+    bool handedToQuitting = true;
+    actions.onShutdown = [&] { handedToQuitting = handOffFromAnotherStart(name, {"file:///tmp/note.txt"}); };
+    lifecycle.quit();
+    EXPECT_FALSE(handedToQuitting);
+    EXPECT_EQ(firstReceived.count(), 0);
+
+    SingleInstance next(name);
+    ASSERT_TRUE(next.listen());
+    QSignalSpy nextReceived(&next, &SingleInstance::argumentsReceived);
+    EXPECT_TRUE(handOffFromAnotherStart(name, {"file:///tmp/note.txt"}));
+    ASSERT_TRUE(nextReceived.count() == 1 || nextReceived.wait(5000));
+    EXPECT_EQ(nextReceived.at(0).at(0).toStringList(), QStringList({"file:///tmp/note.txt"}));
 }
 
 TEST(SingleInstance, StaleSocketIsReplaced) {
@@ -100,7 +147,7 @@ TEST(AppLifecycle, ActivationRunsReloadHealthCheckSyncInOrder) {
     EXPECT_EQ(actions.calls, QStringList({"stopHealth", "stopHealth"}));
 }
 
-TEST(AppLifecycle, UrlsWaitForTheWindowAndFirstExposeOnlyChecks) {
+TEST(AppLifecycle, UrlsWaitForTheWindowAndFirstExposeActivatesOnce) {
     RecordingSceneActions actions;
     AppLifecycle lifecycle(actions);
     lifecycle.setStartUrls({QUrl("file:///tmp/a.vcf")});
@@ -108,11 +155,45 @@ TEST(AppLifecycle, UrlsWaitForTheWindowAndFirstExposeOnlyChecks) {
     EXPECT_TRUE(actions.calls.isEmpty());
     lifecycle.handleFirstExpose();
     lifecycle.handleFirstExpose(); // only the first
-    EXPECT_EQ(actions.calls,
-              QStringList({"check", "url file:///tmp/a.vcf", "url quillet://import-contacts?d=QQ"}));
+    EXPECT_EQ(actions.calls, QStringList({"reload", "startHealth", "check", "sync", "url file:///tmp/a.vcf",
+                                          "url quillet://import-contacts?d=QQ"}));
     actions.calls.clear();
     lifecycle.handleUrls({QUrl("file:///tmp/b.pdf")});
     EXPECT_EQ(actions.calls, QStringList({"url file:///tmp/b.pdf"}));
+}
+
+// Active before its first expose: the expose only looks for a hand-over.
+TEST(AppLifecycle, FirstExposeAfterAnActivationOnlyChecks) {
+    RecordingSceneActions actions;
+    AppLifecycle lifecycle(actions);
+    lifecycle.handleStateChange(Qt::ApplicationActive);
+    actions.calls.clear();
+    lifecycle.handleFirstExpose();
+    EXPECT_EQ(actions.calls, QStringList({"check"}));
+}
+
+// Started in the background and never activated, the app still checks its host and pushes the
+// change waiting in its outbox.
+TEST(AppLifecycle, NeverActivatedWindowStillChecksAndSyncs) {
+    StoreFixture f;
+    auto backend = std::make_shared<FakeSyncBackend>();
+    f.syncBackend = backend;
+    AppStore& store = f.store();
+    store.setSyncMode("client");
+    store.setHostURL("http://h:8080");
+    store.repo().createItem("pending", "pending", quillet::ItemKind::task, quillet::ItemStatus::todo,
+                            quillet::ItemPriority::normal);
+    store.reloadAll();
+    ASSERT_EQ(store.outboxPending(), 1);
+
+    AppLifecycle lifecycle(store);
+    lifecycle.handleFirstExpose();
+    EXPECT_EQ(backend->checks.size(), 1u);
+    ASSERT_EQ(backend->runs.size(), 1u);
+    EXPECT_EQ(backend->runs[0].host, "http://h:8080");
+    backend->finishRun(FakeSyncBackend::synced());
+    backend->finishCheck(FakeSyncBackend::healthy(true));
+    lifecycle.quit();
 }
 
 TEST(AppLifecycle, QuitSavesEditorsBeforeTheStoreStops) {
@@ -134,7 +215,7 @@ TEST(AppLifecycle, WatchesTheRealWindowsFirstExpose) {
     ASSERT_TRUE(window);
     lifecycle.watchWindow(window);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(actions.calls, QStringList({"check"}));
+    EXPECT_EQ(actions.calls, QStringList({"reload", "startHealth", "check", "sync"}));
 }
 
 TEST(StoreOpening, DatabaseThatIsAFolderGivesTheErrorWindowAndLeavesTheFolder) {

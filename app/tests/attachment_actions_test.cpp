@@ -1,5 +1,6 @@
 #include "store/file_name_rules.h"
 #include "support/fake_sync_backend.h"
+#include "support/fifo_unblocker.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quillet::app::testing {
 namespace {
@@ -186,6 +188,9 @@ TEST_F(AttachmentActionsTest, ImportCopiesThePickedFile) {
 }
 
 TEST_F(AttachmentActionsTest, ImportOfAnUnreadableFileToastsFailedToRead) {
+    const QString fifo = fixture.homePath() + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const FifoUnblocker guard(fifo);
     const QString sparse = fixture.homePath() + "/big.iso";
     {
         QFile file(sparse);
@@ -201,6 +206,8 @@ TEST_F(AttachmentActionsTest, ImportOfAnUnreadableFileToastsFailedToRead) {
         {"folder", QUrl::fromLocalFile(fixture.homePath()), "is a folder"},
         {"600 MiB", QUrl::fromLocalFile(sparse), "629145600 bytes"},
         {"not a file URL", QUrl("https://example.com/a.pdf"), "not a local file"},
+        {"FIFO", QUrl::fromLocalFile(fifo), "not a regular file"},
+        {"device", QUrl::fromLocalFile("/dev/zero"), "not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -239,7 +239,7 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
 }
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {
-    for (const QString text : {"   ", "\t", "\n \n", ""}) {
+    for (const QString text : {"   ", "\t", "\t \t", ""}) {
         composer->setComposerFocused(false);
         composer->setComposerText(text);
         composer->toggleWaiting();
@@ -336,6 +336,26 @@ TEST_F(ComposerModelTest, MentionTextRules) {
         composer->applyMention("Ana", c.location, c.length);
         EXPECT_EQ(composer->composerText(), c.expected) << c.text.toStdString();
         EXPECT_EQ(composer->extraPeopleNames(), QStringList{"Ana"});
+    }
+}
+
+// The field holds one line: each line break, whatever its kind, is one blank.
+TEST_F(ComposerModelTest, LineBreaksBecomeBlanks) {
+    const struct {
+        QString typed;
+        QString expected;
+    } cases[] = {
+        {"susu\nbesok jam 9", "susu besok jam 9"},
+        {"a\r\nb", "a b"},
+        {"a\rb", "a b"},
+        {"a\n\nb", "a  b"},
+        {QString::fromUtf8("a\u2028b\u2029c"), "a b c"},
+        {"a\tb", "a\tb"},
+    };
+    for (const auto& c : cases) {
+        freshComposer();
+        composer->setComposerText(c.typed);
+        EXPECT_EQ(composer->composerText(), c.expected) << c.typed.toStdString();
     }
 }
 

@@ -6,6 +6,8 @@
 #include "support/store_fixture.h"
 #include "theme/theme.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -195,6 +197,25 @@ TEST_F(ComposerViewTest, TogglesAndSend) {
     ASSERT_EQ(storedItems().size(), 1u);
     EXPECT_EQ(storedItems().front().status, ItemStatus::waiting);
     EXPECT_FALSE(composer->quickWaiting());
+}
+
+// A pasted line break is one blank, on screen and in the stored title; pasting it a second time
+// over the same text still takes the break out of the field.
+TEST_F(ComposerViewTest, PastedLineBreaksBecomeBlanks) {
+    click("composerField");
+    QGuiApplication::clipboard()->setText("a\nb");
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->property("text").toString(), "a b");
+    EXPECT_EQ(composer->composerText(), "a b");
+
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->property("text").toString(), "a b");
+    screenshot("pasted_lines");
+
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(storedItems().size(), 1u);
+    EXPECT_EQ(storedItems().front().title, "a b");
 }
 
 TEST_F(ComposerViewTest, FocusFollowsTheModel) {

@@ -1,5 +1,7 @@
+#include "models/contacts_access_dialog_model.h"
 #include "platform/vcard_folder_contacts_source.h"
 #include "platform/vcard_folder_reader.h"
+#include "store/store_settings.h"
 #include "support/store_fixture.h"
 
 #include <QCoreApplication>
@@ -180,4 +182,52 @@ TEST_F(AddressBookAccess, DeniedGivesNothingWithoutAsking) {
 TEST_F(AddressBookAccess, AnAnswerWithNoQuestionChangesNothing) {
     store().answerContactsAccess(true);
     EXPECT_EQ(store().contactsSource().authorizationStatus(), ContactsAuthorization::notDetermined);
+}
+
+// The window's dialog answers the question a request is waiting on, either way, and the answer is
+// kept.
+TEST(AddressBookDialog, AnswersAWaitingRequestBothWays) {
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        StoreFixture fresh;
+        const QString dir = fresh.homePath() + "/kontak";
+        fresh.settings()->setValue("quillet.contactsFolder", dir);
+        AppStore& s = fresh.store();
+        ContactsAccessDialogModel dialog;
+        dialog.setStore(&s);
+        EXPECT_FALSE(dialog.pending());
+
+        QFuture<bool> request = s.contactsSource().requestAccessIfNeeded();
+        ASSERT_TRUE(dialog.pending());
+        EXPECT_EQ(dialog.question(), "Allow Quillet to read the contacts in " + dir + "?");
+        EXPECT_FALSE(request.isFinished());
+
+        if (allow)
+            dialog.allow();
+        else
+            dialog.deny();
+        EXPECT_FALSE(dialog.pending());
+        EXPECT_EQ(await(request), allow);
+        EXPECT_EQ(fresh.settings()->value("quillet.contactsAccess").toString(), allow ? "granted" : "denied");
+        dialog.deny(); // no question open: nothing changes
+        EXPECT_EQ(fresh.settings()->value("quillet.contactsAccess").toString(), allow ? "granted" : "denied");
+    }
+}
+
+// A blank folder setting means the default folder, not the folder the app was started in.
+TEST(AddressBookDialog, BlankFolderReadsTheDefaultFolder) {
+    for (const char* blank : {"", "   "}) {
+        SCOPED_TRACE(blank);
+        StoreFixture fresh;
+        writeFile(StoreSettings::defaultContactsFolder() + "/people.vcf", card("Budi"));
+        fresh.settings()->setValue("quillet.contactsFolder", QString::fromLatin1(blank));
+        AppStore& s = fresh.store();
+        ContactsAccessDialogModel dialog;
+        dialog.setStore(&s);
+        QFuture<QList<AppleContactCandidate>> fetch = s.contactsSource().fetchAllContacts(true);
+        ASSERT_TRUE(dialog.pending());
+        EXPECT_EQ(dialog.folder(), StoreSettings::defaultContactsFolder());
+        dialog.allow();
+        EXPECT_EQ(names(await(fetch)), QStringList{"Budi"});
+    }
 }

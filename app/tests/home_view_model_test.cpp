@@ -1,12 +1,16 @@
 // The home screen's rules and hand-overs, on a store over a temporary database with a fixed clock.
 #include "models/home_view_model.h"
+#include "models/items_scroll_list_model.h"
 #include "support/store_fixture.h"
 #include "theme/theme.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -506,6 +510,53 @@ TEST_F(HomeViewModelTest, ClosingAnAttachmentPreviewChecksTheFileForEdits) {
             EXPECT_FALSE(store().toast());
         }
     }
+}
+
+// A row tap and the menu's "Open" take the keyboard from the composer before the editor opens.
+TEST_F(HomeViewModelTest, OpeningAnItemReleasesTheComposerFirst) {
+    const Item plan = task("Plan the trip");
+    store().reloadAll();
+    ItemsScrollListModel list;
+    list.setStore(&store());
+    QObject::connect(&list, &ItemsScrollListModel::openItemRequested, &home, &HomeViewModel::openItemId);
+    const QString id = QString::fromStdString(plan.id);
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } cases[] = {
+        {"row tap", [&] { list.openItem(id); }},
+        {"menu Open", [&] { list.runMenuEntry(id, "open"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        home.setComposerFocused(true);
+        QStringList order;
+        const auto focus = QObject::connect(&home, &HomeViewModel::composerFocusedChanged, [&] {
+            order << QStringLiteral("composerFocused=%1").arg(home.composerFocused());
+        });
+        const auto selected = QObject::connect(&home, &HomeViewModel::selectedItemChanged,
+                                               [&] { order << QStringLiteral("selectedItem"); });
+        c.open();
+        QObject::disconnect(focus);
+        QObject::disconnect(selected);
+        EXPECT_EQ(order, QStringList({"composerFocused=0", "selectedItem"}));
+        ASSERT_TRUE(home.selectedItem());
+        EXPECT_EQ(home.selectedItem()->id, plan.id);
+        home.closeCanvas();
+    }
+}
+
+// An attachment's preview is titled with its own name, not the cache file's "<id>_<name>".
+TEST_F(HomeViewModelTest, AttachmentPreviewShowsTheAttachmentsName) {
+    const Item item = task("receipt");
+    const auto attachment =
+        store().addAttachment(QString::fromStdString(item.id), "Foto Struk Belanja.png", "png", "image/png");
+    ASSERT_TRUE(attachment);
+    const QString path = QString::fromStdString(attachment->localCachePath);
+    ASSERT_NE(QFileInfo(path).fileName(), "Foto Struk Belanja.png");
+    home.presentAttachmentPreview(QString::fromStdString(attachment->id), path);
+    EXPECT_EQ(home.previewTitle(), "Foto Struk Belanja.png");
+    home.closePreview();
 }
 
 // Through the store's own address book: read only once the folder was allowed, never asked for.

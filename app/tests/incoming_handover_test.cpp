@@ -1,5 +1,6 @@
 #include "platform/file_handover_reader.h"
 #include "support/contact_fixtures.h"
+#include "support/fifo_unblocker.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -7,8 +8,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <quillet/ids.h>
+#include <sys/stat.h>
 
 namespace quillet::app::testing {
 namespace {
@@ -50,6 +53,10 @@ protected:
         QFile::setPermissions(reader->filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     bool handoverWaiting() const { return QFile::exists(reader->filePath()); }
+    // Contact files opened with the app come back from their parse through the event loop.
+    void waitForParses() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->contactsParseQueue().pending() == 0; }));
+    }
 
     QString file(const QString& relative, const QByteArray& data) {
         const QString path = fixture.homePath() + "/" + relative;
@@ -217,6 +224,7 @@ TEST_F(IncomingHandoverTest, OpenedFiles) {
         store->clearIncomingSharedFile();
         const QString path = file(c.relative, c.data);
         store->handleIncomingURL(QUrl::fromLocalFile(path));
+        waitForParses();
         EXPECT_EQ(importTitle(*store), c.importTitle);
         if (c.importTitle == "<none>") {
             ASSERT_TRUE(store->incomingSharedFile());
@@ -235,6 +243,10 @@ TEST_F(IncomingHandoverTest, OpenedFiles) {
 }
 
 TEST_F(IncomingHandoverTest, AnUnreadableOpenedFileChangesNothing) {
+    // "mkfifo x.vcf; quillet x.vcf": nothing ever writes to it.
+    const QString fifo = fixture.homePath() + "/x.vcf";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const FifoUnblocker guard(fifo);
     const QString sparse = fixture.homePath() + "/film.mkv";
     {
         QFile big(sparse);
@@ -248,6 +260,8 @@ TEST_F(IncomingHandoverTest, AnUnreadableOpenedFileChangesNothing) {
         {sparse, "629145600 bytes"},
         {fixture.homePath() + "/gone.pdf", "gone.pdf"},
         {fixture.homePath(), "is a folder"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
     };
     store->handleIncomingURL(QUrl::fromLocalFile(file("waiting.pdf", "%PDF")));
     const auto waiting = store->incomingSharedFile();
@@ -263,6 +277,37 @@ TEST_F(IncomingHandoverTest, AnUnreadableOpenedFileChangesNothing) {
         EXPECT_EQ(store->incomingSharedFile(), waiting);
         EXPECT_FALSE(store->incomingContactsImport());
     }
+    // The app goes on taking files.
+    store->handleIncomingURL(QUrl::fromLocalFile(file("next.vcf", twoContactsVCard)));
+    waitForParses();
+    EXPECT_EQ(importTitle(*store), "next.vcf");
+}
+
+// A contact file is parsed off the main thread: the call returns at once and the import appears
+// when the parse is done. Files keep their order, and one without contacts is offered as a file.
+TEST_F(IncomingHandoverTest, OpenedContactFilesParseInTheBackground) {
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kontak " + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    store->handleIncomingURL(QUrl::fromLocalFile(file("banyak.vcf", many)));
+    EXPECT_FALSE(store->incomingContactsImport());
+    EXPECT_EQ(store->contactsParseQueue().pending(), 1);
+    waitForParses();
+    ASSERT_EQ(importTitle(*store), "banyak.vcf");
+    EXPECT_EQ(store->incomingContactsImport()->candidates.size(), 2000);
+
+    store->clearIncomingContactsImport();
+    store->handleIncomingURL(QUrl::fromLocalFile(file("first.vcf", many)));
+    store->handleIncomingURL(QUrl::fromLocalFile(file("second.vcf", twoContactsVCard)));
+    store->handleIncomingURL(QUrl::fromLocalFile(file("empty.vcf", noContactVCard)));
+    EXPECT_EQ(store->contactsParseQueue().pending(), 3);
+    QStringList titles;
+    QObject::connect(store.get(), &AppStore::incomingContactsImportChanged, [&] { titles << importTitle(*store); });
+    waitForParses();
+    EXPECT_EQ(titles, QStringList({"first.vcf", "second.vcf"}));
+    ASSERT_TRUE(store->incomingSharedFile());
+    EXPECT_EQ(store->incomingSharedFile()->fileName, "empty.vcf");
+    EXPECT_EQ(store->incomingSharedFile()->data, noContactVCard);
 }
 
 TEST_F(IncomingHandoverTest, PickedContactFiles) {

@@ -41,20 +41,29 @@ bool AppLifecycle::eventFilter(QObject* watched, QEvent* event) {
 
 void AppLifecycle::handleStateChange(Qt::ApplicationState state) {
     if (quitting_) return;
-    if (state == Qt::ApplicationActive) {
-        actions_.reloadAll();
-        actions_.startHealthMonitor();
-        actions_.checkSharedContactsFromExtension();
-        actions_.requestSync();
-    } else {
+    if (state == Qt::ApplicationActive)
+        activate();
+    else
         actions_.stopHealthMonitor();
-    }
+}
+
+void AppLifecycle::activate() {
+    activated_ = true;
+    actions_.reloadAll();
+    actions_.startHealthMonitor();
+    actions_.checkSharedContactsFromExtension();
+    actions_.requestSync();
 }
 
 void AppLifecycle::handleFirstExpose() {
     if (exposed_) return;
     exposed_ = true;
-    actions_.checkSharedContactsFromExtension();
+    // A window that never becomes active (started in the background, by autostart, under a bare
+    // X server) still checks its host and pushes what is pending.
+    if (!activated_ && !quitting_)
+        activate();
+    else
+        actions_.checkSharedContactsFromExtension();
     handleUrls({});
 }
 
@@ -68,6 +77,7 @@ void AppLifecycle::handleUrls(const QList<QUrl>& urls) {
 void AppLifecycle::quit() {
     if (quitting_) return;
     quitting_ = true;
+    emit quitting();
     emit saveOpenEditors();
     actions_.shutdown();
 }

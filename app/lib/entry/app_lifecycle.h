@@ -13,7 +13,8 @@ class SceneActions;
 
 // Ties the store to the life of the window: each activation reloads, restarts the health check,
 // looks for a hand-over and syncs; leaving the active state stops the health check; the first
-// expose only looks for a hand-over; URLs go to the store once the window is up.
+// expose runs that activation too unless one came first (so a window that is never active still
+// syncs), else it only looks for a hand-over; URLs go to the store once the window is up.
 class AppLifecycle : public QObject {
     Q_OBJECT
 
@@ -31,10 +32,12 @@ public:
     void handleFirstExpose();
     // URLs from a later start; held back until the window is up.
     void handleUrls(const QList<QUrl>& urls);
-    // Open editors save first, then the store stops.
+    // Hand-offs stop first, then open editors save, then the store stops.
     void quit();
 
 signals:
+    // Quitting has begun: nothing handed to the app from now on would be opened.
+    void quitting();
     // The canvas editor answers by saving at once.
     void saveOpenEditors();
 
@@ -42,9 +45,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void activate();
+
     SceneActions& actions_;
     QList<QUrl> pendingUrls_;
     bool exposed_ = false;
+    bool activated_ = false;
     bool quitting_ = false;
 };
 

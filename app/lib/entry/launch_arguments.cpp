@@ -15,7 +15,11 @@ QStringList LaunchArguments::forHandOff(const QStringList& arguments, const QStr
         }
         if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
             const QUrl url(argument);
-            if (url.isLocalFile()) out << QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())).toString(QUrl::FullyEncoded);
+            // "file:note.txt" names a file of the caller's folder, as "note.txt" does; the running
+            // instance has a folder of its own.
+            if (url.isLocalFile())
+                out << QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(url.toLocalFile())))
+                           .toString(QUrl::FullyEncoded);
             continue;
         }
         out << QUrl::fromLocalFile(QDir::cleanPath(folder.absoluteFilePath(argument))).toString(QUrl::FullyEncoded);

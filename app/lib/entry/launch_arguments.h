@@ -7,8 +7,8 @@
 
 namespace quillet::app {
 
-// The command line as URLs: "quillet:" links as given, anything else a file made absolute against
-// the folder the command ran in.
+// The command line as URLs: "quillet:" links as given, anything else (a relative "file:" URL too)
+// a file made absolute against the folder the command ran in.
 struct LaunchArguments {
     LaunchArguments() = delete;
 

@@ -20,6 +20,8 @@ public:
     bool handOff(const QStringList& arguments, int timeoutMs = 3000);
     // Listens, after removing a socket nobody answers on. False when that fails.
     bool listen();
+    // Stops taking hand-offs: the app is quitting, and a later start must become the instance.
+    void close() { server_.close(); }
 
 signals:
     void argumentsReceived(const QStringList& arguments);

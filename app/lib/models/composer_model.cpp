@@ -56,8 +56,13 @@ ComposerModel::~ComposerModel() {
 
 // ---- State ---------------------------------------------------------------------------------------
 
-void ComposerModel::setComposerText(const QString& text) {
-    if (text == text_) return;
+void ComposerModel::setComposerText(const QString& typed) {
+    const QString text = ComposerRules::singleLine(typed);
+    if (text == text_) {
+        // A pasted break that made no change here still has to leave the field.
+        if (typed != text) emit composerTextChanged();
+        return;
+    }
     changing([&] {
         const bool startsCycle = text_.isEmpty() && !text.isEmpty();
         text_ = text;

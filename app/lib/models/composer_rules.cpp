@@ -90,4 +90,17 @@ std::optional<QString> ComposerRules::textWithoutMention(const QString& text, qi
     return kept.join(QLatin1Char(' ')) + QLatin1Char(' ');
 }
 
+QString ComposerRules::singleLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) continue;
+        const bool lineBreak = ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar(0x2028) ||
+                               ch == QChar(0x2029) || ch == QChar(0x0B) || ch == QChar(0x0C) || ch == QChar(0x85);
+        out += lineBreak ? QChar(QLatin1Char(' ')) : ch;
+    }
+    return out;
+}
+
 } // namespace quillet::app

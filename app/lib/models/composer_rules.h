@@ -37,6 +37,8 @@ struct ComposerRules {
     // before and after, each trimmed of spaces and tabs, joined by one space and followed by one,
     // or "" when nothing is left. Absent for a range outside the text.
     static std::optional<QString> textWithoutMention(const QString& text, qint64 location, qint64 length);
+    // The field is one line: every line break (CR LF counting as one) becomes one blank.
+    static QString singleLine(const QString& text);
 };
 
 } // namespace quillet::app

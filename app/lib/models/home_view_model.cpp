@@ -258,7 +258,11 @@ QString HomeViewModel::previewText() const {
     return QString::fromUtf8(file.read(previewTextLimit));
 }
 
-QString HomeViewModel::previewTitle() const { return QFileInfo(quickPreviewURL_.toLocalFile()).fileName(); }
+QString HomeViewModel::previewTitle() const {
+    // A cached copy is named "<id>_<name>"; the user knows the file by its own name.
+    if (previewAttachment_ && !previewAttachment_->fileName.empty()) return qs(previewAttachment_->fileName);
+    return QFileInfo(quickPreviewURL_.toLocalFile()).fileName();
+}
 
 // ---- Top bar -------------------------------------------------------------------------------------
 
@@ -380,7 +384,11 @@ void HomeViewModel::drawerDismissed() {
 
 void HomeViewModel::openItemId(const QString& itemId) {
     if (!store_) return;
-    if (const auto item = store_->knownItem(itemId)) setSelectedItem(*item);
+    const auto item = store_->knownItem(itemId);
+    if (!item) return;
+    // The keyboard leaves the composer before the editor opens.
+    setComposerFocused(false);
+    setSelectedItem(*item);
 }
 
 void HomeViewModel::closeCanvas() { setSelectedItem(std::nullopt); }

@@ -143,7 +143,8 @@ public:
     QVariantMap personEditorFields() const;
     // A contacts import of more than 3 candidates opens at full height only.
     bool importSheetLargeOnly() const;
-    // "image", "text" or "other" for the previewed file, its text (cut) and its file name.
+    // "image", "text" or "other" for the previewed file, its text (cut) and its title: an
+    // attachment's own file name, else the file's name.
     QString previewKind() const { return previewKind_; }
     QString previewText() const;
     QString previewTitle() const;

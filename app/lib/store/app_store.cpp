@@ -6,6 +6,7 @@
 #include "store/derived_values.h"
 #include "store/incoming_handover.h"
 #include "store/list_loader.h"
+#include "store/private_folder.h"
 #include "store/quillet_sync_backend.h"
 #include "store/sync_controller.h"
 #include "store/toast_controller.h"
@@ -30,8 +31,11 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
       appFolder_(appFolder),
       attachmentsCacheDir_(QDir(appFolder).filePath(QStringLiteral("attachments_cache"))),
       settings_(services_.secretStore, services_.console) {
-    // A folder that cannot be made shows up as a database that cannot be opened.
-    QDir().mkpath(appFolder_);
+    // A folder that cannot be made shows up as a database that cannot be opened. Both folders are
+    // the user's alone, also when an earlier start (or a download that made the cache) left them
+    // open to others; the cache itself is made with the first attachment.
+    PrivateFolder::ensure(appFolder_);
+    PrivateFolder::tighten(attachmentsCacheDir_);
     db_ = std::make_shared<QuilletDatabase>(databasePath().toStdString(), services_.clock);
     repo_ = std::make_unique<QuilletRepository>(db_, services_.clock);
 

@@ -7,6 +7,7 @@
 #include "platform/app_services.h"
 #include "store/health_check_result_value.h"
 #include "store/contacts_access_prompt.h"
+#include "store/contacts_parse_queue.h"
 #include "store/goal_people_actions.h"
 #include "store/item_actions.h"
 #include "store/incoming_contacts_import.h"
@@ -248,6 +249,8 @@ public:
     std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
     std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
                                                    ItemKind kind);
+    // Contact files opened with the app are parsed here, off the main thread.
+    ContactsParseQueue& contactsParseQueue() { return contactsParses_; }
 
     // ---- Item actions (QML passes an item's id; the item is taken as last loaded) ----
     // The item as last loaded into a list, else as stored; none when it is gone.
@@ -437,6 +440,7 @@ private:
     std::unique_ptr<ItemActions> itemActions_;
     std::unique_ptr<GoalPeopleActions> goalPeopleActions_;
     ContactsAccessPrompt contactsAccess_;
+    ContactsParseQueue contactsParses_;
 };
 
 } // namespace quillet::app

@@ -5,6 +5,7 @@
 #include "store/conversions.h"
 #include "store/file_digest.h"
 #include "store/file_name_rules.h"
+#include "store/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -56,7 +57,7 @@ std::optional<Attachment> AttachmentActions::store(const QString& itemId, const 
         return std::nullopt;
     };
 
-    if (!QDir().mkpath(cacheDir)) return fail(cacheDir + QStringLiteral(": cannot create the folder"));
+    if (!PrivateFolder::ensure(cacheDir)) return fail(cacheDir + QStringLiteral(": cannot create the folder"));
     const QString path =
         QString::fromStdString(attachmentCachePath(cacheDir.toStdString(), id, name.toStdString()).string());
     QSaveFile file(path);

@@ -25,8 +25,10 @@ public:
     };
 
     static Result read(const QString& path, qint64 maxBytes);
-    // Opens `file` for reading unless it is a folder or already bigger than `maxBytes`; the reason
-    // when it was not opened. Its size can still grow: readers bound what they read as well.
+    // Opens `file` for reading when it is a regular file no bigger than `maxBytes`; the reason
+    // when it was not opened. Pipes, devices, sockets and folders are refused without waiting on
+    // them (a FIFO would block the open, /dev/zero would never end). The size can still grow:
+    // readers bound what they read as well.
     static std::optional<QString> open(QFile& file, qint64 maxBytes);
     // The reason a file of `size` bytes is refused.
     static QString tooBigMessage(const QString& path, qint64 size, qint64 maxBytes);

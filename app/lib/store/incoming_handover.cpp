@@ -2,13 +2,13 @@
 
 #include "store/app_store.h"
 #include "store/bounded_file_reader.h"
+#include "store/contacts_parse_queue.h"
 #include "store/conversions.h"
 #include "store/file_name_rules.h"
 
 #include <QUrlQuery>
 #include <array>
 #include <quillet/canvas_token.h>
-#include <quillet/contact_importer.h>
 #include <quillet/ids.h>
 #include <quillet/text.h>
 
@@ -58,11 +58,7 @@ QString IncomingHandover::newId() const {
 void IncomingHandover::toast(const QString& message) { store_.showToast(message, std::nullopt, false, std::nullopt); }
 
 QList<AppleContactCandidate> IncomingHandover::parseContacts(const QByteArray& data, const QString& ext) const {
-    QList<AppleContactCandidate> out;
-    for (const auto& contact : QuilletContactImporter::parseFile(std::string_view(data.constData(), size_t(data.size())),
-                                                                 ext.toStdString(), false))
-        out << toCandidate(contact);
-    return out;
+    return ContactsParseQueue::parseNow(data, ext);
 }
 
 void IncomingHandover::setContactsImport(const QString& sourceTitle, QList<AppleContactCandidate> candidates) {
@@ -150,20 +146,30 @@ void IncomingHandover::handleFile(const QString& path) {
     const QString ext = FileNameRules::extension(lastComponent).toLower();
     const QString name = FileNameRules::sanitizeFileName(lastComponent, store_.services().clock.now());
 
+    IncomingSharedFile shared{.id = {},
+                              .fileName = name,
+                              .data = std::move(*read.data),
+                              .mimeType = FileNameRules::mimeTypeForName(name, QStringLiteral("application/octet-stream"))};
     // Contact data beyond its bound is not read as contacts; the file is still offered as a file.
     if ((ext == QLatin1String("vcf") || ext == QLatin1String("vcard")) &&
-        read.data->size() <= BoundedFileReader::maxContactBytes) {
-        QList<AppleContactCandidate> candidates = parseContacts(*read.data, ext);
-        if (!candidates.isEmpty()) {
-            setContactsImport(name, std::move(candidates));
-            return;
-        }
+        shared.data.size() <= BoundedFileReader::maxContactBytes) {
+        // Parsed off the main thread; the sheet opens once the candidates are ready.
+        AppStore* store = &store_;
+        const QByteArray data = shared.data;
+        store_.contactsParseQueue().parse(data, ext, [store, shared = std::move(shared)](
+                                                         QList<AppleContactCandidate> candidates) mutable {
+            IncomingHandover handover(*store);
+            if (!candidates.isEmpty()) {
+                handover.setContactsImport(shared.fileName, std::move(candidates));
+                return;
+            }
+            shared.id = handover.newId();
+            store->setIncomingSharedFile(shared);
+        });
+        return;
     }
-    store_.setIncomingSharedFile(IncomingSharedFile{
-        .id = newId(),
-        .fileName = name,
-        .data = std::move(*read.data),
-        .mimeType = FileNameRules::mimeTypeForName(name, QStringLiteral("application/octet-stream"))});
+    shared.id = newId();
+    store_.setIncomingSharedFile(shared);
 }
 
 std::optional<QList<AppleContactCandidate>> IncomingHandover::parseContactsFile(const QUrl& url) {

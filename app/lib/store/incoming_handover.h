@@ -27,7 +27,8 @@ public:
     // toasts; a hand-over that was read is dropped whether or not it held contacts.
     void checkSharedContactsFromExtension();
     // A contact URL, or a file opened with the app. Other URLs are ignored. The opened file is the
-    // user's own and is never deleted.
+    // user's own and is never deleted. Only regular files are read; a vCard file is parsed off the
+    // main thread and becomes its hand-over (contacts, else the file) when the parse is done.
     void handleIncomingURL(const QUrl& url);
     // The contacts of a picked file; none (after the toast "Failed to read contact file") when the
     // file cannot be read, an empty list when it holds no contacts.

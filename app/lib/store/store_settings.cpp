@@ -24,7 +24,9 @@ QString StoreSettings::defaultContactsFolder() { return QDir::homePath() + QStri
 QString StoreSettings::defaultPlaceSearchURL() { return QStringLiteral("https://nominatim.openstreetmap.org"); }
 
 QString StoreSettings::readContactsFolder() {
-    return QSettings().value(key(contactsFolderKey), defaultContactsFolder()).toString();
+    const QString stored = QSettings().value(key(contactsFolderKey)).toString();
+    // A blank setting means the default folder, never the working folder an empty path names.
+    return stored.trimmed().isEmpty() ? defaultContactsFolder() : stored;
 }
 
 StoreSettings::Values StoreSettings::readAll() {

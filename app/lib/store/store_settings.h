@@ -45,7 +45,7 @@ public:
     void writeApiKey(const QString& value);
 
     static QString defaultContactsFolder();
-    // The contacts folder the settings hold now (the default when none is set).
+    // The contacts folder the settings hold now (the default when none or a blank one is set).
     static QString readContactsFolder();
     static QString defaultPlaceSearchURL();
 

@@ -15,6 +15,7 @@ Item {
         id: header
         title: preview.home.previewTitle
         closeName: "previewClose"
+        titleName: "previewTitle"
         onClose: preview.dismiss()
     }
     Item {

@@ -284,9 +284,13 @@ Item {
         animated: root.animated
         handOver: AppStore.incomingContactsImport
         onAboutToShow: detent = vm.importSheetLargeOnly ? "large" : "medium"
+        // The shown hand-over's candidates, as rows for a ListView.
+        readonly property ContactCandidateListModel candidateModel: ContactCandidateListModel {
+            contactsImport: contactsImportSheet.shown
+        }
         content: ContactsFileImportSheet {
             title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
-            candidates: contactsImportSheet.shown ? contactsImportSheet.shown.candidates : []
+            candidates: contactsImportSheet.candidateModel
             preselectSingle: true
             onDismiss: contactsImportSheet.close()
         }
@@ -318,6 +322,9 @@ Item {
         }
         onClosed: vm.closePreview()
     }
+
+    // The address-book question, over whatever is shown.
+    ContactsAccessDialog {}
 
     // A sheet shows while its flag is set; closing it resets the flag (onClosed above).
     function follow(popup, shown) {

@@ -19,8 +19,7 @@ QuilletMenu {
         itemId = row.id
         header = row.menuHeader
         entries = row.menuEntries
-        if (anchor) popup(anchor, 0, anchor.height)
-        else popup()
+        popupAt(anchor)
     }
 
     component Entry: MenuLabel {

@@ -44,6 +44,9 @@ Item {
         id: list
         objectName: "itemsList"
         anchors.fill: parent
+        // Rows scrolled past an edge would be drawn over the bar and the composer and take their
+        // clicks; a clipping item also keeps input to its own area.
+        clip: true
         model: listModel.rows
         spacing: 2
         topMargin: 6

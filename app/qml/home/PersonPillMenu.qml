@@ -16,8 +16,7 @@ QuilletMenu {
     function openFor(id, menuSpec, anchor) {
         itemId = id
         entries = menuSpec.entries || []
-        if (anchor) popup(anchor, 0, anchor.height)
-        else popup()
+        popupAt(anchor)
     }
 
     component Entry: MenuLabel {

@@ -9,6 +9,7 @@ Item {
 
     property string title
     property string closeName: "standInClose"
+    property string titleName: "standInTitle"
 
     signal close()
 
@@ -16,14 +17,21 @@ Item {
     width: parent ? parent.width : 0
 
     Text {
+        objectName: header.titleName
         x: 20
+        // Elided before the close button.
+        width: Math.max(0, closeButton.x - x - 12)
         anchors.verticalCenter: parent.verticalCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        textFormat: Text.PlainText
         text: header.title
         color: Theme.qlInkPrimary
         font.pixelSize: 17
         font.weight: Font.DemiBold
     }
     CircleIconButtonView {
+        id: closeButton
         objectName: header.closeName
         anchors.right: parent.right
         anchors.rightMargin: 16

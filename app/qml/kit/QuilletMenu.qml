@@ -21,6 +21,22 @@ Menu {
     // Bare separators drawn by the style read this colour.
     palette.mid: Theme.qlBorder
 
+    // The item the menu belongs to. Opening at an anchor makes the anchor its parent; an anchor
+    // that goes away (its row left the list) would leave the menu with no window to open in.
+    property Item host: null
+    Component.onCompleted: if (!host) host = parent
+
+    // Opens under `anchor`, or at the pointer when there is none, always as a child of `host`.
+    function popupAt(anchor) {
+        if (host) parent = host
+        if (anchor && host) {
+            const at = anchor.mapToItem(host, 0, anchor.height)
+            popup(at.x, at.y)
+        } else {
+            popup()
+        }
+    }
+
     background: Rectangle {
         implicitWidth: 220
         radius: 10
