@@ -214,11 +214,6 @@ Item {
         content: PersonEditorSheet {
             person: vm.editingPerson
             initialName: ""
-            nameText: vm.personEditorFields.name ?? ""
-            phoneText: vm.personEditorFields.phone ?? ""
-            orgText: vm.personEditorFields.org ?? ""
-            aliasesText: vm.personEditorFields.aliases ?? ""
-            noteText: vm.personEditorFields.note ?? ""
             onDismiss: personEditorSheet.close()
         }
         onClosed: vm.closePersonEditor()

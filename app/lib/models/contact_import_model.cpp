@@ -1,0 +1,283 @@
+#include "models/contact_import_model.h"
+
+#include "store/conversions.h"
+#include "store/future_watch.h"
+
+#include <QVariantMap>
+
+namespace quillet::app {
+
+namespace {
+
+AppleContactCandidate candidateFrom(const QVariant& value) {
+    if (value.canConvert<AppleContactCandidate>() && value.metaType() == QMetaType::fromType<AppleContactCandidate>())
+        return value.value<AppleContactCandidate>();
+    const QVariantMap map = value.toMap();
+    return AppleContactCandidate{.id = map.value(QStringLiteral("id")).toString(),
+                                 .name = map.value(QStringLiteral("name")).toString(),
+                                 .phone = map.value(QStringLiteral("phone")).toString(),
+                                 .rawPhone = map.value(QStringLiteral("rawPhone")).toString(),
+                                 .org = map.value(QStringLiteral("org")).toString(),
+                                 .nickname = map.value(QStringLiteral("nickname")).toString(),
+                                 .appleContactId = map.value(QStringLiteral("appleContactId")).toString()};
+}
+
+QString haystackOf(const AppleContactCandidate& c) {
+    const QChar space(u' ');
+    return (c.name + space + c.nickname + space + c.org + space + c.phone + space + c.rawPhone).toLower();
+}
+
+} // namespace
+
+ContactImportModel::ContactImportModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void ContactImportModel::setStore(AppStore* store) {
+    if (store_ == store) return;
+    if (peopleConnection_) disconnect(peopleConnection_);
+    store_ = store;
+    if (store_) peopleConnection_ = connect(store_, &AppStore::peopleChanged, this, &ContactImportModel::refreshSaved);
+    refreshSaved();
+    emit storeChanged();
+}
+
+void ContactImportModel::setSource(Source source) {
+    if (source_ == source) return;
+    source_ = source;
+    refreshSaved();
+    emit sourceChanged();
+    emit candidatesChanged();
+}
+
+void ContactImportModel::setCandidates(const QList<AppleContactCandidate>& candidates) {
+    beginResetModel();
+    candidates_ = candidates;
+    haystacks_.clear();
+    haystacks_.reserve(std::size_t(candidates_.size()));
+    indexOfId_.clear();
+    indexOfId_.reserve(candidates_.size());
+    for (qsizetype i = 0; i < candidates_.size(); ++i) {
+        haystacks_.push_back(haystackOf(candidates_[i]));
+        indexOfId_.insert(candidates_[i].id, int(i));
+    }
+    // Selections of ids no longer offered go; the rest stay.
+    for (auto it = selectedIds_.begin(); it != selectedIds_.end();)
+        it = indexOfId_.contains(*it) ? std::next(it) : selectedIds_.erase(it);
+    refreshSaved();
+    refilter();
+    endResetModel();
+    emit candidatesChanged();
+    emit rowsChanged();
+    emit selectionChanged();
+}
+
+QVariant ContactImportModel::candidatesValue() const {
+    QVariantList out;
+    out.reserve(candidates_.size());
+    for (const auto& c : candidates_) out << QVariant::fromValue(c);
+    return out;
+}
+
+void ContactImportModel::setCandidatesValue(const QVariant& value) {
+    QList<AppleContactCandidate> list;
+    if (value.metaType() == QMetaType::fromType<QList<AppleContactCandidate>>()) {
+        list = value.value<QList<AppleContactCandidate>>();
+    } else {
+        const QVariantList values = value.toList();
+        list.reserve(values.size());
+        for (const QVariant& v : values) list << candidateFrom(v);
+    }
+    setCandidates(list);
+}
+
+void ContactImportModel::setSearchText(const QString& text) {
+    if (searchText_ == text) return;
+    const QString before = searchText_.trimmed().toLower();
+    searchText_ = text;
+    emit searchTextChanged();
+    if (searchText_.trimmed().toLower() == before) return;
+    beginResetModel();
+    refilter();
+    endResetModel();
+    emit rowsChanged();
+    emit selectionChanged();
+}
+
+void ContactImportModel::refilter() {
+    const QString query = searchText_.trimmed().toLower();
+    filtered_.clear();
+    rowOf_.assign(std::size_t(candidates_.size()), -1);
+    for (std::size_t i = 0; i < haystacks_.size(); ++i) {
+        if (!query.isEmpty() && !haystacks_[i].contains(query)) continue;
+        rowOf_[i] = int(filtered_.size());
+        filtered_.push_back(int(i));
+    }
+}
+
+void ContactImportModel::refreshSaved() {
+    QSet<QString> phones;
+    QSet<QString> appleIds;
+    // Lower-cased name -> whether some person of that name has no phone.
+    QHash<QString, bool> namesakes;
+    if (store_) {
+        const auto& people = store_->people();
+        phones.reserve(qsizetype(people.size()));
+        for (const Person& p : people) {
+            const QString phone = qs(p.phone);
+            if (!phone.isEmpty()) phones.insert(phone);
+            if (!p.appleContactId.empty()) appleIds.insert(qs(p.appleContactId));
+            if (source_ == ContactsFile) {
+                bool& phoneless = namesakes[qs(p.name).toLower()];
+                phoneless = phoneless || phone.isEmpty();
+            }
+        }
+    }
+    saved_.assign(std::size_t(candidates_.size()), false);
+    for (qsizetype i = 0; i < candidates_.size(); ++i) {
+        const AppleContactCandidate& c = candidates_[i];
+        bool saved = !c.phone.isEmpty() && phones.contains(c.phone);
+        if (!saved && source_ == AddressBook) saved = appleIds.contains(c.id);
+        if (!saved && source_ == ContactsFile) {
+            // The store merges a namesake only when one of the two has no phone; anything else
+            // would be a second person, not an update.
+            const auto it = namesakes.constFind(c.name.toLower());
+            saved = it != namesakes.cend() && (c.phone.isEmpty() || it.value());
+        }
+        saved_[std::size_t(i)] = saved;
+    }
+    if (!filtered_.empty()) emit dataChanged(index(0), index(int(filtered_.size()) - 1), {SavedRole});
+}
+
+bool ContactImportModel::isAlreadySaved(const AppleContactCandidate& candidate) const {
+    const auto it = indexOfId_.constFind(candidate.id);
+    return it != indexOfId_.cend() && saved_[std::size_t(it.value())];
+}
+
+bool ContactImportModel::allFilteredSelected() const {
+    if (filtered_.empty()) return false;
+    for (int i : filtered_)
+        if (!selectedIds_.contains(candidates_[i].id)) return false;
+    return true;
+}
+
+QString ContactImportModel::navigationTitle() const {
+    if (source_ == AddressBook) return QStringLiteral("Address Book Contacts");
+    return candidates_.size() == 1 ? QStringLiteral("Save Contact") : QStringLiteral("Import Contacts");
+}
+
+QString ContactImportModel::searchPrompt() const {
+    if (source_ == AddressBook) return QStringLiteral("Search Address Book contacts...");
+    return QStringLiteral("Search %1 contacts...").arg(candidates_.size());
+}
+
+QString ContactImportModel::emptyText() const {
+    return source_ == AddressBook ? QStringLiteral("No contacts with phone numbers found.")
+                                  : QStringLiteral("No contacts found.");
+}
+
+bool ContactImportModel::showsSearch() const { return source_ == AddressBook || candidates_.size() >= 2; }
+
+bool ContactImportModel::showsCountRow() const { return source_ == ContactsFile && candidates_.size() >= 2; }
+
+QString ContactImportModel::countText() const {
+    return QStringLiteral("%1 contacts · %2 selected").arg(filtered_.size()).arg(selectedIds_.size());
+}
+
+QString ContactImportModel::selectAllTitle() const {
+    return allFilteredSelected() ? QStringLiteral("Clear All") : QStringLiteral("Select All");
+}
+
+QString ContactImportModel::importButtonText() const {
+    return isImporting_ ? QStringLiteral("Importing...") : QStringLiteral("Import & Sync (%1)").arg(selectedIds_.size());
+}
+
+int ContactImportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(filtered_.size());
+}
+
+QVariant ContactImportModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const int i = filtered_[std::size_t(index.row())];
+    const AppleContactCandidate& c = candidates_[i];
+    switch (role) {
+    case IdRole: return c.id;
+    case NameRole: return c.name;
+    case SubtitleRole: return c.displaySubtitle();
+    case SelectedRole: return selectedIds_.contains(c.id);
+    case SavedRole: return bool(saved_[std::size_t(i)]);
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ContactImportModel::roleNames() const {
+    return {{IdRole, "candidateId"}, {NameRole, "name"}, {SubtitleRole, "subtitle"},
+            {SelectedRole, "selected"}, {SavedRole, "saved"}};
+}
+
+void ContactImportModel::preselect(bool preselectSingle) {
+    if (didInitSelection_) return;
+    didInitSelection_ = true;
+    if (preselectSingle && candidates_.size() == 1) toggle(candidates_.first().id);
+}
+
+void ContactImportModel::toggle(const QString& id) {
+    const auto it = indexOfId_.constFind(id);
+    if (it == indexOfId_.cend()) return;
+    if (!selectedIds_.remove(id)) selectedIds_.insert(id);
+    if (const int row = rowOf_[std::size_t(it.value())]; row >= 0) emit dataChanged(index(row), index(row), {SelectedRole});
+    emit selectionChanged();
+}
+
+void ContactImportModel::toggleAllFiltered() {
+    if (filtered_.empty()) return;
+    const bool clear = allFilteredSelected();
+    for (int i : filtered_) {
+        if (clear)
+            selectedIds_.remove(candidates_[i].id);
+        else
+            selectedIds_.insert(candidates_[i].id);
+    }
+    emit dataChanged(index(0), index(int(filtered_.size()) - 1), {SelectedRole});
+    emit selectionChanged();
+}
+
+void ContactImportModel::importSelected() {
+    if (isImporting_ || !store_) return;
+    isImporting_ = true;
+    emit isImportingChanged();
+    emit selectionChanged();
+    QList<AppleContactCandidate> chosen;
+    for (const AppleContactCandidate& c : candidates_)
+        if (selectedIds_.contains(c.id)) chosen << c;
+    FutureWatch::whenFinished(store_->importAppleContacts(chosen), this, [this](const QFuture<int>&) {
+        isImporting_ = false;
+        emit isImportingChanged();
+        emit selectionChanged();
+        emit dismissRequested();
+    });
+}
+
+void ContactImportModel::setLoading(bool loading, bool denied) {
+    if (isLoading_ == loading && accessDenied_ == denied) return;
+    isLoading_ = loading;
+    accessDenied_ = denied;
+    emit loadingChanged();
+}
+
+void ContactImportModel::loadAddressBook() {
+    if (!store_ || isLoading_) return;
+    setLoading(true, false);
+    ContactsSource& source = store_->contactsSource();
+    FutureWatch::whenFinished(source.requestAccessIfNeeded(), this, [this](const QFuture<bool>& answer) {
+        if (!store_ || !FutureWatch::resultOf(answer).value_or(false)) {
+            setLoading(false, true);
+            return;
+        }
+        FutureWatch::whenFinished(store_->contactsSource().fetchAllContacts(true), this,
+                                  [this](const QFuture<QList<AppleContactCandidate>>& contacts) {
+                                      setCandidates(FutureWatch::resultOf(contacts).value_or(QList<AppleContactCandidate>{}));
+                                      setLoading(false, false);
+                                  });
+    });
+}
+
+} // namespace quillet::app
