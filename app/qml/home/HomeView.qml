@@ -199,6 +199,7 @@ Item {
         objectName: "peopleSheet"
         animated: root.animated
         content: PeopleManagementView {
+            animated: root.animated
             onDismiss: peopleSheet.close()
         }
         onClosed: vm.showPeople = false
