@@ -420,8 +420,9 @@ protected:
         return show(fileSheetWindow, {{"candidates", asList(candidates)}, {"preselectSingle", preselectSingle}});
     }
     QQuickItem* find(const QString& name) {
-        // Lets the lists lay out their rows first.
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        // A frame lays out what the last change brought (list rows among it).
+        QCoreApplication::processEvents();
+        harness.window()->grabWindow();
         return findQuickItem(harness.window(), name);
     }
     bool shown(const QString& name) {

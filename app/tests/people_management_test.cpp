@@ -208,7 +208,9 @@ protected:
         return window;
     }
     QQuickItem* find(const QString& name) {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        // A frame lays out what the last change brought (list rows among it).
+        QCoreApplication::processEvents();
+        harness.window()->grabWindow();
         return findQuickItem(harness.window(), name);
     }
     bool shown(const QString& name) {

@@ -35,15 +35,15 @@ void ContactImportModel::setStore(AppStore* store) {
     if (store_ == store) return;
     if (peopleConnection_) disconnect(peopleConnection_);
     store_ = store;
-    if (store_) peopleConnection_ = connect(store_, &AppStore::peopleChanged, this, &ContactImportModel::refreshSaved);
-    refreshSaved();
+    if (store_) peopleConnection_ = connect(store_, &AppStore::peopleChanged, this, &ContactImportModel::indexPeople);
+    indexPeople();
     emit storeChanged();
 }
 
 void ContactImportModel::setSource(Source source) {
     if (source_ == source) return;
     source_ = source;
-    refreshSaved();
+    remark();
     emit sourceChanged();
     emit candidatesChanged();
 }
@@ -113,37 +113,43 @@ void ContactImportModel::refilter() {
     }
 }
 
-void ContactImportModel::refreshSaved() {
-    QSet<QString> phones;
-    QSet<QString> appleIds;
-    // Lower-cased name -> whether some person of that name has no phone.
-    QHash<QString, bool> namesakes;
+void ContactImportModel::indexPeople() {
+    storedPhones_.clear();
+    storedAppleIds_.clear();
+    storedNames_.clear();
     if (store_) {
         const auto& people = store_->people();
-        phones.reserve(qsizetype(people.size()));
+        storedPhones_.reserve(qsizetype(people.size()));
+        storedNames_.reserve(qsizetype(people.size()));
         for (const Person& p : people) {
             const QString phone = qs(p.phone);
-            if (!phone.isEmpty()) phones.insert(phone);
-            if (!p.appleContactId.empty()) appleIds.insert(qs(p.appleContactId));
-            if (source_ == ContactsFile) {
-                bool& phoneless = namesakes[qs(p.name).toLower()];
-                phoneless = phoneless || phone.isEmpty();
-            }
+            if (!phone.isEmpty()) storedPhones_.insert(phone);
+            if (!p.appleContactId.empty()) storedAppleIds_.insert(qs(p.appleContactId));
+            bool& phoneless = storedNames_[qs(p.name).toLower()];
+            phoneless = phoneless || phone.isEmpty();
         }
     }
+    remark();
+}
+
+void ContactImportModel::refreshSaved() {
     saved_.assign(std::size_t(candidates_.size()), false);
     for (qsizetype i = 0; i < candidates_.size(); ++i) {
         const AppleContactCandidate& c = candidates_[i];
-        bool saved = !c.phone.isEmpty() && phones.contains(c.phone);
-        if (!saved && source_ == AddressBook) saved = appleIds.contains(c.id);
+        bool saved = !c.phone.isEmpty() && storedPhones_.contains(c.phone);
+        if (!saved && source_ == AddressBook) saved = storedAppleIds_.contains(c.id);
         if (!saved && source_ == ContactsFile) {
             // The store merges a namesake only when one of the two has no phone; anything else
             // would be a second person, not an update.
-            const auto it = namesakes.constFind(c.name.toLower());
-            saved = it != namesakes.cend() && (c.phone.isEmpty() || it.value());
+            const auto it = storedNames_.constFind(c.name.toLower());
+            saved = it != storedNames_.cend() && (c.phone.isEmpty() || it.value());
         }
         saved_[std::size_t(i)] = saved;
     }
+}
+
+void ContactImportModel::remark() {
+    refreshSaved();
     if (!filtered_.empty()) emit dataChanged(index(0), index(int(filtered_.size()) - 1), {SavedRole});
 }
 

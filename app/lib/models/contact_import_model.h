@@ -115,7 +115,11 @@ private:
     QVariant candidatesValue() const;
     void setCandidatesValue(const QVariant& value);
     void refilter();
+    // Reads the stored people's phones, address-book ids and names, then marks the candidates.
+    void indexPeople();
     void refreshSaved();
+    // refreshSaved() for rows already shown.
+    void remark();
     void setLoading(bool loading, bool denied);
 
     QPointer<AppStore> store_;
@@ -125,6 +129,11 @@ private:
     // Per candidate: the lower-cased text the search looks in, and the "Saved" mark.
     std::vector<QString> haystacks_;
     std::vector<bool> saved_;
+    // Of the stored people: phones, address-book ids, and lower-cased name -> whether some person
+    // of that name has no phone.
+    QSet<QString> storedPhones_;
+    QSet<QString> storedAppleIds_;
+    QHash<QString, bool> storedNames_;
     QHash<QString, int> indexOfId_;
     // Candidate indexes shown, in order; the row of each candidate or -1.
     std::vector<int> filtered_;
