@@ -1,6 +1,7 @@
 // Both contact import sheets: their rules in C++ over a temporary store, then the sheets offscreen
 // with clicks; any QML warning fails.
 #include "models/contact_import_model.h"
+#include "models/search_lowering.h"
 #include "support/fake_sync_backend.h"
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
@@ -146,6 +147,14 @@ TEST(ContactImportRules, NameMatchFollowsTheMerge) {
         // Stored now by its phone: the mark follows the store's reload.
         EXPECT_TRUE(model.isAlreadySaved(budi));
     }
+}
+
+TEST(ContactImportRules, SearchLowering) {
+    struct Case {
+        const char* text;
+        const char* lowered;
+    } cases[] = {{"Ana PUTRI 0812", "ana putri 0812"}, {"ÉLODIE Ab", "élodie ab"}, {"", ""}, {"[@Z]", "[@z]"}};
+    for (const Case& c : cases) EXPECT_EQ(lowerForSearch(QString::fromUtf8(c.text)), QString::fromUtf8(c.lowered)) << c.text;
 }
 
 TEST(ContactImportRules, SearchMatchesAnyFieldAnywhere) {

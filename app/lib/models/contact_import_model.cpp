@@ -1,5 +1,6 @@
 #include "models/contact_import_model.h"
 
+#include "models/search_lowering.h"
 #include "store/conversions.h"
 #include "store/future_watch.h"
 
@@ -24,7 +25,11 @@ AppleContactCandidate candidateFrom(const QVariant& value) {
 
 QString haystackOf(const AppleContactCandidate& c) {
     const QChar space(u' ');
-    return (c.name + space + c.nickname + space + c.org + space + c.phone + space + c.rawPhone).toLower();
+    QString text;
+    text.reserve(c.name.size() + c.nickname.size() + c.org.size() + c.phone.size() + c.rawPhone.size() + 4);
+    text.append(c.name).append(space).append(c.nickname).append(space).append(c.org).append(space).append(c.phone)
+        .append(space).append(c.rawPhone);
+    return lowerForSearch(std::move(text));
 }
 
 } // namespace
@@ -56,8 +61,8 @@ void ContactImportModel::setCandidates(const QList<AppleContactCandidate>& candi
     indexOfId_.clear();
     indexOfId_.reserve(candidates_.size());
     for (qsizetype i = 0; i < candidates_.size(); ++i) {
-        haystacks_.push_back(haystackOf(candidates_[i]));
-        indexOfId_.insert(candidates_[i].id, int(i));
+        haystacks_.push_back(haystackOf(candidates_.at(i)));
+        indexOfId_.insert(candidates_.at(i).id, int(i));
     }
     // Selections of ids no longer offered go; the rest stay.
     for (auto it = selectedIds_.begin(); it != selectedIds_.end();)
@@ -91,10 +96,10 @@ void ContactImportModel::setCandidatesValue(const QVariant& value) {
 
 void ContactImportModel::setSearchText(const QString& text) {
     if (searchText_ == text) return;
-    const QString before = searchText_.trimmed().toLower();
+    const QString before = lowerForSearch(searchText_.trimmed());
     searchText_ = text;
     emit searchTextChanged();
-    if (searchText_.trimmed().toLower() == before) return;
+    if (lowerForSearch(searchText_.trimmed()) == before) return;
     beginResetModel();
     refilter();
     endResetModel();
@@ -103,7 +108,7 @@ void ContactImportModel::setSearchText(const QString& text) {
 }
 
 void ContactImportModel::refilter() {
-    const QString query = searchText_.trimmed().toLower();
+    const QString query = lowerForSearch(searchText_.trimmed());
     filtered_.clear();
     rowOf_.assign(std::size_t(candidates_.size()), -1);
     for (std::size_t i = 0; i < haystacks_.size(); ++i) {
@@ -125,7 +130,7 @@ void ContactImportModel::indexPeople() {
             const QString phone = qs(p.phone);
             if (!phone.isEmpty()) storedPhones_.insert(phone);
             if (!p.appleContactId.empty()) storedAppleIds_.insert(qs(p.appleContactId));
-            bool& phoneless = storedNames_[qs(p.name).toLower()];
+            bool& phoneless = storedNames_[lowerForSearch(qs(p.name))];
             phoneless = phoneless || phone.isEmpty();
         }
     }
@@ -135,13 +140,13 @@ void ContactImportModel::indexPeople() {
 void ContactImportModel::refreshSaved() {
     saved_.assign(std::size_t(candidates_.size()), false);
     for (qsizetype i = 0; i < candidates_.size(); ++i) {
-        const AppleContactCandidate& c = candidates_[i];
+        const AppleContactCandidate& c = candidates_.at(i);
         bool saved = !c.phone.isEmpty() && storedPhones_.contains(c.phone);
         if (!saved && source_ == AddressBook) saved = storedAppleIds_.contains(c.id);
         if (!saved && source_ == ContactsFile) {
             // The store merges a namesake only when one of the two has no phone; anything else
             // would be a second person, not an update.
-            const auto it = storedNames_.constFind(c.name.toLower());
+            const auto it = storedNames_.constFind(lowerForSearch(c.name));
             saved = it != storedNames_.cend() && (c.phone.isEmpty() || it.value());
         }
         saved_[std::size_t(i)] = saved;
@@ -161,7 +166,7 @@ bool ContactImportModel::isAlreadySaved(const AppleContactCandidate& candidate) 
 bool ContactImportModel::allFilteredSelected() const {
     if (filtered_.empty()) return false;
     for (int i : filtered_)
-        if (!selectedIds_.contains(candidates_[i].id)) return false;
+        if (!selectedIds_.contains(candidates_.at(i).id)) return false;
     return true;
 }
 
@@ -203,7 +208,7 @@ int ContactImportModel::rowCount(const QModelIndex& parent) const {
 QVariant ContactImportModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const int i = filtered_[std::size_t(index.row())];
-    const AppleContactCandidate& c = candidates_[i];
+    const AppleContactCandidate& c = candidates_.at(i);
     switch (role) {
     case IdRole: return c.id;
     case NameRole: return c.name;
@@ -222,7 +227,7 @@ QHash<int, QByteArray> ContactImportModel::roleNames() const {
 void ContactImportModel::preselect(bool preselectSingle) {
     if (didInitSelection_) return;
     didInitSelection_ = true;
-    if (preselectSingle && candidates_.size() == 1) toggle(candidates_.first().id);
+    if (preselectSingle && candidates_.size() == 1) toggle(candidates_.constFirst().id);
 }
 
 void ContactImportModel::toggle(const QString& id) {
@@ -238,9 +243,9 @@ void ContactImportModel::toggleAllFiltered() {
     const bool clear = allFilteredSelected();
     for (int i : filtered_) {
         if (clear)
-            selectedIds_.remove(candidates_[i].id);
+            selectedIds_.remove(candidates_.at(i).id);
         else
-            selectedIds_.insert(candidates_[i].id);
+            selectedIds_.insert(candidates_.at(i).id);
     }
     emit dataChanged(index(0), index(int(filtered_.size()) - 1), {SelectedRole});
     emit selectionChanged();
@@ -252,7 +257,7 @@ void ContactImportModel::importSelected() {
     emit isImportingChanged();
     emit selectionChanged();
     QList<AppleContactCandidate> chosen;
-    for (const AppleContactCandidate& c : candidates_)
+    for (const AppleContactCandidate& c : std::as_const(candidates_))
         if (selectedIds_.contains(c.id)) chosen << c;
     FutureWatch::whenFinished(store_->importAppleContacts(chosen), this, [this](const QFuture<int>&) {
         isImporting_ = false;

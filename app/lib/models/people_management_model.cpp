@@ -1,5 +1,6 @@
 #include "models/people_management_model.h"
 
+#include "models/search_lowering.h"
 #include "store/conversions.h"
 
 #include <QUuid>
@@ -11,9 +12,9 @@ namespace quillet::app {
 namespace {
 
 QString haystackOf(const Person& p) {
-    QString text = qs(p.name) + u' ' + qs(p.org) + u' ' + qs(p.phone) + u' ' + qs(p.note);
-    for (const std::string& alias : p.aliases) text += u' ' + qs(alias);
-    return text.toLower();
+    std::string text = p.name + ' ' + p.org + ' ' + p.phone + ' ' + p.note;
+    for (const std::string& alias : p.aliases) text.append(1, ' ').append(alias);
+    return lowerForSearch(qs(text));
 }
 
 QVariantMap menuEntry(const char* key, const char* title, const char* symbol, bool destructive = false) {
@@ -51,7 +52,7 @@ void PeopleManagementModel::setSearchText(const QString& text) {
     if (searchText_ == text) return;
     searchText_ = text;
     emit searchTextChanged();
-    const QString query = text.trimmed().toLower();
+    const QString query = lowerForSearch(text.trimmed());
     if (query == query_) return;
     query_ = query;
     beginResetModel();
