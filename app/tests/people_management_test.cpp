@@ -260,6 +260,12 @@ TEST_F(PeopleScreenView, EmptyThenListed) {
     EXPECT_FALSE(harness.saveScreenshot("people_no_match").isEmpty());
     click("searchClear");
     EXPECT_TRUE(shown("peopleList"));
+
+    // The keyboard reaches the import buttons from the search field.
+    clickQuickItem(find("searchField"));
+    QTest::keyClick(harness.window(), Qt::Key_Tab);
+    EXPECT_TRUE(find("addressBookButton")->hasActiveFocus());
+    EXPECT_FALSE(harness.saveScreenshot("people_keyboard_focus").isEmpty());
 }
 
 TEST_F(PeopleScreenView, RowMenuAndTaps) {
