@@ -2,6 +2,8 @@
 
 #include "app_bench_services.h"
 #include "platform/vcard_folder_reader.h"
+#include "models/contact_import_model.h"
+#include "models/people_management_model.h"
 #include "store/app_store.h"
 
 #include <QCoreApplication>
@@ -111,5 +113,83 @@ void BM_ImportContactsIntoALargeStore(benchmark::State& state) {
     state.counters["items"] = double(items);
 }
 BENCHMARK(BM_ImportContactsIntoALargeStore)->Args({10000, 500})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A store holding `count` people named "Nama Kontak <n>" with a phone each, every fourth phone-less.
+void fillPeople(AppStore& store, int count) {
+    store.db().inTransaction([&] {
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(100000 + i);
+            store.repo().createPerson("Nama Kontak " + n, i % 4 ? "62812" + n : "", "Toko " + n, {"k" + n},
+                                      "catatan " + n, "");
+        }
+    });
+    store.reloadAll();
+}
+
+// Half of them are the stored people (by phone or by name), half are new.
+QList<AppleContactCandidate> importCandidates(int count) {
+    QList<AppleContactCandidate> list;
+    list.reserve(count);
+    for (int c = 0; c < count; ++c) {
+        const QString n = QString::number(100000 + (c % 2 ? c : count + c));
+        list << AppleContactCandidate{.id = QString::number(c),
+                                      .name = "Nama Kontak " + n,
+                                      .phone = c % 3 ? "62812" + n : QString(),
+                                      .rawPhone = "0812" + n,
+                                      .org = "Toko " + n,
+                                      .nickname = "K" + n};
+    }
+    return list;
+}
+
+// The import sheet opening on a file: every candidate's search text and "Saved" mark against the
+// stored people, then the list filtered by a query.
+void BM_ImportSheetMarksAndFilter(benchmark::State& state) {
+    BenchStore bench;
+    const int count = int(state.range(0));
+    fillPeople(*bench.store, count);
+    const QList<AppleContactCandidate> list = importCandidates(count);
+    ContactImportModel model;
+    model.setStore(bench.store.get());
+    for (auto _ : state) {
+        model.setSearchText({});
+        model.setCandidates(list);
+        model.setSearchText(QStringLiteral("kontak 1012"));
+        benchmark::DoNotOptimize(model.filteredCount());
+    }
+    state.counters["candidates"] = double(count);
+}
+BENCHMARK(BM_ImportSheetMarksAndFilter)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the import sheet's search.
+void BM_ImportSheetSearchKeystroke(benchmark::State& state) {
+    BenchStore bench;
+    const int count = int(state.range(0));
+    fillPeople(*bench.store, count);
+    ContactImportModel model;
+    model.setStore(bench.store.get());
+    model.setCandidates(importCandidates(count));
+    int round = 0;
+    for (auto _ : state) {
+        model.setSearchText(round++ % 2 ? QStringLiteral("kontak 101") : QStringLiteral("kontak 1012"));
+        benchmark::DoNotOptimize(model.filteredCount());
+    }
+}
+BENCHMARK(BM_ImportSheetSearchKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the contacts screen's search over the stored people.
+void BM_PeopleSearchKeystroke(benchmark::State& state) {
+    BenchStore bench;
+    fillPeople(*bench.store, int(state.range(0)));
+    PeopleManagementModel model;
+    model.setStore(bench.store.get());
+    int round = 0;
+    for (auto _ : state) {
+        model.setSearchText(round++ % 2 ? QStringLiteral("kontak 10") : QStringLiteral("kontak 104"));
+        benchmark::DoNotOptimize(model.count());
+    }
+    state.counters["people"] = double(state.range(0));
+}
+BENCHMARK(BM_PeopleSearchKeystroke)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -293,7 +293,7 @@ TEST_F(HomeInteraction, LargeContactFileKeepsTheWindowAnswering) {
     ASSERT_TRUE(waitClosed("drawerCover"));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen("contactsImportSheet"); }, 20000));
-    QQuickItem* list = item("contactsImportList");
+    QQuickItem* list = item("candidateList");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("count").toInt(), cards);
     QQuickItem* content = list->property("contentItem").value<QQuickItem*>();

@@ -369,36 +369,12 @@ TEST_F(HomeViewModelTest, StoreBoundSheetsClearOnlyTheirOwnHandOver) {
     EXPECT_FALSE(store().incomingSharedFile());
 }
 
-TEST_F(HomeViewModelTest, PersonEditorPrefill) {
-    struct Case {
-        const char* phone;
-        std::vector<std::string> aliases;
-        const char* shownPhone;
-        const char* shownAliases;
-    };
-    const Case cases[] = {
-        {"", {}, "", ""},
-        {"6281234567890", {"Ani", "Nana"}, "+62 812-3456-7890", "Ani, Nana"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.phone);
-        home.setEditingPerson(Person{.id = "p", .name = "Ana", .aliases = c.aliases, .note = "n", .phone = c.phone,
-                                     .org = "Acme"});
-        const QVariantMap fields = home.personEditorFields();
-        EXPECT_EQ(fields["name"], "Ana");
-        EXPECT_EQ(fields["phone"], QString::fromUtf8(c.shownPhone));
-        EXPECT_EQ(fields["org"], "Acme");
-        EXPECT_EQ(fields["aliases"], QString::fromUtf8(c.shownAliases));
-        EXPECT_EQ(fields["note"], "n");
-    }
-}
-
 TEST_F(HomeViewModelTest, APersonKnownOnlyFromALinkStillOpensTheEditor) {
     // The list hands over the person its tap resolved; an unknown, unnamed one is "Contact".
     home.editPerson({{"id", "nobody"}, {"name", "Contact"}, {"phone", "62812"}});
     ASSERT_TRUE(home.editingPerson());
     EXPECT_EQ(home.editingPerson()->id, "nobody");
-    EXPECT_EQ(home.personEditorFields()["name"], "Contact");
+    EXPECT_EQ(home.editingPerson()->name, "Contact");
 }
 
 TEST_F(HomeViewModelTest, IncomingFileOpensTheEditorAfter250ms) {

@@ -105,7 +105,7 @@ TEST_F(HomeViewTest, WelcomeWithStarterRows) {
 
     click("starterGoal");
     EXPECT_TRUE(isOpen("newGoalSheet"));
-    EXPECT_EQ(text("goalPaletteIdx"), "Palette 0");
+    EXPECT_TRUE(item("swatch_0")->property("selected").toBool());
     screenshot("new_goal_sheet");
     QTest::keyClick(window, Qt::Key_Escape);
     settle();

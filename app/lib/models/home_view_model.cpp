@@ -30,12 +30,6 @@ QString fileKind(const QUrl& url) {
     return QStringLiteral("other");
 }
 
-QString joined(const std::vector<std::string>& parts, const char* separator) {
-    QStringList out;
-    for (const auto& part : parts) out << qs(part);
-    return out.join(QLatin1String(separator));
-}
-
 } // namespace
 
 HomeViewModel::HomeViewModel(QObject* parent) : QObject(parent) {}
@@ -236,16 +230,6 @@ QVariantList HomeViewModel::subFilterEntries() const {
 }
 
 int HomeViewModel::defaultPaletteIdx() const { return store_ ? int(store_->goals().size()) : 0; }
-
-QVariantMap HomeViewModel::personEditorFields() const {
-    if (!editingPerson_) return {};
-    const Person& p = *editingPerson_;
-    return QVariantMap{{"name", qs(p.name)},
-                       {"phone", p.phone.empty() ? QString() : qs(QuilletCanvasFormatter::formatPhoneDisplay(p.phone))},
-                       {"org", qs(p.org)},
-                       {"aliases", joined(p.aliases, ", ")},
-                       {"note", qs(p.note)}};
-}
 
 bool HomeViewModel::importSheetLargeOnly() const {
     return store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->candidates.size() > 3;

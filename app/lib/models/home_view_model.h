@@ -67,7 +67,6 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(QVariantList goalMenuEntries READ goalMenuEntries NOTIFY goalMenuEntriesChanged)
     Q_PROPERTY(QVariantList subFilterEntries READ subFilterEntries NOTIFY viewChanged)
     Q_PROPERTY(int defaultPaletteIdx READ defaultPaletteIdx NOTIFY goalMenuEntriesChanged)
-    Q_PROPERTY(QVariantMap personEditorFields READ personEditorFields NOTIFY editingPersonChanged)
     Q_PROPERTY(bool importSheetLargeOnly READ importSheetLargeOnly NOTIFY viewChanged)
     Q_PROPERTY(QString previewKind READ previewKind NOTIFY quickPreviewURLChanged)
     Q_PROPERTY(QString previewText READ previewText NOTIFY quickPreviewURLChanged)
@@ -138,9 +137,6 @@ public:
     // {value, label, selected} for All, Tasks, Notes, Waiting, Done.
     QVariantList subFilterEntries() const;
     int defaultPaletteIdx() const;
-    // The person editor's five fields for `editingPerson`: name, phone (display form), org,
-    // aliases (joined ", "), note.
-    QVariantMap personEditorFields() const;
     // A contacts import of more than 3 candidates opens at full height only.
     bool importSheetLargeOnly() const;
     // "image", "text" or "other" for the previewed file, its text (cut) and its title: an

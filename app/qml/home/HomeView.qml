@@ -211,6 +211,7 @@ Item {
         objectName: "peopleSheet"
         animated: root.animated
         content: PeopleManagementView {
+            animated: root.animated
             onDismiss: peopleSheet.close()
         }
         onClosed: vm.showPeople = false
@@ -226,11 +227,6 @@ Item {
         content: PersonEditorSheet {
             person: vm.editingPerson
             initialName: ""
-            nameText: vm.personEditorFields.name ?? ""
-            phoneText: vm.personEditorFields.phone ?? ""
-            orgText: vm.personEditorFields.org ?? ""
-            aliasesText: vm.personEditorFields.aliases ?? ""
-            noteText: vm.personEditorFields.note ?? ""
             onDismiss: personEditorSheet.close()
         }
         onClosed: vm.closePersonEditor()
