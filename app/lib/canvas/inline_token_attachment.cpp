@@ -96,8 +96,10 @@ QTextCharFormat InlineTokenAttachment::charFormat(const QString& resourceName, c
     format.setName(resourceName);
     format.setWidth(bounds_.width());
     format.setHeight(bounds_.height());
-    // The picture is exactly one body line high, so its bottom sits at the body font's descent.
-    format.setVerticalAlignment(QTextCharFormat::AlignBaseline);
+    // The picture is one body line high: aligned to the line's bottom it reaches the descent below
+    // the baseline and leaves the line as high as a line of text (the text field's renderer draws
+    // no baseline alignment for pictures).
+    format.setVerticalAlignment(QTextCharFormat::AlignBottom);
     format.setProperty(tokenProperty, QVariant::fromValue(token_));
     format.setProperty(markdownProperty, fromStd(token_.markdownString()));
     return format;
