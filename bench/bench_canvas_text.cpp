@@ -1,6 +1,6 @@
 // The canvas body with a long item: loading a 100 KB body with 1,000 tokens into the editor's
 // document (tokens drawn, every line styled), and one keystroke in it (restyle, serialise,
-// publish). The layout is timed on its own, as the text field does it when it next draws.
+// publish), in a document as wide as the text field, so the text layout is part of the figures.
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +36,19 @@ QString longBody() {
         case 2: body += QString::fromUtf8("☑ sudah ~~lama~~ selesai *kemarin* sore\n"); break;
         default: body += "> catatan kecil tentang anggaran kuartal\n"; break;
         }
-        body += QString("- bahas %1 soal anggaran di https://contoh.id/rapat/%2 lalu\n").arg(token).arg(i);
+        body += QString("- bahas %1 di https://contoh.id/r/%2\n").arg(token).arg(i);
     }
     return body;
 }
 
+// The text field's width: 430 less the insets.
 struct Editor {
     QTextDocument document;
     RichCanvasTextView view;
-    Editor() { view.attach(&document); }
+    Editor() {
+        document.setTextWidth(398);
+        view.attach(&document);
+    }
 };
 
 void BM_CanvasLoadLongBody(benchmark::State& state) {
@@ -63,21 +67,23 @@ void BM_CanvasLoadLongBody(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasLoadLongBody)->Unit(benchmark::kMillisecond);
 
-void BM_CanvasLayoutLongBody(benchmark::State& state) {
+// The same load with the document's layout switched off (a page size of zero), to tell the
+// editor's own work from the text layout the text field needs anyway.
+void BM_CanvasLoadLongBodyWithoutLayout(benchmark::State& state) {
     const QString body = longBody();
     for (auto _ : state) {
         state.PauseTiming();
         auto editor = std::make_unique<Editor>();
-        editor->document.setTextWidth(398);
-        editor->view.loadMarkdown(body);
+        editor->document.setPageSize(QSizeF(0, 0));
         state.ResumeTiming();
-        benchmark::DoNotOptimize(editor->document.documentLayout()->documentSize());
+        editor->view.loadMarkdown(body);
+        benchmark::DoNotOptimize(editor->document.characterCount());
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CanvasLayoutLongBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CanvasLoadLongBodyWithoutLayout)->Unit(benchmark::kMillisecond);
 
 // Alternately types and deletes one letter in the middle of the body, as the user would.
 void BM_CanvasKeystrokeInLongBody(benchmark::State& state) {
