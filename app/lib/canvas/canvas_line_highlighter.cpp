@@ -1,0 +1,284 @@
+#include "canvas/canvas_line_highlighter.h"
+
+#include "canvas/canvas_color_from_hex.h"
+#include "canvas/canvas_fonts.h"
+#include "canvas/canvas_line_patterns.h"
+#include "canvas/canvas_text_attributes.h"
+
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <quillet/doff_palette.h>
+
+namespace quillet::app {
+
+namespace {
+
+constexpr char16_t tokenChar = 0xFFFC;
+
+QTextCharFormat coloured(const char16_t* hex) {
+    QTextCharFormat format;
+    format.setForeground(canvasColorFromHex(QStringView(hex)));
+    return format;
+}
+
+QTextCharFormat colouredFont(const QColor& colour, double size, QFont::Weight weight, bool italic = false) {
+    QTextCharFormat format;
+    format.setForeground(colour);
+    format.setFont(CanvasFonts::system(size, weight, italic));
+    return format;
+}
+
+QTextCharFormat colouredFont(const char16_t* hex, double size, QFont::Weight weight, bool italic = false) {
+    return colouredFont(canvasColorFromHex(QStringView(hex)), size, weight, italic);
+}
+
+QColor palette(const char* hex) { return canvasColorFromHex(QString::fromLatin1(hex)); }
+
+} // namespace
+
+struct CanvasLineHighlighter::Matchers {
+    std::array<std::unique_ptr<icu::RegexMatcher>, CanvasLinePatterns::count> byId;
+
+    Matchers() {
+        for (int i = 0; i < CanvasLinePatterns::count; ++i) {
+            UErrorCode status = U_ZERO_ERROR;
+            byId[static_cast<std::size_t>(i)].reset(
+                CanvasLinePatterns::pattern(static_cast<CanvasLinePatterns::Id>(i)).matcher(status));
+        }
+    }
+    icu::RegexMatcher* operator[](CanvasLinePatterns::Id id) const { return byId[static_cast<std::size_t>(id)].get(); }
+};
+
+struct CanvasLineHighlighter::Formats {
+    QTextCharFormat reset = CanvasTextAttributes::text();
+    QTextCharFormat divider = colouredFont(u"#303545", 13, QFont::Normal);
+    QTextCharFormat headingMarker[3] = {colouredFont(u"#4C5266", 20, QFont::Bold),
+                                        colouredFont(u"#4C5266", 17, QFont::DemiBold),
+                                        colouredFont(u"#4C5266", CanvasFonts::bodySize, QFont::DemiBold)};
+    QTextCharFormat headingText[3] = {colouredFont(Qt::white, 20, QFont::Bold),
+                                      colouredFont(u"#F1F5F9", 17, QFont::DemiBold),
+                                      colouredFont(u"#9CB0C9", CanvasFonts::bodySize, QFont::DemiBold)};
+    QTextCharFormat quoteMarker = colouredFont(u"#6D84A3", CanvasFonts::bodySize, QFont::Bold);
+    QTextCharFormat quoteText = colouredFont(u"#9DA4B5", CanvasFonts::bodySize, QFont::Normal, true);
+    QTextCharFormat doneMarker = [] {
+        QTextCharFormat format;
+        format.setForeground(palette(QuilletDoffPalette::sage));
+        return format;
+    }();
+    QTextCharFormat doneText = [] {
+        QTextCharFormat format = coloured(u"#606573");
+        format.setFontStrikeOut(true);
+        return format;
+    }();
+    QTextCharFormat openMarker = coloured(u"#7A8194");
+    QTextCharFormat bulletMarker = colouredFont(u"#758CA8", CanvasFonts::bodySize, QFont::Bold);
+    QTextCharFormat numberMarker = colouredFont(u"#7D94B0", CanvasFonts::bodySize, QFont::DemiBold);
+
+    QTextCharFormat dimMarker = coloured(u"#4B5060");
+    QTextCharFormat boldText = colouredFont(Qt::white, CanvasFonts::bodySize, QFont::Bold);
+    QTextCharFormat italicText = colouredFont(u"#D4D8E4", CanvasFonts::bodySize, QFont::Normal, true);
+    QTextCharFormat strikeText = [] {
+        QTextCharFormat format = coloured(u"#6E7382");
+        format.setFontStrikeOut(true);
+        return format;
+    }();
+    QTextCharFormat codeMarker = [] {
+        QTextCharFormat format = coloured(u"#4B5568");
+        format.setBackground(canvasColorFromHex(u"#13161E"));
+        format.setFont(CanvasFonts::mono());
+        return format;
+    }();
+    QTextCharFormat codeText = [] {
+        QTextCharFormat format = coloured(u"#9CB2CA");
+        format.setBackground(canvasColorFromHex(u"#13161E"));
+        format.setFont(CanvasFonts::mono());
+        return format;
+    }();
+    QTextCharFormat link = [] {
+        QTextCharFormat format;
+        const QColor colour = palette(QuilletDoffPalette::link);
+        format.setForeground(colour);
+        format.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        QColor underline = colour;
+        underline.setAlphaF(0.75f);
+        format.setUnderlineColor(underline);
+        return format;
+    }();
+};
+
+CanvasLineHighlighter::CanvasLineHighlighter(QTextDocument* document)
+    : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), matchers_(std::make_unique<Matchers>()),
+      formats_(std::make_unique<Formats>()) {
+    setDocument(document);
+}
+
+CanvasLineHighlighter::~CanvasLineHighlighter() = default;
+
+void CanvasLineHighlighter::applyLiveHighlighting() { rehighlight(); }
+
+void CanvasLineHighlighter::safeAddAttributes(const QTextCharFormat& format, int start, int length, QStringView line,
+                                              std::vector<CanvasStyleSpan>& spans) {
+    if (length <= 0) return;
+    int end = std::min<qsizetype>(static_cast<qsizetype>(start) + length, line.size());
+    start = std::max(start, 0);
+    if (end <= start) return;
+    int runStart = start;
+    for (int i = start; i <= end; ++i) {
+        if (i == end || line[i] == tokenChar) {
+            if (i > runStart) spans.push_back({runStart, i - runStart, format});
+            runStart = i + 1;
+        }
+    }
+}
+
+void CanvasLineHighlighter::highlightLine(QStringView line, std::vector<CanvasStyleSpan>& spans) {
+    const Formats& f = *formats_;
+    // The patterns read the line in place.
+    const icu::UnicodeString input(false, reinterpret_cast<const char16_t*>(line.utf16()),
+                                   static_cast<int32_t>(line.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    auto group = [&](icu::RegexMatcher* m, int32_t g, int& start, int& length) {
+        UErrorCode st = U_ZERO_ERROR;
+        const int32_t s = m->start(g, st);
+        const int32_t e = m->end(g, st);
+        if (U_FAILURE(st) || s < 0) return false;
+        start = s;
+        length = e - s;
+        return true;
+    };
+    auto add = [&](icu::RegexMatcher* m, int32_t g, const QTextCharFormat& format) {
+        int start = 0;
+        int length = 0;
+        if (group(m, g, start, length)) safeAddAttributes(format, start, length, line, spans);
+    };
+    auto matches = [&](CanvasLinePatterns::Id id) {
+        icu::RegexMatcher* m = (*matchers_)[id];
+        m->reset(input);
+        return m->find(status) ? m : nullptr;
+    };
+    const bool hasStar = line.contains(u'*');
+    const bool leadingHash = line.startsWith(u'#');
+
+    // Line rules: the first that matches decides; the literal checks only skip patterns that
+    // cannot match.
+    bool spansFollow = true;
+    if ((hasStar || line.contains(u'-') || line.contains(u'─')) && matches(CanvasLinePatterns::divider)) {
+        safeAddAttributes(f.divider, 0, static_cast<int>(line.size()), line, spans);
+        spansFollow = false;
+    } else if (icu::RegexMatcher* m = leadingHash ? matches(CanvasLinePatterns::h1) : nullptr) {
+        add(m, 1, f.headingMarker[0]);
+        add(m, 2, f.headingText[0]);
+        spansFollow = false;
+    } else if (icu::RegexMatcher* m2 = leadingHash ? matches(CanvasLinePatterns::h2) : nullptr) {
+        add(m2, 1, f.headingMarker[1]);
+        add(m2, 2, f.headingText[1]);
+        spansFollow = false;
+    } else if (icu::RegexMatcher* m3 = leadingHash ? matches(CanvasLinePatterns::h3) : nullptr) {
+        add(m3, 1, f.headingMarker[2]);
+        add(m3, 2, f.headingText[2]);
+        spansFollow = false;
+    } else if (icu::RegexMatcher* q = line.startsWith(u'>') ? matches(CanvasLinePatterns::quote) : nullptr) {
+        add(q, 1, f.quoteMarker);
+        add(q, 2, f.quoteText);
+    } else if (icu::RegexMatcher* d = line.contains(u'☑') ? matches(CanvasLinePatterns::checkDone) : nullptr) {
+        add(d, 1, f.doneMarker);
+        add(d, 2, f.doneText);
+        spansFollow = false;
+    } else if (icu::RegexMatcher* o = line.contains(u'☐') ? matches(CanvasLinePatterns::checkOpen) : nullptr) {
+        add(o, 1, f.openMarker);
+    } else if (icu::RegexMatcher* b = (hasStar || line.contains(u'-') || line.contains(u'•'))
+                                          ? matches(CanvasLinePatterns::bullet)
+                                          : nullptr) {
+        add(b, 1, f.bulletMarker);
+    } else if (icu::RegexMatcher* n = line.contains(u'.') ? matches(CanvasLinePatterns::numbered) : nullptr) {
+        add(n, 1, f.numberMarker);
+    }
+    if (!spansFollow) return;
+
+    struct Span {
+        CanvasLinePatterns::Id id;
+        bool present;
+        const QTextCharFormat* markers;
+        const QTextCharFormat* content;
+    };
+    const Span inline_[] = {
+        {CanvasLinePatterns::bold, hasStar, &f.dimMarker, &f.boldText},
+        {CanvasLinePatterns::italic, hasStar, &f.dimMarker, &f.italicText},
+        {CanvasLinePatterns::strike, line.contains(u'~'), &f.dimMarker, &f.strikeText},
+        {CanvasLinePatterns::code, line.contains(u'`'), &f.codeMarker, &f.codeText},
+    };
+    for (const Span& span : inline_) {
+        if (!span.present) continue;
+        icu::RegexMatcher* m = (*matchers_)[span.id];
+        m->reset(input);
+        while (m->find(status)) {
+            add(m, 1, *span.markers);
+            add(m, 2, *span.content);
+            add(m, 3, *span.markers);
+        }
+    }
+    if (line.contains(u"://")) {
+        icu::RegexMatcher* m = (*matchers_)[CanvasLinePatterns::url];
+        m->reset(input);
+        while (m->find(status)) add(m, 1, f.link);
+    }
+}
+
+void CanvasLineHighlighter::highlightBlock(const QString& text) {
+    if (text.isEmpty()) return;
+    if (QTextLayout* layout = currentBlock().layout(); layout && !layout->preeditAreaText().isEmpty()) {
+        keepComposingFormats(text);
+        return;
+    }
+    scratch_.clear();
+    safeAddAttributes(formats_->reset, 0, static_cast<int>(text.size()), text, scratch_);
+    highlightLine(text, scratch_);
+    applySpans(static_cast<int>(text.size()), scratch_);
+}
+
+// The layout's formats include the composed text; the formats set here do not.
+void CanvasLineHighlighter::keepComposingFormats(const QString& text) {
+    const QTextLayout* layout = currentBlock().layout();
+    const int at = layout->preeditAreaPosition();
+    const int composed = static_cast<int>(layout->preeditAreaText().size());
+    const int length = static_cast<int>(text.size());
+    for (const QTextLayout::FormatRange& range : layout->formats()) {
+        auto unshift = [&](int position) {
+            if (position >= at + composed) return position - composed;
+            return std::min(position, at);
+        };
+        const int start = std::min(unshift(range.start), length);
+        const int end = std::min(unshift(range.start + range.length), length);
+        if (end > start) setFormat(start, end - start, range.format);
+    }
+}
+
+void CanvasLineHighlighter::applySpans(int lineLength, const std::vector<CanvasStyleSpan>& spans) {
+    if (spans.empty()) return;
+    std::vector<int> cuts;
+    cuts.reserve(spans.size() * 2 + 2);
+    for (const CanvasStyleSpan& span : spans) {
+        cuts.push_back(span.start);
+        cuts.push_back(span.start + span.length);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int from = cuts[i];
+        const int to = std::min(cuts[i + 1], lineLength);
+        if (to <= from) continue;
+        QTextCharFormat merged;
+        bool covered = false;
+        for (const CanvasStyleSpan& span : spans) {
+            if (span.start <= from && span.start + span.length >= to) {
+                merged.merge(span.format);
+                covered = true;
+            }
+        }
+        if (covered) setFormat(from, to - from, merged);
+    }
+}
+
+} // namespace quillet::app

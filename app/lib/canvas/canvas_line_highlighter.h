@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QStringView>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+
+#include <memory>
+#include <vector>
+
+namespace quillet::app {
+
+// Attributes added to part of one line; later spans are merged over earlier ones.
+struct CanvasStyleSpan {
+    int start = 0;
+    int length = 0;
+    QTextCharFormat format;
+};
+
+// Live markdown styling of the canvas body: every block (line) is classified by its markdown form
+// (divider, heading, quote, checkbox, bullet or numbered line) and searched for inline spans (bold,
+// italic, strike-through, code, web links). Markup stays in the text and is only dimmed. The
+// styles are display formats of the layout, so neither the undo stack nor the saved body sees
+// them; token characters (U+FFFC) keep their own format. Lines are independent, so restyling only
+// the changed blocks equals restyling everything. While an input method composes in a block, the
+// block keeps its styling until the composition ends.
+class CanvasLineHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+
+public:
+    explicit CanvasLineHighlighter(QTextDocument* document);
+    ~CanvasLineHighlighter() override;
+
+    // Restyles the whole document.
+    void applyLiveHighlighting();
+
+    // The spans of one line without its line break: its line rule, then its inline spans.
+    void highlightLine(QStringView line, std::vector<CanvasStyleSpan>& spans);
+    // Adds `format` over [start, start + length) of `line`, clamped to the line and skipping every
+    // U+FFFC.
+    static void safeAddAttributes(const QTextCharFormat& format, int start, int length, QStringView line,
+                                  std::vector<CanvasStyleSpan>& spans);
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    void keepComposingFormats(const QString& text);
+    void applySpans(int lineLength, const std::vector<CanvasStyleSpan>& spans);
+
+    struct Matchers;
+    struct Formats;
+    std::unique_ptr<Matchers> matchers_;
+    std::unique_ptr<Formats> formats_;
+    std::vector<CanvasStyleSpan> scratch_;
+};
+
+} // namespace quillet::app

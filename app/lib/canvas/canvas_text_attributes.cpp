@@ -1,0 +1,24 @@
+#include "canvas/canvas_text_attributes.h"
+
+#include "canvas/canvas_color_from_hex.h"
+#include "canvas/canvas_fonts.h"
+
+namespace quillet::app {
+
+QColor CanvasTextAttributes::textColor() { return canvasColorFromHex(u"#ECEEF2"); }
+
+QTextCharFormat CanvasTextAttributes::text() {
+    QTextCharFormat format;
+    format.setFont(CanvasFonts::base());
+    format.setForeground(textColor());
+    return format;
+}
+
+QTextBlockFormat CanvasTextAttributes::block() {
+    QTextBlockFormat format;
+    format.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    format.setBottomMargin(paragraphSpacing);
+    return format;
+}
+
+} // namespace quillet::app

@@ -1,0 +1,441 @@
+#include "canvas/rich_canvas_text_view.h"
+
+#include "canvas/canvas_fonts.h"
+#include "canvas/canvas_line_highlighter.h"
+#include "canvas/canvas_text_attributes.h"
+#include "canvas/inline_token_attachment.h"
+#include "platform/haptics.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTimer>
+#include <QUrl>
+
+#include <quillet/canvas_formatter.h>
+
+namespace quillet::app {
+
+namespace {
+
+constexpr char16_t tokenChar = 0xFFFC;
+
+QString fromStd(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// Counts the editor's own changes to the document, so they are not taken for the user's.
+class OwnEdit {
+public:
+    explicit OwnEdit(int& depth) : depth_(depth) { ++depth_; }
+    ~OwnEdit() { --depth_; }
+    OwnEdit(const OwnEdit&) = delete;
+    OwnEdit& operator=(const OwnEdit&) = delete;
+
+private:
+    int& depth_;
+};
+
+} // namespace
+
+RichCanvasTextView::RichCanvasTextView(QObject* parent) : QObject(parent) {
+    if (qGuiApp) devicePixelRatio_ = qGuiApp->devicePixelRatio();
+}
+
+RichCanvasTextView::~RichCanvasTextView() {
+    // The highlighter clears its formats from the document as it goes; that is no edit.
+    if (document_) disconnect(document_, nullptr, this, nullptr);
+    highlighter_.reset();
+}
+
+void RichCanvasTextView::attach(QQuickTextDocument* document) {
+    if (document) attach(document->textDocument());
+}
+
+void RichCanvasTextView::attach(QTextDocument* document) {
+    if (document_) disconnect(document_, nullptr, this, nullptr);
+    highlighter_.reset();
+    tokenImages_.clear();
+    document_ = document;
+    if (!document_) return;
+    document_->setDefaultFont(CanvasFonts::base());
+    document_->setDocumentMargin(0);
+    // A document without a layout reports no contentsChange, which the styling and the edit cycle
+    // listen to.
+    document_->documentLayout();
+    highlighter_ = std::make_unique<CanvasLineHighlighter>(document_);
+    selection_ = QTextCursor(document_);
+    connect(document_, &QTextDocument::contentsChange, this, &RichCanvasTextView::onContentsChange);
+    connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::onContentsChanged);
+    loadMarkdown(markdownText_);
+    // A new highlighter waits a turn before its first pass; the loaded text is styled now.
+    highlighter_->applyLiveHighlighting();
+}
+
+QTextCharFormat RichCanvasTextView::defaultTextAttributes() { return CanvasTextAttributes::text(); }
+
+int RichCanvasTextView::textLength() const { return document_ ? document_->characterCount() - 1 : 0; }
+
+// --- Markdown in and out -------------------------------------------------------------------------
+
+void RichCanvasTextView::loadMarkdown(const QString& markdown) {
+    lastEmittedMarkdown_ = markdown;
+    if (document_) replaceAll(markdown, false);
+    setBodyEmpty(markdown.isEmpty());
+}
+
+void RichCanvasTextView::replaceAll(const QString& markdown, bool undoable) {
+    OwnEdit own(ownEdits_);
+    const std::vector<CanvasSegment> segments = QuilletCanvasFormatter::parseSegments(markdown.toStdString());
+    const QTextCharFormat text = CanvasTextAttributes::text();
+    const QTextBlockFormat block = CanvasTextAttributes::block();
+    std::vector<QTextCharFormat> tokenFormats;
+    tokenFormats.reserve(segments.size());
+    for (const CanvasSegment& segment : segments)
+        if (const auto* token = std::get_if<CanvasToken>(&segment.value)) tokenFormats.push_back(tokenFormat(*token));
+
+    if (!undoable) document_->setUndoRedoEnabled(false);
+    QTextCursor cursor(document_);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(block);
+    cursor.setBlockCharFormat(text);
+    std::size_t nextToken = 0;
+    const QString object(QChar{tokenChar});
+    for (const CanvasSegment& segment : segments) {
+        if (const auto* plain = std::get_if<std::string>(&segment.value))
+            cursor.insertText(fromStd(*plain), text);
+        else
+            cursor.insertText(object, tokenFormats[nextToken++]);
+    }
+    cursor.endEditBlock();
+    if (!undoable) document_->setUndoRedoEnabled(true);
+}
+
+QString RichCanvasTextView::serializeMarkdown() const {
+    QString out;
+    if (!document_) return out;
+    out.reserve(document_->characterCount());
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        if (block != document_->begin()) out += u'\n';
+        const QString text = block.text();
+        if (!text.contains(tokenChar)) {
+            out += text;
+            continue;
+        }
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString piece = fragment.text();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!piece.contains(tokenChar) || !InlineTokenAttachment::tokenOf(format)) {
+                out += piece;
+                continue;
+            }
+            const QString markup = InlineTokenAttachment::markdownOf(format);
+            for (const QChar c : piece) {
+                if (c == tokenChar) out += markup;
+                else out += c;
+            }
+        }
+    }
+    return out;
+}
+
+void RichCanvasTextView::emitMarkdownChange() { publish(serializeMarkdown()); }
+
+void RichCanvasTextView::publish(const QString& markdown) {
+    lastEmittedMarkdown_ = markdown;
+    setBodyEmpty(markdown.isEmpty());
+    isUpdatingFromEditor_ = true;
+    emit markdownEdited(markdown);
+    isUpdatingFromEditor_ = false;
+}
+
+// --- Tokens --------------------------------------------------------------------------------------
+
+QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
+    const QString markup = fromStd(token.markdownString());
+    auto found = tokenImages_.constFind(markup);
+    if (found != tokenImages_.constEnd()) return found->format;
+    InlineTokenAttachment attachment(token);
+    attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
+    TokenImage image;
+    image.resourceName = QStringLiteral("quillet-token:%1").arg(nextImage_++);
+    document_->addResource(QTextDocument::ImageResource, QUrl(image.resourceName), attachment.image());
+    image.format = attachment.charFormat(image.resourceName, CanvasTextAttributes::text());
+    tokenImages_.insert(markup, image);
+    return image.format;
+}
+
+std::optional<CanvasToken> RichCanvasTextView::tokenAt(int utf16Location) const {
+    if (!document_ || utf16Location < 0 || utf16Location >= textLength()) return std::nullopt;
+    if (document_->characterAt(utf16Location) != QChar{tokenChar}) return std::nullopt;
+    const QTextBlock block = document_->findBlock(utf16Location);
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.contains(utf16Location)) return InlineTokenAttachment::tokenOf(fragment.charFormat());
+    }
+    return std::nullopt;
+}
+
+void RichCanvasTextView::insertFileTokensAtCaret(const QList<InlineFileInsertion>& files) {
+    std::vector<CanvasToken> tokens;
+    tokens.reserve(static_cast<std::size_t>(files.size()));
+    for (const InlineFileInsertion& file : files)
+        tokens.push_back(CanvasToken::file(file.attachmentId.toStdString(), file.fileName.toStdString()));
+    insertTokens(tokens);
+}
+
+void RichCanvasTextView::insertTokenAtCaret(const CanvasToken& token) { insertTokens({token}); }
+
+void RichCanvasTextView::insertTokens(const std::vector<CanvasToken>& tokens) {
+    if (!document_ || tokens.empty()) return;
+    int caret = 0;
+    {
+        OwnEdit own(ownEdits_);
+        const QTextCharFormat text = CanvasTextAttributes::text();
+        QTextCursor cursor(document_);
+        cursor.beginEditBlock();
+        if (focused_) {
+            cursor.setPosition(selectionStart());
+            cursor.setPosition(selectionEnd(), QTextCursor::KeepAnchor);
+        } else {
+            cursor.movePosition(QTextCursor::End);
+            if (textLength() > 0 && document_->characterAt(textLength() - 1) != QChar::ParagraphSeparator)
+                cursor.insertText(QStringLiteral("\n"), text);
+        }
+        cursor.removeSelectedText();
+        const QString object(QChar{tokenChar});
+        for (const CanvasToken& token : tokens) {
+            cursor.insertText(object, tokenFormat(token));
+            cursor.insertText(QStringLiteral(" "), text);
+        }
+        cursor.endEditBlock();
+        caret = cursor.position();
+    }
+    setCaret(caret);
+    rehighlightPreservingSelection();
+    emitMarkdownChange();
+    lightHaptic();
+}
+
+bool RichCanvasTextView::removeTokenAt(int utf16Location, const std::optional<CanvasToken>& expected) {
+    if (!document_ || utf16Location < 0 || utf16Location >= textLength()) return false;
+    if (document_->characterAt(utf16Location) != QChar{tokenChar}) return false;
+    if (expected && tokenAt(utf16Location) != expected) return false;
+    {
+        OwnEdit own(ownEdits_);
+        QTextCursor cursor(document_);
+        cursor.setPosition(utf16Location);
+        cursor.setPosition(utf16Location + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    rehighlightPreservingSelection();
+    emitMarkdownChange();
+    return true;
+}
+
+void RichCanvasTextView::replaceRangeWithPlain(const QString& text, int start, int length) {
+    if (!document_) return;
+    const int from = std::clamp(start, 0, textLength());
+    const int to = std::clamp(start + std::max(length, 0), from, textLength());
+    int caret = 0;
+    {
+        OwnEdit own(ownEdits_);
+        QTextCursor cursor(document_);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        cursor.insertText(text, CanvasTextAttributes::text());
+        caret = cursor.position();
+    }
+    setCaret(caret);
+    rehighlightPreservingSelection();
+    emitMarkdownChange();
+    emit textViewDidChange();
+}
+
+void RichCanvasTextView::autoFormat() {
+    if (!document_) return;
+    const QString markdown = serializeMarkdown();
+    const QString formatted = fromStd(QuilletCanvasFormatter::autoFormatMarkdown(markdown.toStdString()));
+    if (formatted == markdown) return;
+    lastEmittedMarkdown_ = formatted;
+    replaceAll(formatted, true);
+    setCaret(textLength());
+    emitMarkdownChange();
+    lightHaptic();
+}
+
+void RichCanvasTextView::rehighlightPreservingSelection() {
+    if (!document_ || !highlighter_) return;
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next())
+        if (block.layout() && !block.layout()->preeditAreaText().isEmpty()) return;
+    // Display formats follow every change by themselves; what is left is the selection, which
+    // must stay inside a text that may have become shorter.
+    const int length = textLength();
+    const int start = std::min(selectionStart(), length);
+    const int end = std::min(selectionEnd(), length);
+    if (start != selectionStart() || end != selectionEnd()) setSelection(start, end);
+}
+
+// --- The update cycle ----------------------------------------------------------------------------
+
+void RichCanvasTextView::update(const QString& markdownText, const std::optional<CanvasEditorAction>& pendingAction) {
+    markdownText_ = markdownText;
+    pendingAction_ = pendingAction;
+    if (pendingAction) {
+        const CanvasEditorAction action = *pendingAction;
+        QMetaObject::invokeMethod(
+            this,
+            [this, action] {
+                perform(action);
+                if (pendingAction_ == action) pendingAction_.reset();
+                emit pendingActionPerformed();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (isUpdatingFromEditor_) return;
+    if (lastEmittedMarkdown_ != markdownText) loadMarkdown(markdownText);
+}
+
+void RichCanvasTextView::perform(const CanvasEditorAction& action) {
+    std::visit(
+        [this](const auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, CanvasEditorAction::InsertFileTokens>) {
+                insertFileTokensAtCaret(a.files);
+            } else if constexpr (std::is_same_v<A, CanvasEditorAction::InsertLocationToken>) {
+                insertTokenAtCaret(CanvasToken::location(a.label.toStdString(), a.target.toStdString()));
+            } else if constexpr (std::is_same_v<A, CanvasEditorAction::InsertPersonToken>) {
+                insertTokenAtCaret(CanvasToken::person(a.personId.toStdString(), a.name.toStdString()));
+            } else if constexpr (std::is_same_v<A, CanvasEditorAction::RemoveTokenAt>) {
+                removeTokenAt(a.utf16Location);
+            } else if constexpr (std::is_same_v<A, CanvasEditorAction::AutoFormat>) {
+                autoFormat();
+            } else {
+                emit focusRequested();
+            }
+        },
+        action.value);
+}
+
+void RichCanvasTextView::setMarkdownText(const QString& markdown) {
+    if (markdownText_ == markdown) return;
+    markdownText_ = markdown;
+    emit markdownTextChanged();
+    scheduleUpdatePass();
+}
+
+void RichCanvasTextView::setPendingAction(const std::optional<CanvasEditorAction>& action) {
+    if (pendingAction_ == action) return;
+    pendingAction_ = action;
+    emit pendingActionChanged();
+    if (action) scheduleUpdatePass();
+}
+
+QVariant RichCanvasTextView::pendingActionValue() const {
+    return pendingAction_ ? QVariant::fromValue(*pendingAction_) : QVariant();
+}
+
+void RichCanvasTextView::setPendingActionValue(const QVariant& action) {
+    if (action.canConvert<CanvasEditorAction>() && action.metaType() == QMetaType::fromType<CanvasEditorAction>())
+        setPendingAction(action.value<CanvasEditorAction>());
+    else
+        setPendingAction(std::nullopt);
+}
+
+void RichCanvasTextView::scheduleUpdatePass() {
+    if (updatePassScheduled_) return;
+    updatePassScheduled_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            updatePassScheduled_ = false;
+            update(markdownText_, pendingAction_);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- The user's edits ----------------------------------------------------------------------------
+
+void RichCanvasTextView::onContentsChange(int, int removed, int added) {
+    if (ownEdits_ == 0 && (removed > 0 || added > 0)) userEdited_ = true;
+}
+
+void RichCanvasTextView::onContentsChanged() {
+    if (!userEdited_ || ownEdits_ > 0) return;
+    userEdited_ = false;
+    rehighlightPreservingSelection();
+    // A change of formats alone (the text field's own) leaves the body as it was.
+    const QString markdown = serializeMarkdown();
+    if (markdown == lastEmittedMarkdown_) return;
+    publish(markdown);
+    emit textViewDidChange();
+}
+
+// --- State ---------------------------------------------------------------------------------------
+
+void RichCanvasTextView::setBodyEmpty(bool empty) {
+    if (bodyEmpty_ == empty) return;
+    bodyEmpty_ = empty;
+    emit bodyEmptyChanged();
+}
+
+void RichCanvasTextView::setFocused(bool focused) {
+    if (focused_ == focused) return;
+    focused_ = focused;
+    emit focusedChanged();
+}
+
+void RichCanvasTextView::setSelection(int start, int end) {
+    if (!document_) return;
+    const int length = textLength();
+    const int anchor = std::clamp(std::min(start, end), 0, length);
+    const int position = std::clamp(std::max(start, end), 0, length);
+    if (selection_.anchor() == anchor && selection_.position() == position) return;
+    selection_.setPosition(anchor);
+    selection_.setPosition(position, QTextCursor::KeepAnchor);
+    emit selectionRequested(anchor, position);
+}
+
+int RichCanvasTextView::selectionStart() const { return selection_.isNull() ? 0 : selection_.selectionStart(); }
+
+int RichCanvasTextView::selectionEnd() const { return selection_.isNull() ? 0 : selection_.selectionEnd(); }
+
+void RichCanvasTextView::setCaret(int position) {
+    // Always told to the item: its own cursor was moved by the edit, not by us.
+    const int at = std::clamp(position, 0, textLength());
+    selection_.setPosition(at);
+    emit selectionRequested(at, at);
+}
+
+void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
+    if (ratio <= 0 || qFuzzyCompare(devicePixelRatio_, ratio)) return;
+    devicePixelRatio_ = ratio;
+    emit devicePixelRatioChanged();
+    if (!document_) return;
+    // Same resource names, sharper pictures.
+    for (auto it = tokenImages_.begin(); it != tokenImages_.end(); ++it) {
+        const auto token = InlineTokenAttachment::tokenOf(it->format);
+        if (!token) continue;
+        InlineTokenAttachment attachment(*token);
+        attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
+        document_->addResource(QTextDocument::ImageResource, QUrl(it->resourceName), attachment.image());
+    }
+    document_->markContentsDirty(0, document_->characterCount());
+}
+
+void RichCanvasTextView::setStore(AppStore* store) {
+    if (store_ == store) return;
+    store_ = store;
+    haptics_ = store ? store->services().haptics : nullptr;
+    emit storeChanged();
+}
+
+void RichCanvasTextView::setHaptics(std::shared_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }
+
+void RichCanvasTextView::lightHaptic() {
+    if (haptics_) haptics_->impact(HapticStyle::light);
+}
+
+} // namespace quillet::app
