@@ -226,7 +226,12 @@ TEST_F(SettingsModelTest, ContactsFolderResolution) {
         {"/srv/vcards", "/srv/vcards"},
         {"~other/x", "~other/x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsViewModel::resolvedContactsFolder(c.typed), c.stored) << c.typed.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsViewModel::resolvedContactsFolder(c.typed), c.stored) << c.typed.toStdString();
+        // What the field shows reads back as the same folder.
+        EXPECT_EQ(SettingsViewModel::resolvedContactsFolder(SettingsViewModel::displayedContactsFolder(c.stored)),
+                  c.stored);
+    }
 }
 
 TEST_F(SettingsModelTest, AddressBookAndPlacesRoundTrip) {
@@ -249,7 +254,7 @@ TEST_F(SettingsModelTest, AddressBookAndPlacesRoundTrip) {
     // A new screen shows what was saved; a blank folder stores the default, the switch denies.
     SettingsViewModel again;
     again.setStore(&store());
-    EXPECT_EQ(again.contactsFolder(), QDir::homePath() + "/cards");
+    EXPECT_EQ(again.contactsFolder(), "~/cards");
     EXPECT_TRUE(again.contactsAccess());
     EXPECT_EQ(again.placeSearchURL(), "");
     QSignalSpy againChanged(&again, &SettingsViewModel::contactsSettingsChanged);

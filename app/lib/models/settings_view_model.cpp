@@ -42,7 +42,7 @@ void SettingsViewModel::load() {
     setSyncMode(store_->syncMode());
     setHostURL(store_->hostURL());
     setApiKey(store_->apiKey());
-    setContactsFolder(store_->contactsFolder());
+    setContactsFolder(displayedContactsFolder(store_->contactsFolder()));
     setPlaceSearchURL(store_->placeSearchURL());
     savedContactsAccess_ = store_->contactsSource().authorizationStatus() == ContactsAuthorization::authorized;
     setContactsAccess(savedContactsAccess_);
@@ -104,6 +104,12 @@ QString SettingsViewModel::deviceIdText() const { return shortDeviceId(store_ ? 
 
 QString SettingsViewModel::shortDeviceId(const QString& deviceId) {
     return deviceId.left(13) + QStringLiteral("\u2026");
+}
+
+QString SettingsViewModel::displayedContactsFolder(const QString& folder) {
+    const QString home = QDir::homePath();
+    if (folder.startsWith(home + QLatin1Char('/'))) return QLatin1Char('~') + folder.mid(home.size());
+    return folder;
 }
 
 QString SettingsViewModel::resolvedContactsFolder(const QString& text) {

@@ -79,6 +79,8 @@ public:
 
     // The first 13 characters and "…"; "…" alone for none.
     static QString shortDeviceId(const QString& deviceId);
+    // A folder in the home folder as "~/...", as the field shows it.
+    static QString displayedContactsFolder(const QString& folder);
     // The folder to store for the field's text: trimmed, "~" read as the home folder, blank as the
     // default (an empty setting would read the working folder).
     static QString resolvedContactsFolder(const QString& text);

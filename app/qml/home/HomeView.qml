@@ -181,6 +181,7 @@ Item {
         property bool startWithSearch: false
         content: DrawerView {
             isPresented: true
+            animated: root.animated
             startWithSearch: drawerCover.startWithSearch
             onIsPresentedChanged: if (!isPresented) vm.drawerPresented = false
             onSelectItem: item => vm.drawerSelectItemId(item.id)
@@ -231,6 +232,7 @@ Item {
         animated: root.animated
         content: SettingsView {
             onDismiss: settingsSheet.close()
+            onContactsSettingsChanged: vm.preloadContacts()
         }
         onClosed: vm.showSettings = false
     }
