@@ -259,6 +259,17 @@ TEST_F(HomeViewTest, DrawerHandsOverAfterItCloses) {
     click("searchButton");
     ASSERT_TRUE(isOpen("drawerCover"));
     EXPECT_TRUE(shown("drawerSearchRow"));
+    // Escape reaches the drawer before the cover: Cancel in search mode, then close.
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(isOpen("drawerCover"));
+    EXPECT_FALSE(shown("drawerSearchRow"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(isOpen("drawerCover"));
+    EXPECT_FALSE(home->drawerPresented());
+
+    click("searchButton");
     click("drawerClose");
     EXPECT_FALSE(isOpen("drawerCover"));
     EXPECT_FALSE(isOpen("canvasCover"));
