@@ -184,7 +184,7 @@ TEST_F(HomeViewTest, ProfileMenu) {
     click("profileMenuSettings");
     EXPECT_TRUE(isOpen("settingsSheet"));
     screenshot("settings_sheet");
-    click("settingsClose");
+    click("settingsCancel");
     EXPECT_FALSE(home->showSettings());
 }
 
@@ -258,13 +258,25 @@ TEST_F(HomeViewTest, DrawerHandsOverAfterItCloses) {
     load();
     click("searchButton");
     ASSERT_TRUE(isOpen("drawerCover"));
-    EXPECT_EQ(text("drawerSearchShown"), "Search shown");
+    EXPECT_TRUE(shown("drawerSearchRow"));
+    // Escape reaches the drawer before the cover: Cancel in search mode, then close.
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(isOpen("drawerCover"));
+    EXPECT_FALSE(shown("drawerSearchRow"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(isOpen("drawerCover"));
+    EXPECT_FALSE(home->drawerPresented());
+
+    click("searchButton");
     click("drawerClose");
     EXPECT_FALSE(isOpen("drawerCover"));
     EXPECT_FALSE(isOpen("canvasCover"));
 
     click("drawerButton");
-    EXPECT_EQ(text("drawerSearchShown"), "Menu");
+    EXPECT_FALSE(shown("drawerSearchRow"));
+    EXPECT_TRUE(shown("drawerNavigation"));
     screenshot("drawer");
     click("drawerRecentItem_0");
     EXPECT_FALSE(isOpen("drawerCover"));

@@ -26,6 +26,8 @@ public:
     // access.
     virtual QFuture<QList<AppleContactCandidate>> fetchAllContacts(bool onlyWithPhone) = 0;
     virtual void setAccessPrompt(AccessPrompt prompt) = 0;
+    // The user's own answer from the settings, kept as the prompt's answer would be.
+    virtual void setAccessAllowed(bool allowed) = 0;
 };
 
 } // namespace quillet::app

@@ -31,6 +31,9 @@ public:
         });
     }
     void setAccessPrompt(AccessPrompt prompt) override { prompt_ = std::move(prompt); }
+    void setAccessAllowed(bool allowed) override {
+        status = allowed ? ContactsAuthorization::authorized : ContactsAuthorization::denied;
+    }
 
     QList<AppleContactCandidate> contacts;
     ContactsAuthorization status = ContactsAuthorization::authorized;

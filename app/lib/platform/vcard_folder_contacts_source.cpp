@@ -47,6 +47,10 @@ QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
     });
 }
 
+void VCardFolderContactsSource::setAccessAllowed(bool allowed) {
+    QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
+}
+
 QFuture<QList<AppleContactCandidate>> VCardFolderContactsSource::fetchAllContacts(bool onlyWithPhone) {
     auto promise = std::make_shared<QPromise<QList<AppleContactCandidate>>>();
     QFuture<QList<AppleContactCandidate>> result = promise->future();

@@ -24,6 +24,7 @@ public:
     QFuture<bool> requestAccessIfNeeded() override;
     QFuture<QList<AppleContactCandidate>> fetchAllContacts(bool onlyWithPhone) override;
     void setAccessPrompt(AccessPrompt prompt) override { prompt_ = std::move(prompt); }
+    void setAccessAllowed(bool allowed) override;
 
 private:
     AccessPrompt prompt_;

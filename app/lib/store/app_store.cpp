@@ -295,6 +295,7 @@ void AppStore::reloadAll() {
     } catch (const std::exception& error) {
         services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }
+    emit reloaded();
 }
 
 std::vector<Item> AppStore::searchRecent(const QString& query, const QString& kindFilter) {

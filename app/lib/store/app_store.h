@@ -342,6 +342,9 @@ signals:
     void isSyncConfiguredChanged();
     void activeGoalChanged();
     void headerSubTitleChanged();
+    // Every reloadAll ends with this, whether or not a list changed (a search over the repository
+    // may see rows the lists do not show).
+    void reloaded();
     // Every syncNow and testConnection ends with one of these.
     void syncFinished(const quillet::app::SyncResultValue& result);
     void connectionTested(const quillet::app::HealthCheckResultValue& result);

@@ -193,6 +193,7 @@ Item {
         property bool startWithSearch: false
         content: DrawerView {
             isPresented: true
+            animated: root.animated
             startWithSearch: drawerCover.startWithSearch
             onIsPresentedChanged: if (!isPresented) vm.drawerPresented = false
             onSelectItem: item => vm.drawerSelectItemId(item.id)
@@ -239,6 +240,7 @@ Item {
         animated: root.animated
         content: SettingsView {
             onDismiss: settingsSheet.close()
+            onContactsSettingsChanged: vm.preloadContacts()
         }
         onClosed: vm.showSettings = false
     }
