@@ -1,0 +1,349 @@
+#include "models/blank_canvas_view_model.h"
+
+#include "canvas/rich_canvas_text_view.h"
+#include "store/app_store.h"
+#include "store/conversions.h"
+
+#include <QVariantMap>
+#include <algorithm>
+#include <quillet/canvas_formatter.h>
+#include <quillet/item_patch.h>
+
+namespace quillet::app {
+
+namespace {
+
+template <typename T> bool contains(const std::vector<T>& list, const T& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Links the body never named stay; only ids whose tokens came or went between the two states
+// are added or removed.
+std::vector<std::string> mergeLinks(std::vector<std::string> merged, const std::vector<std::string>& added,
+                                    const std::vector<std::string>& before) {
+    for (const std::string& id : added)
+        if (!contains(before, id) && !contains(merged, id)) merged.push_back(id);
+    for (const std::string& id : before)
+        if (!contains(added, id)) std::erase(merged, id);
+    return merged;
+}
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+} // namespace
+
+BlankCanvasViewModel::BlankCanvasViewModel(QObject* parent) : QObject(parent) {}
+
+BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QObject* parent)
+    : QObject(parent), store_(&store), itemId_(qs(item.id)) {
+    item_ = item;
+    titleText_ = qs(item.title);
+    bodyText_ = qs(item.bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
+}
+
+BlankCanvasViewModel::~BlankCanvasViewModel() { cancelSave(); }
+
+std::set<std::string> BlankCanvasViewModel::extractInlineFileIds(std::string_view body) {
+    std::set<std::string> ids;
+    for (const CanvasToken& token : QuilletCanvasFormatter::extractTokens(body))
+        if (const auto* file = std::get_if<CanvasToken::File>(&token.value)) ids.insert(file->attachmentId);
+    return ids;
+}
+
+void BlankCanvasViewModel::setStore(AppStore* store) {
+    if (store_ == store) return;
+    cancelSave();
+    store_ = store;
+    emit storeChanged();
+    load();
+}
+
+void BlankCanvasViewModel::setItemId(const QString& itemId) {
+    if (itemId_ == itemId) return;
+    itemId_ = itemId;
+    emit itemIdChanged();
+    load();
+}
+
+// Nothing else is read from the store here; the lists come with each layout.
+void BlankCanvasViewModel::load() {
+    if (item_ || !store_ || itemId_.isEmpty()) return;
+    const std::optional<Item> item = store_->knownItem(itemId_);
+    if (!item) return;
+    item_ = item;
+    titleText_ = qs(item->title);
+    bodyText_ = qs(item->bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item->bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(item->bodyMd);
+    emit itemChanged();
+    emit titleTextChanged();
+    emit bodyTextChanged();
+    emit unembeddedAttachmentsChanged();
+    feedEditor();
+}
+
+void BlankCanvasViewModel::setTitleText(const QString& text) {
+    if (titleText_ == text) return;
+    titleText_ = text;
+    emit titleTextChanged();
+    scheduleSave();
+}
+
+void BlankCanvasViewModel::setBodyText(const QString& text) {
+    if (bodyText_ == text) return;
+    bodyText_ = text;
+    emit bodyTextChanged();
+    reconcileInlineTags(text);
+    scheduleSave();
+}
+
+void BlankCanvasViewModel::setPendingEditorAction(const std::optional<CanvasEditorAction>& action) {
+    if (pendingEditorAction_ == action) return;
+    pendingEditorAction_ = action;
+    emit pendingEditorActionChanged();
+}
+
+QVariant BlankCanvasViewModel::pendingEditorActionValue() const {
+    return pendingEditorAction_ ? QVariant::fromValue(*pendingEditorAction_) : QVariant();
+}
+
+void BlankCanvasViewModel::setPendingEditorActionValue(const QVariant& action) {
+    if (action.metaType() == QMetaType::fromType<CanvasEditorAction>())
+        setPendingEditorAction(action.value<CanvasEditorAction>());
+    else
+        setPendingEditorAction(std::nullopt);
+}
+
+std::vector<Attachment> BlankCanvasViewModel::unembeddedAttachments() const {
+    std::vector<Attachment> strip;
+    if (!item_) return strip;
+    const std::set<std::string> embedded = extractInlineFileIds(bodyText_.toStdString());
+    for (const Attachment& attachment : item_->attachments)
+        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id))
+            strip.push_back(attachment);
+    return strip;
+}
+
+QVariantList BlankCanvasViewModel::unembeddedAttachmentsValue() const {
+    QVariantList list;
+    for (const Attachment& attachment : unembeddedAttachments())
+        list.append(QVariantMap{{QStringLiteral("id"), qs(attachment.id)},
+                                {QStringLiteral("fileName"), qs(attachment.fileName)}});
+    return list;
+}
+
+void BlankCanvasViewModel::cancelSave() {
+    if (saveTimer_ == 0) return;
+    if (store_) store_->services().scheduler->cancel(saveTimer_);
+    saveTimer_ = 0;
+}
+
+void BlankCanvasViewModel::scheduleSave() {
+    cancelSave();
+    if (!store_ || !item_ || deleted_) return;
+    QPointer<BlankCanvasViewModel> self(this);
+    saveTimer_ = store_->services().scheduler->schedule(saveDebounceMs, [self] {
+        if (!self) return;
+        self->saveTimer_ = 0;
+        self->flushSaveNow();
+    });
+}
+
+// An empty title field never empties the stored title.
+std::string BlankCanvasViewModel::savingTitle() const {
+    const std::string title = trimmed(titleText_.toStdString());
+    return title.empty() ? item_->title : title;
+}
+
+void BlankCanvasViewModel::reportFailedSave() {
+    store_->showToast(QStringLiteral("Failed to save changes"), std::nullopt, false, std::nullopt);
+}
+
+void BlankCanvasViewModel::flushSaveNow() {
+    cancelSave();
+    if (!store_ || !item_ || deleted_) return;
+    const std::string title = savingTitle();
+    const std::string body = bodyText_.toStdString();
+    if (title == item_->title && body == item_->bodyMd) return;
+    // The item takes the text only once it is stored, so a failed write stays pending.
+    if (!store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
+        reportFailedSave();
+        return;
+    }
+    item_->title = title;
+    item_->bodyMd = body;
+    emit itemChanged();
+}
+
+void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
+    if (!store_ || !item_ || deleted_) return;
+    const std::string body = newBody.toStdString();
+
+    // A: file tokens that left the body. Their attachments wait for the close.
+    std::set<std::string> newIds = extractInlineFileIds(body);
+    std::vector<std::string> removed;
+    std::set_difference(lastInlineFileIds_.begin(), lastInlineFileIds_.end(), newIds.begin(), newIds.end(),
+                        std::back_inserter(removed));
+    bool stripChanged = newIds != lastInlineFileIds_;
+    for (const std::string& id : newIds) removedFileIds_.erase(id);
+    lastInlineFileIds_ = std::move(newIds);
+    if (!removed.empty()) {
+        removedFileIds_.insert(removed.begin(), removed.end());
+        cancelSave();
+        const std::string title = savingTitle();
+        if (store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
+            item_->title = title;
+            item_->bodyMd = body;
+            emit itemChanged();
+        } else {
+            reportFailedSave();
+        }
+    }
+    if (stripChanged) emit unembeddedAttachmentsChanged();
+
+    applyTagState(body);
+}
+
+// B: a changed inline tag state becomes the item's fields.
+void BlankCanvasViewModel::applyTagState(const std::string& body) {
+    InlineTagState next = QuilletCanvasFormatter::extractInlineTagState(body);
+    if (next == lastInlineTags_) return;
+    const InlineTagState old = std::exchange(lastInlineTags_, std::move(next));
+    const InlineTagState& now = lastInlineTags_;
+    Item& item = *item_;
+    ItemPatch patch;
+    bool changed = false;
+
+    if (now.status ? now.status != old.status : old.status.has_value()) {
+        item.status = now.status.value_or(ItemStatus::todo);
+        patch.status = item.status;
+        changed = true;
+    }
+    if (now.priority ? now.priority != old.priority : old.priority.has_value()) {
+        item.priority = now.priority.value_or(ItemPriority::normal);
+        patch.priority = item.priority;
+        changed = true;
+    }
+    if (now.isPinned != old.isPinned) {
+        item.isPinned = now.isPinned;
+        patch.isPinned = item.isPinned;
+        changed = true;
+    }
+    // A vanished "note" token turns the item back into a task; a vanished "task" token changes nothing.
+    if (now.kind ? now.kind != old.kind : old.kind == ItemKind::note) {
+        item.kind = now.kind.value_or(ItemKind::task);
+        patch.kind = item.kind;
+        changed = true;
+    }
+    if (now.goalIds != old.goalIds) {
+        std::vector<std::string> linked;
+        for (const GoalSummary& goal : item.goals) linked.push_back(goal.id);
+        patch.goalIds = mergeLinks(std::move(linked), now.goalIds, old.goalIds);
+        changed = true;
+    }
+    if (now.personIds != old.personIds) {
+        std::vector<std::string> linked;
+        for (const ItemPersonLink& person : item.people) linked.push_back(person.id);
+        patch.peopleIds = mergeLinks(std::move(linked), now.personIds, old.personIds);
+        changed = true;
+    }
+    if (!changed) return;
+
+    patch.title = savingTitle();
+    patch.bodyMd = body;
+    cancelSave();
+    if (!store_->updateItem(item.id, patch)) {
+        // The next change compares against the stored fields again and retries.
+        lastInlineTags_ = old;
+        reportFailedSave();
+    }
+    emit itemChanged();
+    rereadItem();
+}
+
+void BlankCanvasViewModel::rereadItem() {
+    if (!store_ || !item_) return;
+    std::optional<Item> stored;
+    try {
+        stored = store_->repo().getItem(item_->id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!stored) return;
+    item_ = std::move(stored);
+    emit itemChanged();
+    emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::replaceItem(const Item& item) {
+    item_ = item;
+    emit itemChanged();
+    emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::submitTitle() {
+    flushSaveNow();
+    setPendingEditorAction(CanvasEditorAction::focusBody());
+}
+
+void BlankCanvasViewModel::disappear() {
+    flushSaveNow();
+    deleteRemovedAttachments();
+}
+
+// A file is deleted only when neither the stored nor the typed body holds its token: after a
+// failed save the stored body may still point at it.
+void BlankCanvasViewModel::deleteRemovedAttachments() {
+    if (!store_ || !item_ || removedFileIds_.empty()) return;
+    const std::set<std::string> removed = std::exchange(removedFileIds_, {});
+    if (deleted_) return; // the item's Undo brings it back with its files
+    const std::set<std::string> typed = extractInlineFileIds(bodyText_.toStdString());
+    const std::set<std::string> stored = extractInlineFileIds(item_->bodyMd);
+    bool any = false;
+    for (const std::string& id : removed) {
+        if (typed.contains(id) || stored.contains(id)) continue;
+        store_->deleteAttachment(qs(id));
+        any = true;
+    }
+    if (any) rereadItem();
+}
+
+void BlankCanvasViewModel::deleteItem() {
+    if (!store_ || !item_ || deleted_) return;
+    cancelSave();
+    deleted_ = true;
+    store_->deleteItem(*item_);
+}
+
+void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
+    editor_ = editor;
+    if (!editor) return;
+    QPointer<BlankCanvasViewModel> self(this);
+    editor->onPromoteAppleContact = [self](const AppleContactCandidate& candidate) -> std::optional<Person> {
+        if (!self || !self->store_) return std::nullopt;
+        return self->store_->promoteAppleContact(candidate, false);
+    };
+    editor->onCreateInlineFile = [self](const QString& fileName) -> std::optional<Attachment> {
+        if (!self || !self->store_ || !self->item_) return std::nullopt;
+        auto attachment = self->store_->createBlankFileAttachment(qs(self->item_->id), fileName);
+        if (attachment) self->rereadItem();
+        return attachment;
+    };
+    if (store_) {
+        connect(store_, &AppStore::goalsChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
+        connect(store_, &AppStore::peopleChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
+    }
+    feedEditor();
+}
+
+void BlankCanvasViewModel::feedEditor() {
+    if (!editor_ || !store_) return;
+    editor_->setGoals(store_->goals());
+    editor_->setPeople(store_->people());
+}
+
+} // namespace quillet::app
