@@ -1,12 +1,16 @@
 #include "models/blank_canvas_view_model.h"
 
 #include "canvas/rich_canvas_text_view.h"
+#include "models/home_view_model.h"
+#include "models/linked_person_resolver.h"
+#include "models/person_menu.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 
 #include <QVariantMap>
 #include <algorithm>
 #include <quillet/canvas_formatter.h>
+#include <quillet/ids.h>
 #include <quillet/item_patch.h>
 
 namespace quillet::app {
@@ -28,21 +32,33 @@ std::vector<std::string> mergeLinks(std::vector<std::string> merged, const std::
     return merged;
 }
 
+QVariantMap editorFields(const Person& person) {
+    QVariantMap fields = HomeViewModel::personEditorFields(person);
+    fields.insert(QStringLiteral("id"), qs(person.id));
+    return fields;
+}
+
 std::string trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();
 }
 
 } // namespace
 
-BlankCanvasViewModel::BlankCanvasViewModel(QObject* parent) : QObject(parent) {}
+BlankCanvasViewModel::BlankCanvasViewModel(QObject* parent) : QObject(parent) {
+    connect(this, &BlankCanvasViewModel::itemChanged, this, &BlankCanvasViewModel::updateHeaderChips);
+    connect(this, &BlankCanvasViewModel::bodyTextChanged, this, &BlankCanvasViewModel::updateHeaderChips);
+}
 
 BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QObject* parent)
-    : QObject(parent), store_(&store), itemId_(qs(item.id)) {
+    : BlankCanvasViewModel(parent) {
+    store_ = &store;
+    itemId_ = qs(item.id);
     item_ = item;
     titleText_ = qs(item.title);
     bodyText_ = qs(item.bodyMd);
     lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
     lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
+    updateHeaderChips();
 }
 
 BlankCanvasViewModel::~BlankCanvasViewModel() { cancelSave(); }
@@ -344,6 +360,94 @@ void BlankCanvasViewModel::feedEditor() {
     if (!editor_ || !store_) return;
     editor_->setGoals(store_->goals());
     editor_->setPeople(store_->people());
+}
+
+void BlankCanvasViewModel::updateHeaderChips() {
+    headerChips_.setChips(item_ ? canvasHeaderChips(*item_, bodyText_.toStdString()) : std::vector<CanvasHeaderChip>{});
+}
+
+QString BlankCanvasViewModel::dateText() const {
+    if (!item_ || !store_) return {};
+    return qs(QuilletIDs::formatENDate(item_->effectiveDateISO(*store_->services().clock.timeZone())));
+}
+
+const ItemPersonLink* BlankCanvasViewModel::personLink(const QString& personId) const {
+    if (!item_) return nullptr;
+    for (const ItemPersonLink& link : item_->people)
+        if (qs(link.id) == personId) return &link;
+    return nullptr;
+}
+
+void BlankCanvasViewModel::unlink(bool goal, const QString& id) {
+    std::vector<std::string> ids;
+    if (goal)
+        for (const GoalSummary& g : item_->goals) ids.push_back(g.id);
+    else
+        for (const ItemPersonLink& p : item_->people) ids.push_back(p.id);
+    std::erase(ids, id.toStdString());
+    ItemPatch patch;
+    if (goal) patch.goalIds = std::move(ids);
+    else patch.peopleIds = std::move(ids);
+    store_->updateItem(item_->id, patch);
+    rereadItem();
+}
+
+void BlankCanvasViewModel::tapHeaderChip(const QString& action, const QString& targetId) {
+    if (!store_ || !item_ || deleted_) return;
+    ItemPatch patch;
+    if (action == QLatin1String("clearPriority")) {
+        item_->priority = ItemPriority::normal;
+        patch.priority = ItemPriority::normal;
+    } else if (action == QLatin1String("clearStatus")) {
+        item_->status = ItemStatus::todo;
+        patch.status = ItemStatus::todo;
+    } else if (action == QLatin1String("unpin")) {
+        item_->isPinned = false;
+        patch.isPinned = false;
+    } else if (action == QLatin1String("unlinkGoal")) {
+        unlink(true, targetId);
+        return;
+    } else if (action == QLatin1String("person")) {
+        if (const ItemPersonLink* link = personLink(targetId))
+            if (const auto person = LinkedPersonResolver::handleHomePersonTap(*link, *store_))
+                emit editPersonRequested(editorFields(*person));
+        return;
+    } else {
+        return;
+    }
+    // The screen keeps the cleared value even when the write fails; the store logs the failure.
+    emit itemChanged();
+    store_->updateItem(item_->id, patch);
+}
+
+QVariantMap BlankCanvasViewModel::personChipMenu(const QString& personId) const {
+    const ItemPersonLink* link = personLink(personId);
+    if (!link || !store_) return {};
+    QVariantMap menu = personMenu(LinkedPersonResolver::resolveLinkedPerson(*link, *store_));
+    QVariantList entries = menu.value(QStringLiteral("entries")).toList();
+    entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("divider")}}
+            << QVariantMap{{QStringLiteral("key"), QStringLiteral("unlink")},
+                           {QStringLiteral("title"), QStringLiteral("Unlink")},
+                           {QStringLiteral("symbol"), QStringLiteral("trash")},
+                           {QStringLiteral("destructive"), true}};
+    menu.insert(QStringLiteral("entries"), entries);
+    return menu;
+}
+
+void BlankCanvasViewModel::runPersonChipMenuEntry(const QString& personId, const QString& key) {
+    const ItemPersonLink* link = personLink(personId);
+    if (!link || !store_ || deleted_) return;
+    if (key == QLatin1String("unlink")) {
+        unlink(false, personId);
+        return;
+    }
+    const Person person = LinkedPersonResolver::resolveLinkedPerson(*link, *store_);
+    const QString phone = qs(person.phone);
+    if (key == QLatin1String("edit")) emit editPersonRequested(editorFields(person));
+    else if (phone.isEmpty()) return;
+    else if (key == QLatin1String("whatsApp")) store_->openWhatsApp(phone);
+    else if (key == QLatin1String("call")) store_->callPhone(phone);
+    else if (key == QLatin1String("copyNumber")) store_->copyPhone(phone);
 }
 
 } // namespace quillet::app

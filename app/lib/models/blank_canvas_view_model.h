@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_editor_action.h"
 #include "canvas/rich_canvas_text_view.h"
+#include "models/canvas_header_chip_list_model.h"
 #include "platform/scheduler.h"
 
 #include <QObject>
@@ -44,6 +45,9 @@ class BlankCanvasViewModel : public QObject {
                    NOTIFY pendingEditorActionChanged)
     // [{id, fileName}] of the item's attachments without a file token in the body.
     Q_PROPERTY(QVariantList unembeddedAttachments READ unembeddedAttachmentsValue NOTIFY unembeddedAttachmentsChanged)
+    Q_PROPERTY(quillet::app::CanvasHeaderChipListModel* headerChips READ headerChips CONSTANT)
+    // "Mon, 3 Feb 2025" of the item's day.
+    Q_PROPERTY(QString dateText READ dateText NOTIFY itemChanged)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -100,6 +104,16 @@ public:
     // Writes a changed item into the screen (the header's chip taps).
     void replaceItem(const Item& item);
 
+    CanvasHeaderChipListModel* headerChips() { return &headerChips_; }
+    QString dateText() const;
+    // A chip tap: priority, status and pin are cleared in the screen at once and written alone; a
+    // goal is unlinked and the item re-read; a person opens WhatsApp, or the editor without a number.
+    Q_INVOKABLE void tapHeaderChip(const QString& action, const QString& targetId);
+    // The person chip's menu: the person menu, a divider and "Unlink"; built from the link itself
+    // when the person is found nowhere.
+    Q_INVOKABLE QVariantMap personChipMenu(const QString& personId) const;
+    Q_INVOKABLE void runPersonChipMenuEntry(const QString& personId, const QString& key);
+
     // Gives the editor the store's lists and the hooks that answer it.
     Q_INVOKABLE void attachEditor(quillet::app::RichCanvasTextView* editor);
 
@@ -111,6 +125,8 @@ signals:
     void bodyTextChanged();
     void pendingEditorActionChanged();
     void unembeddedAttachmentsChanged();
+    // Opens the person editor with the person's fields; its save re-reads the item.
+    void editPersonRequested(const QVariantMap& person);
 
 private:
     void load();
@@ -120,6 +136,9 @@ private:
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
     void feedEditor();
+    void updateHeaderChips();
+    const ItemPersonLink* personLink(const QString& personId) const;
+    void unlink(bool goal, const QString& id);
     QVariant pendingEditorActionValue() const;
     void setPendingEditorActionValue(const QVariant& action);
     QVariantList unembeddedAttachmentsValue() const;
@@ -136,6 +155,7 @@ private:
     Scheduler::TimerId saveTimer_ = 0;
     bool deleted_ = false;
     QPointer<RichCanvasTextView> editor_;
+    CanvasHeaderChipListModel headerChips_;
 };
 
 } // namespace quillet::app

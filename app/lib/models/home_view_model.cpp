@@ -239,7 +239,10 @@ int HomeViewModel::defaultPaletteIdx() const { return store_ ? int(store_->goals
 
 QVariantMap HomeViewModel::personEditorFields() const {
     if (!editingPerson_) return {};
-    const Person& p = *editingPerson_;
+    return personEditorFields(*editingPerson_);
+}
+
+QVariantMap HomeViewModel::personEditorFields(const Person& p) {
     return QVariantMap{{"name", qs(p.name)},
                        {"phone", p.phone.empty() ? QString() : qs(QuilletCanvasFormatter::formatPhoneDisplay(p.phone))},
                        {"org", qs(p.org)},

@@ -141,6 +141,8 @@ public:
     // The person editor's five fields for `editingPerson`: name, phone (display form), org,
     // aliases (joined ", "), note.
     QVariantMap personEditorFields() const;
+    // The editor sheet's texts of a person (the canvas editor opens the same sheet).
+    static QVariantMap personEditorFields(const Person& person);
     // A contacts import of more than 3 candidates opens at full height only.
     bool importSheetLargeOnly() const;
     // "image", "text" or "other" for the previewed file, its text (cut) and its file name.
