@@ -70,6 +70,7 @@ int main(int argc, char* argv[]) {
     QQmlApplicationEngine engine;
     AppStore::attachTo(engine, store);
     AppLifecycle lifecycle(store);
+    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
     lifecycle.attach(app);
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;

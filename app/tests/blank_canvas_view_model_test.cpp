@@ -323,3 +323,12 @@ TEST(BlankCanvasViewModel, StripShowsAttachmentsWithoutTokens) {
     vm.setBodyText(QString::fromStdString("[[file:" + a->id + "|a.txt]] [[file:" + b->id + "|b.txt]]"));
     EXPECT_TRUE(vm.unembeddedAttachments().empty());
 }
+
+TEST(BlankCanvasViewModel, QuittingSavesEveryOpenEditor) {
+    Editor e;
+    e.vm->setBodyText("sebelum keluar");
+    e.f.scheduler->advance(200);
+    e.store.saveOpenEditors();
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "sebelum keluar");
+    EXPECT_FALSE(e.vm->hasPendingSave());
+}

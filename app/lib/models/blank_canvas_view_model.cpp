@@ -53,6 +53,7 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     : BlankCanvasViewModel(parent) {
     store_ = &store;
     itemId_ = qs(item.id);
+    connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
     item_ = item;
     titleText_ = qs(item.title);
     bodyText_ = qs(item.bodyMd);
@@ -73,7 +74,9 @@ std::set<std::string> BlankCanvasViewModel::extractInlineFileIds(std::string_vie
 void BlankCanvasViewModel::setStore(AppStore* store) {
     if (store_ == store) return;
     cancelSave();
+    if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
+    if (store_) connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
     emit storeChanged();
     load();
 }

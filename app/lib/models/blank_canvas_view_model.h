@@ -91,6 +91,8 @@ public:
     // body first) and writes the fields of a changed inline tag state.
     void reconcileInlineTags(const QString& newBody);
 
+    // The top bar's auto-format button: the editor tidies the body.
+    Q_INVOKABLE void requestAutoFormat() { setPendingEditorAction(CanvasEditorAction::autoFormat()); }
     // Title Return: save now, then move the caret into the body.
     Q_INVOKABLE void submitTitle();
     // The back button, Escape, the cover closing or the app quitting: save, then delete the
