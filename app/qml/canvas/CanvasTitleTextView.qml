@@ -21,6 +21,8 @@ TextArea {
     wrapMode: TextEdit.Wrap
     background: null
     padding: 0
+    leftPadding: 0
+    rightPadding: 0
     topPadding: 4
     bottomPadding: 4
     implicitWidth: Math.max(120, contentWidth)
