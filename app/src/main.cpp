@@ -74,6 +74,7 @@ int main(int argc, char* argv[]) {
     AppLifecycle lifecycle(store);
     // A start during the quit (which waits for sync work) becomes the next instance.
     QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, &SingleInstance::close);
+    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
     lifecycle.attach(app);
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;

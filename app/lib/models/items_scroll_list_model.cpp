@@ -1,6 +1,7 @@
 #include "models/items_scroll_list_model.h"
 
 #include "models/linked_person_resolver.h"
+#include "models/person_menu.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 #include "store/future_watch.h"
@@ -74,21 +75,7 @@ void ItemsScrollListModel::editPerson(const QString& itemId) {
 QVariantMap ItemsScrollListModel::personMenu(const QString& itemId) const {
     const auto person = firstPerson(itemId);
     if (!person) return {};
-    const auto entry = [](const char* key, const char* title, const char* symbol) {
-        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
-                           {QStringLiteral("title"), QString::fromLatin1(title)},
-                           {QStringLiteral("symbol"), QString::fromLatin1(symbol)}};
-    };
-    const bool hasPhone = !person->phone.empty();
-    QVariantList entries;
-    if (hasPhone) {
-        entries << entry("whatsApp", "WhatsApp", "message") << entry("call", "Call", "phone")
-                << entry("copyNumber", "Copy Number", "doc.on.doc");
-    }
-    entries << entry("edit", hasPhone ? "Edit" : "Add Number", "pencil");
-    return {{QStringLiteral("name"), qs(person->name)},
-            {QStringLiteral("phone"), qs(person->phone)},
-            {QStringLiteral("entries"), entries}};
+    return quillet::app::personMenu(*person);
 }
 
 void ItemsScrollListModel::runPersonMenuEntry(const QString& itemId, const QString& key) {

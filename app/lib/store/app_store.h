@@ -307,6 +307,8 @@ public:
     Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
 
     // ---- Life ----
+    // Quitting: every open editor writes what it holds before the store shuts down.
+    void saveOpenEditors() { emit openEditorsSaveRequested(); }
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
@@ -351,6 +353,7 @@ signals:
     // The window asks "Allow Quillet to read the contacts in <folder>?" and answers with
     // answerContactsAccess().
     void contactsAccessRequested(const QString& folder);
+    void openEditorsSaveRequested();
 
 private:
     friend class ListLoader;

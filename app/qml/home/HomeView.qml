@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
 import "../kit"
+import "../canvas"
 
 // The window's content: backdrop, the column (top bar, sub-filters, strips, list or empty state,
 // composer), the toast layer, and every cover and sheet the app presents.
@@ -306,7 +307,10 @@ Item {
             item: canvasCover.shownItem
             onDismiss: canvasCover.close()
         }
-        onClosed: vm.closeCanvas()
+        onClosed: {
+            if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.flush()
+            vm.closeCanvas()
+        }
     }
 
     // 10. The file preview.

@@ -4,7 +4,7 @@ import Quillet
 import "../kit"
 
 // The person pill's menu: "WhatsApp", "Call" and "Copy Number" when the person has a number,
-// then "Edit" (or "Add Number" without one). The entries come from C++ as the menu opens.
+// then "Edit" (or "Add Number" without one), and "Unlink" when the entries offer it. The entries come from C++ as the menu opens.
 QuilletMenu {
     id: menu
 
@@ -27,6 +27,7 @@ QuilletMenu {
         height: visible ? implicitHeight : 0
         title: spec ? spec.title : ""
         symbol: spec ? spec.symbol : "circle"
+        destructive: spec ? spec.destructive === true : false
         onTriggered: menu.entryChosen(menu.itemId, key)
     }
 
@@ -34,4 +35,10 @@ QuilletMenu {
     Entry { key: "call" }
     Entry { key: "copyNumber" }
     Entry { key: "edit" }
+    // The editor's person chips add a divider and "Unlink".
+    MenuSeparator {
+        visible: menu.entry("unlink") !== null
+        height: visible ? implicitHeight : 0
+    }
+    Entry { key: "unlink" }
 }
