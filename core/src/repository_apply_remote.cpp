@@ -161,6 +161,25 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
         if (!contains(present, "updated_at")) present.push_back("updated_at");
     }
 
+    // A stored row takes the record's columns by an UPDATE: an upsert would first check the
+    // NOT NULL columns a partial record leaves out (a bare tombstone of an item) and fail.
+    if (fkExists(table, id)) {
+        std::string assignments;
+        std::vector<SQLValue> params;
+        params.reserve(present.size());
+        for (const auto& col : present) {
+            if (col == "id" || (col == "created_at" && !overwriteCreatedAt)) continue;
+            if (!assignments.empty()) assignments += ", ";
+            assignments += col + " = ?";
+            params.push_back(SQLValue::from(record[col]));
+        }
+        if (!assignments.empty()) {
+            params.emplace_back(id);
+            db()->execute("UPDATE " + table + " SET " + assignments + " WHERE id = ?", params);
+        }
+        return true;
+    }
+
     std::string columnList, placeholders, updates;
     std::vector<SQLValue> params;
     params.reserve(present.size());

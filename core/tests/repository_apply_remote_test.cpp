@@ -228,3 +228,29 @@ TEST_F(RepositoryApplyRemote, MalformedChangesAreSkipped) {
     };
     EXPECT_EQ(repo.applyRemoteChanges(changes), 0);
 }
+
+TEST_F(RepositoryApplyRemote, APartialRecordUpdatesAStoredRowAndIsSkippedForAnUnknownOne) {
+    std::vector<std::string> lines;
+    repo.setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    const auto bareTombstone = [](const std::string& id) {
+        return json{{"id", id}, {"deleted_at", "2025-03-09T00:00:00.000Z"}, {"updated_at", "2025-03-09T00:00:00.000Z"},
+                    {"server_seq", 12}};
+    };
+
+    localItem("i1");
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bareTombstone("i1"), 12)}), 1);
+    const auto stored = row("items", "i1");
+    EXPECT_EQ(stored.stringOrEmpty("deleted_at"), "2025-03-09T00:00:00.000Z");
+    EXPECT_EQ(stored.intOrZero("server_seq"), 12);
+    // Columns the record does not carry keep their stored values.
+    EXPECT_EQ(stored.stringOrEmpty("title"), "local");
+    EXPECT_EQ(stored.stringOrEmpty("created_at"), "2024-01-01T00:00:00.000Z");
+    EXPECT_FALSE(repo.getItem("i1"));
+    EXPECT_TRUE(lines.empty());
+
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bareTombstone("unknown"), 13)}), 0);
+    EXPECT_FALSE(findRow("items", "unknown"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[Quillet sync apply error] skipped items unknown: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("NOT NULL constraint failed: items.title"), std::string::npos) << lines[0];
+}
