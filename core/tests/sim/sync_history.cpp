@@ -628,6 +628,20 @@ Outcome runPlan(const Plan& plan) {
     return HistoryRun(plan).run();
 }
 
+std::string describe(const Plan& plan) {
+    std::ostringstream out;
+    out << "{" << plan.devices << ", HostPcModel::PullForm::"
+        << (plan.pullForm == HostPcModel::PullForm::changeLog ? "changeLog" : "latestRecords") << ", "
+        << plan.faultRate << ", {";
+    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+        const Step& step = plan.steps[i];
+        out << (i ? ", " : "") << "{" << step.device << ", static_cast<StepKind>(" << static_cast<int>(step.kind) << "), "
+            << step.seed << "u, " << step.pause << "}";
+    }
+    out << "}}";
+    return out.str();
+}
+
 std::string invariantOf(const std::string& failure) {
     return failure.substr(0, failure.find(':'));
 }

@@ -69,6 +69,9 @@ Outcome runPlan(const Plan& plan);
 // A shorter plan that fails the same invariant, found by dropping steps.
 Plan shrink(const Plan& plan, const std::string& invariant);
 
+// The plan as C++ initialiser text, for keeping a failing history as a regression case.
+std::string describe(const Plan& plan);
+
 // The invariant's name: the failure text up to its first colon.
 std::string invariantOf(const std::string& failure);
 

@@ -100,7 +100,8 @@ std::int64_t HostPcModel::store(const std::string& table, const std::string& id,
     record["id"] = id;
     record["server_seq"] = seq;
     written["id"] = id;
-    writes_.push_back(Write{seq, table, id, device, std::move(written), outboxId});
+    const bool first = !records_.contains({table, id});
+    writes_.push_back(Write{seq, table, id, device, std::move(written), outboxId, first});
     records_[{table, id}] = Stored{std::move(record), seq, device};
     return seq;
 }
@@ -189,7 +190,8 @@ HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
         auto first = std::upper_bound(writes_.begin(), writes_.end(), since,
                                       [](std::int64_t s, const Write& write) { return s < write.seq; });
         for (auto it = first; it != writes_.end(); ++it)
-            if (!add(it->seq, it->table, it->id, it->columns)) break;
+            if (!add(it->seq, it->table, it->id, it->first ? records_.at({it->table, it->id}).record : it->columns))
+                break;
     } else {
         std::map<std::int64_t, const std::pair<const std::pair<std::string, std::string>, Stored>*> newer;
         for (const auto& entry : records_)

@@ -40,7 +40,8 @@ public:
     enum class PullForm {
         // The latest version of each record changed after since, whole.
         latestRecords,
-        // Every write after since in order, each carrying only the columns it wrote.
+        // Every write after since in order, each carrying only the columns it wrote; a record's
+        // first write carries the whole record as it is now, since the device cannot have it.
         changeLog,
     };
 
@@ -63,6 +64,7 @@ public:
         // The written columns (with "id"); for pushed mutations the payload.
         nlohmann::json columns;
         std::optional<std::int64_t> outboxId;
+        bool first = false;
     };
 
     HostPcModel() = default;
