@@ -448,10 +448,11 @@ private:
                         continue;
                     if (it == remote.end())
                         broken("convergence: " + who + " has " + table + " " + id + ", which the Host PC lacks");
-                    // A file deleted elsewhere while edited here is never uploaded, and its record
-                    // keeps the local hash and size while the edit waits.
-                    const bool editOfDeletedFile = table == "attachments" && row.intOrZero("dirty_local") != 0 &&
-                                                   !row.stringOrEmpty("deleted_at").empty();
+                    // A deleted file's bytes are never uploaded or shown again: an edit that was
+                    // pushed but never uploaded leaves the Host PC's record naming bytes it lacks,
+                    // and a device that edited it keeps its local hash while the edit waits.
+                    const bool editOfDeletedFile =
+                        table == "attachments" && !row.stringOrEmpty("deleted_at").empty();
                     for (const auto& col : cols) {
                         if (col == "local_cache_path" || !it->second.contains(col)) continue;
                         if (editOfDeletedFile && (col == "sha256" || col == "size_bytes")) continue;
