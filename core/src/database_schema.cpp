@@ -352,7 +352,7 @@ void QuilletDatabase::runMigrations() {
 void QuilletDatabase::seedDefaults() {
     if (!query(R"SQL(SELECT device_id FROM sync_state WHERE id = 1)SQL").empty()) return;
     inTransaction([this] {
-        const std::string deviceId = QuilletIDs::uuidv7(clock_.now());
+        const std::string deviceId = QuilletIDs::uuidv7(clock_.now(), clock_.randomBytes);
         execute(
             R"SQL(INSERT INTO sync_state (id, device_id, last_pulled_seq, server_url, schema_version) VALUES (1, ?, 0, '', ?))SQL",
             {deviceId, schemaVersion});

@@ -14,32 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "quillet/http_transport.h"
+
 namespace quillet {
-
-struct HttpRequest {
-    std::string method = "GET";
-    std::string url;
-    // Values are sent without CR, LF and NUL so that no value can add a header of its own.
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::optional<std::string> body;
-    // A reply body longer than this fails the request (HttpTransportError); none means no limit.
-    std::optional<std::size_t> maxBodyBytes = std::nullopt;
-    // When set, the reply body goes here piece by piece instead of into HttpResponse::body;
-    // returning false ends the request as a transport failure.
-    std::function<bool(std::string_view)> bodySink = nullptr;
-};
-
-struct HttpResponse {
-    long status = 0;
-    std::string body;
-};
-
-// No reply arrived: refused connection, time-out, dropped connection, TLS failure, ...
-// what() is the transport's own description.
-class HttpTransportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct HttpTimeouts {
     // A request fails when no byte moves in either direction for this long (connecting included).
@@ -50,15 +27,14 @@ struct HttpTimeouts {
     std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt;
 };
 
-class HttpSession {
+class HttpSession : public HttpTransport {
 public:
     explicit HttpSession(HttpTimeouts timeouts);
-    ~HttpSession();
+    ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // Throws HttpTransportError when no complete reply arrives. Any status is returned as is.
-    HttpResponse send(const HttpRequest& request);
+    HttpResponse send(const HttpRequest& request) override;
 
 private:
     struct Handle;

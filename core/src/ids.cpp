@@ -214,6 +214,10 @@ bool expect(std::string_view s, std::size_t& pos, char c) {
 } // namespace
 
 std::string QuilletIDs::uuidv7(Instant now) {
+    return uuidv7(now, nullptr);
+}
+
+std::string QuilletIDs::uuidv7(Instant now, const RandomBytes& randomBytes) {
     constexpr double kTwo48 = 281'474'976'710'656.0;
     constexpr double kTwo64 = 18'446'744'073'709'551'616.0;
     const double msDouble = now * 1000.0;
@@ -226,7 +230,10 @@ std::string QuilletIDs::uuidv7(Instant now) {
         ms = static_cast<std::uint64_t>(msDouble);
     }
     unsigned char b[16];
-    fillRandom(b, sizeof b);
+    if (randomBytes)
+        randomBytes(b, sizeof b);
+    else
+        fillRandom(b, sizeof b);
     for (int i = 0; i < 6; ++i)
         b[i] = static_cast<unsigned char>((ms >> (8 * (5 - i))) & 0xFF);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x70);

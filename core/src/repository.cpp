@@ -46,7 +46,7 @@ std::string QuilletRepository::nowISO() const {
 }
 
 std::string QuilletRepository::newId() const {
-    return QuilletIDs::uuidv7(clock_.now());
+    return QuilletIDs::uuidv7(clock_.now(), clock_.randomBytes);
 }
 
 std::shared_ptr<const icu::TimeZone> QuilletRepository::timeZone() const {

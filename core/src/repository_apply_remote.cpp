@@ -85,6 +85,15 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
     });
 }
 
+std::string QuilletRepository::parentId(const std::string& table, const nlohmann::json& record,
+                                        const std::string& column) {
+    if (record.contains(column)) return jsonText(record, column);
+    // A record that leaves the parent out (a bare tombstone of a link) keeps the stored row's.
+    const auto stored = db()->queryOne("SELECT " + column + " FROM " + table + " WHERE id = ?",
+                                       {jsonText(record, "id")});
+    return stored ? stored->stringOrEmpty(column) : std::string();
+}
+
 bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
     const std::string table = jsonText(change, "table_name");
     const auto& allColumns = syncTableColumns();
@@ -112,8 +121,8 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
         }
     } else if (table == "item_goals" || table == "item_people") {
         const bool goals = table == "item_goals";
-        const std::string itemId = jsonText(record, "item_id");
-        const std::string otherId = jsonText(record, goals ? "goal_id" : "person_id");
+        const std::string itemId = parentId(table, record, "item_id");
+        const std::string otherId = parentId(table, record, goals ? "goal_id" : "person_id");
         if (!fkExists("items", itemId)) return false;
         if (!fkExists(goals ? "goals" : "people", otherId)) return false;
         if (isNullOrMissing(member(record, "deleted_at"))) {
@@ -124,7 +133,7 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
                           {ts, ts, itemId, otherId, id});
         }
     } else if (table == "subtasks" || table == "attachments") {
-        if (!fkExists("items", jsonText(record, "item_id"))) return false;
+        if (!fkExists("items", parentId(table, record, "item_id"))) return false;
     }
 
     std::vector<std::string> present;
@@ -159,6 +168,25 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
     if (contains(cols, "updated_at") && isNullOrMissing(member(record, "updated_at"))) {
         record["updated_at"] = now;
         if (!contains(present, "updated_at")) present.push_back("updated_at");
+    }
+
+    // A stored row takes the record's columns by an UPDATE: an upsert would first check the
+    // NOT NULL columns a partial record leaves out (a bare tombstone of an item) and fail.
+    if (fkExists(table, id)) {
+        std::string assignments;
+        std::vector<SQLValue> params;
+        params.reserve(present.size());
+        for (const auto& col : present) {
+            if (col == "id" || (col == "created_at" && !overwriteCreatedAt)) continue;
+            if (!assignments.empty()) assignments += ", ";
+            assignments += col + " = ?";
+            params.push_back(SQLValue::from(record[col]));
+        }
+        if (!assignments.empty()) {
+            params.emplace_back(id);
+            db()->execute("UPDATE " + table + " SET " + assignments + " WHERE id = ?", params);
+        }
+        return true;
     }
 
     std::string columnList, placeholders, updates;

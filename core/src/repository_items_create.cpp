@@ -47,7 +47,7 @@ Item QuilletRepository::createItem(const std::string& title, const std::string& 
     if (cleanTitle.empty()) throw QuilletRepositoryError::emptyTitle();
 
     const Instant instant = clock_.now();
-    const std::string id = QuilletIDs::uuidv7(instant);
+    const std::string id = QuilletIDs::uuidv7(instant, clock_.randomBytes);
     const std::string now = QuilletIDs::utcNowISO(instant);
 
     std::optional<std::string> date;

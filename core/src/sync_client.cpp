@@ -32,6 +32,13 @@ QuilletSyncClient::QuilletSyncClient(QuilletRepository& repo, std::string_view s
       session_(std::make_unique<HttpSession>(
           HttpTimeouts{wire::idleTimeoutFor(timeout), std::max(timeout, minimumTotalTimeout), std::nullopt})) {}
 
+QuilletSyncClient::QuilletSyncClient(QuilletRepository& repo, std::string_view serverURL,
+                                     std::string_view apiKey, std::filesystem::path cacheDirectory,
+                                     std::unique_ptr<HttpTransport> transport)
+    : repo_(repo), serverURL_(normalizeServerURL(serverURL)),
+      apiKey_(text::trimWhitespaceAndNewlines(apiKey)), cacheDirectory_(std::move(cacheDirectory)),
+      session_(std::move(transport)) {}
+
 QuilletSyncClient::~QuilletSyncClient() = default;
 
 std::string QuilletSyncClient::normalizeServerURL(std::string_view text) {
@@ -46,7 +53,7 @@ std::string QuilletSyncClient::normalizeServerURL(std::string_view text) {
 }
 
 std::pair<long, nlohmann::json>
-QuilletSyncClient::requestJSON(HttpSession& session, const std::string& method, const std::string& url,
+QuilletSyncClient::requestJSON(HttpTransport& session, const std::string& method, const std::string& url,
                                const std::string& apiKey, const std::optional<nlohmann::json>& body) {
     HttpRequest request;
     request.method = method;

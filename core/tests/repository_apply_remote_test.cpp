@@ -228,3 +228,59 @@ TEST_F(RepositoryApplyRemote, MalformedChangesAreSkipped) {
     };
     EXPECT_EQ(repo.applyRemoteChanges(changes), 0);
 }
+
+TEST_F(RepositoryApplyRemote, APartialRecordUpdatesAStoredRowAndIsSkippedForAnUnknownOne) {
+    std::vector<std::string> lines;
+    repo.setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    const auto bareTombstone = [](const std::string& id) {
+        return json{{"id", id}, {"deleted_at", "2025-03-09T00:00:00.000Z"}, {"updated_at", "2025-03-09T00:00:00.000Z"},
+                    {"server_seq", 12}};
+    };
+
+    localItem("i1");
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bareTombstone("i1"), 12)}), 1);
+    const auto stored = row("items", "i1");
+    EXPECT_EQ(stored.stringOrEmpty("deleted_at"), "2025-03-09T00:00:00.000Z");
+    EXPECT_EQ(stored.intOrZero("server_seq"), 12);
+    // Columns the record does not carry keep their stored values.
+    EXPECT_EQ(stored.stringOrEmpty("title"), "local");
+    EXPECT_EQ(stored.stringOrEmpty("created_at"), "2024-01-01T00:00:00.000Z");
+    EXPECT_FALSE(repo.getItem("i1"));
+    EXPECT_TRUE(lines.empty());
+
+    EXPECT_EQ(repo.applyRemoteChanges({change("items", bareTombstone("unknown"), 13)}), 0);
+    EXPECT_FALSE(findRow("items", "unknown"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("[Quillet sync apply error] skipped items unknown: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("NOT NULL constraint failed: items.title"), std::string::npos) << lines[0];
+}
+
+TEST_F(RepositoryApplyRemote, ABareTombstoneOfAChildRowKeepsItsStoredParents) {
+    localItem("i1");
+    localGoal("g1");
+    insertPerson("p1", "Ani");
+    localLink("LG", "i1", "g1");
+    db->execute("INSERT INTO item_people (id, item_id, person_id, updated_at) VALUES ('LP', 'i1', 'p1', 'u')");
+    db->execute("INSERT INTO subtasks (id, item_id, title, updated_at) VALUES ('S', 'i1', 'step', 'u')");
+    db->execute("INSERT INTO attachments (id, item_id, file_name, created_at, updated_at) VALUES ('A', 'i1', "
+                "'a.txt', 'c', 'u')");
+
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"item_goals", "LG"}, {"item_people", "LP"}, {"subtasks", "S"}, {"attachments", "A"}};
+    std::vector<json> changes;
+    std::int64_t seq = 20;
+    for (const auto& [table, id] : rows)
+        changes.push_back(change(table, {{"id", id}, {"deleted_at", "D"}, {"updated_at", "D"}}, ++seq));
+    // The same for rows this device never had: nothing tells which item they belong to.
+    changes.push_back(change("item_goals", {{"id", "new"}, {"deleted_at", "D"}, {"updated_at", "D"}}, ++seq));
+    changes.push_back(change("subtasks", {{"id", "new"}, {"deleted_at", "D"}, {"updated_at", "D"}}, ++seq));
+
+    EXPECT_EQ(repo.applyRemoteChanges(changes), 4);
+    for (const auto& [table, id] : rows) {
+        const auto stored = row(table, id);
+        EXPECT_EQ(stored.stringOrEmpty("deleted_at"), "D") << table;
+        EXPECT_EQ(stored.stringOrEmpty("item_id"), "i1") << table;
+    }
+    EXPECT_FALSE(findRow("item_goals", "new"));
+    EXPECT_FALSE(findRow("subtasks", "new"));
+}

@@ -1,8 +1,9 @@
 #pragma once
 
-// The current time and the device's time zone, passed into everything that needs them so that
-// tests can fix both.
+// The current time, the device's time zone and the random source of new identifiers, passed
+// into everything that needs them so that tests can fix them.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +20,15 @@ namespace quillet {
 // A point on the UTC time line: seconds since 1970-01-01T00:00:00Z.
 using Instant = double;
 
+// Fills `count` bytes at `bytes`.
+using RandomBytes = std::function<void(unsigned char* bytes, std::size_t count)>;
+
 struct Clock {
     std::function<Instant()> now;
     // The device's zone at the moment of the call.
     std::function<std::shared_ptr<const icu::TimeZone>()> timeZone;
+    // The random bits of new identifiers; unset means the system's secure source.
+    RandomBytes randomBytes = nullptr;
 
     // The system clock and the process's default zone.
     static Clock system();

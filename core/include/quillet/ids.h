@@ -48,6 +48,8 @@ struct QuilletIDs {
     // Lower-case 8-4-4-4-12 text: 48-bit Unix milliseconds of `now` (0 before 1970), then version 7,
     // variant 10 and 74 bits from the operating system's secure random source.
     static std::string uuidv7(Instant now);
+    // The same with the random bits from `randomBytes` (the system's source when unset).
+    static std::string uuidv7(Instant now, const RandomBytes& randomBytes);
 
     // "2025-02-03T04:05:06.789Z": UTC, exactly three fractional digits, sub-milliseconds dropped.
     static std::string utcNowISO(Instant now);

@@ -261,6 +261,9 @@ private:
     static bool isNullOrMissing(const nlohmann::json* value);
     // Whether `table` (a fixed name) holds a row with `id`, tombstoned rows included.
     bool fkExists(const std::string& table, const std::string& id);
+    // The record's `column` (a fixed parent key of a link, subtask or attachment table), or the
+    // stored row's when the record leaves it out.
+    std::string parentId(const std::string& table, const nlohmann::json& record, const std::string& column);
     // Writes one pulled change; false when it is skipped.
     bool applyRemoteChange(const nlohmann::json& change);
 

@@ -19,7 +19,7 @@
 namespace quillet {
 
 class QuilletRepository;
-class HttpSession;
+class HttpTransport;
 struct Attachment;
 
 class QuilletSyncClient {
@@ -32,6 +32,9 @@ public:
     // of `timeout` and 30 seconds. The repository's clock gives "now" and the zone of the status texts.
     QuilletSyncClient(QuilletRepository& repo, std::string_view serverURL, std::string_view apiKey,
                       std::filesystem::path cacheDirectory, double timeout = defaultTimeout);
+    // Sends every request through `transport` instead of an HTTP session of its own.
+    QuilletSyncClient(QuilletRepository& repo, std::string_view serverURL, std::string_view apiKey,
+                      std::filesystem::path cacheDirectory, std::unique_ptr<HttpTransport> transport);
     ~QuilletSyncClient();
     QuilletSyncClient(const QuilletSyncClient&) = delete;
     QuilletSyncClient& operator=(const QuilletSyncClient&) = delete;
@@ -63,7 +66,7 @@ private:
     // The one JSON request: "Accept: application/json", the key when set, a compact JSON body when
     // given. Returns the status and the reply as an object (empty when it is not one); throws only
     // when no reply arrives.
-    static std::pair<long, nlohmann::json> requestJSON(HttpSession& session, const std::string& method,
+    static std::pair<long, nlohmann::json> requestJSON(HttpTransport& session, const std::string& method,
                                                        const std::string& url, const std::string& apiKey,
                                                        const std::optional<nlohmann::json>& body);
 
@@ -79,7 +82,7 @@ private:
     std::string serverURL_;
     std::string apiKey_;
     std::filesystem::path cacheDirectory_;
-    std::unique_ptr<HttpSession> session_;
+    std::unique_ptr<HttpTransport> session_;
 };
 
 } // namespace quillet

@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "sync_wire.h"
+#include <algorithm>
 
 namespace quillet {
 
@@ -15,15 +15,6 @@ namespace {
 
 std::string scriptKey(const std::string& method, const std::string& path) {
     return method + " " + path;
-}
-
-void sendJSON(httplib::Response& res, int status, const json& body) {
-    res.status = status;
-    res.set_content(body.dump(), "application/json");
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 } // namespace
@@ -84,7 +75,7 @@ void FakeHostPc::script(const std::string& method, const std::string& path, Repl
 
 void FakeHostPc::requireApiKey(std::string key) {
     std::lock_guard lock(mutex_);
-    apiKey_ = std::move(key);
+    model_.requireApiKey(std::move(key));
 }
 
 std::vector<FakeHostPc::Request> FakeHostPc::requests() const {
@@ -102,65 +93,42 @@ std::vector<FakeHostPc::Request> FakeHostPc::requests(std::string_view method, s
 
 std::int64_t FakeHostPc::latestSeq() const {
     std::lock_guard lock(mutex_);
-    return seq_;
+    return model_.latestSeq();
 }
 
 std::optional<json> FakeHostPc::record(const std::string& table, const std::string& id) const {
     std::lock_guard lock(mutex_);
-    auto it = records_.find({table, id});
-    if (it == records_.end()) return std::nullopt;
-    return it->second.record;
+    return model_.record(table, id);
 }
 
 std::vector<json> FakeHostPc::records(const std::string& table) const {
     std::lock_guard lock(mutex_);
-    std::vector<json> out;
-    for (const auto& [key, stored] : records_)
-        if (key.first == table) out.push_back(stored.record);
-    return out;
+    return model_.records(table);
 }
 
 std::int64_t FakeHostPc::putRecord(const std::string& table, json record, const std::string& device) {
     std::lock_guard lock(mutex_);
-    const std::string id = record.value("id", "");
-    return store(table, id, std::move(record), device);
+    return model_.putRecord(table, std::move(record), device);
 }
 
 std::optional<std::string> FakeHostPc::blob(const std::string& attachmentId) const {
     std::lock_guard lock(mutex_);
-    auto it = blobs_.find(attachmentId);
-    if (it == blobs_.end()) return std::nullopt;
-    return it->second;
+    return model_.blob(attachmentId);
 }
 
 void FakeHostPc::putBlob(const std::string& attachmentId, const std::string& bytes) {
     std::lock_guard lock(mutex_);
-    blobs_[attachmentId] = bytes;
-    auto& stored = records_[{"attachments", attachmentId}];
-    json record = stored.record.is_object() ? stored.record : json{{"id", attachmentId}};
-    record["sha256"] = wire::sha256Hex(bytes);
-    record["size_bytes"] = bytes.size();
-    record["minio_key"] = "blob/" + attachmentId;
-    store("attachments", attachmentId, std::move(record), "other");
+    model_.putBlob(attachmentId, bytes);
 }
 
 void FakeHostPc::setNextConflictCopy(std::string id, std::string fileName) {
     std::lock_guard lock(mutex_);
-    nextConflictCopy_ = {std::move(id), std::move(fileName)};
+    model_.setNextConflictCopy(std::move(id), std::move(fileName));
 }
 
 std::size_t FakeHostPc::mutationsApplied() const {
     std::lock_guard lock(mutex_);
-    return mutationsApplied_;
-}
-
-std::int64_t FakeHostPc::store(const std::string& table, const std::string& id, json record,
-                               const std::string& device) {
-    const std::int64_t seq = ++seq_;
-    record["id"] = id;
-    record["server_seq"] = seq;
-    records_[{table, id}] = Stored{std::move(record), seq, device};
-    return seq;
+    return model_.mutationsApplied();
 }
 
 bool FakeHostPc::waitOrStop(std::chrono::milliseconds delay) {
@@ -202,7 +170,15 @@ void FakeHostPc::handle(const httplib::Request& req, httplib::Response& res) {
         res.status = *scripted->status;
         if (!scripted->body.empty()) res.set_content(scripted->body, scripted->contentType);
     } else {
-        answerInMemory(request, res);
+        HostPcRequest model{request.method, request.path, {}, {}, request.body};
+        for (const auto& [name, value] : request.params)
+            model.params.emplace(name, value);
+        for (const auto& [name, value] : request.headers)
+            model.headers.emplace_back(name, value);
+        std::lock_guard lock(mutex_);
+        const HostPcReply reply = model_.answer(model);
+        res.status = reply.status;
+        res.set_content(reply.body, reply.contentType);
     }
     if (scripted && scripted->drip.count() > 0) {
         const std::string body = res.body;
@@ -221,161 +197,6 @@ void FakeHostPc::handle(const httplib::Request& req, httplib::Response& res) {
         res.set_content_provider(length, "application/json",
                                  [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     }
-}
-
-void FakeHostPc::answerInMemory(const Request& request, httplib::Response& res) {
-    if (request.method == "GET" && request.path == "/api/v1/health") return health(res);
-    {
-        std::lock_guard lock(mutex_);
-        if (apiKey_ && request.header("X-API-Key") != *apiKey_)
-            return sendJSON(res, 401, {{"detail", "Invalid API key"}});
-    }
-    if (request.method == "POST" && request.path == "/api/v1/sync/push") return push(request, res);
-    if (request.method == "GET" && request.path == "/api/v1/sync/pull") return pull(request, res);
-
-    static constexpr std::string_view prefix = "/api/v1/attachments/";
-    if (startsWith(request.path, prefix)) {
-        const std::string rest = request.path.substr(prefix.size());
-        const auto slash = rest.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            const std::string id = rest.substr(0, slash);
-            const std::string what = rest.substr(slash + 1);
-            if (request.method == "PUT" && what == "blob") return uploadBlob(request, id, res);
-            if (request.method == "GET" && what == "blob") return downloadBlob(id, res);
-            if (request.method == "GET" && what == "meta") return meta(id, res);
-        }
-    }
-    sendJSON(res, 404, {{"detail", "Not found"}});
-}
-
-void FakeHostPc::health(httplib::Response& res) {
-    std::lock_guard lock(mutex_);
-    sendJSON(res, 200, {{"status", "ok"}, {"latest_seq", seq_}});
-}
-
-void FakeHostPc::push(const Request& request, httplib::Response& res) {
-    const json body = request.json();
-    if (!body.is_object() || !body["mutations"].is_array())
-        return sendJSON(res, 422, {{"detail", "Invalid push body"}});
-    const std::string device = body.value("device_id", "");
-
-    std::lock_guard lock(mutex_);
-    json accepted = json::array();
-    json conflicts = json::array();
-    for (const auto& mutation : body["mutations"]) {
-        const std::string table = mutation.value("table_name", "");
-        const std::string id = mutation.value("record_id", "");
-        if (table.empty() || id.empty()) continue;
-        const json payload = mutation.contains("payload") && mutation["payload"].is_object()
-                                 ? mutation["payload"]
-                                 : json::object();
-        const std::int64_t base = wire::integerAt(mutation, "base_server_seq", 0);
-
-        auto existing = records_.find({table, id});
-        // Another device changed the record after the version this change was made on.
-        const bool conflict =
-            existing != records_.end() && existing->second.device != device && existing->second.seq > base;
-        json merged = existing != records_.end() ? existing->second.record : json::object();
-        for (const auto& [key, value] : payload.items())
-            merged[key] = value;
-        const std::int64_t seq = store(table, id, std::move(merged), device);
-        ++mutationsApplied_;
-
-        accepted.push_back({{"outbox_id", mutation.value("outbox_id", json())},
-                            {"table_name", table},
-                            {"record_id", id},
-                            {"server_seq", seq}});
-        if (conflict)
-            conflicts.push_back(
-                {{"table_name", table}, {"record_id", id}, {"merged_record", records_[{table, id}].record}});
-    }
-    sendJSON(res, 200, {{"accepted", accepted}, {"conflicts", conflicts}, {"latest_seq", seq_}});
-}
-
-void FakeHostPc::pull(const Request& request, httplib::Response& res) {
-    std::int64_t since = 0;
-    std::int64_t limit = 500;
-    try {
-        const auto& params = request.params;
-        if (auto it = params.find("since_seq"); it != params.end()) since = std::stoll(it->second);
-        if (auto it = params.find("limit"); it != params.end()) limit = std::stoll(it->second);
-    } catch (const std::exception&) {
-        return sendJSON(res, 422, {{"detail", "Invalid query"}});
-    }
-
-    std::lock_guard lock(mutex_);
-    std::map<std::int64_t, const std::pair<const std::pair<std::string, std::string>, Stored>*> newer;
-    for (const auto& entry : records_)
-        if (entry.second.seq > since) newer.emplace(entry.second.seq, &entry);
-
-    json changes = json::array();
-    std::int64_t next = since;
-    for (const auto& [seq, entry] : newer) {
-        if (static_cast<std::int64_t>(changes.size()) >= limit) break;
-        changes.push_back({{"table_name", entry->first.first},
-                           {"record_id", entry->first.second},
-                           {"server_seq", seq},
-                           {"record", entry->second.record}});
-        next = seq;
-    }
-    const bool hasMore = static_cast<std::int64_t>(newer.size()) > static_cast<std::int64_t>(changes.size());
-    sendJSON(res, 200, {{"changes", changes}, {"next_seq", next}, {"has_more", hasMore}});
-}
-
-void FakeHostPc::uploadBlob(const Request& request, const std::string& id, httplib::Response& res) {
-    const std::string base = request.header("X-Base-Sha256").value_or("");
-    const std::string hash = wire::sha256Hex(request.body);
-
-    std::lock_guard lock(mutex_);
-    const auto& original = records_[{"attachments", id}];
-    json record = original.record.is_object() ? original.record : json{{"id", id}};
-    // Storing the bytes is not a change of the record by another device.
-    const std::string device = original.device.empty() ? "upload" : original.device;
-    auto stored = blobs_.find(id);
-    if (stored != blobs_.end() && wire::sha256Hex(stored->second) != base) {
-        // The host's bytes changed since the device last saw them: keep both versions.
-        ++conflictCopies_;
-        auto [copyId, copyName] = nextConflictCopy_.value_or(std::pair{
-            "conflict-" + std::to_string(conflictCopies_), record.value("file_name", id) + " (conflict)"});
-        nextConflictCopy_.reset();
-        json copy = record;
-        copy["file_name"] = copyName;
-        copy["rel_path"] = copyName;
-        copy["sha256"] = hash;
-        copy["size_bytes"] = request.body.size();
-        copy["minio_key"] = "blob/" + copyId;
-        blobs_[copyId] = request.body;
-        store("attachments", copyId, std::move(copy), "upload");
-        return sendJSON(res, 200,
-                        {{"conflict", true},
-                         {"conflict_attachment", records_[{"attachments", copyId}].record},
-                         {"original_attachment", records_[{"attachments", id}].record}});
-    }
-    blobs_[id] = request.body;
-    record["sha256"] = hash;
-    record["size_bytes"] = request.body.size();
-    record["minio_key"] = "blob/" + id;
-    store("attachments", id, std::move(record), device);
-    sendJSON(res, 200,
-             {{"conflict", false},
-              {"minio_key", "blob/" + id},
-              {"attachment", records_[{"attachments", id}].record}});
-}
-
-void FakeHostPc::downloadBlob(const std::string& id, httplib::Response& res) {
-    std::lock_guard lock(mutex_);
-    auto it = blobs_.find(id);
-    if (it == blobs_.end()) return sendJSON(res, 404, {{"detail", "Not found"}});
-    res.status = 200;
-    res.set_content(it->second, "application/octet-stream");
-}
-
-void FakeHostPc::meta(const std::string& id, httplib::Response& res) {
-    std::lock_guard lock(mutex_);
-    auto it = blobs_.find(id);
-    if (it == blobs_.end()) return sendJSON(res, 404, {{"detail", "Not found"}});
-    sendJSON(res, 200,
-             {{"id", id}, {"sha256", wire::sha256Hex(it->second)}, {"size_bytes", it->second.size()}});
 }
 
 int unusedLoopbackPort() {

@@ -1,9 +1,8 @@
 #pragma once
 
 // A stand-in for the Host PC, for tests and benchmarks: an HTTP server on 127.0.0.1 (a free
-// port) that logs every request and answers either from a script or from a small in-memory
-// sync server (sequence counter, records, acknowledgements by outbox_id, paged changes, blobs).
-// Replies can be delayed or dropped.
+// port) that logs every request and answers either from a script or from the in-memory Host PC
+// (HostPcModel). Replies can be delayed or dropped.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +18,8 @@
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include "support/host_pc_model.h"
 
 namespace quillet {
 
@@ -104,23 +105,8 @@ public:
     std::size_t mutationsApplied() const;
 
 private:
-    struct Stored {
-        nlohmann::json record;
-        std::int64_t seq = 0;
-        std::string device;
-    };
-
     void handle(const httplib::Request& req, httplib::Response& res);
     std::optional<Reply> takeScript(const std::string& method, const std::string& path);
-    void answerInMemory(const Request& request, httplib::Response& res);
-    void health(httplib::Response& res);
-    void push(const Request& request, httplib::Response& res);
-    void pull(const Request& request, httplib::Response& res);
-    void uploadBlob(const Request& request, const std::string& id, httplib::Response& res);
-    void downloadBlob(const std::string& id, httplib::Response& res);
-    void meta(const std::string& id, httplib::Response& res);
-    std::int64_t store(const std::string& table, const std::string& id, nlohmann::json record,
-                       const std::string& device);
     bool waitOrStop(std::chrono::milliseconds delay);
 
     httplib::Server server_;
@@ -132,14 +118,7 @@ private:
     bool stopping_ = false;
     std::vector<Request> log_;
     std::map<std::string, std::deque<std::pair<Reply, int>>> scripts_;
-    std::optional<std::string> apiKey_;
-
-    std::int64_t seq_ = 0;
-    std::map<std::pair<std::string, std::string>, Stored> records_;
-    std::map<std::string, std::string> blobs_;
-    std::size_t mutationsApplied_ = 0;
-    int conflictCopies_ = 0;
-    std::optional<std::pair<std::string, std::string>> nextConflictCopy_;
+    HostPcModel model_;
 };
 
 // A loopback port on which nothing listens.

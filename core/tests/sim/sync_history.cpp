@@ -1,0 +1,671 @@
+#include "sim/sync_history.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "quillet/attachment.h"
+#include "quillet/attachment_cache_file.h"
+#include "quillet/http_transport.h"
+#include "quillet/sync_client.h"
+#include "sim/simulated_device.h"
+#include "sim/simulated_transport.h"
+#include "support/temp_dir.h"
+#include "sync_wire.h"
+
+namespace quillet::sim {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* hostURL = "http://host-pc.sim:8000";
+// 2026-03-01T08:00:00Z.
+constexpr double startTime = 1772352000.0;
+constexpr int finalRounds = 12;
+
+const std::vector<std::string> peopleNames = {"Ani", "Budi", "Citra", "Dewi", "Eko"};
+
+struct Weighted {
+    StepKind kind;
+    int weight;
+};
+
+constexpr Weighted stepWeights[] = {
+    {StepKind::createItem, 14},  {StepKind::editItem, 9},     {StepKind::setDate, 4},
+    {StepKind::setStatus, 6},    {StepKind::deleteItem, 4},   {StepKind::restoreItem, 3},
+    {StepKind::relink, 7},       {StepKind::createGoal, 4},   {StepKind::renameGoal, 4},
+    {StepKind::deleteGoal, 1},   {StepKind::createPerson, 3}, {StepKind::renamePerson, 3},
+    {StepKind::deletePerson, 1}, {StepKind::addFile, 5},      {StepKind::editFile, 5},
+    {StepKind::deleteFile, 2},   {StepKind::previewFile, 3},  {StepKind::moveClock, 3},
+    {StepKind::sync, 20},
+};
+
+struct InvariantBroken : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void broken(const std::string& text) {
+    throw InvariantBroken(text);
+}
+
+// A change the device recorded in its outbox.
+struct LocalChange {
+    int device;
+    std::string deviceId;
+    std::int64_t outboxId;
+    std::string table;
+    std::string recordId;
+    json payload;
+};
+
+// Bytes a device wrote into an attachment's cache file.
+struct FileEdit {
+    int device;
+    std::string attachmentId;
+    std::string hash;
+    bool superseded = false;
+};
+
+std::string shortId(const std::string& id) {
+    return id.size() > 12 ? id.substr(id.size() - 12) : id;
+}
+
+std::string shown(const SQLValue& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+std::string hashOfFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "(missing)";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return wire::sha256Hex(bytes.str());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class HistoryRun {
+public:
+    explicit HistoryRun(const Plan& plan)
+        : plan_(plan), host_(HostPcModel::Options{plan.pullForm, true, true}) {
+        for (int i = 0; i < plan.devices; ++i) {
+            const auto folder = folder_ / ("device" + std::to_string(i));
+            std::filesystem::create_directories(folder);
+            devices_.push_back(std::make_unique<SimulatedDevice>(i, folder, &worldTime_,
+                                                                 0x51u * 1000003u + static_cast<unsigned>(i)));
+            seenOutbox_.push_back(0);
+        }
+    }
+
+    Outcome run() {
+        Outcome outcome;
+        try {
+            for (std::size_t i = 0; i < plan_.steps.size(); ++i) {
+                const Step& step = plan_.steps[i];
+                worldTime_ += step.pause;
+                log_.push_back("#" + std::to_string(i) + " d" + std::to_string(step.device) + " " + stepName(step.kind));
+                perform(step);
+            }
+            finish();
+            check();
+        } catch (const InvariantBroken& failure) {
+            outcome.failure = failure.what();
+        } catch (const std::exception& error) {
+            outcome.failure = std::string("threw: ") + error.what();
+        }
+        outcome.log = std::move(log_);
+        outcome.finalState = dump();
+        return outcome;
+    }
+
+private:
+    SimulatedDevice& device(int index) { return *devices_[static_cast<std::size_t>(index)]; }
+
+    std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
+        SimulatedTransport::Road road{&host_, &worldTime_, faultRate,
+                                      [this](const std::string& line) { log_.push_back("    " + line); }};
+        return std::make_unique<QuilletSyncClient>(d.repo(), hostURL, "", d.cache(),
+                                                   std::make_unique<SimulatedTransport>(road, seed));
+    }
+
+    SyncResult sync(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
+        auto c = client(d, seed, faultRate);
+        SyncResult result;
+        try {
+            result = c->syncOnce();
+        } catch (const std::exception& error) {
+            broken(std::string("sync threw: ") + error.what());
+        }
+        log_.push_back("  -> " + result.statusText + (result.error ? " [" + *result.error + "]" : ""));
+        checkStatus(d, result);
+        return result;
+    }
+
+    void checkStatus(SimulatedDevice& d, const SyncResult& result) {
+        static const std::regex synced("^Synced \u00b7 [0-2][0-9]:[0-5][0-9]( \\(\u2191[0-9]+ \u2193[0-9]+\\)| \\([0-9]+ conflicts\\))?$");
+        static const std::regex offline("^Offline( \u00b7 ([0-9]+) pending)?$");
+        std::smatch match;
+        if (result.ok) {
+            if (!std::regex_match(result.statusText, synced) || result.error)
+                broken("status text: a completed run reads \"" + result.statusText + "\"");
+            return;
+        }
+        if (result.statusText == "Invalid API Key" && result.error == "401") return;
+        if (std::regex_match(result.statusText, match, offline) && result.error) {
+            const std::int64_t waiting = d.repo().outboxCount();
+            const std::int64_t shownCount = match[2].matched ? std::stoll(match[2].str()) : 0;
+            if (shownCount != waiting)
+                broken("status text: \"" + result.statusText + "\" with " + std::to_string(waiting) + " waiting");
+            return;
+        }
+        broken("status text: a failed run reads \"" + result.statusText + "\"");
+    }
+
+    // The outbox entries a local step added.
+    void recordOutbox(SimulatedDevice& d) {
+        auto& seen = seenOutbox_[static_cast<std::size_t>(d.index())];
+        for (const auto& row : d.db().query(
+                 "SELECT id, table_name, record_id, payload_json FROM sync_outbox WHERE id > ? ORDER BY id", {seen})) {
+            LocalChange change{d.index(), d.deviceId(), row.intOrZero("id"), row.stringOrEmpty("table_name"),
+                               row.stringOrEmpty("record_id"),
+                               json::parse(row.stringOrEmpty("payload_json"), nullptr, false)};
+            seen = change.outboxId;
+            changes_.push_back(std::move(change));
+        }
+    }
+
+    bool hostHasBytes(const std::string& hash) const {
+        for (const auto& [id, hashes] : host_.blobHistory())
+            if (hashes.contains(hash)) return true;
+        return false;
+    }
+
+    void fileWritten(SimulatedDevice& d, const std::string& attachmentId, const std::string& hash) {
+        // An earlier version the Host PC never got is replaced by this one, as the user meant.
+        for (auto& edit : edits_)
+            if (edit.device == d.index() && edit.attachmentId == attachmentId && !edit.superseded &&
+                !hostHasBytes(edit.hash))
+                edit.superseded = true;
+        edits_.push_back(FileEdit{d.index(), attachmentId, hash});
+    }
+
+    std::vector<std::string> filesWithBytes(SimulatedDevice& d) {
+        std::vector<std::string> out;
+        for (const auto& row : d.db().query(
+                 "SELECT id, local_cache_path FROM attachments WHERE deleted_at IS NULL AND local_cache_path != '' "
+                 "ORDER BY id"))
+            if (std::filesystem::is_regular_file(row.stringOrEmpty("local_cache_path")))
+                out.push_back(row.stringOrEmpty("id"));
+        return out;
+    }
+
+    void perform(const Step& step) {
+        SimulatedDevice& d = device(step.device);
+        std::mt19937_64 random(step.seed);
+        auto pick = [&](const std::vector<std::string>& from) -> std::optional<std::string> {
+            if (from.empty()) return std::nullopt;
+            return from[random() % from.size()];
+        };
+        auto someOf = [&](const std::vector<std::string>& from, std::size_t most) {
+            std::vector<std::string> out;
+            const std::size_t n = from.empty() ? 0 : random() % (std::min(most, from.size()) + 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::string& id = from[random() % from.size()];
+                if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+            }
+            return out;
+        };
+        auto number = [&] { return std::to_string(random() % 1000); };
+        QuilletRepository& repo = d.repo();
+
+        switch (step.kind) {
+        case StepKind::createItem: {
+            std::vector<std::string> people;
+            for (std::size_t i = 0, n = random() % 3; i < n; ++i)
+                people.push_back(peopleNames[random() % peopleNames.size()]);
+            std::vector<std::string> subtasks;
+            for (std::size_t i = 0, n = random() % 3; i < n; ++i)
+                subtasks.push_back("step " + number());
+            const auto kind = random() % 3 == 0 ? ItemKind::note : ItemKind::task;
+            const auto status = static_cast<ItemStatus>(random() % 3);
+            const auto priority = static_cast<ItemPriority>(random() % 3);
+            std::optional<std::string> date;
+            if (random() % 2) date = "2026-03-0" + std::to_string(1 + random() % 9);
+            const Item item = repo.createItem("item " + number(), "", kind, status, priority, "body " + number(),
+                                              date, std::nullopt, someOf(d.ids("goals"), 2), people, std::nullopt,
+                                              subtasks, random() % 4 == 0);
+            itemMaker_[item.id] = d.index();
+            log_.back() += " " + shortId(item.id);
+            break;
+        }
+        case StepKind::editItem: {
+            const auto id = pick(d.ids("items"));
+            if (!id) break;
+            ItemPatch patch;
+            switch (random() % 4) {
+            case 0: patch.title = "item " + number(); break;
+            case 1: patch.bodyMd = "body " + number(); break;
+            case 2: patch.priority = static_cast<ItemPriority>(random() % 3); break;
+            default: patch.isPinned = random() % 2 == 0; break;
+            }
+            if (random() % 3 == 0) patch.title = "item " + number();
+            repo.updateItem(*id, patch);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::setDate: {
+            const auto id = pick(d.ids("items"));
+            if (!id) break;
+            std::optional<std::string> date;
+            if (random() % 3) date = "2026-03-1" + std::to_string(random() % 10);
+            repo.setItemDate(*id, date);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::setStatus: {
+            const auto id = pick(d.ids("items"));
+            if (!id) break;
+            ItemPatch patch;
+            patch.status = static_cast<ItemStatus>(random() % 4);
+            repo.updateItem(*id, patch);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::deleteItem: {
+            const auto id = pick(d.ids("items"));
+            if (!id) break;
+            repo.deleteItem(*id);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::restoreItem: {
+            const auto id = pick(d.deletedIds("items"));
+            if (!id) break;
+            repo.restoreItem(*id);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::relink: {
+            // Only the device that made an item relinks it: two devices linking one pair at once
+            // end with two live links on the Host PC, which no client rule can settle alone.
+            std::vector<std::string> own;
+            for (const auto& id : d.ids("items"))
+                if (itemMaker_[id] == d.index()) own.push_back(id);
+            const auto id = pick(own);
+            if (!id) break;
+            ItemPatch patch;
+            if (random() % 3) patch.goalIds = someOf(d.ids("goals"), 2);
+            if (random() % 2) patch.peopleIds = someOf(d.ids("people"), 2);
+            repo.updateItem(*id, patch);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::createGoal:
+            log_.back() += " " + shortId(repo.createGoal("goal " + number(), {}, std::nullopt, "").id);
+            break;
+        case StepKind::renameGoal: {
+            const auto id = pick(d.ids("goals"));
+            if (!id) break;
+            repo.updateGoal(*id, "goal " + number(), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::deleteGoal: {
+            const auto id = pick(d.ids("goals"));
+            if (!id) break;
+            repo.deleteGoal(*id);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::createPerson:
+            log_.back() += " " + shortId(repo.createPerson(peopleNames[random() % peopleNames.size()] + " " + number(),
+                                                           "", "", {}, "", "")
+                                             .id);
+            break;
+        case StepKind::renamePerson: {
+            const auto id = pick(d.ids("people"));
+            if (!id) break;
+            repo.updatePerson(*id, peopleNames[random() % peopleNames.size()] + " " + number(), std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::deletePerson: {
+            const auto id = pick(d.ids("people"));
+            if (!id) break;
+            repo.deletePerson(*id);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::addFile: {
+            const auto itemId = pick(d.ids("items"));
+            if (!itemId) break;
+            const std::string id = "file-" + std::to_string(d.index()) + "-" + std::to_string(random() % 1000000);
+            const std::string name = "note " + number() + ".txt";
+            const std::string bytes = "bytes of " + id + " " + number();
+            const auto path = attachmentCachePath(d.cache(), id, name);
+            writeFile(path, bytes);
+            const std::string hash = wire::sha256Hex(bytes);
+            repo.addAttachment(id, *itemId, name, std::nullopt, "text/plain", static_cast<std::int64_t>(bytes.size()),
+                               hash, path.string());
+            fileWritten(d, id, hash);
+            log_.back() += " " + id;
+            break;
+        }
+        case StepKind::editFile: {
+            const auto id = pick(filesWithBytes(d));
+            if (!id) break;
+            const auto stored = repo.getAttachment(*id);
+            const std::string bytes = "edit of " + *id + " on d" + std::to_string(d.index()) + " " + number();
+            writeFile(stored->localCachePath, bytes);
+            const std::string hash = wire::sha256Hex(bytes);
+            repo.markAttachmentDirty(*id, static_cast<std::int64_t>(bytes.size()), hash);
+            fileWritten(d, *id, hash);
+            log_.back() += " " + *id;
+            break;
+        }
+        case StepKind::deleteFile: {
+            const auto id = pick(d.ids("attachments"));
+            if (!id) break;
+            repo.deleteAttachment(*id);
+            log_.back() += " " + *id;
+            break;
+        }
+        case StepKind::previewFile: {
+            const auto id = pick(d.ids("attachments"));
+            if (!id) break;
+            const auto stored = repo.getAttachment(*id);
+            log_.back() += " " + *id;
+            const auto file = client(d, step.seed, plan_.faultRate)->ensureLatestAttachment(*stored);
+            if (file && !std::filesystem::is_regular_file(*file))
+                broken("preview: device " + std::to_string(d.index()) + " was given " + file->string() +
+                       ", which does not exist");
+            break;
+        }
+        case StepKind::moveClock:
+            d.setSkew(static_cast<double>(static_cast<std::int64_t>(random() % 1201) - 600));
+            log_.back() += " skew " + std::to_string(static_cast<int>(d.skew()));
+            break;
+        case StepKind::sync:
+            sync(d, step.seed, plan_.faultRate);
+            break;
+        }
+        recordOutbox(d);
+    }
+
+    // Faults stop; every device syncs until nothing moves, then looks at each file once.
+    void finish() {
+        log_.push_back("-- faults off");
+        bool quiet = false;
+        for (int round = 0; round < finalRounds && !quiet; ++round) {
+            quiet = true;
+            for (auto& d : devices_) {
+                worldTime_ += 1;
+                const SyncResult result = sync(*d, static_cast<std::uint64_t>(round), 0);
+                if (!result.ok) broken("convergence: a sync without faults failed: " + result.error.value_or(""));
+                if (result.pushed > 0 || result.pulled > 0 || result.dataChanged) quiet = false;
+            }
+        }
+        if (!quiet) broken("convergence: devices still move after " + std::to_string(finalRounds) + " rounds");
+        for (auto& d : devices_)
+            for (const auto& id : d->ids("attachments"))
+                if (auto stored = d->repo().getAttachment(id)) client(*d, 0, 0)->ensureLatestAttachment(*stored);
+    }
+
+    static bool same(const json& a, const SQLValue& b) { return SQLValue::from(a) == b; }
+
+    void check() {
+        const auto& tables = QuilletRepository::syncTableColumns();
+        for (auto& dp : devices_) {
+            SimulatedDevice& d = *dp;
+            const std::string who = "device " + std::to_string(d.index());
+            if (const auto n = d.repo().outboxCount(); n != 0)
+                broken("outbox: " + who + " still holds " + std::to_string(n) + " entries");
+            for (const auto& [table, cols] : tables) {
+                std::map<std::string, json> remote;
+                for (auto& record : host_.records(table))
+                    remote.emplace(record.value("id", ""), record);
+                for (const auto& row : d.db().query("SELECT * FROM " + table + " ORDER BY id")) {
+                    const std::string id = row.stringOrEmpty("id");
+                    const auto it = remote.find(id);
+                    // The first start's default categories stay local until an item uses one.
+                    if (it == remote.end() && table == "categories" && row.intOrZero("server_seq") == 0 &&
+                        !d.db().queryOne("SELECT 1 FROM sync_outbox WHERE record_id = ?", {id}))
+                        continue;
+                    if (it == remote.end())
+                        broken("convergence: " + who + " has " + table + " " + id + ", which the Host PC lacks");
+                    // A deleted file's bytes are never uploaded or shown again: an edit that was
+                    // pushed but never uploaded leaves the Host PC's record naming bytes it lacks,
+                    // and a device that edited it keeps its local hash while the edit waits.
+                    const bool editOfDeletedFile =
+                        table == "attachments" && !row.stringOrEmpty("deleted_at").empty();
+                    for (const auto& col : cols) {
+                        if (col == "local_cache_path" || !it->second.contains(col)) continue;
+                        if (editOfDeletedFile && (col == "sha256" || col == "size_bytes")) continue;
+                        const SQLValue* value = row.values.find(col);
+                        if (!value || !same(it->second[col], *value))
+                            broken("convergence: " + who + " " + table + " " + id + " " + col + " is " +
+                                   (value ? shown(*value) : "missing") + ", the Host PC has " + it->second[col].dump());
+                    }
+                    remote.erase(it);
+                }
+                if (!remote.empty())
+                    broken("convergence: " + who + " lacks " + table + " " + remote.begin()->first);
+            }
+            for (const char* link : {"item_goals", "item_people"}) {
+                const std::string other = std::string(link) == "item_goals" ? "goal_id" : "person_id";
+                if (d.db().queryOne("SELECT item_id FROM " + std::string(link) +
+                                    " WHERE deleted_at IS NULL GROUP BY item_id, " + other + " HAVING COUNT(*) > 1"))
+                    broken("duplicate link: " + who + " has two live " + link + " of one pair");
+            }
+            for (const auto& row : d.db().query("SELECT id, sha256, local_cache_path FROM attachments WHERE "
+                                                "deleted_at IS NULL AND local_cache_path != ''")) {
+                const std::string hash = hashOfFile(row.stringOrEmpty("local_cache_path"));
+                if (hash != row.stringOrEmpty("sha256"))
+                    broken("file bytes: " + who + " attachment " + row.stringOrEmpty("id") + " holds bytes " +
+                           hash.substr(0, 8) + ", its record says " + row.stringOrEmpty("sha256").substr(0, 8));
+            }
+            const auto integrity = d.db().queryOne("PRAGMA integrity_check");
+            if (!integrity || integrity->stringOrEmpty("integrity_check") != "ok")
+                broken("integrity: " + who + " fails PRAGMA integrity_check");
+        }
+
+        for (const char* link : {"item_goals", "item_people"}) {
+            const std::string other = std::string(link) == "item_goals" ? "goal_id" : "person_id";
+            std::set<std::pair<std::string, std::string>> pairs;
+            for (const auto& record : host_.records(link)) {
+                if (record.contains("deleted_at") && !record["deleted_at"].is_null()) continue;
+                if (!pairs.emplace(record.value("item_id", ""), record.value(other, "")).second)
+                    broken(std::string("duplicate link: the Host PC has two live ") + link + " of one pair");
+            }
+        }
+
+        // Every change a device recorded reached the Host PC, and what it wrote is still there
+        // unless a later write of the same record replaced that column.
+        std::map<std::pair<std::string, std::int64_t>, std::int64_t> firstSeq;
+        for (const auto& write : host_.writes())
+            if (write.outboxId) firstSeq.emplace(std::pair{write.device, *write.outboxId}, write.seq);
+        for (const auto& change : changes_) {
+            const std::string what = "device " + std::to_string(change.device) + " outbox " +
+                                     std::to_string(change.outboxId) + " (" + change.table + " " + change.recordId + ")";
+            const auto seq = firstSeq.find({change.deviceId, change.outboxId});
+            if (seq == firstSeq.end()) broken("lost change: " + what + " never reached the Host PC");
+            const auto record = host_.record(change.table, change.recordId);
+            if (!record) broken("lost change: " + what + " is not on the Host PC");
+            if (!change.payload.is_object()) continue;
+            for (const auto& [col, value] : change.payload.items()) {
+                if (col == "id") continue;
+                const bool replaced = std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
+                    return w.seq > seq->second && w.table == change.table && w.id == change.recordId &&
+                           w.columns.contains(col);
+                });
+                if (!replaced && (!record->contains(col) || (*record)[col] != value))
+                    broken("lost edit: " + what + " wrote " + col + " = " + value.dump() + ", the Host PC has " +
+                           (record->contains(col) ? (*record)[col].dump() : "nothing"));
+            }
+        }
+
+        for (const auto& edit : edits_) {
+            if (edit.superseded) continue;
+            const auto record = host_.record("attachments", edit.attachmentId);
+            if (record && record->contains("deleted_at") && !(*record)["deleted_at"].is_null()) continue;
+            if (!hostHasBytes(edit.hash))
+                broken("dropped file edit: device " + std::to_string(edit.device) + " wrote " + edit.hash.substr(0, 8) +
+                       " into " + edit.attachmentId + " and the Host PC never got it");
+        }
+    }
+
+    std::string dump() {
+        std::ostringstream out;
+        const std::string root = folder_.path().string();
+        for (auto& d : devices_) {
+            out << "== device " << d->index() << "\n";
+            try {
+                for (const auto& table : QuilletRepository::pullTableOrder()) {
+                    for (const auto& row : d->db().query("SELECT * FROM " + table + " ORDER BY id")) {
+                        out << table;
+                        for (const auto& [name, value] : row.values) {
+                            std::string text = shown(value);
+                            if (auto at = text.find(root); at != std::string::npos) text.replace(at, root.size(), "<dir>");
+                            out << " " << name << "=" << text;
+                        }
+                        out << "\n";
+                    }
+                }
+                for (const auto& table : {"sync_outbox", "sync_state"})
+                    for (const auto& row : d->db().query(std::string("SELECT * FROM ") + table + " ORDER BY id")) {
+                        out << table;
+                        for (const auto& [name, value] : row.values) out << " " << name << "=" << shown(value);
+                        out << "\n";
+                    }
+            } catch (const std::exception& error) {
+                out << "unreadable: " << error.what() << "\n";
+            }
+        }
+        return out.str();
+    }
+
+    const Plan& plan_;
+    testing::TempDir folder_;
+    double worldTime_ = startTime;
+    HostPcModel host_;
+    std::vector<std::unique_ptr<SimulatedDevice>> devices_;
+    std::vector<std::int64_t> seenOutbox_;
+    std::vector<LocalChange> changes_;
+    std::vector<FileEdit> edits_;
+    std::map<std::string, int> itemMaker_;
+    std::vector<std::string> log_;
+};
+
+} // namespace
+
+const char* stepName(StepKind kind) {
+    switch (kind) {
+    case StepKind::createItem: return "create item";
+    case StepKind::editItem: return "edit item";
+    case StepKind::setDate: return "set date";
+    case StepKind::setStatus: return "set status";
+    case StepKind::deleteItem: return "delete item";
+    case StepKind::restoreItem: return "restore item";
+    case StepKind::relink: return "relink";
+    case StepKind::createGoal: return "create goal";
+    case StepKind::renameGoal: return "rename goal";
+    case StepKind::deleteGoal: return "delete goal";
+    case StepKind::createPerson: return "create person";
+    case StepKind::renamePerson: return "rename person";
+    case StepKind::deletePerson: return "delete person";
+    case StepKind::addFile: return "add file";
+    case StepKind::editFile: return "edit file";
+    case StepKind::deleteFile: return "delete file";
+    case StepKind::previewFile: return "preview file";
+    case StepKind::moveClock: return "move clock";
+    case StepKind::sync: return "sync";
+    }
+    return "?";
+}
+
+Plan Plan::generate(std::uint64_t seed, double faultRate) {
+    std::mt19937_64 random(seed);
+    Plan plan;
+    plan.faultRate = faultRate;
+    plan.devices = 2 + static_cast<int>(random() % 4);
+    plan.pullForm = random() % 2 ? HostPcModel::PullForm::changeLog : HostPcModel::PullForm::latestRecords;
+    int total = 0;
+    for (const auto& w : stepWeights) total += w.weight;
+    const std::size_t count = 20 + random() % 100;
+    for (std::size_t i = 0; i < count; ++i) {
+        Step step;
+        step.device = static_cast<int>(random() % static_cast<std::uint64_t>(plan.devices));
+        int roll = static_cast<int>(random() % static_cast<std::uint64_t>(total));
+        for (const auto& w : stepWeights) {
+            if (roll < w.weight) {
+                step.kind = w.kind;
+                break;
+            }
+            roll -= w.weight;
+        }
+        step.seed = random();
+        step.pause = static_cast<double>(random() % 120);
+        plan.steps.push_back(step);
+    }
+    return plan;
+}
+
+Outcome runPlan(const Plan& plan) {
+    return HistoryRun(plan).run();
+}
+
+std::string describe(const Plan& plan) {
+    std::ostringstream out;
+    out << "{" << plan.devices << ", HostPcModel::PullForm::"
+        << (plan.pullForm == HostPcModel::PullForm::changeLog ? "changeLog" : "latestRecords") << ", "
+        << plan.faultRate << ", {";
+    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+        const Step& step = plan.steps[i];
+        out << (i ? ", " : "") << "{" << step.device << ", static_cast<StepKind>(" << static_cast<int>(step.kind) << "), "
+            << step.seed << "u, " << step.pause << "}";
+    }
+    out << "}}";
+    return out.str();
+}
+
+std::string invariantOf(const std::string& failure) {
+    return failure.substr(0, failure.find(':'));
+}
+
+Plan shrink(const Plan& plan, const std::string& invariant) {
+    Plan best = plan;
+    int attempts = 0;
+    constexpr int maxAttempts = 3000;
+    for (std::size_t chunk = std::max<std::size_t>(best.steps.size() / 2, 1);; chunk /= 2) {
+        for (std::size_t start = 0; start < best.steps.size() && attempts < maxAttempts;) {
+            Plan candidate = best;
+            const auto first = candidate.steps.begin() + static_cast<std::ptrdiff_t>(start);
+            candidate.steps.erase(first, first + static_cast<std::ptrdiff_t>(std::min(chunk, best.steps.size() - start)));
+            ++attempts;
+            const Outcome outcome = runPlan(candidate);
+            if (outcome.failure && invariantOf(*outcome.failure) == invariant)
+                best = std::move(candidate);
+            else
+                start += chunk;
+        }
+        if (chunk <= 1 || attempts >= maxAttempts) break;
+    }
+    return best;
+}
+
+} // namespace quillet::sim

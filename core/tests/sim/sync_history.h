@@ -1,0 +1,78 @@
+#pragma once
+
+// One seeded history of the sync simulation: a plan of steps (which device does what, with a
+// seed for its choices and its request faults), the run of that plan against a simulated Host PC,
+// and the invariants checked during and after it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/host_pc_model.h"
+
+namespace quillet::sim {
+
+enum class StepKind {
+    createItem,
+    editItem,
+    setDate,
+    setStatus,
+    deleteItem,
+    restoreItem,
+    relink,
+    createGoal,
+    renameGoal,
+    deleteGoal,
+    createPerson,
+    renamePerson,
+    deletePerson,
+    addFile,
+    editFile,
+    deleteFile,
+    previewFile,
+    moveClock,
+    sync,
+};
+
+const char* stepName(StepKind kind);
+
+struct Step {
+    int device = 0;
+    StepKind kind = StepKind::sync;
+    // Seeds the step's choices and, for exchanges with the Host PC, its faults.
+    std::uint64_t seed = 0;
+    // Seconds of the simulation's time before the step.
+    double pause = 0;
+};
+
+struct Plan {
+    int devices = 2;
+    HostPcModel::PullForm pullForm = HostPcModel::PullForm::latestRecords;
+    double faultRate = 0.1;
+    std::vector<Step> steps;
+
+    static Plan generate(std::uint64_t seed, double faultRate);
+};
+
+struct Outcome {
+    // The invariant that failed and how; absent when the history passed.
+    std::optional<std::string> failure;
+    // What happened, step by step, with every exchange and its fault.
+    std::vector<std::string> log;
+    // The synced tables, outbox and sync state of every device at the end.
+    std::string finalState;
+};
+
+Outcome runPlan(const Plan& plan);
+
+// A shorter plan that fails the same invariant, found by dropping steps.
+Plan shrink(const Plan& plan, const std::string& invariant);
+
+// The plan as C++ initialiser text, for keeping a failing history as a regression case.
+std::string describe(const Plan& plan);
+
+// The invariant's name: the failure text up to its first colon.
+std::string invariantOf(const std::string& failure);
+
+} // namespace quillet::sim
