@@ -135,6 +135,10 @@ public:
     std::vector<Item> queryItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                                  GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
                                  const std::optional<std::string>& todayISO = std::nullopt);
+    // The length of queryItems' list for the same arguments, counted without reading the items.
+    std::int64_t countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                            GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                            const std::optional<std::string>& todayISO = std::nullopt);
 
     // ---- Carryover and done count ---------------------------------------------------------------
 
