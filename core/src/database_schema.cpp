@@ -317,6 +317,12 @@ SELECT k.fts_rowid, i.id, i.title, i.raw_text, i.body_md
 FROM items i JOIN items_fts_keys k ON k.item_id = i.id
 WHERE i.deleted_at IS NULL)SQL";
 
+// The goal summaries count their items by kind and status through the goal links: with these
+// columns in an index beside the id, the counts never read the items' rows (bodies included).
+constexpr const char* goalCountsIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_id_state ON items(id, kind, status, deleted_at);
+)SQL";
+
 } // namespace
 
 const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultCategories() {
@@ -385,6 +391,10 @@ void QuilletDatabase::runMigrations() {
     }
     if (missing("index", "ix_items_list_order")) {
         execScript(listOrderIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_id_state")) {
+        execScript(goalCountsIndexScript);
         indexesAdded = true;
     }
     // SQLite's advice after new indexes on a filled file: give the planner statistics, with a

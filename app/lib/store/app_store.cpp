@@ -11,8 +11,10 @@
 #include "store/toast_controller.h"
 
 #include <QDir>
+#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <quillet/ids.h>
 #include <quillet/text.h>
 
 namespace quillet::app {
@@ -103,8 +105,11 @@ QString AppStore::headerSubTitle() const {
     return DerivedValues::headerSubTitle(activeGoal(), searchQuery(), listState_.activeFilter);
 }
 
-ParseContext AppStore::parseContext() const {
-    return DerivedValues::parseContext(goals_, people_, categories_, listState_.activeGoalId, services_.clock);
+const ParseContext& AppStore::parseContext() const {
+    const Clock& clock = services_.clock;
+    if (!parseContext_ || parseContext_->todayISO != QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()))
+        parseContext_ = DerivedValues::parseContext(goals_, people_, categories_, listState_.activeGoalId, clock);
+    return *parseContext_;
 }
 
 template <typename Change> void AppStore::changingDerived(Change&& change) {
@@ -129,6 +134,7 @@ void AppStore::setItems(std::vector<Item> items) {
 }
 
 void AppStore::setRecentItems(std::vector<Item> items) {
+    recentItemsStale_ = false;
     if (items == recentItems_) return;
     recentItems_ = std::move(items);
     recentItemsModel_.setItems(recentItems_);
@@ -137,6 +143,7 @@ void AppStore::setRecentItems(std::vector<Item> items) {
 
 void AppStore::setGoals(std::vector<Goal> goals) {
     if (goals == goals_) return;
+    parseContext_.reset();
     changingDerived([&] {
         goals_ = std::move(goals);
         goalsModel_.setGoals(goals_);
@@ -146,6 +153,7 @@ void AppStore::setGoals(std::vector<Goal> goals) {
 
 void AppStore::setPeople(std::vector<Person> people) {
     if (people == people_) return;
+    parseContext_.reset();
     people_ = std::move(people);
     peopleModel_.setPeople(people_);
     emit peopleChanged();
@@ -153,6 +161,7 @@ void AppStore::setPeople(std::vector<Person> people) {
 
 void AppStore::setCategories(std::vector<Category> categories) {
     if (categories == categories_) return;
+    parseContext_.reset();
     categories_ = std::move(categories);
     categoriesModel_.setCategories(categories_);
     emit categoriesChanged();
@@ -188,6 +197,7 @@ void AppStore::setActiveFilter(PillFilter filter) {
 
 void AppStore::setActiveGoalId(const std::optional<std::string>& id) {
     if (id == listState_.activeGoalId) return;
+    parseContext_.reset();
     changingDerived([&] {
         listState_.activeGoalId = id;
         emit activeGoalIdChanged();
@@ -288,6 +298,33 @@ void AppStore::setPlaceSearchURL(const QString& url) {
 void AppStore::reloadAll() {
     try {
         ListLoader::reload(*this);
+    } catch (const std::exception& error) {
+        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
+    }
+}
+
+const std::vector<Item>& AppStore::recentItems() {
+    refreshRecentItems();
+    return recentItems_;
+}
+
+ItemListModel* AppStore::recentItemsModel() {
+    refreshRecentItems();
+    return &recentItemsModel_;
+}
+
+bool AppStore::recentItemsWatched() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::recentItemsChanged));
+}
+
+void AppStore::refreshRecentItems() {
+    if (!recentItemsStale_) return;
+    // Nobody observed the list at the reload, so nobody is told: the reader takes it as read now.
+    // A failure leaves it empty and is printed once, as a failed reload step is.
+    recentItemsStale_ = false;
+    try {
+        recentItems_ = ListLoader::recentItems(*repo_);
+        recentItemsModel_.setItems(recentItems_);
     } catch (const std::exception& error) {
         services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }

@@ -127,13 +127,15 @@ public:
 
     // ---- Lists and counts ----
     const std::vector<Item>& items() const { return items_; }
-    const std::vector<Item>& recentItems() const { return recentItems_; }
+    // Read with the reload only while the list is observed (a screen shows it); otherwise on its
+    // first access after the reload.
+    const std::vector<Item>& recentItems();
     const std::vector<Goal>& goals() const { return goals_; }
     const std::vector<Person>& people() const { return people_; }
     const std::vector<Category>& categories() const { return categories_; }
     const std::vector<Item>& carryoverTasks() const { return carryoverTasks_; }
     ItemListModel* itemsModel() { return &itemsModel_; }
-    ItemListModel* recentItemsModel() { return &recentItemsModel_; }
+    ItemListModel* recentItemsModel();
     GoalListModel* goalsModel() { return &goalsModel_; }
     PersonListModel* peopleModel() { return &peopleModel_; }
     CategoryListModel* categoriesModel() { return &categoriesModel_; }
@@ -196,8 +198,9 @@ public:
     // Points into goals(); null when none.
     const Goal* activeGoal() const;
     QString headerSubTitle() const;
-    // Built afresh on every call (today moves at midnight).
-    ParseContext parseContext() const;
+    // Built again only when goals, people, categories or the active goal changed or the local day
+    // turned; the reference holds until the next of these.
+    const ParseContext& parseContext() const;
 
     // ---- Lists and filters ----
     // Re-reads every list and count; a failing step ends it with one console line.
@@ -352,6 +355,10 @@ private:
     // The reload's writes; each notifies only on change.
     void setItems(std::vector<Item> items);
     void setRecentItems(std::vector<Item> items);
+    // Whether anyone observes the all-items list; the reload reads it only then.
+    bool recentItemsWatched() const;
+    // Reads the all-items list when the last reload left it unread.
+    void refreshRecentItems();
     void setGoals(std::vector<Goal> goals);
     void setPeople(std::vector<Person> people);
     void setCategories(std::vector<Category> categories);
@@ -390,6 +397,8 @@ private:
     // ---- Lists and counts ----
     std::vector<Item> items_;
     std::vector<Item> recentItems_;
+    // The last reload did not read recentItems_ (nobody observed it); it is empty then.
+    bool recentItemsStale_ = false;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
     std::vector<Category> categories_;
@@ -407,6 +416,8 @@ private:
 
     // ---- Filters ----
     ListState listState_;
+    // The composer's parse context, until one of its inputs changes.
+    mutable std::optional<ParseContext> parseContext_;
 
     // ---- Sync status ----
     QString syncStatusText_ = QStringLiteral("Local-First · 0ms");

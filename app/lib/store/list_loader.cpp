@@ -14,16 +14,27 @@ void ListLoader::reload(AppStore& store) {
     store.setCategories(repo.listCategories());
     store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
                                    state.showDone, std::nullopt));
-    store.setRecentItems(repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt));
-    store.setWaitingCount(int(
-        repo.queryItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+    // No screen may show the all-items list: then it is dropped and read when next asked for.
+    if (store.recentItemsWatched()) {
+        store.setRecentItems(recentItems(repo));
+    } else if (!store.recentItemsStale_) {
+        store.recentItemsStale_ = true;
+        std::vector<Item>().swap(store.recentItems_);
+        store.recentItemsModel_.setItems({});
+    }
+    store.setWaitingCount(
+        int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneCount(
-        int(repo.queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+        int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneTodayCount(int(repo.countDoneToday(std::nullopt)));
     store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
     store.setOutboxPending(int(repo.outboxCount()));
     store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
+}
+
+std::vector<Item> ListLoader::recentItems(QuilletRepository& repo) {
+    return repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt);
 }
 
 std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter) {
