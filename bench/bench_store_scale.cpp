@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -105,6 +107,41 @@ void BM_ToggleDoneFloor(benchmark::State& state) {
     sqlite3_close(raw);
 }
 
+// What one reload costs, call by call (milliseconds per call as counters).
+void BM_ReloadCalls(benchmark::State& state) {
+    const auto store = openStore(std::size_t(state.range(0)));
+    QuilletRepository& repo = store->repo();
+    const ListState& s = store->listState();
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"goals", [&] { benchmark::DoNotOptimize(repo.listGoals(false)); }},
+        {"people", [&] { benchmark::DoNotOptimize(repo.listPeople()); }},
+        {"categories", [&] { benchmark::DoNotOptimize(repo.listCategories()); }},
+        {"items",
+         [&] {
+             benchmark::DoNotOptimize(
+                 repo.queryItems(s.activeFilter, s.activeGoalId, s.goalSubFilter, s.searchQuery, s.showDone));
+         }},
+        {"counts",
+         [&] {
+             benchmark::DoNotOptimize(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false));
+             benchmark::DoNotOptimize(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false));
+         }},
+        {"doneToday", [&] { benchmark::DoNotOptimize(repo.countDoneToday()); }},
+        {"carryover", [&] { benchmark::DoNotOptimize(repo.getCarryoverTasks()); }},
+        {"sync", [&] { benchmark::DoNotOptimize(repo.outboxCount() + repo.getSyncState().lastPulledSeq); }},
+    };
+    std::vector<double> totals(calls.size(), 0.0);
+    for (auto _ : state)
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            calls[i].second();
+            totals[i] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        state.counters[calls[i].first] = totals[i] / double(state.iterations());
+    state.counters["carryoverRows"] = double(store->carryoverTasks().size());
+}
+
 // One title edit through the repository (the full-text row follows it), of the newest task.
 void BM_UpdateItemTitle(benchmark::State& state) {
     const auto store = openStore(std::size_t(state.range(0)));
@@ -126,6 +163,7 @@ void BM_OpenStore(benchmark::State& state) {
 
 BENCHMARK(BM_ToggleDoneThroughStore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToggleDoneFloor)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReloadCalls)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateItemTitle)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenStore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -90,6 +90,8 @@ void expectPlainQueries(StoreFixture& f, AppStore& store) {
               int(repo.queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false).size()));
     EXPECT_EQ(store.doneTodayCount(), plainDoneToday(f, store));
     EXPECT_EQ(store.carryoverTasks(), repo.getCarryoverTasks());
+    EXPECT_EQ(store.carryoverCount(), int(store.carryoverTasks().size()));
+    EXPECT_EQ(store.carryoverTasksModel()->rowCount(), store.carryoverCount());
 
     const ParseContext fresh =
         DerivedValues::parseContext(store.goals(), store.people(), store.categories(), s.activeGoalId, f.clock);
@@ -162,23 +164,31 @@ const std::vector<Action>& actions() {
 
 } // namespace
 
-// Run once with nobody observing the all-items list (it is read when asked) and once observed
-// (read with every reload, and its observers told when it changed).
+// Run once with nobody observing the all-items and carry-over lists (they are read when asked)
+// and once observed (read with every reload, and their observers told when they changed).
 TEST(StoreReloadEquivalence, EveryListAndCountEqualsItsPlainQueryAfterEachAction) {
     for (const bool observed : {false, true}) {
         SCOPED_TRACE(observed ? "observed" : "not observed");
         StoreFixture f;
         AppStore& store = f.store();
-        std::unique_ptr<QSignalSpy> spy;
-        if (observed) spy = std::make_unique<QSignalSpy>(&store, &AppStore::recentItemsChanged);
+        std::unique_ptr<QSignalSpy> recentSpy, carryoverSpy;
+        if (observed) {
+            recentSpy = std::make_unique<QSignalSpy>(&store, &AppStore::recentItemsChanged);
+            carryoverSpy = std::make_unique<QSignalSpy>(&store, &AppStore::carryoverTasksChanged);
+        }
         const Varied v = fillVaried(f, store);
         for (const Action& action : actions()) {
             SCOPED_TRACE(action.name);
-            const std::vector<Item> before = store.recentItems();
-            const qsizetype told = spy ? spy->count() : 0;
+            const std::vector<Item> recentBefore = store.recentItems();
+            const std::vector<Item> carryoverBefore = store.carryoverTasks();
+            const qsizetype recentTold = recentSpy ? recentSpy->count() : 0;
+            const qsizetype carryoverTold = carryoverSpy ? carryoverSpy->count() : 0;
             action.run(f, store, v);
-            if (spy && store.recentItems() != before) {
-                EXPECT_GT(spy->count(), told);
+            if (recentSpy && store.recentItems() != recentBefore) {
+                EXPECT_GT(recentSpy->count(), recentTold);
+            }
+            if (carryoverSpy && store.carryoverTasks() != carryoverBefore) {
+                EXPECT_GT(carryoverSpy->count(), carryoverTold);
             }
             expectPlainQueries(f, store);
         }

@@ -317,10 +317,16 @@ SELECT k.fts_rowid, i.id, i.title, i.raw_text, i.body_md
 FROM items i JOIN items_fts_keys k ON k.item_id = i.id
 WHERE i.deleted_at IS NULL)SQL";
 
-// The goal summaries count their items by kind and status through the goal links: with these
-// columns in an index beside the id, the counts never read the items' rows (bodies included).
+// The goal summaries count their items by kind and status through the goal links: with the
+// links' item ids and these columns in indexes, the counts never read a row (bodies included).
 constexpr const char* goalCountsIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_id_state ON items(id, kind, status, deleted_at);
+CREATE INDEX IF NOT EXISTS ix_item_goals_goal_item ON item_goals(goal_id, item_id) WHERE deleted_at IS NULL;
+)SQL";
+
+// The waiting and done counts: the live items of one status, counted in the index alone.
+constexpr const char* statusCountIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
 )SQL";
 
 } // namespace
@@ -393,8 +399,12 @@ void QuilletDatabase::runMigrations() {
         execScript(listOrderIndexScript);
         indexesAdded = true;
     }
-    if (missing("index", "ix_items_id_state")) {
+    if (missing("index", "ix_item_goals_goal_item")) {
         execScript(goalCountsIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_status")) {
+        execScript(statusCountIndexScript);
         indexesAdded = true;
     }
     // SQLite's advice after new indexes on a filled file: give the planner statistics, with a

@@ -49,6 +49,18 @@ std::int64_t QuilletRepository::countDoneToday(const std::optional<std::string>&
     return count;
 }
 
+std::int64_t QuilletRepository::countCarryoverTasks(const std::optional<std::string>& todayISO) {
+    const std::optional<SQLRow> row = db_->queryOne(R"SQL(SELECT COUNT(*) AS n
+FROM items i
+WHERE i.deleted_at IS NULL
+  AND i.kind = 'task'
+  AND i.status IN ('todo', 'waiting')
+  AND i.target_date IS NOT NULL
+  AND i.target_date < ?)SQL",
+                                                    {todayOr(todayISO)});
+    return row ? row->intOrZero("n") : 0;
+}
+
 std::vector<Item> QuilletRepository::getCarryoverTasks(const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
     std::vector<Item> items = readItems(R"SQL(SELECT i.*, c.name AS category_name

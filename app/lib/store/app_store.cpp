@@ -168,6 +168,7 @@ void AppStore::setCategories(std::vector<Category> categories) {
 }
 
 void AppStore::setCarryoverTasks(std::vector<Item> items) {
+    carryoverTasksStale_ = false;
     if (items == carryoverTasks_) return;
     carryoverTasks_ = std::move(items);
     carryoverTasksModel_.setItems(carryoverTasks_);
@@ -176,6 +177,9 @@ void AppStore::setCarryoverTasks(std::vector<Item> items) {
 
 void AppStore::setHideCarryoverBanner(bool hide) {
     assign(this, hideCarryoverBanner_, hide, &AppStore::hideCarryoverBannerChanged);
+}
+void AppStore::setCarryoverCount(int count) {
+    assign(this, carryoverCount_, count, &AppStore::carryoverCountChanged);
 }
 void AppStore::setWaitingCount(int count) { assign(this, waitingCount_, count, &AppStore::waitingCountChanged); }
 void AppStore::setDoneCount(int count) { assign(this, doneCount_, count, &AppStore::doneCountChanged); }
@@ -325,6 +329,31 @@ void AppStore::refreshRecentItems() {
     try {
         recentItems_ = ListLoader::recentItems(*repo_);
         recentItemsModel_.setItems(recentItems_);
+    } catch (const std::exception& error) {
+        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
+    }
+}
+
+const std::vector<Item>& AppStore::carryoverTasks() {
+    refreshCarryoverTasks();
+    return carryoverTasks_;
+}
+
+ItemListModel* AppStore::carryoverTasksModel() {
+    refreshCarryoverTasks();
+    return &carryoverTasksModel_;
+}
+
+bool AppStore::carryoverTasksWatched() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::carryoverTasksChanged));
+}
+
+void AppStore::refreshCarryoverTasks() {
+    if (!carryoverTasksStale_) return;
+    carryoverTasksStale_ = false;
+    try {
+        carryoverTasks_ = repo_->getCarryoverTasks(std::nullopt);
+        carryoverTasksModel_.setItems(carryoverTasks_);
     } catch (const std::exception& error) {
         services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }

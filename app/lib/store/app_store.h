@@ -64,6 +64,7 @@ class AppStore : public QObject, public SceneActions {
     Q_PROPERTY(quillet::app::CategoryListModel* categories READ categoriesModel NOTIFY categoriesChanged)
     Q_PROPERTY(quillet::app::ItemListModel* carryoverTasks READ carryoverTasksModel NOTIFY carryoverTasksChanged)
     Q_PROPERTY(bool hideCarryoverBanner READ hideCarryoverBanner WRITE setHideCarryoverBanner NOTIFY hideCarryoverBannerChanged)
+    Q_PROPERTY(int carryoverCount READ carryoverCount NOTIFY carryoverCountChanged)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
     Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
     Q_PROPERTY(int doneTodayCount READ doneTodayCount NOTIFY doneTodayCountChanged)
@@ -133,13 +134,16 @@ public:
     const std::vector<Goal>& goals() const { return goals_; }
     const std::vector<Person>& people() const { return people_; }
     const std::vector<Category>& categories() const { return categories_; }
-    const std::vector<Item>& carryoverTasks() const { return carryoverTasks_; }
+    // Like recentItems: read with the reload only while observed, else on first access.
+    const std::vector<Item>& carryoverTasks();
+    // The length of carryoverTasks, kept by every reload.
+    int carryoverCount() const { return carryoverCount_; }
     ItemListModel* itemsModel() { return &itemsModel_; }
     ItemListModel* recentItemsModel();
     GoalListModel* goalsModel() { return &goalsModel_; }
     PersonListModel* peopleModel() { return &peopleModel_; }
     CategoryListModel* categoriesModel() { return &categoriesModel_; }
-    ItemListModel* carryoverTasksModel() { return &carryoverTasksModel_; }
+    ItemListModel* carryoverTasksModel();
     bool hideCarryoverBanner() const { return hideCarryoverBanner_; }
     void setHideCarryoverBanner(bool hide);
     int waitingCount() const { return waitingCount_; }
@@ -317,6 +321,7 @@ signals:
     void peopleChanged();
     void categoriesChanged();
     void carryoverTasksChanged();
+    void carryoverCountChanged();
     void hideCarryoverBannerChanged();
     void waitingCountChanged();
     void doneCountChanged();
@@ -359,6 +364,9 @@ private:
     bool recentItemsWatched() const;
     // Reads the all-items list when the last reload left it unread.
     void refreshRecentItems();
+    bool carryoverTasksWatched() const;
+    void refreshCarryoverTasks();
+    void setCarryoverCount(int count);
     void setGoals(std::vector<Goal> goals);
     void setPeople(std::vector<Person> people);
     void setCategories(std::vector<Category> categories);
@@ -403,6 +411,9 @@ private:
     std::vector<Person> people_;
     std::vector<Category> categories_;
     std::vector<Item> carryoverTasks_;
+    // As recentItemsStale_, for carryoverTasks_.
+    bool carryoverTasksStale_ = false;
+    int carryoverCount_ = 0;
     ItemListModel itemsModel_;
     ItemListModel recentItemsModel_;
     GoalListModel goalsModel_;

@@ -27,7 +27,16 @@ void ListLoader::reload(AppStore& store) {
     store.setDoneCount(
         int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneTodayCount(int(repo.countDoneToday(std::nullopt)));
-    store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+    // The home screen shows only how many tasks carry over; the list itself is read for its
+    // observers or when asked.
+    store.setCarryoverCount(int(repo.countCarryoverTasks(std::nullopt)));
+    if (store.carryoverTasksWatched()) {
+        store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+    } else if (!store.carryoverTasksStale_) {
+        store.carryoverTasksStale_ = true;
+        std::vector<Item>().swap(store.carryoverTasks_);
+        store.carryoverTasksModel_.setItems({});
+    }
     store.setOutboxPending(int(repo.outboxCount()));
     store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));

@@ -147,6 +147,8 @@ public:
     std::int64_t countDoneToday(const std::optional<std::string>& todayISO = std::nullopt);
     // Open tasks dated before `todayISO` (an empty stored date included), latest date first.
     std::vector<Item> getCarryoverTasks(const std::optional<std::string>& todayISO = std::nullopt);
+    // The length of getCarryoverTasks' list, counted without reading the items.
+    std::int64_t countCarryoverTasks(const std::optional<std::string>& todayISO = std::nullopt);
     // Dates every item to the one day worked out at the start; each update commits on its own and
     // the first failure ends the loop.
     void bringCarryoverToToday(const std::vector<std::string>& ids,
