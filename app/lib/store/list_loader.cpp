@@ -14,14 +14,9 @@ void ListLoader::reload(AppStore& store) {
     store.setCategories(repo.listCategories());
     store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
                                    state.showDone, std::nullopt));
-    // No screen may show the all-items list: then it is dropped and read when next asked for.
-    if (store.recentItemsWatched()) {
-        store.setRecentItems(recentItems(repo));
-    } else if (!store.recentItemsStale_) {
-        store.recentItemsStale_ = true;
-        std::vector<Item>().swap(store.recentItems_);
-        store.recentItemsModel_.setItems({});
-    }
+    // Read with every reload: the list must hold what the reload saw, even for a reader that only
+    // comes after later writes (a sync run's pulled records before its own reload).
+    store.setRecentItems(recentItems(repo));
     store.setWaitingCount(
         int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneCount(
