@@ -83,6 +83,24 @@ void keystrokes(benchmark::State& state, const std::vector<std::string>& lines) 
 
 void BM_ComposerKeystrokeCorpus(benchmark::State& state) { keystrokes(state, corpus()); }
 
+// The floor of a keystroke: the parse of each corpus line alone, with a context built once.
+void BM_ParseAloneCorpus(benchmark::State& state) {
+    AppStore& store = *bench().store;
+    const ParseContext context = store.parseContext();
+    std::vector<double> total(corpus().size(), 0.0);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < corpus().size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(store.parser().parse(corpus()[i], context));
+            total[i] += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    std::sort(total.begin(), total.end());
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["median_line_us"] = total[total.size() / 2] / runs;
+    state.counters["max_line_us"] = total.back() / runs;
+}
+
 // Mentions: everyone, a common prefix, and a query nobody matches (the whole contact list scanned).
 void BM_ComposerKeystrokeMention(benchmark::State& state) {
     keystrokes(state, {"telpon @", "telpon @b", "telpon @bu", "telpon @zzz", "@", "@lestari", "@kontak 19"});
@@ -91,6 +109,7 @@ void BM_ComposerKeystrokeMention(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ComposerKeystrokeCorpus)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseAloneCorpus)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComposerKeystrokeMention)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv) {

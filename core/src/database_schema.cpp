@@ -169,21 +169,6 @@ CREATE VIRTUAL TABLE IF NOT EXISTS items_fts USING fts5(
     body_md,
     tokenize='unicode61'
 );
-
-CREATE TRIGGER IF NOT EXISTS trg_items_ai AFTER INSERT ON items BEGIN
-    INSERT INTO items_fts(item_id, title, raw_text, body_md)
-    VALUES (NEW.id, NEW.title, NEW.raw_text, NEW.body_md);
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_items_au AFTER UPDATE ON items BEGIN
-    DELETE FROM items_fts WHERE item_id = OLD.id;
-    INSERT INTO items_fts(item_id, title, raw_text, body_md)
-    SELECT NEW.id, NEW.title, NEW.raw_text, NEW.body_md WHERE NEW.deleted_at IS NULL;
-END;
-
-CREATE TRIGGER IF NOT EXISTS trg_items_ad AFTER DELETE ON items BEGIN
-    DELETE FROM items_fts WHERE item_id = OLD.id;
-END;
 )SQL";
 
 struct Migration {
@@ -282,6 +267,68 @@ CREATE INDEX IF NOT EXISTS ix_items_list_order ON items(
     created_at DESC) WHERE deleted_at IS NULL;
 )SQL";
 
+// The full-text rows are keyed: each item's row has the rowid its key row holds, so the
+// triggers find it by key instead of scanning the unindexed item_id column. The key table has an
+// INTEGER PRIMARY KEY, which VACUUM keeps (the items' own rowids it may renumber). Only the
+// indexed columns and the tombstone move a row, so a status change leaves the index alone. Keys
+// are added by NOT EXISTS rather than OR IGNORE: an upsert's own conflict rule would override it.
+constexpr const char* ftsKeysScript = R"SQL(
+CREATE TABLE IF NOT EXISTS items_fts_keys (
+    fts_rowid INTEGER PRIMARY KEY,
+    item_id TEXT NOT NULL UNIQUE
+);
+
+CREATE TRIGGER IF NOT EXISTS trg_items_ai AFTER INSERT ON items BEGIN
+    DELETE FROM items_fts WHERE rowid = (SELECT fts_rowid FROM items_fts_keys WHERE item_id = NEW.id);
+    INSERT INTO items_fts_keys (item_id)
+    SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM items_fts_keys WHERE item_id = NEW.id);
+    INSERT INTO items_fts(rowid, item_id, title, raw_text, body_md)
+    SELECT fts_rowid, NEW.id, NEW.title, NEW.raw_text, NEW.body_md FROM items_fts_keys WHERE item_id = NEW.id;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_items_au AFTER UPDATE OF id, title, raw_text, body_md, deleted_at ON items BEGIN
+    DELETE FROM items_fts WHERE rowid = (SELECT fts_rowid FROM items_fts_keys WHERE item_id = OLD.id);
+    DELETE FROM items_fts_keys WHERE item_id = OLD.id AND OLD.id IS NOT NEW.id;
+    INSERT INTO items_fts_keys (item_id)
+    SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM items_fts_keys WHERE item_id = NEW.id);
+    INSERT INTO items_fts(rowid, item_id, title, raw_text, body_md)
+    SELECT fts_rowid, NEW.id, NEW.title, NEW.raw_text, NEW.body_md FROM items_fts_keys
+    WHERE item_id = NEW.id AND NEW.deleted_at IS NULL;
+END;
+
+CREATE TRIGGER IF NOT EXISTS trg_items_ad AFTER DELETE ON items BEGIN
+    DELETE FROM items_fts WHERE rowid = (SELECT fts_rowid FROM items_fts_keys WHERE item_id = OLD.id);
+    DELETE FROM items_fts_keys WHERE item_id = OLD.id;
+END;
+)SQL";
+
+// Files made before the keys: their triggers and index go, and the index is built again from
+// the live items (searches join live items only, so the tombstones' rows were never found anyway).
+constexpr const char* ftsRebuildScript = R"SQL(
+DROP TRIGGER IF EXISTS trg_items_ai;
+DROP TRIGGER IF EXISTS trg_items_au;
+DROP TRIGGER IF EXISTS trg_items_ad;
+DROP TABLE IF EXISTS items_fts;
+)SQL";
+
+constexpr const char* ftsFill = R"SQL(
+INSERT INTO items_fts(rowid, item_id, title, raw_text, body_md)
+SELECT k.fts_rowid, i.id, i.title, i.raw_text, i.body_md
+FROM items i JOIN items_fts_keys k ON k.item_id = i.id
+WHERE i.deleted_at IS NULL)SQL";
+
+// The goal summaries count their items by kind and status through the goal links: with the
+// links' item ids and these columns in indexes, the counts never read a row (bodies included).
+constexpr const char* goalCountsIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_id_state ON items(id, kind, status, deleted_at);
+CREATE INDEX IF NOT EXISTS ix_item_goals_goal_item ON item_goals(goal_id, item_id) WHERE deleted_at IS NULL;
+)SQL";
+
+// The waiting and done counts: the live items of one status, counted in the index alone.
+constexpr const char* statusCountIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
+)SQL";
+
 } // namespace
 
 const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultCategories() {
@@ -334,6 +381,15 @@ void QuilletDatabase::runMigrations() {
             execScript(personKeysUpdateTrigger());
         });
     }
+    if (missing("table", "items_fts_keys")) {
+        inTransaction([this] {
+            execScript(ftsRebuildScript);
+            execScript(schemaScript);
+            execScript(ftsKeysScript);
+            execute(R"SQL(INSERT INTO items_fts_keys (item_id) SELECT id FROM items ORDER BY rowid)SQL");
+            execute(ftsFill);
+        });
+    }
     bool indexesAdded = false;
     if (missing("index", "ix_items_done_day")) {
         execScript(todayIndexesScript);
@@ -341,6 +397,14 @@ void QuilletDatabase::runMigrations() {
     }
     if (missing("index", "ix_items_list_order")) {
         execScript(listOrderIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_item_goals_goal_item")) {
+        execScript(goalCountsIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_status")) {
+        execScript(statusCountIndexScript);
         indexesAdded = true;
     }
     // SQLite's advice after new indexes on a filled file: give the planner statistics, with a

@@ -15,13 +15,14 @@ namespace quillet {
 
 namespace {
 
+// Read from the covering index of the items' states, never from their rows.
 const char* const kGoalCountsSQL = R"(SELECT
     SUM(CASE WHEN i.kind = 'task' AND i.status IN ('todo', 'waiting') THEN 1 ELSE 0 END) AS open_tasks,
     SUM(CASE WHEN i.kind = 'task' AND i.status = 'waiting' THEN 1 ELSE 0 END) AS waiting_tasks,
     SUM(CASE WHEN i.kind = 'task' AND i.status = 'done' THEN 1 ELSE 0 END) AS done_tasks,
     SUM(CASE WHEN i.kind = 'note' AND i.status != 'archived' THEN 1 ELSE 0 END) AS note_count
 FROM item_goals ig
-JOIN items i ON i.id = ig.item_id
+JOIN items i INDEXED BY ix_items_id_state ON i.id = ig.item_id
 WHERE ig.goal_id = ? AND ig.deleted_at IS NULL AND i.deleted_at IS NULL)";
 
 const char* const kInsertGoalSQL =

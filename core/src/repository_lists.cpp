@@ -126,17 +126,24 @@ std::optional<TodayCandidates> todayCandidates(const std::string& today, bool sh
     return candidates;
 }
 
-} // namespace
-
-std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
-                                                const std::optional<std::string>& goalId,
-                                                GoalSubFilter goalSubFilter, const std::string& searchQuery,
-                                                bool showDone, const std::optional<std::string>& todayISO) {
-    const std::string today = todayOr(todayISO);
-
-    std::vector<std::string> joins{"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
-    std::vector<std::string> conditions{"i.deleted_at IS NULL"};
+// The rows of one list: its joins, conditions and their parameters, and the in-memory day test
+// of the today list.
+struct ListSelection {
+    std::vector<std::string> joins;
+    std::vector<std::string> conditions;
     std::vector<SQLValue> params;
+    bool dayTest = false;
+};
+
+ListSelection listSelection(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                            GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                            const std::string& today) {
+    ListSelection s;
+    s.joins = {"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
+    s.conditions = {"i.deleted_at IS NULL"};
+    auto& joins = s.joins;
+    auto& conditions = s.conditions;
+    auto& params = s.params;
 
     const std::string search = text::trimWhitespaceAndNewlines(searchQuery);
     const bool searching = !search.empty();
@@ -206,16 +213,28 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
             break;
         }
     }
+    s.dayTest = !goalId && !searching && pillFilter == PillFilter::today;
+    return s;
+}
+
+} // namespace
+
+std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
+                                                const std::optional<std::string>& goalId,
+                                                GoalSubFilter goalSubFilter, const std::string& searchQuery,
+                                                bool showDone, const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
 
     // Only the full-text and goal joins could repeat an item; without them DISTINCT would just
     // sort whole rows (bodies included) a second time.
-    const bool repeatable = joins.size() > 1;
+    const bool repeatable = s.joins.size() > 1;
     const std::string sql = std::string(repeatable ? "    SELECT DISTINCT" : "    SELECT") +
                             R"SQL( i.*, c.name AS category_name
     FROM items i
-    )SQL" + join(joins, " ") +
+    )SQL" + join(s.joins, " ") +
                             R"SQL(
-    WHERE )SQL" + join(conditions, " AND ") +
+    WHERE )SQL" + join(s.conditions, " AND ") +
                             R"SQL(
     ORDER BY
         CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
@@ -224,14 +243,49 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         i.created_at DESC)SQL";
 
     std::function<bool(const Item&)> keep;
-    if (!goalId && !searching && pillFilter == PillFilter::today) {
+    if (s.dayTest) {
         // The day test reads only the columns that place an item, so it runs as the rows are
         // read: only the kept items are read whole and get their links.
         keep = [&today, zone = timeZone()](const Item& item) { return belongsToDay(item, today, *zone); };
     }
-    std::vector<Item> items = readItems(sql, params, keep);
+    std::vector<Item> items = readItems(sql, s.params, keep);
     hydrateLinks(items);
     return items;
+}
+
+std::int64_t QuilletRepository::countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                                           GoalSubFilter goalSubFilter, const std::string& searchQuery,
+                                           bool showDone, const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    // The categories join never repeats an item, and no condition reads it.
+    std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
+    const std::string from = " FROM items i " + join(joins, " ") + " WHERE " + join(s.conditions, " AND ");
+    if (s.dayTest) {
+        // The day test decides in memory; only the columns that place an item are read.
+        const std::shared_ptr<const icu::TimeZone> zone = timeZone();
+        std::int64_t count = 0;
+        for (const SQLRow& row : db_->query(
+                 "SELECT i.kind, i.status, i.target_date, i.created_at, i.updated_at, i.completed_at, i.is_pinned" +
+                     from,
+                 s.params)) {
+            Item item;
+            item.kind = row.stringOrEmpty("kind") == "note" ? ItemKind::note : ItemKind::task;
+            item.status = row.stringOrEmpty("status") == "done" ? ItemStatus::done : ItemStatus::todo;
+            item.targetDate = row.string("target_date");
+            item.createdAt = row.stringOrEmpty("created_at");
+            item.updatedAt = row.stringOrEmpty("updated_at");
+            item.completedAt = row.string("completed_at");
+            item.isPinned = row.intOrZero("is_pinned") != 0;
+            if (belongsToDay(item, today, *zone)) ++count;
+        }
+        return count;
+    }
+    const bool repeatable = !joins.empty();
+    const std::string sql = repeatable ? "SELECT COUNT(*) AS n FROM (SELECT DISTINCT i.id" + from + ")"
+                                       : "SELECT COUNT(*) AS n" + from;
+    const std::optional<SQLRow> row = db_->queryOne(sql, s.params);
+    return row ? row->intOrZero("n") : 0;
 }
 
 } // namespace quillet

@@ -309,6 +309,77 @@ TEST_F(DatabaseSchemaRules, FullTextIndexFollowsTombstones) {
     EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts"), 0);
 }
 
+// A file whose full-text rows were found by the unindexed item_id column, with a live item, a
+// tombstone that still had a row, and an item whose row went with its tombstone.
+TEST(DatabaseMigrations, OlderFullTextIndexIsKeyedAndKeepsItsSearches) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    writeDatabaseFile(path, R"SQL(
+CREATE TABLE items (id TEXT PRIMARY KEY, kind TEXT NOT NULL DEFAULT 'task', title TEXT NOT NULL,
+    raw_text TEXT NOT NULL DEFAULT '', body_md TEXT NOT NULL DEFAULT '', status TEXT NOT NULL DEFAULT 'todo',
+    priority TEXT NOT NULL DEFAULT 'normal', target_date TEXT, target_time TEXT, category_id TEXT,
+    is_pinned INTEGER NOT NULL DEFAULT 0, completed_at TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT NULL,
+    deleted_at TEXT, updated_by_device TEXT NOT NULL DEFAULT '', server_seq INTEGER NOT NULL DEFAULT 0);
+CREATE VIRTUAL TABLE items_fts USING fts5(item_id UNINDEXED, title, raw_text, body_md, tokenize='unicode61');
+CREATE TRIGGER trg_items_ai AFTER INSERT ON items BEGIN
+    INSERT INTO items_fts(item_id, title, raw_text, body_md) VALUES (NEW.id, NEW.title, NEW.raw_text, NEW.body_md);
+END;
+CREATE TRIGGER trg_items_au AFTER UPDATE ON items BEGIN
+    DELETE FROM items_fts WHERE item_id = OLD.id;
+    INSERT INTO items_fts(item_id, title, raw_text, body_md)
+    SELECT NEW.id, NEW.title, NEW.raw_text, NEW.body_md WHERE NEW.deleted_at IS NULL;
+END;
+CREATE TRIGGER trg_items_ad AFTER DELETE ON items BEGIN
+    DELETE FROM items_fts WHERE item_id = OLD.id;
+END;
+INSERT INTO items (id, title, body_md, created_at, updated_at) VALUES ('a', 'Rapat vendor', 'anggaran', 't', 't');
+INSERT INTO items (id, title, created_at, updated_at, deleted_at) VALUES ('b', 'Rapat lama', 't', 't', 't');
+INSERT INTO items (id, title, created_at, updated_at) VALUES ('c', 'Rapat batal', 't', 't');
+UPDATE items SET deleted_at = 't' WHERE id = 'c';
+)SQL");
+    QuilletDatabase db(path);
+    const auto found = [&](const std::string& match) {
+        std::vector<std::string> ids;
+        for (const auto& row : db.query("SELECT f.item_id FROM items_fts f JOIN items i ON i.id = f.item_id "
+                                        "WHERE items_fts MATCH ? AND i.deleted_at IS NULL ORDER BY f.item_id",
+                                        {match}))
+            ids.push_back(row.stringOrEmpty("item_id"));
+        return ids;
+    };
+    EXPECT_THAT(found("rapat"), ElementsAre("a"));
+    EXPECT_THAT(found("anggaran"), ElementsAre("a"));
+
+    db.execute("UPDATE items SET title = 'Diskusi vendor' WHERE id = 'a'");
+    db.execute("UPDATE items SET deleted_at = NULL WHERE id = 'b'");
+    EXPECT_THAT(found("rapat"), ElementsAre("b"));
+    EXPECT_THAT(found("diskusi"), ElementsAre("a"));
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts"), 2);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts f JOIN items_fts_keys k "
+                        "ON k.fts_rowid = f.rowid AND k.item_id = f.item_id"),
+              2);
+}
+
+// VACUUM may number the items' rows afresh; the full-text rows stay with their items.
+TEST_F(DatabaseSchemaRules, FullTextRowsFollowTheirItemsAcrossVacuum) {
+    for (const char* id : {"i1", "i2", "i3", "i4"})
+        insertItem(id);
+    db.execute("DELETE FROM items WHERE id IN ('i1', 'i2')");
+    db.execute("VACUUM");
+    db.execute("UPDATE items SET title = 'Diskusi' WHERE id = 'i4'");
+    db.execute("UPDATE items SET status = 'done', updated_at = 'u' WHERE id = 'i3'");
+    insertItem("i5");
+    EXPECT_THAT(searchTitles("rapat"), ElementsAre("i3:Rapat i3", "i5:Rapat i5"));
+    EXPECT_THAT(searchTitles("diskusi"), ElementsAre("i4:Diskusi"));
+    EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM items_fts"), 3);
+}
+
+// A pulled record that replaces its row whole (a REPLACE runs no delete trigger) keeps one row.
+TEST_F(DatabaseSchemaRules, AReplacedItemKeepsOneFullTextRow) {
+    insertItem("i1");
+    db.execute("INSERT OR REPLACE INTO items (id, title, created_at, updated_at) VALUES ('i1', 'Rapat baru', 't', 't')");
+    EXPECT_THAT(searchTitles("rapat"), ElementsAre("i1:Rapat baru"));
+}
+
 TEST_F(DatabaseSchemaRules, OneLiveLinkPerItemAndGoal) {
     insertItem("i1");
     db.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES ('g1', 'Goal', 't', 't')");

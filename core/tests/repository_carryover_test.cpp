@@ -84,6 +84,8 @@ TEST_F(RepositoryCarryover, CarriesOpenTasksDatedBeforeToday) {
         insert(row);
     EXPECT_THAT(carryoverIds(), ElementsAre("feb02-new", "feb02-old", "waiting", "empty-date"));
     EXPECT_THAT(carryoverIds("2025-02-02"), ElementsAre("waiting", "empty-date"));
+    EXPECT_EQ(repo.countCarryoverTasks(), 4);
+    EXPECT_EQ(repo.countCarryoverTasks("2025-02-02"), 2);
 }
 
 TEST_F(RepositoryCarryover, BringAndParkRewriteOnlyTheTargetDate) {

@@ -118,6 +118,43 @@ TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
     }
 }
 
+// A count is the length of the list for the same arguments, through goals, searches and the day.
+TEST_F(RepositoryLists, CountsEqualTheLengthsOfTheLists) {
+    insertEveryStatus();
+    insert({.id = "today-note", .kind = "note", .title = "Beta note", .createdAt = earlyToday});
+    insert({.id = "yesterday-task", .title = "Beta task", .createdAt = lateYesterday});
+    insert({.id = "dated", .title = "Beta dated", .targetDate = today});
+    struct Case {
+        std::optional<std::string> goalId;
+        PillFilter pill;
+        GoalSubFilter sub;
+        std::string search;
+        bool showDone;
+    };
+    const std::vector<Case> cases{
+        {{}, PillFilter::all, GoalSubFilter::all, "", false},
+        {{}, PillFilter::all, GoalSubFilter::all, "", true},
+        {{}, PillFilter::waiting, GoalSubFilter::all, "", false},
+        {{}, PillFilter::done, GoalSubFilter::all, "", false},
+        {{}, PillFilter::archived, GoalSubFilter::all, "", false},
+        {{}, PillFilter::today, GoalSubFilter::all, "", false},
+        {{}, PillFilter::today, GoalSubFilter::all, "", true},
+        {{}, PillFilter::all, GoalSubFilter::all, "alpha", false},
+        {{}, PillFilter::today, GoalSubFilter::all, " beta ", false},
+        {{}, PillFilter::all, GoalSubFilter::all, "--", false},
+        {"g1", PillFilter::all, GoalSubFilter::all, "", false},
+        {"g1", PillFilter::all, GoalSubFilter::done, "", false},
+        {"g1", PillFilter::all, GoalSubFilter::all, "alpha", false},
+        {"", PillFilter::today, GoalSubFilter::all, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.goalId.value_or("-") << " " << c.pill << " " << c.sub << " '"
+                                          << c.search << "' " << c.showDone);
+        const auto items = repo.queryItems(c.pill, c.goalId, c.sub, c.search, c.showDone);
+        EXPECT_EQ(repo.countItems(c.pill, c.goalId, c.sub, c.search, c.showDone), std::int64_t(items.size()));
+    }
+}
+
 TEST_F(RepositoryLists, OrderIsDoneLastThenPinnedThenPriorityThenNewest) {
     insert({.id = "done-urgent", .status = "done", .priority = "urgent", .pinned = true});
     insert({.id = "old-normal", .createdAt = "2025-01-01T00:00:00.000Z"});
@@ -338,11 +375,13 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
         const auto icuZone = timeZoneNamed(zone.name);
 
         std::vector<std::string> kept, keptWithDone;
+        std::int64_t doneTasksKept = 0;
         int n = 0;
         const auto add = [&](const ItemRow& row, const std::string& stamp, bool doneOnly) {
             testing::insertItemRow(*zoneDb, row);
             if (QuilletIDs::utcISOToLocalDate(stamp, *icuZone) != today) return;
             if (!doneOnly) kept.push_back(row.id);
+            if (doneOnly) ++doneTasksKept;
             keptWithDone.push_back(row.id);
         };
         for (const Instant edge :
@@ -370,6 +409,12 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
                     UnorderedElementsAreArray(kept));
         EXPECT_THAT(ids(zoned.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", true)),
                     UnorderedElementsAreArray(keptWithDone));
+        // The counts narrow the rows the same way.
+        EXPECT_EQ(zoned.countItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false),
+                  std::int64_t(kept.size()));
+        EXPECT_EQ(zoned.countItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", true),
+                  std::int64_t(keptWithDone.size()));
+        EXPECT_EQ(zoned.countDoneToday(), doneTasksKept);
     }
 }
 

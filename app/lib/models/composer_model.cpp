@@ -188,7 +188,7 @@ template <typename Change> void ComposerModel::changing(Change&& change) {
 }
 
 void ComposerModel::reparse() {
-    const ParseContext context = store_.parseContext();
+    const ParseContext& context = store_.parseContext();
     parsed_ = store_.parser().parse(textUtf8_, context);
     parsedDay_ = context.todayISO;
 }

@@ -42,7 +42,7 @@ void HomeViewModel::setStore(AppStore* store) {
     store_ = store;
     if (store_) {
         // Every store signal a rule reads; the rules are cheap, so one signal serves them all.
-        for (auto signal : {&AppStore::itemsChanged, &AppStore::carryoverTasksChanged,
+        for (auto signal : {&AppStore::itemsChanged, &AppStore::carryoverCountChanged,
                             &AppStore::hideCarryoverBannerChanged, &AppStore::doneTodayCountChanged,
                             &AppStore::activeFilterChanged, &AppStore::activeGoalIdChanged,
                             &AppStore::goalSubFilterChanged, &AppStore::searchQueryChanged,
@@ -157,11 +157,11 @@ QString HomeViewModel::searchStripText() const {
 }
 
 bool HomeViewModel::showCarryoverStrip() const {
-    return isPlainToday() && !store_->carryoverTasks().empty() && !store_->hideCarryoverBanner();
+    return isPlainToday() && store_->carryoverCount() > 0 && !store_->hideCarryoverBanner();
 }
 
 QString HomeViewModel::carryoverText() const {
-    const qsizetype count = store_ ? qsizetype(store_->carryoverTasks().size()) : 0;
+    const qsizetype count = store_ ? qsizetype(store_->carryoverCount()) : 0;
     return QStringLiteral("%1 from yesterday").arg(count);
 }
 

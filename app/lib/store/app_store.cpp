@@ -12,8 +12,10 @@
 #include "store/toast_controller.h"
 
 #include <QDir>
+#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <quillet/ids.h>
 #include <quillet/text.h>
 
 namespace quillet::app {
@@ -107,8 +109,11 @@ QString AppStore::headerSubTitle() const {
     return DerivedValues::headerSubTitle(activeGoal(), searchQuery(), listState_.activeFilter);
 }
 
-ParseContext AppStore::parseContext() const {
-    return DerivedValues::parseContext(goals_, people_, categories_, listState_.activeGoalId, services_.clock);
+const ParseContext& AppStore::parseContext() const {
+    const Clock& clock = services_.clock;
+    if (!parseContext_ || parseContext_->todayISO != QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()))
+        parseContext_ = DerivedValues::parseContext(goals_, people_, categories_, listState_.activeGoalId, clock);
+    return *parseContext_;
 }
 
 template <typename Change> void AppStore::changingDerived(Change&& change) {
@@ -133,6 +138,7 @@ void AppStore::setItems(std::vector<Item> items) {
 }
 
 void AppStore::setRecentItems(std::vector<Item> items) {
+    recentItemsStale_ = false;
     if (items == recentItems_) return;
     recentItems_ = std::move(items);
     recentItemsModel_.setItems(recentItems_);
@@ -141,6 +147,7 @@ void AppStore::setRecentItems(std::vector<Item> items) {
 
 void AppStore::setGoals(std::vector<Goal> goals) {
     if (goals == goals_) return;
+    parseContext_.reset();
     changingDerived([&] {
         goals_ = std::move(goals);
         goalsModel_.setGoals(goals_);
@@ -150,6 +157,7 @@ void AppStore::setGoals(std::vector<Goal> goals) {
 
 void AppStore::setPeople(std::vector<Person> people) {
     if (people == people_) return;
+    parseContext_.reset();
     people_ = std::move(people);
     peopleModel_.setPeople(people_);
     emit peopleChanged();
@@ -157,12 +165,14 @@ void AppStore::setPeople(std::vector<Person> people) {
 
 void AppStore::setCategories(std::vector<Category> categories) {
     if (categories == categories_) return;
+    parseContext_.reset();
     categories_ = std::move(categories);
     categoriesModel_.setCategories(categories_);
     emit categoriesChanged();
 }
 
 void AppStore::setCarryoverTasks(std::vector<Item> items) {
+    carryoverTasksStale_ = false;
     if (items == carryoverTasks_) return;
     carryoverTasks_ = std::move(items);
     carryoverTasksModel_.setItems(carryoverTasks_);
@@ -171,6 +181,9 @@ void AppStore::setCarryoverTasks(std::vector<Item> items) {
 
 void AppStore::setHideCarryoverBanner(bool hide) {
     assign(this, hideCarryoverBanner_, hide, &AppStore::hideCarryoverBannerChanged);
+}
+void AppStore::setCarryoverCount(int count) {
+    assign(this, carryoverCount_, count, &AppStore::carryoverCountChanged);
 }
 void AppStore::setWaitingCount(int count) { assign(this, waitingCount_, count, &AppStore::waitingCountChanged); }
 void AppStore::setDoneCount(int count) { assign(this, doneCount_, count, &AppStore::doneCountChanged); }
@@ -192,6 +205,7 @@ void AppStore::setActiveFilter(PillFilter filter) {
 
 void AppStore::setActiveGoalId(const std::optional<std::string>& id) {
     if (id == listState_.activeGoalId) return;
+    parseContext_.reset();
     changingDerived([&] {
         listState_.activeGoalId = id;
         emit activeGoalIdChanged();
@@ -296,6 +310,58 @@ void AppStore::reloadAll() {
         services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }
     emit reloaded();
+}
+
+const std::vector<Item>& AppStore::recentItems() {
+    refreshRecentItems();
+    return recentItems_;
+}
+
+ItemListModel* AppStore::recentItemsModel() {
+    refreshRecentItems();
+    return &recentItemsModel_;
+}
+
+bool AppStore::recentItemsWatched() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::recentItemsChanged));
+}
+
+void AppStore::refreshRecentItems() {
+    if (!recentItemsStale_) return;
+    // Nobody observed the list at the reload, so nobody is told: the reader takes it as read now.
+    // A failure leaves it empty and is printed once, as a failed reload step is.
+    recentItemsStale_ = false;
+    try {
+        recentItems_ = ListLoader::recentItems(*repo_);
+        recentItemsModel_.setItems(recentItems_);
+    } catch (const std::exception& error) {
+        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
+    }
+}
+
+const std::vector<Item>& AppStore::carryoverTasks() {
+    refreshCarryoverTasks();
+    return carryoverTasks_;
+}
+
+ItemListModel* AppStore::carryoverTasksModel() {
+    refreshCarryoverTasks();
+    return &carryoverTasksModel_;
+}
+
+bool AppStore::carryoverTasksWatched() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::carryoverTasksChanged));
+}
+
+void AppStore::refreshCarryoverTasks() {
+    if (!carryoverTasksStale_) return;
+    carryoverTasksStale_ = false;
+    try {
+        carryoverTasks_ = repo_->getCarryoverTasks(std::nullopt);
+        carryoverTasksModel_.setItems(carryoverTasks_);
+    } catch (const std::exception& error) {
+        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
+    }
 }
 
 std::vector<Item> AppStore::searchRecent(const QString& query, const QString& kindFilter) {

@@ -65,6 +65,7 @@ class AppStore : public QObject, public SceneActions {
     Q_PROPERTY(quillet::app::CategoryListModel* categories READ categoriesModel NOTIFY categoriesChanged)
     Q_PROPERTY(quillet::app::ItemListModel* carryoverTasks READ carryoverTasksModel NOTIFY carryoverTasksChanged)
     Q_PROPERTY(bool hideCarryoverBanner READ hideCarryoverBanner WRITE setHideCarryoverBanner NOTIFY hideCarryoverBannerChanged)
+    Q_PROPERTY(int carryoverCount READ carryoverCount NOTIFY carryoverCountChanged)
     Q_PROPERTY(int waitingCount READ waitingCount NOTIFY waitingCountChanged)
     Q_PROPERTY(int doneCount READ doneCount NOTIFY doneCountChanged)
     Q_PROPERTY(int doneTodayCount READ doneTodayCount NOTIFY doneTodayCountChanged)
@@ -128,17 +129,22 @@ public:
 
     // ---- Lists and counts ----
     const std::vector<Item>& items() const { return items_; }
-    const std::vector<Item>& recentItems() const { return recentItems_; }
+    // Read with the reload only while the list is observed (a screen shows it); otherwise on its
+    // first access after the reload.
+    const std::vector<Item>& recentItems();
     const std::vector<Goal>& goals() const { return goals_; }
     const std::vector<Person>& people() const { return people_; }
     const std::vector<Category>& categories() const { return categories_; }
-    const std::vector<Item>& carryoverTasks() const { return carryoverTasks_; }
+    // Like recentItems: read with the reload only while observed, else on first access.
+    const std::vector<Item>& carryoverTasks();
+    // The length of carryoverTasks, kept by every reload.
+    int carryoverCount() const { return carryoverCount_; }
     ItemListModel* itemsModel() { return &itemsModel_; }
-    ItemListModel* recentItemsModel() { return &recentItemsModel_; }
+    ItemListModel* recentItemsModel();
     GoalListModel* goalsModel() { return &goalsModel_; }
     PersonListModel* peopleModel() { return &peopleModel_; }
     CategoryListModel* categoriesModel() { return &categoriesModel_; }
-    ItemListModel* carryoverTasksModel() { return &carryoverTasksModel_; }
+    ItemListModel* carryoverTasksModel();
     bool hideCarryoverBanner() const { return hideCarryoverBanner_; }
     void setHideCarryoverBanner(bool hide);
     int waitingCount() const { return waitingCount_; }
@@ -197,8 +203,9 @@ public:
     // Points into goals(); null when none.
     const Goal* activeGoal() const;
     QString headerSubTitle() const;
-    // Built afresh on every call (today moves at midnight).
-    ParseContext parseContext() const;
+    // Built again only when goals, people, categories or the active goal changed or the local day
+    // turned; the reference holds until the next of these.
+    const ParseContext& parseContext() const;
 
     // ---- Lists and filters ----
     // Re-reads every list and count; a failing step ends it with one console line.
@@ -319,6 +326,7 @@ signals:
     void peopleChanged();
     void categoriesChanged();
     void carryoverTasksChanged();
+    void carryoverCountChanged();
     void hideCarryoverBannerChanged();
     void waitingCountChanged();
     void doneCountChanged();
@@ -361,6 +369,13 @@ private:
     // The reload's writes; each notifies only on change.
     void setItems(std::vector<Item> items);
     void setRecentItems(std::vector<Item> items);
+    // Whether anyone observes the all-items list; the reload reads it only then.
+    bool recentItemsWatched() const;
+    // Reads the all-items list when the last reload left it unread.
+    void refreshRecentItems();
+    bool carryoverTasksWatched() const;
+    void refreshCarryoverTasks();
+    void setCarryoverCount(int count);
     void setGoals(std::vector<Goal> goals);
     void setPeople(std::vector<Person> people);
     void setCategories(std::vector<Category> categories);
@@ -399,10 +414,15 @@ private:
     // ---- Lists and counts ----
     std::vector<Item> items_;
     std::vector<Item> recentItems_;
+    // The last reload did not read recentItems_ (nobody observed it); it is empty then.
+    bool recentItemsStale_ = false;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
     std::vector<Category> categories_;
     std::vector<Item> carryoverTasks_;
+    // As recentItemsStale_, for carryoverTasks_.
+    bool carryoverTasksStale_ = false;
+    int carryoverCount_ = 0;
     ItemListModel itemsModel_;
     ItemListModel recentItemsModel_;
     GoalListModel goalsModel_;
@@ -416,6 +436,8 @@ private:
 
     // ---- Filters ----
     ListState listState_;
+    // The composer's parse context, until one of its inputs changes.
+    mutable std::optional<ParseContext> parseContext_;
 
     // ---- Sync status ----
     QString syncStatusText_ = QStringLiteral("Local-First · 0ms");

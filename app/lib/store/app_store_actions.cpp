@@ -38,7 +38,7 @@ void AppStore::wireActions() {
             },
         .currentToast = [this] { return toast_; },
         .dismissToast = [this] { dismissToast(); },
-        .carryoverTasks = [this] { return carryoverTasks_; },
+        .carryoverTasks = [this] { return carryoverTasks(); },
         .isSyncConfigured = [this] { return isSyncConfigured(); },
         .syncNow = [this] { return QFuture<void>(syncNow(false)); },
         .activeGoalId = [this] { return listState_.activeGoalId; },

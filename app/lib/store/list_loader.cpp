@@ -14,16 +14,31 @@ void ListLoader::reload(AppStore& store) {
     store.setCategories(repo.listCategories());
     store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
                                    state.showDone, std::nullopt));
-    store.setRecentItems(repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt));
-    store.setWaitingCount(int(
-        repo.queryItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+    // Read with every reload: the list must hold what the reload saw, even for a reader that only
+    // comes after later writes (a sync run's pulled records before its own reload).
+    store.setRecentItems(recentItems(repo));
+    store.setWaitingCount(
+        int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneCount(
-        int(repo.queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt).size()));
+        int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
     store.setDoneTodayCount(int(repo.countDoneToday(std::nullopt)));
-    store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+    // The home screen shows only how many tasks carry over; the list itself is read for its
+    // observers or when asked.
+    store.setCarryoverCount(int(repo.countCarryoverTasks(std::nullopt)));
+    if (store.carryoverTasksWatched()) {
+        store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+    } else if (!store.carryoverTasksStale_) {
+        store.carryoverTasksStale_ = true;
+        std::vector<Item>().swap(store.carryoverTasks_);
+        store.carryoverTasksModel_.setItems({});
+    }
     store.setOutboxPending(int(repo.outboxCount()));
     store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
+}
+
+std::vector<Item> ListLoader::recentItems(QuilletRepository& repo) {
+    return repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt);
 }
 
 std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter) {

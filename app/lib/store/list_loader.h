@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 #include <quillet/records.h>
+#include <quillet/repository.h>
 
 namespace quillet::app {
 
@@ -15,6 +16,8 @@ public:
     ListLoader() = delete;
     // Throws the first repository failure; what was written before it stays.
     static void reload(AppStore& store);
+    // The all-items list (pill filter all, no goal, no search, done left out).
+    static std::vector<Item> recentItems(QuilletRepository& repo);
     // The search of the drawer's recent list and the incoming-file sheet; writes nothing.
     static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter);
 };

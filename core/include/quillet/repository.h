@@ -135,6 +135,10 @@ public:
     std::vector<Item> queryItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                                  GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
                                  const std::optional<std::string>& todayISO = std::nullopt);
+    // The length of queryItems' list for the same arguments, counted without reading the items.
+    std::int64_t countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                            GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                            const std::optional<std::string>& todayISO = std::nullopt);
 
     // ---- Carryover and done count ---------------------------------------------------------------
 
@@ -143,6 +147,8 @@ public:
     std::int64_t countDoneToday(const std::optional<std::string>& todayISO = std::nullopt);
     // Open tasks dated before `todayISO` (an empty stored date included), latest date first.
     std::vector<Item> getCarryoverTasks(const std::optional<std::string>& todayISO = std::nullopt);
+    // The length of getCarryoverTasks' list, counted without reading the items.
+    std::int64_t countCarryoverTasks(const std::optional<std::string>& todayISO = std::nullopt);
     // Dates every item to the one day worked out at the start; each update commits on its own and
     // the first failure ends the loop.
     void bringCarryoverToToday(const std::vector<std::string>& ids,

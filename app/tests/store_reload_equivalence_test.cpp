@@ -1,0 +1,211 @@
+#include "store/derived_values.h"
+#include "support/store_fixture.h"
+
+#include <QSignalSpy>
+#include <functional>
+#include <gtest/gtest.h>
+#include <quillet/ids.h>
+#include <quillet/item_patch.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using quillet::app::testing::StoreFixture;
+
+namespace {
+
+// 2025-01-01T17:30:00Z is 2025-01-02 in Jakarta, the fixture's zone.
+constexpr const char* today = "2025-01-02";
+
+// Ids of the varied database's items, by what they stand for.
+struct Varied {
+    std::string goalWork, goalHome, goalPaused;
+    std::string todoToday, todoPast, todoFuture, todoUndated, waiting, doneToday, doneEarlier, archived,
+        noteToday, noteOld, pinned, tombstone;
+};
+
+// Every status and kind, dates of today, the past and the future, a tombstone, goal links (one
+// goal paused), people, and done items of today and of an earlier day.
+Varied fillVaried(StoreFixture& f, AppStore& store) {
+    QuilletRepository& repo = store.repo();
+    Varied v;
+    v.goalWork = repo.createGoal("Work", {"rapat"}, std::nullopt, "").id;
+    v.goalHome = repo.createGoal("Home", {}, std::nullopt, "").id;
+    v.goalPaused = repo.createGoal("Paused", {}, std::nullopt, "").id;
+    repo.updateGoal(v.goalPaused, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "paused");
+
+    const auto add = [&](const std::string& title, ItemKind kind, ItemStatus status,
+                         std::optional<std::string> date, std::vector<std::string> goals = {},
+                         std::vector<std::string> people = {}, bool pinned = false) {
+        return repo
+            .createItem(title, title, kind, status, ItemPriority::normal, "Body of " + title, date, std::nullopt,
+                        goals, people, std::nullopt, {}, pinned)
+            .id;
+    };
+    // Captured days before today.
+    f.setNow(StoreFixture::defaultNow - 5 * 86400);
+    v.doneEarlier = add("Rapat done earlier", ItemKind::task, ItemStatus::done, std::nullopt, {v.goalWork});
+    v.noteOld = add("Old note", ItemKind::note, ItemStatus::todo, std::nullopt, {v.goalHome});
+    v.todoUndated = add("Rapat undated", ItemKind::task, ItemStatus::todo, std::nullopt, {v.goalWork}, {"Ana"});
+    f.setNow(StoreFixture::defaultNow);
+    v.todoToday = add("Rapat today", ItemKind::task, ItemStatus::todo, today, {v.goalWork, v.goalHome});
+    v.todoPast = add("Past task", ItemKind::task, ItemStatus::todo, "2024-12-29", {v.goalHome}, {"Budi"});
+    v.todoFuture = add("Future task", ItemKind::task, ItemStatus::todo, "2025-01-09", {v.goalPaused});
+    v.waiting = add("Waiting on Ana", ItemKind::task, ItemStatus::waiting, "2024-12-31", {}, {"Ana"});
+    v.doneToday = add("Done today", ItemKind::task, ItemStatus::done, today, {v.goalWork});
+    v.archived = add("Archived rapat", ItemKind::task, ItemStatus::archived, std::nullopt, {v.goalWork});
+    v.noteToday = add("Note today", ItemKind::note, ItemStatus::todo, std::nullopt);
+    v.pinned = add("Pinned old", ItemKind::task, ItemStatus::todo, "2024-12-01", {}, {}, true);
+    v.tombstone = add("Rapat deleted", ItemKind::task, ItemStatus::todo, today, {v.goalWork});
+    repo.deleteItem(v.tombstone);
+    add("Done note", ItemKind::note, ItemStatus::done, std::nullopt, {v.goalHome});
+    store.reloadAll();
+    return v;
+}
+
+// Tasks done on the local day, counted over the plain done list.
+int plainDoneToday(StoreFixture& f, AppStore& store) {
+    int count = 0;
+    const std::string day = QuilletIDs::localTodayISO(f.clock.now(), *f.clock.timeZone());
+    for (const Item& item : store.repo().queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false))
+        if (item.kind == ItemKind::task &&
+            QuilletIDs::utcISOToLocalDate(item.completedAt.value_or(item.updatedAt), *f.clock.timeZone()) == day)
+            ++count;
+    return count;
+}
+
+// Every list and count the store exposes against the plain repository query it stands for.
+void expectPlainQueries(StoreFixture& f, AppStore& store) {
+    QuilletRepository& repo = store.repo();
+    const ListState& s = store.listState();
+    EXPECT_EQ(store.goals(), repo.listGoals(false));
+    EXPECT_EQ(store.people(), repo.listPeople());
+    EXPECT_EQ(store.categories(), repo.listCategories());
+    EXPECT_EQ(store.items(),
+              repo.queryItems(s.activeFilter, s.activeGoalId, s.goalSubFilter, s.searchQuery, s.showDone));
+    EXPECT_EQ(store.recentItems(), repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false));
+    EXPECT_EQ(store.recentItemsModel()->rowCount(), int(store.recentItems().size()));
+    EXPECT_EQ(store.waitingCount(),
+              int(repo.queryItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false).size()));
+    EXPECT_EQ(store.doneCount(),
+              int(repo.queryItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false).size()));
+    EXPECT_EQ(store.doneTodayCount(), plainDoneToday(f, store));
+    EXPECT_EQ(store.carryoverTasks(), repo.getCarryoverTasks());
+    EXPECT_EQ(store.carryoverCount(), int(store.carryoverTasks().size()));
+    EXPECT_EQ(store.carryoverTasksModel()->rowCount(), store.carryoverCount());
+
+    const ParseContext fresh =
+        DerivedValues::parseContext(store.goals(), store.people(), store.categories(), s.activeGoalId, f.clock);
+    const ParseContext& cached = store.parseContext();
+    EXPECT_EQ(cached.goals, fresh.goals);
+    EXPECT_EQ(cached.people, fresh.people);
+    EXPECT_EQ(cached.categories, fresh.categories);
+    EXPECT_EQ(cached.contextGoalId, fresh.contextGoalId);
+    EXPECT_EQ(cached.todayISO, fresh.todayISO);
+}
+
+struct Action {
+    const char* name;
+    std::function<void(StoreFixture&, AppStore&, const Varied&)> run;
+};
+
+Item stored(AppStore& store, const std::string& id) { return *store.repo().getItem(id); }
+
+const std::vector<Action>& actions() {
+    static const std::vector<Action> table{
+        {"open", [](StoreFixture&, AppStore&, const Varied&) {}},
+        {"toggle done", [](StoreFixture&, AppStore& s, const Varied& v) { s.toggleDone(stored(s, v.todoToday)); }},
+        {"toggle done back",
+         [](StoreFixture&, AppStore& s, const Varied& v) { s.toggleDone(stored(s, v.doneEarlier)); }},
+        {"toggle waiting", [](StoreFixture&, AppStore& s, const Varied& v) { s.toggleWaiting(stored(s, v.waiting)); }},
+        {"toggle kind", [](StoreFixture&, AppStore& s, const Varied& v) { s.toggleKind(stored(s, v.noteOld)); }},
+        {"bring to today",
+         [](StoreFixture&, AppStore& s, const Varied& v) { s.bringItemToToday(stored(s, v.todoPast)); }},
+        {"archive", [](StoreFixture&, AppStore& s, const Varied& v) { s.archiveItem(stored(s, v.todoFuture)); }},
+        {"delete", [](StoreFixture&, AppStore& s, const Varied& v) { s.deleteItem(stored(s, v.todoUndated)); }},
+        {"undo", [](StoreFixture&, AppStore& s, const Varied&) { s.performUndo(); }},
+        {"set date", [](StoreFixture&, AppStore& s, const Varied& v) { s.setItemDate(v.noteToday, "2024-12-20"); }},
+        {"edit title",
+         [](StoreFixture&, AppStore& s, const Varied& v) { s.updateItem(v.pinned, ItemPatch{.title = "Rapat pinned"}); }},
+        {"park carry-over", [](StoreFixture&, AppStore& s, const Varied&) { s.parkAllCarryover(); }},
+        {"capture",
+         [](StoreFixture&, AppStore& s, const Varied& v) {
+             s.repo().createItem("Rapat Cici", "Rapat @Cici", ItemKind::task, ItemStatus::todo, ItemPriority::high,
+                                 "", today, std::nullopt, {v.goalWork}, {"Cici"});
+             s.reloadAll();
+         }},
+        {"create goal", [](StoreFixture&, AppStore& s, const Varied&) { s.createGoal("Health", {"lari"}); }},
+        {"delete person",
+         [](StoreFixture&, AppStore& s, const Varied&) { s.deletePerson(QString::fromStdString(s.people().at(0).id)); }},
+        {"select goal",
+         [](StoreFixture&, AppStore& s, const Varied& v) { s.selectGoal(QString::fromStdString(v.goalWork)); }},
+        {"sub-filter done",
+         [](StoreFixture&, AppStore& s, const Varied&) {
+             s.setGoalSubFilter(GoalSubFilter::done);
+             s.reloadAll();
+         }},
+        {"delete goal", [](StoreFixture&, AppStore& s, const Varied& v) { s.deleteGoal(QString::fromStdString(v.goalWork)); }},
+        {"search",
+         [](StoreFixture&, AppStore& s, const Varied&) {
+             s.setSearchQuery(" rapat ");
+             s.reloadAll();
+         }},
+        {"filter done", [](StoreFixture&, AppStore& s, const Varied&) { s.selectFilter(PillFilter::done); }},
+        {"filter all", [](StoreFixture&, AppStore& s, const Varied&) { s.selectFilter(PillFilter::all); }},
+        {"bring carry-over", [](StoreFixture&, AppStore& s, const Varied&) { s.bringAllCarryoverToToday(); }},
+        {"filter today", [](StoreFixture&, AppStore& s, const Varied&) { s.selectFilter(PillFilter::today); }},
+        {"next day",
+         [](StoreFixture& f, AppStore& s, const Varied&) {
+             f.setNow(StoreFixture::defaultNow + 86400);
+             s.reloadAll();
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+// Run once with nobody observing the all-items and carry-over lists (they are read when asked)
+// and once observed (read with every reload, and their observers told when they changed).
+TEST(StoreReloadEquivalence, EveryListAndCountEqualsItsPlainQueryAfterEachAction) {
+    for (const bool observed : {false, true}) {
+        SCOPED_TRACE(observed ? "observed" : "not observed");
+        StoreFixture f;
+        AppStore& store = f.store();
+        std::unique_ptr<QSignalSpy> recentSpy, carryoverSpy;
+        if (observed) {
+            recentSpy = std::make_unique<QSignalSpy>(&store, &AppStore::recentItemsChanged);
+            carryoverSpy = std::make_unique<QSignalSpy>(&store, &AppStore::carryoverTasksChanged);
+        }
+        const Varied v = fillVaried(f, store);
+        for (const Action& action : actions()) {
+            SCOPED_TRACE(action.name);
+            const std::vector<Item> recentBefore = store.recentItems();
+            const std::vector<Item> carryoverBefore = store.carryoverTasks();
+            const qsizetype recentTold = recentSpy ? recentSpy->count() : 0;
+            const qsizetype carryoverTold = carryoverSpy ? carryoverSpy->count() : 0;
+            action.run(f, store, v);
+            if (recentSpy && store.recentItems() != recentBefore) {
+                EXPECT_GT(recentSpy->count(), recentTold);
+            }
+            if (carryoverSpy && store.carryoverTasks() != carryoverBefore) {
+                EXPECT_GT(carryoverSpy->count(), carryoverTold);
+            }
+            expectPlainQueries(f, store);
+        }
+        EXPECT_TRUE(f.console->lines.isEmpty()) << f.console->lines.join('\n').toStdString();
+    }
+}
+
+// An item the all-items list held when it was last read is acted on as stored now, not as it was.
+TEST(StoreReloadEquivalence, ActionsOnAnUnreadListUseTheStoredItem) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = store.repo().createItem("Beli susu", "Beli susu", ItemKind::task, ItemStatus::todo,
+                                              ItemPriority::normal, "", "2025-01-09");
+    store.reloadAll();
+    ASSERT_EQ(store.recentItems().size(), 1u);
+    store.repo().updateItem(item.id, ItemPatch{.status = ItemStatus::waiting});
+    store.reloadAll();
+    store.toggleWaiting(QString::fromStdString(item.id));
+    EXPECT_EQ(store.repo().getItem(item.id)->status, ItemStatus::todo);
+}
