@@ -8,11 +8,14 @@
 #include "platform/desktop_url_opener.h"
 #include "platform/file_handover_reader.h"
 #include "platform/keychain_secret_store.h"
+#include "platform/nominatim_place_search.h"
+#include "platform/qt_position_source.h"
 #include "platform/qt_scheduler.h"
 #include "platform/stderr_console_log.h"
 #include "platform/system_clipboard.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -26,7 +29,8 @@ using namespace quillet::app;
 
 namespace {
 
-AppServices desktopServices(const QString& appFolder) {
+// `store` is filled in once the store is open; the place search reads its server setting per request.
+AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<AppStore>> store) {
     AppServices services;
     services.clock = quillet::Clock::system();
     services.secretStore =
@@ -37,6 +41,9 @@ AppServices desktopServices(const QString& appFolder) {
     services.scheduler = std::make_shared<QtScheduler>();
     services.handoverReader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), services.clock);
     services.console = std::make_shared<StderrConsoleLog>();
+    services.placeSearch = std::make_shared<NominatimPlaceSearch>(
+        services.scheduler, [store] { return *store ? (*store)->placeSearchURL() : QString(); });
+    services.positionSource = std::make_shared<QtPositionSource>();
     return services;
 }
 
@@ -65,9 +72,11 @@ int main(int argc, char* argv[]) {
     instance.listen();
 
     const QString appFolder = AppStore::defaultAppFolder();
-    StoreOpening opening = StoreOpening::open(desktopServices(appFolder), appFolder);
+    auto storeSlot = std::make_shared<QPointer<AppStore>>();
+    StoreOpening opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder);
     if (!opening.store) return showDatabaseError(opening);
     AppStore& store = *opening.store;
+    *storeSlot = &store;
 
     QQmlApplicationEngine engine;
     AppStore::attachTo(engine, store);

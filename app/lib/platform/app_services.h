@@ -5,6 +5,8 @@
 #include "platform/contacts_source.h"
 #include "platform/handover_reader.h"
 #include "platform/haptics.h"
+#include "platform/place_search.h"
+#include "platform/position_source.h"
 #include "platform/scheduler.h"
 #include "platform/secret_store.h"
 #include "platform/url_opener.h"
@@ -30,6 +32,8 @@ struct AppServices {
     std::shared_ptr<ContactsSource> contactsSource = nullptr;
     // Null: the store makes the real one over its repository, cache folder and worker pool.
     std::shared_ptr<SyncBackend> syncBackend = nullptr;
+    std::shared_ptr<PlaceSearch> placeSearch;
+    std::shared_ptr<PositionSource> positionSource;
 };
 
 } // namespace quillet::app

@@ -310,6 +310,9 @@ public:
 
     // ---- Address book ----
     ContactsSource& contactsSource() const { return *services_.contactsSource; }
+    // Null when the composition root made none.
+    std::shared_ptr<PlaceSearch> placeSearch() const { return services_.placeSearch; }
+    std::shared_ptr<PositionSource> positionSource() const { return services_.positionSource; }
     // The window's answer to contactsAccessRequested.
     Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
 

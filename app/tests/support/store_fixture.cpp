@@ -41,7 +41,9 @@ AppServices StoreFixture::services() {
                        .handoverReader = handoverReader ? handoverReader : handover,
                        .console = console,
                        .contactsSource = nullptr,
-                       .syncBackend = syncBackend};
+                       .syncBackend = syncBackend,
+                       .placeSearch = placeSearch,
+                       .positionSource = positionSource};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }

@@ -3,6 +3,8 @@
 #include "platform/app_services.h"
 #include "platform/fake_clipboard.h"
 #include "platform/fake_handover_reader.h"
+#include "platform/fake_place_search.h"
+#include "platform/fake_position_source.h"
 #include "platform/fake_scheduler.h"
 #include "platform/fake_url_opener.h"
 #include "platform/in_memory_secret_store.h"
@@ -53,6 +55,8 @@ public:
     std::shared_ptr<HandoverReader> handoverReader;
     // Null: the store makes the real one.
     std::shared_ptr<SyncBackend> syncBackend;
+    std::shared_ptr<FakePlaceSearch> placeSearch = std::make_shared<FakePlaceSearch>();
+    std::shared_ptr<FakePositionSource> positionSource = std::make_shared<FakePositionSource>();
     Clock clock;
 
 private:
