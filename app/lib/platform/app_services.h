@@ -32,8 +32,8 @@ struct AppServices {
     std::shared_ptr<ContactsSource> contactsSource = nullptr;
     // Null: the store makes the real one over its repository, cache folder and worker pool.
     std::shared_ptr<SyncBackend> syncBackend = nullptr;
-    std::shared_ptr<PlaceSearch> placeSearch;
-    std::shared_ptr<PositionSource> positionSource;
+    std::shared_ptr<PlaceSearch> placeSearch = nullptr;
+    std::shared_ptr<PositionSource> positionSource = nullptr;
 };
 
 } // namespace quillet::app
