@@ -103,7 +103,7 @@ TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
     WindowGeometry::save(settings, {QRect(-20000, -20000, 400, 650), false});
     auto window = newWindow();
     WindowGeometry geometry(window.get(), settings);
-    QTest::qWaitFor([&] { return window->size() != QSize(430, 900); });
+    (void)QTest::qWaitFor([&] { return window->size() != QSize(430, 900); });
     bool onAScreen = false;
     for (const QScreen* screen : QGuiApplication::screens())
         onAScreen = onAScreen || screen->availableGeometry().contains(window->geometry().topLeft());

@@ -97,6 +97,9 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
+                // Rows made ahead of time can be cut off when the candidates go as the sheet
+                // closes, which the view reports as a warning.
+                cacheBuffer: 0
                 model: importModel
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }

@@ -79,9 +79,29 @@ Popup {
     enter: animated ? enterTransition : null
     exit: animated ? exitTransition : null
 
-    contentItem: Loader {
-        id: loader
-        active: false
+    contentItem: Item {
+        Loader {
+            id: loader
+            anchors.fill: parent
+            active: false
+        }
+        // The sheet's top edge is drawn over its content too, since most screens paint their own
+        // opaque background.
+        Item {
+            anchors.fill: parent
+            visible: popup.kind !== "cover"
+            clip: true
+            Rectangle {
+                objectName: "sheetTopEdge"
+                x: -1
+                width: parent.width + 2
+                height: parent.height + radius
+                color: "transparent"
+                radius: 14
+                border.width: 1
+                border.color: Theme.qlBorder
+            }
+        }
     }
 
     // Built anew for each showing; dropped a moment after closing, so a callback the content
