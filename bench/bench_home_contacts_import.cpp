@@ -107,7 +107,7 @@ void BM_OpenContactsFileToSheet(benchmark::State& state) {
         bool shown = false;
         const double longest = runUntil(
             [&] {
-                QQuickItem* list = findItem(window->contentItem(), QStringLiteral("contactsImportList"));
+                QQuickItem* list = findItem(window->contentItem(), QStringLiteral("candidateList"));
                 return list && list->property("count").toInt() == cards;
             },
             60000, shown);
