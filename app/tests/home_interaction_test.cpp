@@ -157,6 +157,28 @@ TEST_F(HomeInteraction, ScrolledRowsStayInsideTheList) {
     EXPECT_FALSE(f.store().toast().has_value());
 }
 
+// An action on a row far down the list keeps the user's place, though the reload resets the rows.
+TEST_F(HomeInteraction, ActingOnARowKeepsTheScrolledPlace) {
+    std::vector<Item> tasks;
+    for (int i = 1; i <= 60; ++i) tasks.push_back(task("Task number " + std::to_string(i)));
+    load();
+    QQuickItem* list = item("itemsList");
+    ASSERT_TRUE(list);
+    const QRectF area = sceneRect(item("itemsScrollList"));
+    // Mid-list, so the shorter list after the action still reaches the same place.
+    drag(area.center(), area.center() - QPointF(0, 200));
+    ASSERT_TRUE(waitStill(list));
+    const double scrolled = list->property("contentY").toDouble();
+    ASSERT_GT(scrolled, 100);
+    ASSERT_LT(scrolled, list->property("contentHeight").toDouble() - list->height() - 100);
+
+    f.store().toggleDone(QString::fromStdString(tasks[10].id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item("row_" + QString::fromStdString(tasks[10].id)); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(list->property("contentY").toDouble() - scrolled) < 1.0; }))
+        << list->property("contentY").toDouble() << " vs " << scrolled;
+    harness->saveScreenshot("home_list_place_kept_after_done");
+}
+
 // A menu opened at a row that then left the list still opens, at whatever row asks next.
 TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
     f.store().repo().createPerson("Ana", "", "", {}, "", "");

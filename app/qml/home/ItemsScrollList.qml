@@ -57,6 +57,22 @@ Item {
         boundsBehavior: Flickable.DragAndOvershootBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        // Every reload resets the rows, and a reset puts the view back at its top: an action on a
+        // row far down would lose the user's place. The place is kept across resets.
+        property real keptContentY: NaN
+        Connections {
+            target: list.model
+            function onModelAboutToBeReset() { list.keptContentY = list.contentY }
+            function onModelReset() { Qt.callLater(list.restoreKeptPlace) }
+        }
+        function restoreKeptPlace() {
+            if (isNaN(keptContentY)) return
+            const top = originY - topMargin
+            const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
+            contentY = Math.min(Math.max(keptContentY, top), bottom)
+            keptContentY = NaN
+        }
+
         // The list is one Tab stop; the arrow keys move a current row, Return opens it, Space
         // marks a task done, the Menu key (or Shift+F10) opens its menu at its more button.
         activeFocusOnTab: true
