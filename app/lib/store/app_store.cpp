@@ -138,7 +138,6 @@ void AppStore::setItems(std::vector<Item> items) {
 }
 
 void AppStore::setRecentItems(std::vector<Item> items) {
-    recentItemsStale_ = false;
     if (items == recentItems_) return;
     recentItems_ = std::move(items);
     recentItemsModel_.setItems(recentItems_);
@@ -312,32 +311,6 @@ void AppStore::reloadAll() {
     emit reloaded();
 }
 
-const std::vector<Item>& AppStore::recentItems() {
-    refreshRecentItems();
-    return recentItems_;
-}
-
-ItemListModel* AppStore::recentItemsModel() {
-    refreshRecentItems();
-    return &recentItemsModel_;
-}
-
-bool AppStore::recentItemsWatched() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::recentItemsChanged));
-}
-
-void AppStore::refreshRecentItems() {
-    if (!recentItemsStale_) return;
-    // Nobody observed the list at the reload, so nobody is told: the reader takes it as read now.
-    // A failure leaves it empty and is printed once, as a failed reload step is.
-    recentItemsStale_ = false;
-    try {
-        recentItems_ = ListLoader::recentItems(*repo_);
-        recentItemsModel_.setItems(recentItems_);
-    } catch (const std::exception& error) {
-        services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
-    }
-}
 
 const std::vector<Item>& AppStore::carryoverTasks() {
     refreshCarryoverTasks();

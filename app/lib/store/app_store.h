@@ -129,18 +129,16 @@ public:
 
     // ---- Lists and counts ----
     const std::vector<Item>& items() const { return items_; }
-    // Read with the reload only while the list is observed (a screen shows it); otherwise on its
-    // first access after the reload.
-    const std::vector<Item>& recentItems();
+    const std::vector<Item>& recentItems() const { return recentItems_; }
     const std::vector<Goal>& goals() const { return goals_; }
     const std::vector<Person>& people() const { return people_; }
     const std::vector<Category>& categories() const { return categories_; }
-    // Like recentItems: read with the reload only while observed, else on first access.
+    // Read with the reload only while observed (a screen shows it), else on first access.
     const std::vector<Item>& carryoverTasks();
     // The length of carryoverTasks, kept by every reload.
     int carryoverCount() const { return carryoverCount_; }
     ItemListModel* itemsModel() { return &itemsModel_; }
-    ItemListModel* recentItemsModel();
+    ItemListModel* recentItemsModel() { return &recentItemsModel_; }
     GoalListModel* goalsModel() { return &goalsModel_; }
     PersonListModel* peopleModel() { return &peopleModel_; }
     CategoryListModel* categoriesModel() { return &categoriesModel_; }
@@ -372,10 +370,6 @@ private:
     // The reload's writes; each notifies only on change.
     void setItems(std::vector<Item> items);
     void setRecentItems(std::vector<Item> items);
-    // Whether anyone observes the all-items list; the reload reads it only then.
-    bool recentItemsWatched() const;
-    // Reads the all-items list when the last reload left it unread.
-    void refreshRecentItems();
     bool carryoverTasksWatched() const;
     void refreshCarryoverTasks();
     void setCarryoverCount(int count);
@@ -417,13 +411,11 @@ private:
     // ---- Lists and counts ----
     std::vector<Item> items_;
     std::vector<Item> recentItems_;
-    // The last reload did not read recentItems_ (nobody observed it); it is empty then.
-    bool recentItemsStale_ = false;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
     std::vector<Category> categories_;
     std::vector<Item> carryoverTasks_;
-    // As recentItemsStale_, for carryoverTasks_.
+    // The last reload did not read carryoverTasks_ (nobody observed it); it is read on first access.
     bool carryoverTasksStale_ = false;
     int carryoverCount_ = 0;
     ItemListModel itemsModel_;
