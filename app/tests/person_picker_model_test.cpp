@@ -67,8 +67,8 @@ TEST(PersonPickerModelTest, Filtering) {
         ASSERT_EQ(model.rowCount(), c.local.size() + c.contacts.size() + 1);
         const QModelIndex last = model.index(model.rowCount() - 1);
         EXPECT_EQ(last.data(PersonPickerModel::TitleRole).toString(), c.newContact);
-        EXPECT_EQ(last.data(PersonPickerModel::KindRole).value<PersonPickerModel::RowKind>(),
-                  PersonPickerModel::RowKind::newContact);
+        EXPECT_EQ(last.data(PersonPickerModel::KindRole).toInt(),
+                  int(PersonPickerModel::RowKind::NewContact));
     }
     model.setQuery(" ana ");
     EXPECT_EQ(model.trimmedQuery(), "ana");

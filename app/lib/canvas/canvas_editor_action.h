@@ -29,6 +29,8 @@ struct CanvasEditorAction {
     };
     struct RemoveTokenAt {
         int utf16Location = 0;
+        // Set: only a person token with this id goes (offsets shift while files are imported).
+        QString personId;
         friend bool operator==(const RemoveTokenAt&, const RemoveTokenAt&) = default;
     };
     struct AutoFormat {
@@ -49,7 +51,9 @@ struct CanvasEditorAction {
     static CanvasEditorAction insertPersonToken(QString personId, QString name) {
         return {InsertPersonToken{std::move(personId), std::move(name)}};
     }
-    static CanvasEditorAction removeTokenAt(int utf16Location) { return {RemoveTokenAt{utf16Location}}; }
+    static CanvasEditorAction removeTokenAt(int utf16Location, QString personId = {}) {
+        return {RemoveTokenAt{utf16Location, std::move(personId)}};
+    }
     static CanvasEditorAction autoFormat() { return {AutoFormat{}}; }
     static CanvasEditorAction focusBody() { return {FocusBody{}}; }
 

@@ -298,6 +298,13 @@ void RichCanvasTextView::update(const QString& markdownText, const std::optional
     if (lastEmittedMarkdown_ != markdownText) loadMarkdown(markdownText);
 }
 
+bool RichCanvasTextView::removePersonTokenAt(int utf16Location, const QString& personId) {
+    const std::optional<CanvasToken> token = tokenAt(utf16Location);
+    const auto* person = token ? std::get_if<CanvasToken::Person>(&token->value) : nullptr;
+    if (!person || person->personId != personId.toStdString()) return false;
+    return removeTokenAt(utf16Location, token);
+}
+
 void RichCanvasTextView::perform(const CanvasEditorAction& action) {
     std::visit(
         [this](const auto& a) {
@@ -309,7 +316,8 @@ void RichCanvasTextView::perform(const CanvasEditorAction& action) {
             } else if constexpr (std::is_same_v<A, CanvasEditorAction::InsertPersonToken>) {
                 insertTokenAtCaret(CanvasToken::person(a.personId.toStdString(), a.name.toStdString()));
             } else if constexpr (std::is_same_v<A, CanvasEditorAction::RemoveTokenAt>) {
-                removeTokenAt(a.utf16Location);
+                if (a.personId.isEmpty()) removeTokenAt(a.utf16Location);
+                else removePersonTokenAt(a.utf16Location, a.personId);
             } else if constexpr (std::is_same_v<A, CanvasEditorAction::AutoFormat>) {
                 autoFormat();
             } else {

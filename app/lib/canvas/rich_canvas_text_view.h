@@ -79,6 +79,8 @@ public:
     // Deletes the token character at `utf16Location`; with `expected`, only when it carries that
     // token. False (nothing changed, nothing published) otherwise.
     bool removeTokenAt(int utf16Location, const std::optional<CanvasToken>& expected = std::nullopt);
+    // Deletes the token at `utf16Location` only when it is a person token with `personId`.
+    bool removePersonTokenAt(int utf16Location, const QString& personId);
     // Replaces [start, start + length) with plain text, caret after it, then the edit cycle.
     void replaceRangeWithPlain(const QString& text, int start, int length);
     // Tidies the body with the core's formatter; nothing when it is already tidy.

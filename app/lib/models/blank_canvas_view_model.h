@@ -3,6 +3,7 @@
 #include "canvas/canvas_editor_action.h"
 #include "canvas/rich_canvas_text_view.h"
 #include "models/canvas_header_chip_list_model.h"
+#include "models/canvas_place_and_person_actions.h"
 #include "platform/scheduler.h"
 
 #include <QObject>
@@ -48,6 +49,7 @@ class BlankCanvasViewModel : public QObject {
     Q_PROPERTY(quillet::app::CanvasHeaderChipListModel* headerChips READ headerChips CONSTANT)
     // "Mon, 3 Feb 2025" of the item's day.
     Q_PROPERTY(QString dateText READ dateText NOTIFY itemChanged)
+    Q_PROPERTY(quillet::app::CanvasPlaceAndPersonActions* placeAndPersonActions READ placeAndPersonActions CONSTANT)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -107,6 +109,7 @@ public:
     void replaceItem(const Item& item);
 
     CanvasHeaderChipListModel* headerChips() { return &headerChips_; }
+    CanvasPlaceAndPersonActions* placeAndPersonActions() { return &placeAndPersonActions_; }
     QString dateText() const;
     // A chip tap: priority, status and pin are cleared in the screen at once and written alone; a
     // goal is unlinked and the item re-read; a person opens WhatsApp, or the editor without a number.
@@ -158,6 +161,7 @@ private:
     bool deleted_ = false;
     QPointer<RichCanvasTextView> editor_;
     CanvasHeaderChipListModel headerChips_;
+    CanvasPlaceAndPersonActions placeAndPersonActions_{*this};
 };
 
 } // namespace quillet::app

@@ -82,7 +82,7 @@ QVariant PersonPickerModel::data(const QModelIndex& index, int role) const {
     if (row < localMatches_.size()) {
         const Person& person = localMatches_[row];
         switch (role) {
-        case KindRole: return QVariant::fromValue(RowKind::person);
+        case KindRole: return int(RowKind::Person);
         case SectionRole: return QStringLiteral("Quillet Contacts");
         case TitleRole: return QStringLiteral("@") + qs(person.name);
         case SubtitleRole: {
@@ -99,7 +99,7 @@ QVariant PersonPickerModel::data(const QModelIndex& index, int role) const {
     if (contactRow < std::size_t(appleMatches_.size())) {
         const AppleContactCandidate& contact = appleMatches_[qsizetype(contactRow)];
         switch (role) {
-        case KindRole: return QVariant::fromValue(RowKind::contact);
+        case KindRole: return int(RowKind::Contact);
         case SectionRole: return QStringLiteral("Address Book Contacts (auto-syncs on pick)");
         case TitleRole: return contact.name;
         case SubtitleRole: return contact.displaySubtitle();
@@ -108,7 +108,7 @@ QVariant PersonPickerModel::data(const QModelIndex& index, int role) const {
         }
     }
     switch (role) {
-    case KindRole: return QVariant::fromValue(RowKind::newContact);
+    case KindRole: return int(RowKind::NewContact);
     case SectionRole: return QString();
     case TitleRole: return newContactTitle();
     case SubtitleRole: return QStringLiteral("Save & sync to Host PC");

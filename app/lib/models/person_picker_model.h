@@ -23,7 +23,8 @@ class PersonPickerModel : public QAbstractListModel {
 public:
     static constexpr int maximumContacts = 30;
 
-    enum class RowKind { person, contact, newContact };
+    // Capitalised, as QML reads enum values.
+    enum class RowKind { Person, Contact, NewContact };
     Q_ENUM(RowKind)
     enum Role { KindRole = Qt::UserRole + 1, SectionRole, TitleRole, SubtitleRole, HasPhoneRole };
 

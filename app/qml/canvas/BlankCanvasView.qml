@@ -228,4 +228,10 @@ Item {
             personEditor.open()
         }
     }
+
+    CanvasPlaceAndPersonPresentations {
+        objectName: "canvasPlaceAndPersonPresentations"
+        actions: vm.placeAndPersonActions
+        editor: body
+    }
 }
