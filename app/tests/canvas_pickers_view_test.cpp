@@ -150,7 +150,10 @@ TEST_F(CanvasPickersViewTest, LocationPickerSearchStatusKeysAndChoice) {
     key(Qt::Key_Tab);
     EXPECT_TRUE(item("currentLocationButton")->hasActiveFocus());
     key(Qt::Key_Tab);
-    EXPECT_TRUE(item("completionRow_0")->hasActiveFocus());
+    EXPECT_TRUE(item("completionRow_0")->hasActiveFocus())
+        << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() + " "
+                                            + window->activeFocusItem()->metaObject()->className()
+                                      : std::string("none"));
     screenshot("location_picker_keyboard_focus");
 
     // Return in the field resolves the first suggestion, not the Save row.
@@ -216,6 +219,7 @@ TEST_F(CanvasPickersViewTest, PersonPickerSectionsAndChoice) {
     EXPECT_EQ(item("personRow_4")->property("title").toString(), "New Contact...");
     EXPECT_EQ(item("personRow_0")->property("badge").toString(), "WA");
     EXPECT_EQ(item("personRow_1")->property("badge").toString(), "");
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 10));
     screenshot("person_picker_sections");
 
     hover("personRow_2");

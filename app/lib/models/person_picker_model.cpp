@@ -33,6 +33,7 @@ void PersonPickerModel::setPeople(std::vector<Person> people) {
     personTexts_.clear();
     personTexts_.reserve(people_.size());
     for (const Person& person : people_) personTexts_.push_back(personText(person));
+    markStoredContacts();
     refilter();
 }
 
@@ -41,7 +42,36 @@ void PersonPickerModel::setContacts(QList<AppleContactCandidate> contacts) {
     contactTexts_.clear();
     contactTexts_.reserve(contacts_.size());
     for (const AppleContactCandidate& contact : contacts_) contactTexts_.push_back(contactText(contact));
+    markStoredContacts();
     refilter();
+}
+
+void PersonPickerModel::markStoredContacts() {
+    QSet<QString> storedContactIds, storedPhones;
+    for (const Person& person : people_) {
+        if (!person.appleContactId.empty()) storedContactIds.insert(qs(person.appleContactId));
+        if (!person.phone.empty()) storedPhones.insert(qs(person.phone));
+    }
+    contactStored_.assign(std::size_t(contacts_.size()), false);
+    for (qsizetype i = 0; i < contacts_.size(); ++i) {
+        const AppleContactCandidate& contact = contacts_[i];
+        contactStored_[std::size_t(i)] = storedContactIds.contains(contact.id) ||
+                                         (!contact.phone.isEmpty() && storedPhones.contains(contact.phone));
+    }
+}
+
+std::vector<Person> PersonPickerModel::localMatches() const {
+    std::vector<Person> out;
+    out.reserve(localRows_.size());
+    for (std::size_t i : localRows_) out.push_back(people_[i]);
+    return out;
+}
+
+QList<AppleContactCandidate> PersonPickerModel::appleMatches() const {
+    QList<AppleContactCandidate> out;
+    out.reserve(qsizetype(contactRows_.size()));
+    for (qsizetype i : contactRows_) out.push_back(contacts_[i]);
+    return out;
 }
 
 QString PersonPickerModel::newContactTitle() const {
@@ -53,34 +83,27 @@ void PersonPickerModel::refilter() {
     // Neither list drops a leading "@", and phones compare in their stored digit form.
     const QString needle = query_.trimmed().toLower();
     beginResetModel();
-    localMatches_.clear();
+    localRows_.clear();
     for (std::size_t i = 0; i < people_.size(); ++i)
-        if (needle.isEmpty() || personTexts_[i].contains(needle)) localMatches_.push_back(people_[i]);
+        if (needle.isEmpty() || personTexts_[i].contains(needle)) localRows_.push_back(i);
 
-    QSet<QString> storedContactIds, storedPhones;
-    for (const Person& person : people_) {
-        if (!person.appleContactId.empty()) storedContactIds.insert(qs(person.appleContactId));
-        if (!person.phone.empty()) storedPhones.insert(qs(person.phone));
-    }
-    appleMatches_.clear();
-    for (qsizetype i = 0; i < contacts_.size() && appleMatches_.size() < maximumContacts; ++i) {
-        const AppleContactCandidate& contact = contacts_[i];
-        if (storedContactIds.contains(contact.id)) continue;
-        if (!contact.phone.isEmpty() && storedPhones.contains(contact.phone)) continue;
-        if (needle.isEmpty() || contactTexts_[std::size_t(i)].contains(needle)) appleMatches_.push_back(contact);
+    contactRows_.clear();
+    for (qsizetype i = 0; i < contacts_.size() && contactRows_.size() < std::size_t(maximumContacts); ++i) {
+        if (contactStored_[std::size_t(i)]) continue;
+        if (needle.isEmpty() || contactTexts_[std::size_t(i)].contains(needle)) contactRows_.push_back(i);
     }
     endResetModel();
 }
 
 int PersonPickerModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(localMatches_.size() + appleMatches_.size() + 1);
+    return parent.isValid() ? 0 : int(localRows_.size() + contactRows_.size() + 1);
 }
 
 QVariant PersonPickerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const std::size_t row = std::size_t(index.row());
-    if (row < localMatches_.size()) {
-        const Person& person = localMatches_[row];
+    if (row < localRows_.size()) {
+        const Person& person = people_[localRows_[row]];
         switch (role) {
         case KindRole: return int(RowKind::Person);
         case SectionRole: return QStringLiteral("Quillet Contacts");
@@ -95,9 +118,9 @@ QVariant PersonPickerModel::data(const QModelIndex& index, int role) const {
         default: return {};
         }
     }
-    const std::size_t contactRow = row - localMatches_.size();
-    if (contactRow < std::size_t(appleMatches_.size())) {
-        const AppleContactCandidate& contact = appleMatches_[qsizetype(contactRow)];
+    const std::size_t contactRow = row - localRows_.size();
+    if (contactRow < contactRows_.size()) {
+        const AppleContactCandidate& contact = contacts_[contactRows_[contactRow]];
         switch (role) {
         case KindRole: return int(RowKind::Contact);
         case SectionRole: return QStringLiteral("Address Book Contacts (auto-syncs on pick)");

@@ -35,8 +35,14 @@ public:
     void setPeople(std::vector<Person> people);
     void setContacts(QList<AppleContactCandidate> contacts);
 
-    const std::vector<Person>& localMatches() const { return localMatches_; }
-    const QList<AppleContactCandidate>& appleMatches() const { return appleMatches_; }
+    // Copies of the rows' records, in row order.
+    std::vector<Person> localMatches() const;
+    QList<AppleContactCandidate> appleMatches() const;
+    int localMatchCount() const { return int(localRows_.size()); }
+    int appleMatchCount() const { return int(contactRows_.size()); }
+    // The record of a row; only for rows of that kind.
+    const Person& localMatch(int row) const { return people_[localRows_[std::size_t(row)]]; }
+    const AppleContactCandidate& appleMatch(int row) const { return contacts_[contactRows_[std::size_t(row)]]; }
     // `Add "ana"` for the trimmed query, or "New Contact..." without one.
     QString newContactTitle() const;
     // The name the person editor starts with.
@@ -51,6 +57,7 @@ signals:
 
 private:
     void refilter();
+    void markStoredContacts();
 
     QString query_;
     std::vector<Person> people_;
@@ -58,8 +65,11 @@ private:
     // Lower-cased search texts, in the order of people_ and contacts_.
     std::vector<QString> personTexts_;
     std::vector<QString> contactTexts_;
-    std::vector<Person> localMatches_;
-    QList<AppleContactCandidate> appleMatches_;
+    // Contacts already stored as a person (by address-book id or phone), never listed.
+    std::vector<bool> contactStored_;
+    // Indexes into people_ and contacts_ of the listed rows; a keystroke copies no records.
+    std::vector<std::size_t> localRows_;
+    std::vector<qsizetype> contactRows_;
 };
 
 } // namespace quillet::app

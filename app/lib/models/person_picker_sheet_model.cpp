@@ -64,15 +64,14 @@ void PersonPickerSheetModel::loadContacts() {
 
 void PersonPickerSheetModel::chooseRow(int row) {
     if (!actions_ || !actions_->store() || row < 0 || row >= rows_.rowCount()) return;
-    const std::size_t people = rows_.localMatches().size();
-    const std::size_t contacts = std::size_t(rows_.appleMatches().size());
-    const std::size_t index = std::size_t(row);
-    if (index < people) {
-        const Person& person = rows_.localMatches()[index];
+    const int people = rows_.localMatchCount();
+    const int contacts = rows_.appleMatchCount();
+    if (row < people) {
+        const Person& person = rows_.localMatch(row);
         choose(qs(person.id), qs(person.name));
-    } else if (index < people + contacts) {
+    } else if (row < people + contacts) {
         // Copied: the promotion reloads the people, which refilters the rows.
-        const AppleContactCandidate candidate = rows_.appleMatches()[qsizetype(index - people)];
+        const AppleContactCandidate candidate = rows_.appleMatch(row - people);
         if (const std::optional<Person> person = actions_->store()->promoteAppleContact(candidate, false))
             choose(qs(person->id), qs(person->name));
     } else {

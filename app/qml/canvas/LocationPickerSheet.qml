@@ -129,7 +129,8 @@ Rectangle {
         }
     }
 
-    ListView {
+    // A column rather than a list view, so Tab walks the rows in the order they are shown.
+    Flickable {
         id: list
         objectName: "locationRows"
         anchors.top: top.bottom
@@ -137,40 +138,48 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        keyNavigationEnabled: false
-        model: picker.search ? picker.search.completions : null
+        contentWidth: width
+        contentHeight: rows.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
 
-        header: PickerRow {
-            objectName: "pastedLocationRow"
+        Column {
+            id: rows
             width: list.width
-            visible: picker.hasPastedLocation
-            height: visible ? implicitHeight : 0
-            iconName: "map_pin"
-            title: picker.pastedLabel
-            titleColor: Theme.qlInkStrong
-            subtitle: "From Maps link / coords"
-            onClicked: picker.choosePasted()
-        }
 
-        delegate: PickerRow {
-            required property int index
-            required title
-            required subtitle
-            objectName: "completionRow_" + index
-            iconName: "map_pin"
-            onClicked: picker.chooseCompletion(index)
-        }
+            PickerRow {
+                objectName: "pastedLocationRow"
+                width: rows.width
+                visible: picker.hasPastedLocation
+                iconName: "map_pin"
+                title: picker.pastedLabel
+                titleColor: Theme.qlInkStrong
+                subtitle: "From Maps link / coords"
+                onClicked: picker.choosePasted()
+            }
 
-        footer: PickerRow {
-            objectName: "saveLocationRow"
-            width: list.width
-            visible: picker.showSaveRow
-            height: visible ? implicitHeight : 0
-            iconName: "map_pin"
-            iconColor: Theme.qlInkMuted
-            title: picker.saveRowTitle
-            subtitle: "Opens in Maps on tap"
-            onClicked: picker.chooseSave()
+            Repeater {
+                model: picker.search ? picker.search.completions : null
+                delegate: PickerRow {
+                    required property int index
+                    required title
+                    required subtitle
+                    objectName: "completionRow_" + index
+                    width: rows.width
+                    iconName: "map_pin"
+                    onClicked: picker.chooseCompletion(index)
+                }
+            }
+
+            PickerRow {
+                objectName: "saveLocationRow"
+                width: rows.width
+                visible: picker.showSaveRow
+                iconName: "map_pin"
+                iconColor: Theme.qlInkMuted
+                title: picker.saveRowTitle
+                subtitle: "Opens in Maps on tap"
+                onClicked: picker.chooseSave()
+            }
         }
     }
 }

@@ -20,7 +20,7 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    onOpened: if (buttons.count > 0) buttons.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+    onOpened: if (buttons.count > 0) buttons.itemAt(0).forceActiveFocus()
     onClosed: if (actions) actions.showPersonActionDialog = false
 
     Overlay.modal: Rectangle {

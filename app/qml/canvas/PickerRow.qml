@@ -41,15 +41,21 @@ AbstractButton {
 
     contentItem: Row {
         spacing: 10
-        QuilletVectorIcon {
+        // One slot width for every mark, so the texts of all rows line up.
+        Item {
             anchors.verticalCenter: parent.verticalCenter
-            size: row.iconSize
-            name: row.iconName
-            color: row.iconColor
+            width: 15
+            height: Math.max(15, row.iconSize)
+            QuilletVectorIcon {
+                anchors.centerIn: parent
+                size: row.iconSize
+                name: row.iconName
+                color: row.iconColor
+            }
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            width: row.availableWidth - row.iconSize - 10 - (badgeBox.visible ? badgeBox.width + 10 : 0)
+            width: row.availableWidth - 15 - 10 - (badgeBox.visible ? badgeBox.width + 10 : 0)
             spacing: 2
             Text {
                 objectName: "pickerRowTitle"
