@@ -13,6 +13,23 @@ Item {
 
     // The item as the home screen shows it; only its id is used, the model reads the item itself.
     property var item: null
+    // The home screen's model: its address-book preload feeds the body's mention popup.
+    property var home: null
+    // Off in tests, so the sheets over the editor open and close at once.
+    property bool animated: true
+
+    // The contents of the sheets over the editor, filled by the features that own them. A request
+    // whose content is missing opens nothing.
+    property Component dateSheet: null
+    property Component locationSheet: null
+    property Component personSheet: null
+    property Component attachSourceDialog: null
+    property Component cameraSheet: null
+    // One chip of the attachment strip (roles of CanvasAttachmentStripModel); null keeps the plain
+    // name chip.
+    property Component attachmentChip: null
+
+    readonly property BlankCanvasViewModel viewModel: vm
 
     signal dismiss()
 
@@ -23,6 +40,7 @@ Item {
         id: vm
         store: AppStore
         itemId: canvas.item ? canvas.item.id : ""
+        home: canvas.home
     }
 
     Rectangle {
@@ -46,6 +64,7 @@ Item {
             spacing: 8
 
             CircleIconButtonView {
+                id: backButton
                 objectName: "canvasClose"
                 icon: "chevron_left"
                 size: 36
@@ -58,6 +77,14 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
+            BusyIndicator {
+                objectName: "canvasLoadingAttachment"
+                visible: vm.presentations.loadingAttachmentId !== ""
+                running: visible
+                implicitWidth: 20
+                implicitHeight: 20
+                palette.dark: Theme.qlDoffLink
+            }
             CircleIconButtonView {
                 objectName: "canvasAutoFormat"
                 icon: "sparkle_outline"
@@ -65,10 +92,55 @@ Item {
                 iconSize: 15
                 color: "#A8C7FA"
                 label: "Auto-format"
+                enabled: vm.loaded
                 onClicked: vm.requestAutoFormat()
             }
             CircleIconButtonView {
+                objectName: "canvasPersonButton"
+                enabled: vm.loaded
+                icon: "person"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Person"
+                onClicked: vm.presentations.requestPersonPicker("")
+            }
+            CircleIconButtonView {
+                objectName: "canvasLocationButton"
+                enabled: vm.loaded
+                icon: "map_pin"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Location"
+                onClicked: vm.presentations.requestLocationPicker()
+            }
+            CircleIconButtonView {
+                id: attachButton
+                objectName: "canvasAttachButton"
+                enabled: vm.loaded
+                icon: "paperclip"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Attach"
+                onClicked: attachMenu.popupAt(attachButton)
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: attachMenu.popupAt(attachButton)
+                }
+                CanvasAttachMenu {
+                    id: attachMenu
+                    objectName: "canvasAttachMenu"
+                    onFiles: vm.presentations.requestFiles()
+                    onPhotos: vm.presentations.requestPhotos()
+                    onCamera: vm.presentations.requestCamera()
+                }
+            }
+            CircleIconButtonView {
+                id: deleteButton
                 objectName: "canvasDelete"
+                enabled: vm.loaded
                 icon: "trash"
                 size: 34
                 iconSize: 15
@@ -82,7 +154,12 @@ Item {
         }
 
         CanvasTitleTextView {
+            id: title
             objectName: "canvasTitle"
+            visible: vm.loaded
+            // Tab goes on to the body, the body's Tab to the top bar.
+            nextFocusItem: body.textEdit
+            previousFocusItem: deleteButton.control
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -93,6 +170,7 @@ Item {
         }
 
         RowLayout {
+            visible: vm.loaded
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -100,12 +178,12 @@ Item {
             Layout.bottomMargin: 10
             spacing: 10
 
-            Text {
+            FlatTextButton {
                 objectName: "canvasDate"
                 text: vm.dateText
-                textFormat: Text.PlainText
+                tint: Theme.qlInkDim
                 font.pixelSize: 12
-                color: Theme.qlInkDim
+                onClicked: vm.presentations.requestDateSheet()
             }
             Flickable {
                 Layout.fillWidth: true
@@ -152,6 +230,9 @@ Item {
         RichCanvasTextView {
             id: body
             objectName: "canvasBody"
+            visible: vm.loaded
+            nextFocusItem: backButton.control
+            previousFocusItem: title
             Layout.fillWidth: true
             Layout.fillHeight: true
             markdownText: vm.bodyText
@@ -160,46 +241,31 @@ Item {
             onMarkdownEdited: markdown => vm.bodyText = markdown
             onPendingActionPerformed: vm.pendingEditorAction = undefined
             Component.onCompleted: vm.attachEditor(coordinator)
+            onTapURL: link => vm.openLink(link.toString())
+            onRequestFilePicker: vm.presentations.requestAttachSource()
+            onRequestLocationPicker: vm.presentations.requestLocationPicker()
+            onRequestPersonPicker: query => vm.presentations.requestPersonPicker(query)
         }
 
-        Rectangle {
-            objectName: "canvasAttachmentStrip"
-            visible: vm.unembeddedAttachments.length > 0
+        // Until the item is found: the top bar and a spinner.
+        Item {
+            objectName: "canvasLoading"
+            visible: !vm.loaded
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 52 : 0
-            color: Theme.qlBgCanvas
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: "#181A22"
+            Layout.fillHeight: true
+            BusyIndicator {
+                anchors.centerIn: parent
+                running: parent.visible
+                palette.dark: Theme.qlInkDim
             }
-            ListView {
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                orientation: ListView.Horizontal
-                spacing: 8
-                clip: true
-                model: vm.unembeddedAttachments
-                delegate: Rectangle {
-                    required property var modelData
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    width: name.implicitWidth + 24
-                    height: 30
-                    radius: 15
-                    color: Theme.qlSurface
-                    border.width: 1
-                    border.color: Theme.qlBorderCircle
-                    Text {
-                        id: name
-                        anchors.centerIn: parent
-                        text: modelData.fileName
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: Theme.qlInkPrimary
-                    }
-                }
-            }
+        }
+
+        CanvasAttachmentStrip {
+            objectName: "canvasAttachmentStrip"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            model: vm.unembeddedAttachments
+            chip: canvas.attachmentChip
         }
     }
 
@@ -208,10 +274,52 @@ Item {
         onEntryChosen: (personId, key) => vm.runPersonChipMenuEntry(personId, key)
     }
 
+    // Sheets over the editor, in this order; each stacks over the cover.
+    CanvasPresentationHost {
+        objectName: "canvasDateSheet"
+        detent: "medium"
+        animated: canvas.animated
+        content: canvas.dateSheet
+        shown: vm.presentations.showDateSheet
+        onDismissed: vm.presentations.showDateSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasLocationSheet"
+        animated: canvas.animated
+        content: canvas.locationSheet
+        shown: vm.presentations.showLocationSheet
+        onDismissed: vm.presentations.showLocationSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasPersonSheet"
+        animated: canvas.animated
+        content: canvas.personSheet
+        shown: vm.presentations.showPersonSheet
+        onDismissed: vm.presentations.showPersonSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasAttachSourceDialog"
+        detent: "medium"
+        animated: canvas.animated
+        content: canvas.attachSourceDialog
+        shown: vm.presentations.showAttachSourceDialog
+        onDismissed: vm.presentations.showAttachSourceDialog = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasCameraSheet"
+        kind: "cover"
+        animated: canvas.animated
+        content: canvas.cameraSheet
+        shown: vm.presentations.showCameraSheet
+        onDismissed: vm.presentations.showCameraSheet = false
+    }
+
     PresentationPopup {
         id: personEditor
         objectName: "canvasPersonEditor"
         kind: "sheet"
+        animated: canvas.animated
+        backgroundColor: "#121318"
         property var fields: ({})
         content: PersonEditorSheet {
             person: personEditor.fields

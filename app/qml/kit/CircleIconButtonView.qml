@@ -17,6 +17,9 @@ Item {
 
     signal clicked()
 
+    // The focusable button inside, for keyboard navigation to aim at.
+    readonly property alias control: button
+
     implicitWidth: size
     implicitHeight: size
 
