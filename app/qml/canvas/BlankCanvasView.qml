@@ -77,13 +77,12 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
+            CanvasSpinner {
                 objectName: "canvasLoadingAttachment"
                 visible: vm.presentations.loadingAttachmentId !== ""
-                running: visible
-                implicitWidth: 20
-                implicitHeight: 20
-                palette.dark: Theme.qlDoffLink
+                implicitWidth: 18
+                implicitHeight: 18
+                color: Theme.qlDoffLink
             }
             CircleIconButtonView {
                 objectName: "canvasAutoFormat"
@@ -253,10 +252,11 @@ Item {
             visible: !vm.loaded
             Layout.fillWidth: true
             Layout.fillHeight: true
-            BusyIndicator {
+            CanvasSpinner {
                 anchors.centerIn: parent
-                running: parent.visible
-                palette.dark: Theme.qlInkDim
+                implicitWidth: 28
+                implicitHeight: 28
+                color: Theme.qlInkDim
             }
         }
 

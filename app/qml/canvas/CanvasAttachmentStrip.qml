@@ -11,7 +11,7 @@ Rectangle {
     property var model: null
     // One chip; it gets the row's roles (id, fileName, mimeType, sizeBytes ...) as required
     // properties. The plain name chip stands until the chip with its actions takes its place.
-    property Component chip: defaultChip
+    property Component chip: null
 
     visible: !!model && model.count > 0
     implicitHeight: visible ? 52 : 0
@@ -33,7 +33,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: strip.model
-        delegate: strip.chip
+        delegate: strip.chip ? strip.chip : defaultChip
     }
 
     Component {

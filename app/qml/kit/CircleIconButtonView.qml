@@ -22,6 +22,8 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
+    // A button that cannot act yet reads as such.
+    opacity: enabled ? 1 : 0.4
 
     AbstractButton {
         id: button
