@@ -126,6 +126,23 @@ void BM_FlushSaveNow100KBOn10000Items(benchmark::State& state) {
 }
 BENCHMARK(BM_FlushSaveNow100KBOn10000Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The two parts of that save timed alone: the repository's write of title and body, and the
+// store's reload after it.
+void BM_RepositoryUpdate100KB(benchmark::State& state) {
+    EditorBench& bench = EditorBench::get();
+    int n = 0;
+    for (auto _ : state)
+        bench.store().repo().updateItem(bench.item().id, ItemPatch{.title = bench.item().title,
+                                                                    .bodyMd = bench.body() + std::to_string(++n)});
+}
+BENCHMARK(BM_RepositoryUpdate100KB)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_StoreReloadOn10000Items(benchmark::State& state) {
+    EditorBench& bench = EditorBench::get();
+    for (auto _ : state) bench.store().reloadAll();
+}
+BENCHMARK(BM_StoreReloadOn10000Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) {
