@@ -142,7 +142,19 @@ TEST_F(CanvasEditorViewTest, EveryChipAndTheStrip) {
 
     clickQuickItem(item("canvasChip_4"), Qt::RightButton);
     settle();
+    EXPECT_TRUE(item("personEntry_unlink")->isVisible());
     screenshot("person_menu");
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(item("personEntry_unlink") && item("personEntry_unlink")->isVisible());
+
+    // From the keyboard: a chip takes the focus, the menu key opens its menu.
+    item("canvasChip_4")->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    screenshot("chip_focused");
+    QTest::keyClick(window, Qt::Key_Menu);
+    settle();
+    EXPECT_TRUE(item("personEntry_unlink")->isVisible());
     QTest::keyClick(window, Qt::Key_Escape);
     settle();
 

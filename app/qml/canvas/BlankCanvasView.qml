@@ -185,40 +185,38 @@ Item {
                 onClicked: vm.presentations.requestDateSheet()
             }
             Flickable {
+                id: chipFlick
+                // Room around and below the chips for their hover tint and focus ring, which the
+                // clip would cut; the negative margins keep the row's place and height.
+                readonly property real ringRoom: 6
                 Layout.fillWidth: true
-                Layout.preferredHeight: chipRow.implicitHeight
-                contentWidth: chipRow.implicitWidth
+                Layout.preferredHeight: chipRow.implicitHeight + 2 * ringRoom
+                Layout.topMargin: -ringRoom
+                Layout.bottomMargin: -ringRoom
+                Layout.leftMargin: -ringRoom
+                contentWidth: chipRow.implicitWidth + 2 * ringRoom
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 Row {
                     id: chipRow
+                    x: chipFlick.ringRoom
+                    y: chipFlick.ringRoom
                     spacing: 8
                     Repeater {
                         model: vm.headerChips
-                        delegate: Text {
+                        delegate: CanvasHeaderChipButton {
                             id: chip
                             required property int index
                             required property var model
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             objectName: "canvasChip_" + index
                             text: model.text
-                            textFormat: Text.PlainText
-                            color: model.color
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            font.underline: model.underline
-                            function openMenu() {
-                                if (model.action === "person")
-                                    personMenu.openFor(model.targetId, vm.personChipMenu(model.targetId), chip)
-                            }
-                            HoverHandler { cursorShape: Qt.PointingHandCursor }
-                            TapHandler {
-                                acceptedButtons: Qt.LeftButton
-                                onTapped: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
-                                onLongPressed: chip.openMenu()
-                            }
-                            TapHandler {
-                                acceptedButtons: Qt.RightButton
-                                onTapped: chip.openMenu()
+                            tint: model.color
+                            underline: model.underline
+                            onClicked: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
+                            onMenuRequested: {
+                                if (chip.model.action === "person")
+                                    personMenu.openFor(chip.model.targetId, vm.personChipMenu(chip.model.targetId), chip)
                             }
                         }
                     }
