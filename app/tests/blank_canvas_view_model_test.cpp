@@ -1,6 +1,8 @@
 #include "models/blank_canvas_view_model.h"
 #include "support/store_fixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <functional>
 #include <quillet/item_patch.h>
@@ -317,11 +319,21 @@ TEST(BlankCanvasViewModel, StripShowsAttachmentsWithoutTokens) {
     store.repo().updateItem(item.id, ItemPatch{.bodyMd = "[[file:" + a->id + "|a.txt]]"});
     store.reloadAll();
     BlankCanvasViewModel vm(store, store.knownItem(id).value());
+    CanvasAttachmentStripModel* strip = vm.unembeddedAttachmentsModel();
+    QAbstractItemModelTester tester(strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(vm.unembeddedAttachments().size(), 1u);
     EXPECT_EQ(vm.unembeddedAttachments()[0].id, b->id);
+    ASSERT_EQ(strip->count(), 1);
+    EXPECT_EQ(strip->get(0).value("fileName").toString(), "b.txt");
+
+    // Plain typing leaves the strip's rows alone.
+    QSignalSpy resets(strip, &QAbstractItemModel::modelReset);
+    vm.setBodyText(QString::fromStdString("[[file:" + a->id + "|a.txt]] teks"));
+    EXPECT_EQ(resets.count(), 0);
     // Typing the other token moves it out of the strip at once.
     vm.setBodyText(QString::fromStdString("[[file:" + a->id + "|a.txt]] [[file:" + b->id + "|b.txt]]"));
     EXPECT_TRUE(vm.unembeddedAttachments().empty());
+    EXPECT_EQ(strip->count(), 0);
 }
 
 TEST(BlankCanvasViewModel, QuittingSavesEveryOpenEditor) {

@@ -1,13 +1,17 @@
 // The item editor opened from the home screen, offscreen: clicks and keys on its controls, the
 // writes they make, and pictures of its states. Any QML warning fails.
 #include "entry/app_entry.h"
+#include "models/blank_canvas_view_model.h"
 #include "models/home_view_model.h"
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 
@@ -51,6 +55,24 @@ protected:
         harness->saveScreenshot(QStringLiteral("canvas_editor_") + name);
     }
     Item stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
+    QQuickItem* canvas() {
+        return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
+    }
+    BlankCanvasViewModel* vm() { return canvas()->property("viewModel").value<BlankCanvasViewModel*>(); }
+    CanvasPresentations* presentations() { return vm()->presentations(); }
+    // A plain stand-in for the content a feature puts into one of the editor's sheets.
+    QQmlComponent* sheetContent() {
+        auto* component = new QQmlComponent(&harness->engine(), &harness->engine());
+        component->setData("import QtQuick\nRectangle { objectName: \"sheetStandIn\"; color: \"#1C1E24\" }", QUrl());
+        return component;
+    }
+    bool hasFocus(QQuickItem* target) { return target && target->hasActiveFocus(); }
+    // The body view (its TextEdit carries the same name).
+    QQuickItem* bodyView() {
+        for (QQuickItem* candidate : canvas()->findChildren<QQuickItem*>("canvasBody"))
+            if (candidate->property("textEdit").isValid()) return candidate;
+        return nullptr;
+    }
 
     StoreFixture f;
     std::unique_ptr<QmlHarness> harness;
@@ -68,6 +90,7 @@ TEST_F(CanvasEditorViewTest, EmptyItemTitleReturnAndBack) {
     screenshot("empty");
 
     QQuickItem* title = item("canvasTitle");
+    EXPECT_EQ(title->property("placeholderText").toString(), "Title...");
     title->setProperty("text", "");
     title->forceActiveFocus();
     typeText(window, "Rapat");
@@ -76,6 +99,9 @@ TEST_F(CanvasEditorViewTest, EmptyItemTitleReturnAndBack) {
     EXPECT_EQ(title->property("text").toString(), "Rapat"); // Return inserts nothing
     EXPECT_EQ(stored(created).title, "Rapat");              // and writes at once
     EXPECT_FALSE(title->hasActiveFocus());
+    QQuickItem* body = bodyView();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(hasFocus(body->property("textEdit").value<QQuickItem*>())); // the caret went on to the body
     screenshot("title_submitted");
 
     title->forceActiveFocus();
@@ -116,7 +142,19 @@ TEST_F(CanvasEditorViewTest, EveryChipAndTheStrip) {
 
     clickQuickItem(item("canvasChip_4"), Qt::RightButton);
     settle();
+    EXPECT_TRUE(item("personEntry_unlink")->isVisible());
     screenshot("person_menu");
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(item("personEntry_unlink") && item("personEntry_unlink")->isVisible());
+
+    // From the keyboard: a chip takes the focus, the menu key opens its menu.
+    item("canvasChip_4")->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    screenshot("chip_focused");
+    QTest::keyClick(window, Qt::Key_Menu);
+    settle();
+    EXPECT_TRUE(item("personEntry_unlink")->isVisible());
     QTest::keyClick(window, Qt::Key_Escape);
     settle();
 
@@ -139,4 +177,137 @@ TEST_F(CanvasEditorViewTest, DeleteRemovesTheItemWithoutSaving) {
     EXPECT_TRUE(f.store().toast()->hasUndo());
     f.store().performUndo();
     EXPECT_EQ(stored(created).title, "Hapus");
+}
+
+TEST_F(CanvasEditorViewTest, TopBarButtonsAndTheDateOpenTheirSheetsOverTheCover) {
+    const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal, "", std::string("2025-02-03"));
+    open(created);
+    QQuickItem* view = canvas();
+    ASSERT_TRUE(view);
+    view->setProperty("personSheet", QVariant::fromValue(sheetContent()));
+    view->setProperty("dateSheet", QVariant::fromValue(sheetContent()));
+
+    click("canvasPersonButton");
+    EXPECT_TRUE(isOpen("canvasPersonSheet"));
+    EXPECT_EQ(presentations()->personPickerInitialQuery(), "");
+    screenshot("person_sheet");
+    QTest::keyClick(window, Qt::Key_Escape); // closes the sheet, not the editor
+    settle();
+    EXPECT_FALSE(isOpen("canvasPersonSheet"));
+    EXPECT_FALSE(presentations()->showPersonSheet());
+    EXPECT_TRUE(isOpen("canvasCover"));
+
+    // A request no feature answers yet opens nothing and is forgotten.
+    click("canvasLocationButton");
+    EXPECT_FALSE(isOpen("canvasLocationSheet"));
+    EXPECT_FALSE(presentations()->showLocationSheet());
+
+    click("canvasDate");
+    EXPECT_TRUE(isOpen("canvasDateSheet"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(presentations()->showDateSheet());
+
+    struct Entry {
+        const char* name;
+        Qt::MouseButton opensWith;
+        std::function<bool()> requested;
+    };
+    QSignalSpy cameraCheck(presentations(), &CanvasPresentations::cameraCheckRequested);
+    const std::vector<Entry> entries{
+        {"canvasAttachFiles", Qt::LeftButton, [&] { return presentations()->showFileImporter(); }},
+        {"canvasAttachPhotos", Qt::RightButton, [&] { return presentations()->showPhotosPicker(); }},
+        {"canvasAttachCamera", Qt::LeftButton, [&] { return cameraCheck.count() == 1; }},
+    };
+    for (const Entry& e : entries) {
+        clickQuickItem(item("canvasAttachButton"), e.opensWith);
+        settle();
+        ASSERT_TRUE(harness->find("canvasAttachMenu")->property("opened").toBool()) << e.name;
+        if (e.opensWith == Qt::LeftButton && std::string(e.name) == "canvasAttachFiles") screenshot("attach_menu");
+        click(e.name);
+        EXPECT_TRUE(e.requested()) << e.name;
+        EXPECT_FALSE(harness->find("canvasAttachMenu")->property("opened").toBool()) << e.name;
+    }
+}
+
+TEST_F(CanvasEditorViewTest, LoadingUntilTheItemIsFoundAndWhileAFileIsFetched) {
+    const Item created = f.store().repo().createItem("Laporan", "Laporan", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal);
+    ASSERT_TRUE(f.store().addAttachment(QString::fromStdString(created.id), "laporan.pdf", "pdf", "application/pdf"));
+    open(created);
+    EXPECT_FALSE(item("canvasLoading")->isVisible());
+    EXPECT_FALSE(item("canvasLoadingAttachment")->isVisible());
+    presentations()->setLoadingAttachmentId(QString::fromStdString(stored(created).attachments.at(0).id));
+    settle();
+    EXPECT_TRUE(item("canvasLoadingAttachment")->isVisible());
+    screenshot("fetching_attachment");
+    click("canvasClose");
+
+    // An item the store does not know (yet): the top bar and a spinner, nothing to type into.
+    QObject* cover = harness->find("canvasCover");
+    cover->setProperty("shownItem", QVariantMap{{"id", "not-yet-known"}});
+    QMetaObject::invokeMethod(cover, "open");
+    settle();
+    ASSERT_TRUE(isOpen("canvasCover"));
+    EXPECT_TRUE(item("canvasLoading")->isVisible());
+    EXPECT_FALSE(item("canvasTitle")->isVisible());
+    EXPECT_FALSE(item("canvasDelete")->isEnabled());
+    screenshot("loading");
+    click("canvasClose");
+    EXPECT_FALSE(isOpen("canvasCover"));
+}
+
+TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
+    const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal, "isi");
+    open(created);
+    QQuickItem* title = item("canvasTitle");
+    title->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Tab);
+    settle();
+    QQuickItem* body = bodyView();
+    QQuickItem* bodyText = body ? body->property("textEdit").value<QQuickItem*>() : nullptr;
+    EXPECT_TRUE(hasFocus(bodyText));
+    EXPECT_EQ(title->property("text").toString(), "Rapat"); // no tab typed into the title
+    QTest::keyClick(window, Qt::Key_Tab);
+    settle();
+    QQuickItem* back = item("canvasClose")->property("control").value<QQuickItem*>();
+    EXPECT_TRUE(hasFocus(back));
+    screenshot("back_focused");
+    for (const char* next : {"canvasAutoFormat", "canvasPersonButton", "canvasLocationButton", "canvasAttachButton",
+                             "canvasDelete"}) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(hasFocus(item(next)->property("control").value<QQuickItem*>())) << next;
+    }
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    settle();
+    EXPECT_TRUE(hasFocus(item("canvasLocationButton")->property("control").value<QQuickItem*>()));
+    bodyText->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(hasFocus(title));
+
+    QTest::keyClick(window, Qt::Key_End);
+    typeText(window, " pagi");
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(isOpen("canvasCover"));
+    EXPECT_FALSE(home->selectedItem());
+    EXPECT_EQ(stored(created).title, "Rapat pagi");
+}
+
+TEST_F(CanvasEditorViewTest, ALinkTappedInTheBodyOpensOrIsRefused) {
+    const Item created = f.store().repo().createItem("Tautan", "Tautan", ItemKind::note, ItemStatus::todo,
+                                                     ItemPriority::normal, "https://example.org");
+    open(created);
+    QQuickItem* body = bodyView();
+    ASSERT_TRUE(body);
+    QMetaObject::invokeMethod(body, "tapURL", Q_ARG(QUrl, QUrl("https://example.org")));
+    ASSERT_EQ(f.urlOpener->opened.size(), 1);
+    QMetaObject::invokeMethod(body, "tapURL", Q_ARG(QUrl, QUrl("file:///etc/passwd")));
+    EXPECT_EQ(f.urlOpener->opened.size(), 1);
+    ASSERT_TRUE(f.store().toast());
+    EXPECT_EQ(f.store().toast()->message, "Cannot open link");
 }

@@ -2,6 +2,7 @@
 
 #include "canvas/rich_canvas_text_view.h"
 #include "models/home_view_model.h"
+#include "models/items_scroll_list_model.h"
 #include "models/linked_person_resolver.h"
 #include "models/person_menu.h"
 #include "store/app_store.h"
@@ -43,6 +44,7 @@ std::string trimmed(const std::string& text) {
 BlankCanvasViewModel::BlankCanvasViewModel(QObject* parent) : QObject(parent) {
     connect(this, &BlankCanvasViewModel::itemChanged, this, &BlankCanvasViewModel::updateHeaderChips);
     connect(this, &BlankCanvasViewModel::bodyTextChanged, this, &BlankCanvasViewModel::updateHeaderChips);
+    connect(this, &BlankCanvasViewModel::unembeddedAttachmentsChanged, this, &BlankCanvasViewModel::updateStrip);
 }
 
 BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QObject* parent)
@@ -56,6 +58,7 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
     lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
     updateHeaderChips();
+    updateStrip();
 }
 
 BlankCanvasViewModel::~BlankCanvasViewModel() { cancelSave(); }
@@ -72,7 +75,11 @@ void BlankCanvasViewModel::setStore(AppStore* store) {
     cancelSave();
     if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
-    if (store_) connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+    if (store_) {
+        connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+        // An item the lists did not hold yet (still loading) is looked for again after each reload.
+        connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
+    }
     emit storeChanged();
     load();
 }
@@ -143,12 +150,25 @@ std::vector<Attachment> BlankCanvasViewModel::unembeddedAttachments() const {
     return strip;
 }
 
-QVariantList BlankCanvasViewModel::unembeddedAttachmentsValue() const {
-    QVariantList list;
-    for (const Attachment& attachment : unembeddedAttachments())
-        list.append(QVariantMap{{QStringLiteral("id"), qs(attachment.id)},
-                                {QStringLiteral("fileName"), qs(attachment.fileName)}});
-    return list;
+void BlankCanvasViewModel::updateStrip() { strip_.setAttachments(unembeddedAttachments()); }
+
+void BlankCanvasViewModel::setHome(HomeViewModel* home) {
+    if (home_ == home) return;
+    if (home_) disconnect(home_, nullptr, this, nullptr);
+    home_ = home;
+    emit homeChanged();
+    if (!home_) return;
+    connect(home_, &HomeViewModel::appleContactsCacheChanged, this, &BlankCanvasViewModel::feedEditorContacts);
+    feedEditorContacts();
+    home_->preloadContacts();
+}
+
+void BlankCanvasViewModel::feedEditorContacts() {
+    if (editor_ && home_) editor_->setAppleContacts(home_->appleContactsCache());
+}
+
+void BlankCanvasViewModel::openLink(const QString& link) {
+    if (store_) ItemsScrollListModel::openLink(*store_, link);
 }
 
 void BlankCanvasViewModel::cancelSave() {
@@ -353,6 +373,7 @@ void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
         connect(store_, &AppStore::peopleChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
     }
     feedEditor();
+    feedEditorContacts();
 }
 
 void BlankCanvasViewModel::feedEditor() {

@@ -2,8 +2,11 @@
 
 #include "canvas/canvas_editor_action.h"
 #include "canvas/rich_canvas_text_view.h"
+#include "models/canvas_attachment_strip_model.h"
 #include "models/canvas_header_chip_list_model.h"
 #include "models/canvas_place_and_person_actions.h"
+#include "models/canvas_presentations.h"
+#include "models/home_view_model.h"
 #include "platform/scheduler.h"
 
 #include <QObject>
@@ -44,8 +47,12 @@ class BlankCanvasViewModel : public QObject {
     Q_PROPERTY(QString bodyText READ bodyText WRITE setBodyText NOTIFY bodyTextChanged)
     Q_PROPERTY(QVariant pendingEditorAction READ pendingEditorActionValue WRITE setPendingEditorActionValue
                    NOTIFY pendingEditorActionChanged)
-    // [{id, fileName}] of the item's attachments without a file token in the body.
-    Q_PROPERTY(QVariantList unembeddedAttachments READ unembeddedAttachmentsValue NOTIFY unembeddedAttachmentsChanged)
+    // The item's attachments without a file token in the body: the strip under the body.
+    Q_PROPERTY(quillet::app::CanvasAttachmentStripModel* unembeddedAttachments READ unembeddedAttachmentsModel CONSTANT)
+    // The sheets, dialogs and pickers shown over the editor.
+    Q_PROPERTY(quillet::app::CanvasPresentations* presentations READ presentations CONSTANT)
+    // The home screen's model, whose address-book preload feeds the body's mention popup.
+    Q_PROPERTY(quillet::app::HomeViewModel* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(quillet::app::CanvasHeaderChipListModel* headerChips READ headerChips CONSTANT)
     // "Mon, 3 Feb 2025" of the item's day.
     Q_PROPERTY(QString dateText READ dateText NOTIFY itemChanged)
@@ -84,6 +91,16 @@ public:
     bool deleted() const { return deleted_; }
 
     std::vector<Attachment> unembeddedAttachments() const;
+    CanvasAttachmentStripModel* unembeddedAttachmentsModel() { return &strip_; }
+    CanvasPresentations* presentations() { return &presentations_; }
+
+    HomeViewModel* home() const { return home_; }
+    // Loads the device contacts once the editor is shown, only when access was already given;
+    // a result that comes after the editor closed is dropped.
+    void setHome(HomeViewModel* home);
+
+    // A link tapped in the body: opened like the home list's links, refused ones toasted.
+    Q_INVOKABLE void openLink(const QString& link);
 
     // (Re)starts the debounced save.
     Q_INVOKABLE void scheduleSave();
@@ -132,6 +149,7 @@ signals:
     void unembeddedAttachmentsChanged();
     // Opens the person editor with the person's fields; its save re-reads the item.
     void editPersonRequested(const QVariantMap& person);
+    void homeChanged();
 
 private:
     void load();
@@ -141,12 +159,13 @@ private:
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
     void feedEditor();
+    void feedEditorContacts();
+    void updateStrip();
     void updateHeaderChips();
     const ItemPersonLink* personLink(const QString& personId) const;
     void unlink(bool goal, const QString& id);
     QVariant pendingEditorActionValue() const;
     void setPendingEditorActionValue(const QVariant& action);
-    QVariantList unembeddedAttachmentsValue() const;
 
     QPointer<AppStore> store_;
     QString itemId_;
@@ -162,6 +181,9 @@ private:
     QPointer<RichCanvasTextView> editor_;
     CanvasHeaderChipListModel headerChips_;
     CanvasPlaceAndPersonActions placeAndPersonActions_{*this};
+    CanvasAttachmentStripModel strip_;
+    CanvasPresentations presentations_;
+    QPointer<HomeViewModel> home_;
 };
 
 } // namespace quillet::app

@@ -108,11 +108,14 @@ void ItemsScrollListModel::tapAttachment(const QString& itemId, const QString& a
 }
 
 void ItemsScrollListModel::openLink(const QString& link) {
-    if (!store_) return;
-    if (store_->services().urlOpener->open(link)) return;
+    if (store_) openLink(*store_, link);
+}
+
+void ItemsScrollListModel::openLink(AppStore& store, const QString& link) {
+    if (store.services().urlOpener->open(link)) return;
     const QString scheme = QUrl(link.trimmed()).scheme();
-    store_->services().console->error(QStringLiteral("openURL"), scheme);
-    store_->showToast(QStringLiteral("Cannot open link"));
+    store.services().console->error(QStringLiteral("openURL"), scheme);
+    store.showToast(QStringLiteral("Cannot open link"));
 }
 
 void ItemsScrollListModel::refresh() {

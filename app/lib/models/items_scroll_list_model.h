@@ -59,6 +59,8 @@ public:
     Q_INVOKABLE void tapAttachment(const QString& itemId, const QString& attachmentId);
     // Only links the desktop opener allows are opened; any other is reported and toasted.
     Q_INVOKABLE void openLink(const QString& link);
+    // The same for the item editor's body links.
+    static void openLink(AppStore& store, const QString& link);
     // Pull to refresh and F5: a sync that is not manual; `refreshing` until it returns.
     Q_INVOKABLE void refresh();
 

@@ -13,6 +13,23 @@ Item {
 
     // The item as the home screen shows it; only its id is used, the model reads the item itself.
     property var item: null
+    // The home screen's model: its address-book preload feeds the body's mention popup.
+    property var home: null
+    // Off in tests, so the sheets over the editor open and close at once.
+    property bool animated: true
+
+    // The contents of the sheets over the editor, filled by the features that own them. A request
+    // whose content is missing opens nothing.
+    property Component dateSheet: null
+    property Component locationSheet: null
+    property Component personSheet: null
+    property Component attachSourceDialog: null
+    property Component cameraSheet: null
+    // One chip of the attachment strip (roles of CanvasAttachmentStripModel); null keeps the plain
+    // name chip.
+    property Component attachmentChip: null
+
+    readonly property BlankCanvasViewModel viewModel: vm
 
     signal dismiss()
 
@@ -23,6 +40,7 @@ Item {
         id: vm
         store: AppStore
         itemId: canvas.item ? canvas.item.id : ""
+        home: canvas.home
     }
 
     Rectangle {
@@ -46,6 +64,7 @@ Item {
             spacing: 8
 
             CircleIconButtonView {
+                id: backButton
                 objectName: "canvasClose"
                 icon: "chevron_left"
                 size: 36
@@ -58,6 +77,13 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
+            CanvasSpinner {
+                objectName: "canvasLoadingAttachment"
+                visible: vm.presentations.loadingAttachmentId !== ""
+                implicitWidth: 18
+                implicitHeight: 18
+                color: Theme.qlDoffLink
+            }
             CircleIconButtonView {
                 objectName: "canvasAutoFormat"
                 icon: "sparkle_outline"
@@ -65,10 +91,55 @@ Item {
                 iconSize: 15
                 color: "#A8C7FA"
                 label: "Auto-format"
+                enabled: vm.loaded
                 onClicked: vm.requestAutoFormat()
             }
             CircleIconButtonView {
+                objectName: "canvasPersonButton"
+                enabled: vm.loaded
+                icon: "person"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Person"
+                onClicked: vm.presentations.requestPersonPicker("")
+            }
+            CircleIconButtonView {
+                objectName: "canvasLocationButton"
+                enabled: vm.loaded
+                icon: "map_pin"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Location"
+                onClicked: vm.presentations.requestLocationPicker()
+            }
+            CircleIconButtonView {
+                id: attachButton
+                objectName: "canvasAttachButton"
+                enabled: vm.loaded
+                icon: "paperclip"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Attach"
+                onClicked: attachMenu.popupAt(attachButton)
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: attachMenu.popupAt(attachButton)
+                }
+                CanvasAttachMenu {
+                    id: attachMenu
+                    objectName: "canvasAttachMenu"
+                    onFiles: vm.presentations.requestFiles()
+                    onPhotos: vm.presentations.requestPhotos()
+                    onCamera: vm.presentations.requestCamera()
+                }
+            }
+            CircleIconButtonView {
+                id: deleteButton
                 objectName: "canvasDelete"
+                enabled: vm.loaded
                 icon: "trash"
                 size: 34
                 iconSize: 15
@@ -82,7 +153,12 @@ Item {
         }
 
         CanvasTitleTextView {
+            id: title
             objectName: "canvasTitle"
+            visible: vm.loaded
+            // Tab goes on to the body, the body's Tab to the top bar.
+            nextFocusItem: body.textEdit
+            previousFocusItem: deleteButton.control
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -93,6 +169,7 @@ Item {
         }
 
         RowLayout {
+            visible: vm.loaded
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -100,48 +177,46 @@ Item {
             Layout.bottomMargin: 10
             spacing: 10
 
-            Text {
+            FlatTextButton {
                 objectName: "canvasDate"
                 text: vm.dateText
-                textFormat: Text.PlainText
+                tint: Theme.qlInkDim
                 font.pixelSize: 12
-                color: Theme.qlInkDim
+                onClicked: vm.presentations.requestDateSheet()
             }
             Flickable {
+                id: chipFlick
+                // Room around and below the chips for their hover tint and focus ring, which the
+                // clip would cut; the negative margins keep the row's place and height.
+                readonly property real ringRoom: 6
                 Layout.fillWidth: true
-                Layout.preferredHeight: chipRow.implicitHeight
-                contentWidth: chipRow.implicitWidth
+                Layout.preferredHeight: chipRow.implicitHeight + 2 * ringRoom
+                Layout.topMargin: -ringRoom
+                Layout.bottomMargin: -ringRoom
+                Layout.leftMargin: -ringRoom
+                contentWidth: chipRow.implicitWidth + 2 * ringRoom
                 flickableDirection: Flickable.HorizontalFlick
                 clip: true
                 Row {
                     id: chipRow
+                    x: chipFlick.ringRoom
+                    y: chipFlick.ringRoom
                     spacing: 8
                     Repeater {
                         model: vm.headerChips
-                        delegate: Text {
+                        delegate: CanvasHeaderChipButton {
                             id: chip
                             required property int index
                             required property var model
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             objectName: "canvasChip_" + index
                             text: model.text
-                            textFormat: Text.PlainText
-                            color: model.color
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            font.underline: model.underline
-                            function openMenu() {
-                                if (model.action === "person")
-                                    personMenu.openFor(model.targetId, vm.personChipMenu(model.targetId), chip)
-                            }
-                            HoverHandler { cursorShape: Qt.PointingHandCursor }
-                            TapHandler {
-                                acceptedButtons: Qt.LeftButton
-                                onTapped: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
-                                onLongPressed: chip.openMenu()
-                            }
-                            TapHandler {
-                                acceptedButtons: Qt.RightButton
-                                onTapped: chip.openMenu()
+                            tint: model.color
+                            underline: model.underline
+                            onClicked: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
+                            onMenuRequested: {
+                                if (chip.model.action === "person")
+                                    personMenu.openFor(chip.model.targetId, vm.personChipMenu(chip.model.targetId), chip)
                             }
                         }
                     }
@@ -152,6 +227,9 @@ Item {
         RichCanvasTextView {
             id: body
             objectName: "canvasBody"
+            visible: vm.loaded
+            nextFocusItem: backButton.control
+            previousFocusItem: title
             Layout.fillWidth: true
             Layout.fillHeight: true
             markdownText: vm.bodyText
@@ -160,46 +238,32 @@ Item {
             onMarkdownEdited: markdown => vm.bodyText = markdown
             onPendingActionPerformed: vm.pendingEditorAction = undefined
             Component.onCompleted: vm.attachEditor(coordinator)
+            onTapURL: link => vm.openLink(link.toString())
+            onRequestFilePicker: vm.presentations.requestAttachSource()
+            onRequestLocationPicker: vm.presentations.requestLocationPicker()
+            onRequestPersonPicker: query => vm.presentations.requestPersonPicker(query)
         }
 
-        Rectangle {
-            objectName: "canvasAttachmentStrip"
-            visible: vm.unembeddedAttachments.length > 0
+        // Until the item is found: the top bar and a spinner.
+        Item {
+            objectName: "canvasLoading"
+            visible: !vm.loaded
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 52 : 0
-            color: Theme.qlBgCanvas
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: "#181A22"
+            Layout.fillHeight: true
+            CanvasSpinner {
+                anchors.centerIn: parent
+                implicitWidth: 28
+                implicitHeight: 28
+                color: Theme.qlInkDim
             }
-            ListView {
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                orientation: ListView.Horizontal
-                spacing: 8
-                clip: true
-                model: vm.unembeddedAttachments
-                delegate: Rectangle {
-                    required property var modelData
-                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    width: name.implicitWidth + 24
-                    height: 30
-                    radius: 15
-                    color: Theme.qlSurface
-                    border.width: 1
-                    border.color: Theme.qlBorderCircle
-                    Text {
-                        id: name
-                        anchors.centerIn: parent
-                        text: modelData.fileName
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: Theme.qlInkPrimary
-                    }
-                }
-            }
+        }
+
+        CanvasAttachmentStrip {
+            objectName: "canvasAttachmentStrip"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            model: vm.unembeddedAttachments
+            chip: canvas.attachmentChip
         }
     }
 
@@ -208,10 +272,52 @@ Item {
         onEntryChosen: (personId, key) => vm.runPersonChipMenuEntry(personId, key)
     }
 
+    // Sheets over the editor, in this order; each stacks over the cover.
+    CanvasPresentationHost {
+        objectName: "canvasDateSheet"
+        detent: "medium"
+        animated: canvas.animated
+        content: canvas.dateSheet
+        shown: vm.presentations.showDateSheet
+        onDismissed: vm.presentations.showDateSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasLocationSheet"
+        animated: canvas.animated
+        content: canvas.locationSheet
+        shown: vm.presentations.showLocationSheet
+        onDismissed: vm.presentations.showLocationSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasPersonSheet"
+        animated: canvas.animated
+        content: canvas.personSheet
+        shown: vm.presentations.showPersonSheet
+        onDismissed: vm.presentations.showPersonSheet = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasAttachSourceDialog"
+        detent: "medium"
+        animated: canvas.animated
+        content: canvas.attachSourceDialog
+        shown: vm.presentations.showAttachSourceDialog
+        onDismissed: vm.presentations.showAttachSourceDialog = false
+    }
+    CanvasPresentationHost {
+        objectName: "canvasCameraSheet"
+        kind: "cover"
+        animated: canvas.animated
+        content: canvas.cameraSheet
+        shown: vm.presentations.showCameraSheet
+        onDismissed: vm.presentations.showCameraSheet = false
+    }
+
     PresentationPopup {
         id: personEditor
         objectName: "canvasPersonEditor"
         kind: "sheet"
+        animated: canvas.animated
+        backgroundColor: "#121318"
         property var fields: ({})
         content: PersonEditorSheet {
             person: personEditor.fields

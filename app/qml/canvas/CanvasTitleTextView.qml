@@ -9,6 +9,14 @@ TextArea {
     id: field
 
     property string boundText
+    // Where Tab and Shift+Tab go from the title; none keeps the keys in the field.
+    property Item nextFocusItem: null
+    property Item previousFocusItem: null
+    function leaveBy(event, target) {
+        event.accepted = !!target
+        if (target) target.forceActiveFocus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
+                                            ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+    }
     signal edited(string text)
     signal submit()
 
@@ -45,4 +53,7 @@ TextArea {
 
     Keys.onReturnPressed: event => { event.accepted = true; field.submit() }
     Keys.onEnterPressed: event => { event.accepted = true; field.submit() }
+    // Shift+Tab may come as Tab with Shift held.
+    Keys.onTabPressed: event => leaveBy(event, (event.modifiers & Qt.ShiftModifier) ? previousFocusItem : nextFocusItem)
+    Keys.onBacktabPressed: event => leaveBy(event, previousFocusItem)
 }

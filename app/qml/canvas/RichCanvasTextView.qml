@@ -16,6 +16,14 @@ Item {
     property var people: []
     property var appleContacts: []
     property var pendingAction: undefined
+    // Where Tab and Shift+Tab leave the body for; none keeps the keys in the text.
+    property Item nextFocusItem: null
+    property Item previousFocusItem: null
+    function leaveBy(event, target) {
+        event.accepted = !!target
+        if (target) target.forceActiveFocus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
+                                            ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+    }
 
     readonly property RichCanvasTextCoordinator coordinator: coord
     readonly property alias textEdit: edit
@@ -98,6 +106,9 @@ Item {
             font.pointSize: 15.5 * 0.75
             // No word completion or prediction from the input method.
             inputMethodHints: Qt.ImhNoPredictiveText
+            // Shift+Tab may come as Tab with Shift held.
+            Keys.onTabPressed: event => root.leaveBy(event, (event.modifiers & Qt.ShiftModifier) ? root.previousFocusItem : root.nextFocusItem)
+            Keys.onBacktabPressed: event => root.leaveBy(event, root.previousFocusItem)
             cursorDelegate: Rectangle {
                 objectName: "canvasCaret"
                 width: 2

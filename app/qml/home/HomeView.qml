@@ -305,6 +305,8 @@ Item {
         property var shownItem: null
         content: BlankCanvasView {
             item: canvasCover.shownItem
+            home: vm
+            animated: root.animated
             onDismiss: canvasCover.close()
         }
         onClosed: {

@@ -17,8 +17,13 @@ Item {
 
     signal clicked()
 
+    // The focusable button inside, for keyboard navigation to aim at.
+    readonly property alias control: button
+
     implicitWidth: size
     implicitHeight: size
+    // A button that cannot act yet reads as such.
+    opacity: enabled ? 1 : 0.4
 
     AbstractButton {
         id: button

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "models/record_list_model.h"
+
+#include <vector>
+#include <quillet/attachment.h>
+
+namespace quillet::app {
+
+// The attachments of the edited item that the body places nowhere, in stored order, for the strip
+// under the body (roles id, itemId, fileName, mimeType, sizeBytes, dirtyLocal, localCachePath).
+// Reset only when the list changed, so typing leaves the strip alone.
+class CanvasAttachmentStripModel : public RecordListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the canvas editor's view model")
+
+public:
+    explicit CanvasAttachmentStripModel(QObject* parent = nullptr);
+    void setAttachments(std::vector<Attachment> attachments);
+    const std::vector<Attachment>& attachments() const { return attachments_; }
+
+private:
+    std::vector<Attachment> attachments_;
+};
+
+} // namespace quillet::app
