@@ -132,6 +132,9 @@ void CanvasInputController::setTextEdit(QQuickItem* item) {
     scroller_ = item ? item->parentItem() : nullptr;
     if (textEdit_) {
         textEdit_->installEventFilter(this);
+        // Right clicks reach the filter only when the item takes that button; the filter keeps
+        // them from the item itself.
+        textEdit_->setAcceptedMouseButtons(textEdit_->acceptedMouseButtons() | Qt::RightButton);
         // The item's own handlers (which hand the selection to the editor) run before these.
         connect(textEdit_, SIGNAL(cursorPositionChanged()), this, SLOT(refreshIfMoved()));
         connect(textEdit_, SIGNAL(selectionStartChanged()), this, SLOT(refreshIfMoved()));
@@ -439,9 +442,11 @@ QRectF CanvasInputController::positionToRectangle(int position) const {
 QRectF CanvasInputController::characterRect(int position) const {
     const QRectF from = positionToRectangle(position);
     const QRectF to = positionToRectangle(position + 1);
-    // A character that ends a wrapped line has no right edge on its own line.
-    if (qAbs(to.top() - from.top()) > 0.5) return {from.left(), from.top(), 0, from.height()};
-    return QRectF(QPointF(from.left(), from.top()), QPointF(to.left(), from.bottom())).normalized();
+    // A character that ends a wrapped line has no right edge on its own line. A picture's
+    // caret rectangles differ in height, so the line is told by overlap, not by equal tops.
+    if (to.top() >= from.bottom() || from.top() >= to.bottom()) return {from.left(), from.top(), 0, from.height()};
+    return QRectF(QPointF(std::min(from.left(), to.left()), std::min(from.top(), to.top())),
+                  QPointF(std::max(from.left(), to.left()), std::max(from.bottom(), to.bottom())));
 }
 
 std::vector<int> CanvasInputController::candidates(QPointF point) const {

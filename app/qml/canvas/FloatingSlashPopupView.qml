@@ -51,6 +51,8 @@ Item {
         bottomMargin: 5
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        // Rows only for what shows: the list is replaced on every keystroke.
+        cacheBuffer: 0
         model: popup.controller ? popup.controller.slashEntries : null
         ScrollBar.vertical: SlimScrollBar {}
         // Every new list starts at its first (highlighted) row.
