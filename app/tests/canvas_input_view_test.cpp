@@ -279,6 +279,8 @@ TEST_F(CanvasInputViewTest, AccessoryBarKeys) {
     const QStringList keys{"slash", "attach", "kontak", "lokasi", "check", "bullet", "h2", "bold", "italic", "code", "rapi"};
     for (const QString& key : keys) EXPECT_TRUE(item(key)) << key.toStdString();
     screenshot("accessory_bar");
+    QTest::mouseMove(window, item("bold")->mapToScene(QPointF(8, 8)).toPoint());
+    screenshot("accessory_bar_hovered");
 
     clickQuickItem(item("check"));
     settle();

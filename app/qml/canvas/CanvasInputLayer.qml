@@ -64,7 +64,6 @@ Item {
         MenuLabel {
             objectName: "canvasEditCopy"
             title: QT_TRANSLATE_NOOP("MenuLabel", "Copy")
-            symbol: "doc.on.doc"
             onTriggered: editMenu.run("copy")
         }
         MenuLabel {

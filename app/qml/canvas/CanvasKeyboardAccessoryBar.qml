@@ -15,7 +15,8 @@ Rectangle {
     // What each key shows: text in its font, or a symbol of the icon painter.
     readonly property var keys: [
         { key: "slash", text: "/", color: "#7D9EC2", size: 15, weight: Font.Bold },
-        { key: "attach", text: "\u{1F4CE}", color: "#D0D4E0", size: 13.5, weight: Font.Normal },
+        // The paperclip is drawn: desktops often have no colour emoji font.
+        { key: "attach", symbol: "paperclip", color: "#D0D4E0" },
         { key: "kontak", symbol: "person.crop.circle", color: "#968EB0" },
         { key: "lokasi", symbol: "mappin.and.ellipse", color: "#7D9EC2" },
         { key: "check", text: "\u2610", color: "#D0D4E0", size: 15, weight: Font.Normal },
@@ -124,10 +125,15 @@ Rectangle {
             control: dismiss
             radius: 8
         }
-        contentItem: QuilletVectorIcon {
-            size: 18
-            name: "keyboard.chevron.compact.down"
-            color: "#8E9098"
+        contentItem: Item {
+            QuilletVectorIcon {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                size: 20
+                name: "keyboard.chevron.compact.down"
+                color: "#8E9098"
+            }
         }
         onClicked: bar.dismissKeyboard()
     }
