@@ -688,7 +688,8 @@ void CanvasInputController::refreshSlashPopup() {
     if (match) {
         rows = CanvasSlashRows::slash(qs(match->query), editor_->goals());
     } else if ((match = QuilletCanvasFormatter::mentionQuery(line, local))) {
-        rows = CanvasSlashRows::mention(qs(match->query), editor_->people(), editor_->appleContacts());
+        rows = CanvasSlashRows::mention(qs(match->query), editor_->people(), editor_->appleContacts(),
+                                         &phoneDisplay_);
     }
     if (!match || rows.empty()) {
         hideSlashPopup();

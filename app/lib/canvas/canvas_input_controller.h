@@ -167,6 +167,7 @@ private:
     QPointer<QQuickItem> container_;
     QPointer<QQuickItem> scroller_;
     CanvasSlashEntryModel entries_;
+    QHash<QString, QString> phoneDisplay_;
     std::optional<SlashQueryMatch> activeSlashMatch_;
     bool popupVisible_ = false;
     QRectF popupRect_;

@@ -17,6 +17,44 @@ QString desktopDescription(const QString& description) {
     return description;
 }
 
+bool isAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether a stored text holds the lower-cased query, ignoring case. The query holds no blank (the
+// trigger ends at white space), so looking in each field alone finds what a search of the fields
+// joined by blanks finds. ASCII texts are searched in place, without copies.
+class Needle {
+public:
+    explicit Needle(const QString& query) : query_(query), utf8_(query.toStdString()), ascii_(isAscii(utf8_)) {}
+
+    bool in(std::string_view field) const {
+        if (ascii_ && isAscii(field)) {
+            if (utf8_.size() > field.size()) return false;
+            for (std::size_t i = 0; i + utf8_.size() <= field.size(); ++i) {
+                std::size_t j = 0;
+                while (j < utf8_.size() && asciiLower(field[i + j]) == utf8_[j]) ++j;
+                if (j == utf8_.size()) return true;
+            }
+            return false;
+        }
+        return QString::fromUtf8(field.data(), static_cast<qsizetype>(field.size())).toLower().contains(query_);
+    }
+    bool in(const QString& field) const {
+        if (ascii_) return field.contains(query_, Qt::CaseInsensitive);
+        return field.toLower().contains(query_);
+    }
+
+private:
+    QString query_;
+    std::string utf8_;
+    bool ascii_;
+};
+
 CanvasSlashEntry row(QString id, QString prefix, QString key, QString desc, QString colorHex) {
     CanvasSlashEntry out;
     out.id = std::move(id);
@@ -52,33 +90,44 @@ std::vector<CanvasSlashEntry> CanvasSlashRows::slash(const QString& query, const
 }
 
 std::vector<CanvasSlashEntry> CanvasSlashRows::mention(const QString& query, const std::vector<Person>& people,
-                                                       const QList<AppleContactCandidate>& contacts) {
+                                                       const QList<AppleContactCandidate>& contacts,
+                                                       QHash<QString, QString>* phoneDisplay) {
+    const Needle needle(query);
+    const auto holds = [&](const auto& field) { return query.isEmpty() || needle.in(field); };
     std::vector<CanvasSlashEntry> rows;
+    rows.reserve(people.size() + maxContactRows + 1);
     QSet<QString> listedPhones;
     QSet<QString> listedContactIds;
-    const QString blank(QStringLiteral(" "));
     const QString atPrefix(QStringLiteral("@"));
     const QString mauve = QString::fromLatin1(QuilletDoffPalette::mauve);
     for (const Person& person : people) {
+        if (!query.isEmpty()) {
+            bool found = holds(person.name) || holds(person.org) || holds(person.phone);
+            for (std::size_t i = 0; !found && i < person.aliases.size(); ++i) found = holds(person.aliases[i]);
+            if (!found) continue;
+        }
         const QString name = qs(person.name);
         const QString org = qs(person.org);
         const QString phone = qs(person.phone);
-        if (!query.isEmpty()) {
-            QString search = name + blank + org + blank + phone;
-            for (const std::string& alias : person.aliases) search += blank + qs(alias);
-            if (!search.toLower().contains(query)) continue;
-        }
         if (!phone.isEmpty()) listedPhones.insert(phone);
         if (!person.appleContactId.empty()) listedContactIds.insert(qs(person.appleContactId));
-        QStringList parts;
-        if (!org.isEmpty()) parts << org;
+        QString desc = org;
         if (!phone.isEmpty()) {
-            const QString shown = qs(QuilletCanvasFormatter::formatPhoneDisplay(person.phone));
-            if (!shown.isEmpty()) parts << shown;
+            QString shown;
+            if (phoneDisplay) {
+                auto known = phoneDisplay->constFind(phone);
+                if (known == phoneDisplay->constEnd()) {
+                    if (phoneDisplay->size() > 20000) phoneDisplay->clear();
+                    known = phoneDisplay->insert(phone, qs(QuilletCanvasFormatter::formatPhoneDisplay(person.phone)));
+                }
+                shown = *known;
+            } else {
+                shown = qs(QuilletCanvasFormatter::formatPhoneDisplay(person.phone));
+            }
+            if (!shown.isEmpty()) desc += desc.isEmpty() ? shown : QStringLiteral(" · ") + shown;
         }
-        CanvasSlashEntry entry =
-            row(QStringLiteral("person:") + qs(person.id), atPrefix, name,
-                parts.isEmpty() ? QStringLiteral("Quillet Contact") : parts.join(QStringLiteral(" · ")), mauve);
+        CanvasSlashEntry entry = row(QStringLiteral("person:") + qs(person.id), atPrefix, name,
+                                     desc.isEmpty() ? QStringLiteral("Quillet Contact") : desc, mauve);
         entry.person = person;
         rows.push_back(std::move(entry));
     }
@@ -87,10 +136,7 @@ std::vector<CanvasSlashEntry> CanvasSlashRows::mention(const QString& query, con
         if (added >= maxContactRows) break;
         if (listedContactIds.contains(candidate.id)) continue;
         if (!candidate.phone.isEmpty() && listedPhones.contains(candidate.phone)) continue;
-        if (!query.isEmpty()
-            && !(candidate.name + blank + candidate.nickname + blank + candidate.org + blank + candidate.phone)
-                    .toLower()
-                    .contains(query))
+        if (!holds(candidate.name) && !holds(candidate.nickname) && !holds(candidate.org) && !holds(candidate.phone))
             continue;
         const QString subtitle = candidate.displaySubtitle();
         CanvasSlashEntry entry = row(QStringLiteral("apple:") + candidate.id, atPrefix, candidate.name,

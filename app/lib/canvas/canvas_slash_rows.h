@@ -2,6 +2,7 @@
 
 #include "canvas/canvas_slash_entry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,8 +24,11 @@ struct CanvasSlashRows {
     // Every person whose name, organisation, phone or alias holds the query; then at most six
     // address-book contacts that hold it and are not one of those people (by contact id or
     // phone); last the person picker row. Never empty.
+    // `phoneDisplay` (optional) remembers formatted phones between calls: the list is rebuilt on
+    // every keystroke and formatting a number is the costly part of a person row.
     static std::vector<CanvasSlashEntry> mention(const QString& query, const std::vector<Person>& people,
-                                                 const QList<AppleContactCandidate>& contacts);
+                                                 const QList<AppleContactCandidate>& contacts,
+                                                 QHash<QString, QString>* phoneDisplay = nullptr);
 
     // "sales-plan" for "Sales Plan".
     static QString goalKey(const QString& title);
