@@ -10,6 +10,7 @@
 #include "support/store_fixture.h"
 
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -216,6 +217,17 @@ TEST_F(CanvasInputViewTest, TypingRulesThroughKeys) {
     EXPECT_EQ(asked, QStringList{"notes.md"});
     EXPECT_EQ(publishedBody(), "[[file:att-1|notes.md]] ");
     EXPECT_EQ(body->property("cursorPosition").toInt(), 2);
+
+    // An input method's committed blank counts as a typed one.
+    setBody("");
+    focusAtEnd();
+    typeText(window, "plan.csv");
+    QInputMethodEvent commit;
+    commit.setCommitString(" ");
+    QCoreApplication::sendEvent(body, &commit);
+    settle();
+    EXPECT_EQ(asked, (QStringList{"notes.md", "plan.csv"}));
+    EXPECT_EQ(publishedBody(), "[[file:att-1|plan.csv]] ");
 
     setBody("");
     focusAtEnd();
