@@ -8,6 +8,7 @@
 #include "canvas/rich_canvas_text_view.h"
 #include "support/store_fixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QImageReader>
 #include <QMimeData>
@@ -108,6 +109,7 @@ protected:
     QTextDocument document;
     RichCanvasTextView view;
     CanvasInputController input;
+    QAbstractItemModelTester modelTester{input.slashEntries(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QStringList createdNames;
     bool createFiles = true;
 };

@@ -14,7 +14,9 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace quillet::app::testing {
@@ -336,10 +338,19 @@ TEST_F(CanvasInputViewTest, TapsLongPressAndRightClick) {
     const int linkAt = static_cast<int>(text.indexOf("a.io"));
     const int fileAt = static_cast<int>(text.indexOf(object, tagAt + 1));
 
+    const auto struck = [&] {
+        const QTextLayout* layout = coordinator->document()->firstBlock().layout();
+        for (const QTextLayout::FormatRange& range : layout->formats())
+            if (range.start <= 3 && range.start + range.length > 3 && range.format.fontStrikeOut()) return true;
+        return false;
+    };
+    EXPECT_FALSE(struck());
     click(at(0, -10)); // within 18 px left of the mark
     EXPECT_EQ(publishedBody().left(1), "☑");
+    EXPECT_TRUE(struck());
     click(at(0));
     EXPECT_EQ(publishedBody().left(1), "☐");
+    EXPECT_FALSE(struck());
 
     QRectF left;
     QRectF right;

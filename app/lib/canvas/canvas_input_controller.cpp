@@ -550,12 +550,14 @@ bool CanvasInputController::mouseEvent(QEvent* event) {
         longPressDone_ = false;
         pressPoint_ = point;
         if (Scheduler* s = scheduler()) {
-            longPressTimer_ = s->schedule(longPressMs, [this] {
-                longPressTimer_ = 0;
-                if (!pressActive_) return;
+            QPointer<CanvasInputController> self(this);
+            longPressTimer_ = s->schedule(longPressMs, [self] {
+                if (!self) return;
+                self->longPressTimer_ = 0;
+                if (!self->pressActive_) return;
                 // Once held this long the press is no tap, whatever it found.
-                longPressDone_ = true;
-                handleLongPress(pressPoint_);
+                self->longPressDone_ = true;
+                self->handleLongPress(self->pressPoint_);
             });
         }
         return false;
