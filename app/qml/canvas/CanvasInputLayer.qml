@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillet
 import "../kit"
 
@@ -10,7 +9,7 @@ Item {
     id: layer
 
     property RichCanvasTextCoordinator editor
-    property Item textEdit
+    property TextEdit textEdit
     readonly property CanvasInputController controller: input
 
     CanvasInputController {
