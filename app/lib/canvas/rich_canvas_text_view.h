@@ -91,6 +91,8 @@ public:
 
     // The token at `utf16Location`, when that character is one.
     std::optional<CanvasToken> tokenAt(int utf16Location) const;
+    // The character format of a U+FFFC standing for `token`, its picture in the document.
+    QTextCharFormat formatForToken(const CanvasToken& token) { return tokenFormat(token); }
 
     // --- The update cycle -------------------------------------------------------------------
 

@@ -27,6 +27,7 @@ Item {
 
     readonly property RichCanvasTextCoordinator coordinator: coord
     readonly property alias textEdit: edit
+    readonly property CanvasInputController inputController: inputLayer.controller
 
     signal markdownEdited(string markdown)
     signal pendingActionPerformed()
@@ -134,6 +135,13 @@ Item {
             font.pointSize: 15.5 * 0.75
             visible: coord.bodyEmpty
         }
+    }
+
+    CanvasInputLayer {
+        id: inputLayer
+        anchors.fill: parent
+        editor: coord
+        textEdit: edit
     }
 
     Component.onCompleted: coord.attach(edit.textDocument)
