@@ -342,12 +342,7 @@ void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
         if (!self || !self->store_) return std::nullopt;
         return self->store_->promoteAppleContact(candidate, false);
     };
-    editor->onCreateInlineFile = [self](const QString& fileName) -> std::optional<Attachment> {
-        if (!self || !self->store_ || !self->item_) return std::nullopt;
-        auto attachment = self->store_->createBlankFileAttachment(qs(self->item_->id), fileName);
-        if (attachment) self->rereadItem();
-        return attachment;
-    };
+    attachments_.attachEditor(editor);
     if (store_) {
         connect(store_, &AppStore::goalsChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
         connect(store_, &AppStore::peopleChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);

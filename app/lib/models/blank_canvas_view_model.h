@@ -2,6 +2,8 @@
 
 #include "canvas/canvas_editor_action.h"
 #include "canvas/rich_canvas_text_view.h"
+#include "models/canvas_attachment_controller.h"
+#include "models/canvas_date_sheet_model.h"
 #include "models/canvas_header_chip_list_model.h"
 #include "platform/scheduler.h"
 
@@ -48,6 +50,9 @@ class BlankCanvasViewModel : public QObject {
     Q_PROPERTY(quillet::app::CanvasHeaderChipListModel* headerChips READ headerChips CONSTANT)
     // "Mon, 3 Feb 2025" of the item's day.
     Q_PROPERTY(QString dateText READ dateText NOTIFY itemChanged)
+    // Files, photos, camera, the preview and the strip's actions.
+    Q_PROPERTY(quillet::app::CanvasAttachmentController* attachments READ attachments CONSTANT)
+    Q_PROPERTY(quillet::app::CanvasDateSheetModel* dateSheet READ dateSheet CONSTANT)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -74,6 +79,10 @@ public:
     void setBodyText(const QString& text);
     const InlineTagState& lastInlineTags() const { return lastInlineTags_; }
     const std::set<std::string>& lastInlineFileIds() const { return lastInlineFileIds_; }
+    // A freshly stored attachment whose token is about to go into the body.
+    void rememberInlineFileId(const std::string& id) { lastInlineFileIds_.insert(id); }
+    CanvasAttachmentController* attachments() { return &attachments_; }
+    CanvasDateSheetModel* dateSheet() { return &dateSheet_; }
     // Attachments whose tokens left the body; deleted on close unless their tokens come back.
     const std::set<std::string>& removedFileIds() const { return removedFileIds_; }
     const std::optional<CanvasEditorAction>& pendingEditorAction() const { return pendingEditorAction_; }
@@ -158,6 +167,8 @@ private:
     bool deleted_ = false;
     QPointer<RichCanvasTextView> editor_;
     CanvasHeaderChipListModel headerChips_;
+    CanvasAttachmentController attachments_{*this};
+    CanvasDateSheetModel dateSheet_{*this};
 };
 
 } // namespace quillet::app

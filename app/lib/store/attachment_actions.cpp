@@ -96,13 +96,19 @@ std::optional<Attachment> AttachmentActions::importAttachment(const QString& ite
         readFailed(fileUrl.toString() + QStringLiteral(": not a local file"));
         return std::nullopt;
     }
+    const QString name = fileUrl.fileName();
+    return importFile(itemId, path, name, FileNameRules::mimeTypeForName(name, octetStream), readFailed);
+}
+
+std::optional<Attachment> AttachmentActions::importFile(const QString& itemId, const QString& path,
+                                                        const QString& fileName, const QString& mimeType,
+                                                        const std::function<void(const QString&)>& readFailure) {
     QFile source(path);
     if (const auto error = BoundedFileReader::open(source, BoundedFileReader::maxFileBytes)) {
-        readFailed(*error);
+        if (readFailure) readFailure(*error);
         return std::nullopt;
     }
 
-    const QString name = fileUrl.fileName();
     const CopyInto copy = [&](QIODevice& out, QCryptographicHash& hash, qint64& size) {
         QByteArray chunk;
         while (!source.atEnd()) {
@@ -119,7 +125,7 @@ std::optional<Attachment> AttachmentActions::importAttachment(const QString& ite
         }
         return CopyOutcome{};
     };
-    return store(itemId, name, FileNameRules::mimeTypeForName(name, octetStream), copy, readFailed);
+    return store(itemId, fileName, mimeType, copy, readFailure);
 }
 
 std::optional<Attachment> AttachmentActions::createBlankFileAttachment(const QString& itemId,

@@ -28,6 +28,12 @@ public:
                                             const QString& mimeType);
     // A picked file, copied and hashed in chunks; files over 512 MiB are refused as unreadable.
     std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
+    // A local file copied and hashed in chunks under the given name and type (an empty type is
+    // taken from the name). A source that cannot be read is reported only through `readFailure`;
+    // any other failure as addAttachment's.
+    std::optional<Attachment> importFile(const QString& itemId, const QString& path, const QString& fileName,
+                                         const QString& mimeType,
+                                         const std::function<void(const QString&)>& readFailure);
     // An empty starter file for "md", "csv" or any other (plain text) extension.
     std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
     // The local path to show, or none. A cached file edited outside the app is marked dirty first,

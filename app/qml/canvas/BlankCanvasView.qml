@@ -21,6 +21,7 @@ Item {
 
     BlankCanvasViewModel {
         id: vm
+        objectName: "canvasViewModel"
         store: AppStore
         itemId: canvas.item ? canvas.item.id : ""
     }
@@ -58,6 +59,14 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
+            BusyIndicator {
+                objectName: "canvasAttachmentLoading"
+                visible: vm.attachments.loadingAttachmentId !== ""
+                running: visible
+                implicitWidth: 22
+                implicitHeight: 22
+                palette.dark: Theme.qlDoffLink
+            }
             CircleIconButtonView {
                 objectName: "canvasAutoFormat"
                 icon: "sparkle_outline"
@@ -106,6 +115,8 @@ Item {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 color: Theme.qlInkDim
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+                TapHandler { onTapped: vm.dateSheet.openDateSheet() }
             }
             Flickable {
                 Layout.fillWidth: true
@@ -178,29 +189,23 @@ Item {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 16
                 orientation: ListView.Horizontal
-                spacing: 8
+                spacing: 14
                 clip: true
                 model: vm.unembeddedAttachments
-                delegate: Rectangle {
+                delegate: AttachmentStripChip {
                     required property var modelData
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    width: name.implicitWidth + 24
-                    height: 30
-                    radius: 15
-                    color: Theme.qlSurface
-                    border.width: 1
-                    border.color: Theme.qlBorderCircle
-                    Text {
-                        id: name
-                        anchors.centerIn: parent
-                        text: modelData.fileName
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: Theme.qlInkPrimary
-                    }
+                    attachmentId: modelData.id
+                    fileName: modelData.fileName
+                    controller: vm.attachments
                 }
             }
         }
+    }
+
+    CanvasAttachmentPresentations {
+        objectName: "canvasAttachmentPresentations"
+        canvasModel: vm
     }
 
     PersonPillMenu {
