@@ -253,6 +253,12 @@ TEST(CanvasAttachments, PastedBytesBecomeAnAttachmentWithItsToken) {
     EXPECT_EQ(attachment->mimeType, "image/png");
     EXPECT_EQ(e.insertedTokens().size(), 1);
     EXPECT_EQ(e.toasts, QStringList{"Attached: Paste_20261214_093005.png"});
+    // The strip shows it until the editor has put its token into the body.
+    EXPECT_EQ(e.vm->unembeddedAttachments().size(), 1u);
+    QSignalSpy strip(e.vm.get(), &BlankCanvasViewModel::unembeddedAttachmentsChanged);
+    e.vm->setBodyText(QStringLiteral("[[file:%1|Paste_20261214_093005.png]] ").arg(QString::fromStdString(attachment->id)));
+    EXPECT_EQ(strip.count(), 1);
+    EXPECT_TRUE(e.vm->unembeddedAttachments().empty());
 
     // A failed store gives no token; the store has toasted.
     Editor failing;

@@ -132,6 +132,7 @@ TEST_F(CanvasAttachmentsViewTest, AttachDialogAndCamera) {
     EXPECT_FALSE(isOpen("cameraCover"));
     EXPECT_EQ(toast(), "Attached: Camera_20261214_093005.jpg");
     EXPECT_TRUE(vm->bodyText().contains("|Camera_20261214_093005.jpg]]")) << vm->bodyText().toStdString();
+    EXPECT_FALSE(item("canvasAttachmentStrip")->isVisible()); // placed inline, so not in the strip
     screenshot("camera_token_inserted");
 
     // "Files" and "Photos" raise their pickers' flags once the dialog is gone.

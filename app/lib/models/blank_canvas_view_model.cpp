@@ -204,6 +204,14 @@ void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
     std::set_difference(lastInlineFileIds_.begin(), lastInlineFileIds_.end(), newIds.begin(), newIds.end(),
                         std::back_inserter(removed));
     bool stripChanged = newIds != lastInlineFileIds_;
+    for (auto it = announcedFileIds_.begin(); it != announcedFileIds_.end();) {
+        if (!newIds.contains(*it)) {
+            ++it;
+            continue;
+        }
+        it = announcedFileIds_.erase(it);
+        stripChanged = true;
+    }
     for (const std::string& id : newIds) removedFileIds_.erase(id);
     lastInlineFileIds_ = std::move(newIds);
     if (!removed.empty()) {

@@ -80,7 +80,10 @@ public:
     const InlineTagState& lastInlineTags() const { return lastInlineTags_; }
     const std::set<std::string>& lastInlineFileIds() const { return lastInlineFileIds_; }
     // A freshly stored attachment whose token is about to go into the body.
-    void rememberInlineFileId(const std::string& id) { lastInlineFileIds_.insert(id); }
+    void rememberInlineFileId(const std::string& id) {
+        lastInlineFileIds_.insert(id);
+        announcedFileIds_.insert(id);
+    }
     CanvasAttachmentController* attachments() { return &attachments_; }
     CanvasDateSheetModel* dateSheet() { return &dateSheet_; }
     // Attachments whose tokens left the body; deleted on close unless their tokens come back.
@@ -162,6 +165,8 @@ private:
     InlineTagState lastInlineTags_;
     std::set<std::string> lastInlineFileIds_;
     std::set<std::string> removedFileIds_;
+    // Remembered before their tokens reached the body; the strip drops them once they do.
+    std::set<std::string> announcedFileIds_;
     std::optional<CanvasEditorAction> pendingEditorAction_;
     Scheduler::TimerId saveTimer_ = 0;
     bool deleted_ = false;

@@ -59,13 +59,9 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            BusyIndicator {
+            AttachmentLoadingIndicator {
                 objectName: "canvasAttachmentLoading"
                 visible: vm.attachments.loadingAttachmentId !== ""
-                running: visible
-                implicitWidth: 22
-                implicitHeight: 22
-                palette.dark: Theme.qlDoffLink
             }
             CircleIconButtonView {
                 objectName: "canvasAutoFormat"
