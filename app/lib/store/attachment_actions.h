@@ -9,11 +9,11 @@
 #include <quillet/attachment.h>
 
 class QIODevice;
-class QCryptographicHash;
 
 namespace quillet::app {
 
 class AppStore;
+class Sha256Hasher;
 
 // The store's attachment actions: files into the attachments cache and recorded on an item, blank
 // text files, the freshest copy for a preview, edits noticed after a preview, deletion. Main
@@ -51,7 +51,7 @@ private:
         Copy result = Copy::done;
         QString error;
     };
-    using CopyInto = std::function<CopyOutcome(QIODevice& out, QCryptographicHash& hash, qint64& size)>;
+    using CopyInto = std::function<CopyOutcome(QIODevice& out, Sha256Hasher& hash, qint64& size)>;
 
     // addAttachment's steps with the bytes coming from `copy`. A read failure of the source is
     // reported by `readFailure`; every other failure as addAttachment's.
