@@ -9,6 +9,7 @@
 #include "platform/file_handover_reader.h"
 #include "platform/keychain_secret_store.h"
 #include "platform/nominatim_place_search.h"
+#include "platform/qt_camera_service.h"
 #include "platform/qt_position_source.h"
 #include "platform/qt_scheduler.h"
 #include "platform/stderr_console_log.h"
@@ -44,6 +45,7 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
     services.placeSearch = std::make_shared<NominatimPlaceSearch>(
         services.scheduler, [store] { return *store ? (*store)->placeSearchURL() : QString(); });
     services.positionSource = std::make_shared<QtPositionSource>();
+    services.camera = std::make_shared<QtCameraService>();
     return services;
 }
 

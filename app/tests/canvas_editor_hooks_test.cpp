@@ -15,16 +15,6 @@ using namespace quillet::app::testing;
 
 namespace {
 
-struct Shown {
-    bool date, location, person, attachSource, files, photos, camera;
-    friend bool operator==(const Shown&, const Shown&) = default;
-};
-
-Shown shown(const CanvasPresentations& p) {
-    return {p.showDateSheet(),  p.showLocationSheet(), p.showPersonSheet(), p.showAttachSourceDialog(),
-            p.showFileImporter(), p.showPhotosPicker(),  p.showCameraSheet()};
-}
-
 AppleContactCandidate contact(const char* name) {
     AppleContactCandidate candidate;
     candidate.id = name;
@@ -34,46 +24,6 @@ AppleContactCandidate contact(const char* name) {
 }
 
 } // namespace
-
-TEST(CanvasPresentations, EachRequestShowsOnlyItsOwnPresentation) {
-    struct Case {
-        const char* name;
-        std::function<void(CanvasPresentations&)> request;
-        Shown expected;
-    };
-    const std::vector<Case> cases{
-        {"date button", [](auto& p) { p.requestDateSheet(); }, {true, false, false, false, false, false, false}},
-        {"location", [](auto& p) { p.requestLocationPicker(); }, {false, true, false, false, false, false, false}},
-        {"person", [](auto& p) { p.requestPersonPicker(); }, {false, false, true, false, false, false, false}},
-        {"body's file command", [](auto& p) { p.requestAttachSource(); }, {false, false, false, true, false, false, false}},
-        {"files", [](auto& p) { p.requestFiles(); }, {false, false, false, false, true, false, false}},
-        {"photos", [](auto& p) { p.requestPhotos(); }, {false, false, false, false, false, true, false}},
-        // The camera is checked first by its owner; the request alone opens nothing.
-        {"camera", [](auto& p) { p.requestCamera(); }, {false, false, false, false, false, false, false}},
-    };
-    for (const Case& c : cases) {
-        CanvasPresentations p;
-        QSignalSpy camera(&p, &CanvasPresentations::cameraCheckRequested);
-        QSignalSpy date(&p, &CanvasPresentations::dateSheetRequested);
-        c.request(p);
-        EXPECT_EQ(shown(p), c.expected) << c.name;
-        EXPECT_EQ(camera.count(), std::string(c.name) == "camera" ? 1 : 0) << c.name;
-        EXPECT_EQ(date.count(), c.expected.date ? 1 : 0) << c.name;
-    }
-}
-
-TEST(CanvasPresentations, ThePersonSheetOpensWithTheQueryOfItsRequest) {
-    CanvasPresentations p;
-    QString queryWhenShown;
-    QObject::connect(&p, &CanvasPresentations::showPersonSheetChanged,
-                     [&] { queryWhenShown = p.personPickerInitialQuery(); });
-    p.requestPersonPicker("bud"); // the body's "@bud"
-    EXPECT_EQ(queryWhenShown, "bud");
-    p.setShowPersonSheet(false);
-    p.requestPersonPicker(); // the top bar's button starts empty
-    EXPECT_EQ(queryWhenShown, "");
-    EXPECT_TRUE(p.showPersonSheet());
-}
 
 TEST(CanvasEditorLinks, BodyLinksOpenLikeTheHomeListsAndRefusedOnesAreToasted) {
     StoreFixture f;

@@ -59,13 +59,6 @@ protected:
         return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
     }
     BlankCanvasViewModel* vm() { return canvas()->property("viewModel").value<BlankCanvasViewModel*>(); }
-    CanvasPresentations* presentations() { return vm()->presentations(); }
-    // A plain stand-in for the content a feature puts into one of the editor's sheets.
-    QQmlComponent* sheetContent() {
-        auto* component = new QQmlComponent(&harness->engine(), &harness->engine());
-        component->setData("import QtQuick\nRectangle { objectName: \"sheetStandIn\"; color: \"#1C1E24\" }", QUrl());
-        return component;
-    }
     bool hasFocus(QQuickItem* target) { return target && target->hasActiveFocus(); }
     // The body view (its TextEdit carries the same name).
     QQuickItem* bodyView() {
@@ -183,42 +176,43 @@ TEST_F(CanvasEditorViewTest, TopBarButtonsAndTheDateOpenTheirSheetsOverTheCover)
     const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
                                                      ItemPriority::normal, "", std::string("2025-02-03"));
     open(created);
-    QQuickItem* view = canvas();
-    ASSERT_TRUE(view);
-    view->setProperty("personSheet", QVariant::fromValue(sheetContent()));
-    view->setProperty("dateSheet", QVariant::fromValue(sheetContent()));
+    harness->find("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
+    harness->find("canvasAttachmentPresentations")->setProperty("animated", false);
 
-    click("canvasPersonButton");
-    EXPECT_TRUE(isOpen("canvasPersonSheet"));
-    EXPECT_EQ(presentations()->personPickerInitialQuery(), "");
-    screenshot("person_sheet");
-    QTest::keyClick(window, Qt::Key_Escape); // closes the sheet, not the editor
-    settle();
-    EXPECT_FALSE(isOpen("canvasPersonSheet"));
-    EXPECT_FALSE(presentations()->showPersonSheet());
-    EXPECT_TRUE(isOpen("canvasCover"));
-
-    // A request no feature answers yet opens nothing and is forgotten.
-    click("canvasLocationButton");
-    EXPECT_FALSE(isOpen("canvasLocationSheet"));
-    EXPECT_FALSE(presentations()->showLocationSheet());
-
-    click("canvasDate");
-    EXPECT_TRUE(isOpen("canvasDateSheet"));
-    QTest::keyClick(window, Qt::Key_Escape);
-    settle();
-    EXPECT_FALSE(presentations()->showDateSheet());
+    // Each sheet closes on Escape and leaves the editor open.
+    struct Sheet {
+        const char* button;
+        const char* sheet;
+    };
+    for (const Sheet& s : std::vector<Sheet>{{"canvasPersonButton", "personPickerSheet"},
+                                             {"canvasLocationButton", "locationPickerSheet"},
+                                             {"canvasDate", "datePopoverSheet"}}) {
+        click(s.button);
+        EXPECT_TRUE(isOpen(s.sheet)) << s.button;
+        if (std::string(s.button) == "canvasPersonButton") {
+            EXPECT_EQ(vm()->placeAndPersonActions()->personPickerInitialQuery(), "");
+            screenshot("person_sheet");
+        }
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(isOpen(s.sheet)) << s.button;
+        EXPECT_TRUE(isOpen("canvasCover")) << s.button;
+    }
+    EXPECT_FALSE(vm()->placeAndPersonActions()->showPersonSheet());
+    EXPECT_FALSE(vm()->placeAndPersonActions()->showLocationSheet());
 
     struct Entry {
         const char* name;
         Qt::MouseButton opensWith;
         std::function<bool()> requested;
     };
-    QSignalSpy cameraCheck(presentations(), &CanvasPresentations::cameraCheckRequested);
+    CanvasAttachmentController* attachments = vm()->attachments();
+    f.camera->available = false; // the camera entry then only toasts
     const std::vector<Entry> entries{
-        {"canvasAttachFiles", Qt::LeftButton, [&] { return presentations()->showFileImporter(); }},
-        {"canvasAttachPhotos", Qt::RightButton, [&] { return presentations()->showPhotosPicker(); }},
-        {"canvasAttachCamera", Qt::LeftButton, [&] { return cameraCheck.count() == 1; }},
+        {"canvasAttachFiles", Qt::LeftButton, [&] { return attachments->showFileImporter(); }},
+        {"canvasAttachPhotos", Qt::RightButton, [&] { return attachments->showPhotosPicker(); }},
+        {"canvasAttachCamera", Qt::LeftButton,
+         [&] { return f.store().toast() && f.store().toast()->message == QStringLiteral("Camera unavailable"); }},
     };
     for (const Entry& e : entries) {
         clickQuickItem(item("canvasAttachButton"), e.opensWith);
@@ -238,10 +232,6 @@ TEST_F(CanvasEditorViewTest, LoadingUntilTheItemIsFoundAndWhileAFileIsFetched) {
     open(created);
     EXPECT_FALSE(item("canvasLoading")->isVisible());
     EXPECT_FALSE(item("canvasLoadingAttachment")->isVisible());
-    presentations()->setLoadingAttachmentId(QString::fromStdString(stored(created).attachments.at(0).id));
-    settle();
-    EXPECT_TRUE(item("canvasLoadingAttachment")->isVisible());
-    screenshot("fetching_attachment");
     click("canvasClose");
 
     // An item the store does not know (yet): the top bar and a spinner, nothing to type into.

@@ -4,7 +4,7 @@
 #include "canvas/canvas_input_controller.h"
 #include "canvas/canvas_slash_popup_placement.h"
 #include "canvas/canvas_slash_rows.h"
-#include "canvas/paste_file_name.h"
+#include "canvas/attachment_stamp.h"
 #include "canvas/rich_canvas_text_view.h"
 #include "support/store_fixture.h"
 
@@ -439,7 +439,7 @@ TEST_F(CanvasInputControllerTest, CutTokenPastesBackAsToken) {
     EXPECT_EQ(markdown(), "one [[tag:urgent]]\ntwo [[person:p1|Ana]]!");
 }
 
-TEST(PasteFileNameTest, LocalSecondInTheClocksZone) {
+TEST(PasteStampTest, LocalSecondInTheClocksZone) {
     const struct {
         Instant now;
         const char* zone;
@@ -449,7 +449,8 @@ TEST(PasteFileNameTest, LocalSecondInTheClocksZone) {
         {1797215405, "UTC", "Paste_20261214_023005.jpg"},
         {1797215405.9, "America/New_York", "Paste_20261213_213005.jpg"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PasteFileName::make(Clock::fixed(c.now, c.zone), u"jpg"), c.name);
+    for (const auto& c : cases)
+        EXPECT_EQ(QStringLiteral("Paste_") + attachmentStamp(Clock::fixed(c.now, c.zone)) + QStringLiteral(".jpg"), c.name);
 }
 
 // --- Format keys ---------------------------------------------------------------------------------

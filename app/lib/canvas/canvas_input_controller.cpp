@@ -5,7 +5,7 @@
 #include "canvas/canvas_slash_popup_placement.h"
 #include "canvas/canvas_slash_rows.h"
 #include "canvas/canvas_text_attributes.h"
-#include "canvas/paste_file_name.h"
+#include "canvas/attachment_stamp.h"
 #include "canvas/rich_canvas_text_view.h"
 #include "platform/clipboard.h"
 #include "platform/haptics.h"
@@ -359,12 +359,12 @@ void CanvasInputController::paste() {
             const Clock& clock = editor_->store()->services().clock;
             const QByteArray jpeg = encodeImage(opaque(image), "jpeg", 88);
             if (!jpeg.isEmpty()) {
-                emit editor_->pasteFile(jpeg, PasteFileName::make(clock, u"jpg"), QStringLiteral("image/jpeg"));
+                emit editor_->pasteFile(jpeg, QStringLiteral("Paste_") + attachmentStamp(clock) + QStringLiteral(".jpg"), QStringLiteral("image/jpeg"));
                 return;
             }
             const QByteArray png = encodeImage(image, "png", -1);
             if (!png.isEmpty()) {
-                emit editor_->pasteFile(png, PasteFileName::make(clock, u"png"), QStringLiteral("image/png"));
+                emit editor_->pasteFile(png, QStringLiteral("Paste_") + attachmentStamp(clock) + QStringLiteral(".png"), QStringLiteral("image/png"));
                 return;
             }
         }

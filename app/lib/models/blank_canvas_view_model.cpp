@@ -224,6 +224,14 @@ void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
     std::set_difference(lastInlineFileIds_.begin(), lastInlineFileIds_.end(), newIds.begin(), newIds.end(),
                         std::back_inserter(removed));
     bool stripChanged = newIds != lastInlineFileIds_;
+    for (auto it = announcedFileIds_.begin(); it != announcedFileIds_.end();) {
+        if (!newIds.contains(*it)) {
+            ++it;
+            continue;
+        }
+        it = announcedFileIds_.erase(it);
+        stripChanged = true;
+    }
     for (const std::string& id : newIds) removedFileIds_.erase(id);
     lastInlineFileIds_ = std::move(newIds);
     if (!removed.empty()) {
@@ -362,12 +370,7 @@ void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
         if (!self || !self->store_) return std::nullopt;
         return self->store_->promoteAppleContact(candidate, false);
     };
-    editor->onCreateInlineFile = [self](const QString& fileName) -> std::optional<Attachment> {
-        if (!self || !self->store_ || !self->item_) return std::nullopt;
-        auto attachment = self->store_->createBlankFileAttachment(qs(self->item_->id), fileName);
-        if (attachment) self->rereadItem();
-        return attachment;
-    };
+    attachments_.attachEditor(editor);
     if (store_) {
         connect(store_, &AppStore::goalsChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
         connect(store_, &AppStore::peopleChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);

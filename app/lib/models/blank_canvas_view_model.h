@@ -3,9 +3,10 @@
 #include "canvas/canvas_editor_action.h"
 #include "canvas/rich_canvas_text_view.h"
 #include "models/canvas_attachment_strip_model.h"
+#include "models/canvas_attachment_controller.h"
+#include "models/canvas_date_sheet_model.h"
 #include "models/canvas_header_chip_list_model.h"
 #include "models/canvas_place_and_person_actions.h"
-#include "models/canvas_presentations.h"
 #include "models/home_view_model.h"
 #include "platform/scheduler.h"
 
@@ -49,14 +50,15 @@ class BlankCanvasViewModel : public QObject {
                    NOTIFY pendingEditorActionChanged)
     // The item's attachments without a file token in the body: the strip under the body.
     Q_PROPERTY(quillet::app::CanvasAttachmentStripModel* unembeddedAttachments READ unembeddedAttachmentsModel CONSTANT)
-    // The sheets, dialogs and pickers shown over the editor.
-    Q_PROPERTY(quillet::app::CanvasPresentations* presentations READ presentations CONSTANT)
     // The home screen's model, whose address-book preload feeds the body's mention popup.
     Q_PROPERTY(quillet::app::HomeViewModel* home READ home WRITE setHome NOTIFY homeChanged)
     Q_PROPERTY(quillet::app::CanvasHeaderChipListModel* headerChips READ headerChips CONSTANT)
     // "Mon, 3 Feb 2025" of the item's day.
     Q_PROPERTY(QString dateText READ dateText NOTIFY itemChanged)
     Q_PROPERTY(quillet::app::CanvasPlaceAndPersonActions* placeAndPersonActions READ placeAndPersonActions CONSTANT)
+    // Files, photos, camera, the preview and the strip's actions.
+    Q_PROPERTY(quillet::app::CanvasAttachmentController* attachments READ attachments CONSTANT)
+    Q_PROPERTY(quillet::app::CanvasDateSheetModel* dateSheet READ dateSheet CONSTANT)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -83,6 +85,13 @@ public:
     void setBodyText(const QString& text);
     const InlineTagState& lastInlineTags() const { return lastInlineTags_; }
     const std::set<std::string>& lastInlineFileIds() const { return lastInlineFileIds_; }
+    // A freshly stored attachment whose token is about to go into the body.
+    void rememberInlineFileId(const std::string& id) {
+        lastInlineFileIds_.insert(id);
+        announcedFileIds_.insert(id);
+    }
+    CanvasAttachmentController* attachments() { return &attachments_; }
+    CanvasDateSheetModel* dateSheet() { return &dateSheet_; }
     // Attachments whose tokens left the body; deleted on close unless their tokens come back.
     const std::set<std::string>& removedFileIds() const { return removedFileIds_; }
     const std::optional<CanvasEditorAction>& pendingEditorAction() const { return pendingEditorAction_; }
@@ -92,7 +101,6 @@ public:
 
     std::vector<Attachment> unembeddedAttachments() const;
     CanvasAttachmentStripModel* unembeddedAttachmentsModel() { return &strip_; }
-    CanvasPresentations* presentations() { return &presentations_; }
 
     HomeViewModel* home() const { return home_; }
     // Loads the device contacts once the editor is shown, only when access was already given;
@@ -175,6 +183,8 @@ private:
     InlineTagState lastInlineTags_;
     std::set<std::string> lastInlineFileIds_;
     std::set<std::string> removedFileIds_;
+    // Remembered before their tokens reached the body; the strip drops them once they do.
+    std::set<std::string> announcedFileIds_;
     std::optional<CanvasEditorAction> pendingEditorAction_;
     Scheduler::TimerId saveTimer_ = 0;
     bool deleted_ = false;
@@ -182,8 +192,9 @@ private:
     CanvasHeaderChipListModel headerChips_;
     CanvasPlaceAndPersonActions placeAndPersonActions_{*this};
     CanvasAttachmentStripModel strip_;
-    CanvasPresentations presentations_;
     QPointer<HomeViewModel> home_;
+    CanvasAttachmentController attachments_{*this};
+    CanvasDateSheetModel dateSheet_{*this};
 };
 
 } // namespace quillet::app

@@ -19,20 +19,12 @@ namespace {
 
 // The item editor opens this long after the incoming-file sheet, so the sheet is gone first.
 constexpr int incomingFileOpenDelayMs = 250;
-// A preview shows at most this much of a text file.
-constexpr qint64 previewTextLimit = 256 * 1024;
-
-// "image", "text" or "other", by the file's MIME type.
-QString fileKind(const QUrl& url) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(url.toLocalFile());
-    if (type.name().startsWith(QLatin1String("image/"))) return QStringLiteral("image");
-    if (type.inherits(QStringLiteral("text/plain"))) return QStringLiteral("text");
-    return QStringLiteral("other");
-}
 
 } // namespace
 
-HomeViewModel::HomeViewModel(QObject* parent) : QObject(parent) {}
+HomeViewModel::HomeViewModel(QObject* parent) : QObject(parent) {
+    connect(&preview_, &AttachmentPreviewModel::quickPreviewURLChanged, this, &HomeViewModel::quickPreviewURLChanged);
+}
 
 HomeViewModel::~HomeViewModel() = default;
 
@@ -40,6 +32,7 @@ void HomeViewModel::setStore(AppStore* store) {
     if (store_ == store) return;
     if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
+    preview_.setStore(store);
     if (store_) {
         // Every store signal a rule reads; the rules are cheap, so one signal serves them all.
         for (auto signal : {&AppStore::itemsChanged, &AppStore::carryoverCountChanged,
@@ -235,19 +228,6 @@ bool HomeViewModel::importSheetLargeOnly() const {
     return store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->candidates.size() > 3;
 }
 
-QString HomeViewModel::previewText() const {
-    if (previewKind_ != QLatin1String("text")) return {};
-    QFile file(quickPreviewURL_.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.read(previewTextLimit));
-}
-
-QString HomeViewModel::previewTitle() const {
-    // A cached copy is named "<id>_<name>"; the user knows the file by its own name.
-    if (previewAttachment_ && !previewAttachment_->fileName.empty()) return qs(previewAttachment_->fileName);
-    return QFileInfo(quickPreviewURL_.toLocalFile()).fileName();
-}
-
 // ---- Top bar -------------------------------------------------------------------------------------
 
 void HomeViewModel::openDrawer() {
@@ -423,11 +403,7 @@ void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
 }
 
 void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachment>& attachment) {
-    previewAttachment_ = attachment;
-    if (url == quickPreviewURL_) return;
-    previewKind_ = url.isEmpty() ? QString() : fileKind(url);
-    quickPreviewURL_ = url;
-    emit quickPreviewURLChanged();
+    preview_.present(url, attachment);
 }
 
 void HomeViewModel::presentPreviewFile(const QUrl& url) { presentPreview(url, std::nullopt); }
@@ -443,19 +419,9 @@ void HomeViewModel::presentAttachmentPreview(const QString& attachmentId, const 
     presentPreview(QUrl::fromLocalFile(localPath), attachment);
 }
 
-void HomeViewModel::closePreview() {
-    const std::optional<Attachment> attachment = std::move(previewAttachment_);
-    previewAttachment_.reset();
-    presentPreview(QUrl(), std::nullopt);
-    // Edits made while the file was shown (here or in the app that opened it) go up with the next sync.
-    if (attachment && store_) store_->checkAttachmentModifiedAfterPreview(*attachment);
-}
+void HomeViewModel::closePreview() { preview_.close(); }
 
-bool HomeViewModel::openPreviewExternally() {
-    if (!quickPreviewURL_.isLocalFile()) return false;
-    if (localFileOpener_) return localFileOpener_(quickPreviewURL_);
-    return QDesktopServices::openUrl(quickPreviewURL_);
-}
+bool HomeViewModel::openPreviewExternally() { return preview_.openPreviewExternally(); }
 
 // ---- Contacts preload ----------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/attachment_preview_model.h"
 #include "models/composer_model.h"
 #include "models/contacts_access.h"
 #include "models/drawer_presentation_mode.h"
@@ -71,6 +72,8 @@ class HomeViewModel : public QObject {
     Q_PROPERTY(QString previewKind READ previewKind NOTIFY quickPreviewURLChanged)
     Q_PROPERTY(QString previewText READ previewText NOTIFY quickPreviewURLChanged)
     Q_PROPERTY(QString previewTitle READ previewTitle NOTIFY quickPreviewURLChanged)
+    // The list's file preview.
+    Q_PROPERTY(quillet::app::AttachmentPreviewModel* preview READ preview CONSTANT)
 
 public:
     // Opens a local file (a preview's "Open externally") in the desktop's own app.
@@ -82,7 +85,8 @@ public:
     AppStore* store() const { return store_; }
     void setStore(AppStore* store);
     void setContactsAccess(ContactsAccess access) { contactsAccess_ = std::move(access); }
-    void setLocalFileOpener(LocalFileOpener opener) { localFileOpener_ = std::move(opener); }
+    void setLocalFileOpener(LocalFileOpener opener) { preview_.setLocalFileOpener(std::move(opener)); }
+    AttachmentPreviewModel* preview() { return &preview_; }
 
     // ---- Presentation state ----
     std::optional<DrawerPresentationMode> drawerMode() const { return drawerMode_; }
@@ -102,7 +106,7 @@ public:
     void setSelectedItem(const std::optional<Item>& item);
     const std::optional<Person>& editingPerson() const { return editingPerson_; }
     void setEditingPerson(const std::optional<Person>& person);
-    QUrl quickPreviewURL() const { return quickPreviewURL_; }
+    QUrl quickPreviewURL() const { return preview_.quickPreviewURL(); }
 
     // ---- Composer state ----
     // The composer's Note/Task choice; the defaults before a store.
@@ -141,9 +145,9 @@ public:
     bool importSheetLargeOnly() const;
     // "image", "text" or "other" for the previewed file, its text (cut) and its title: an
     // attachment's own file name, else the file's name.
-    QString previewKind() const { return previewKind_; }
-    QString previewText() const;
-    QString previewTitle() const;
+    QString previewKind() const { return preview_.previewKind(); }
+    QString previewText() const { return preview_.previewText(); }
+    QString previewTitle() const { return preview_.previewTitle(); }
 
     // ---- Top bar ----
     Q_INVOKABLE void openDrawer();
@@ -226,7 +230,6 @@ private:
 
     QPointer<AppStore> store_;
     ContactsAccess contactsAccess_;
-    LocalFileOpener localFileOpener_;
 
     std::optional<DrawerPresentationMode> drawerMode_;
     std::optional<PendingDrawerAction> pendingAfterDrawer_;
@@ -235,10 +238,7 @@ private:
     bool showNewGoalSheet_ = false;
     std::optional<Item> selectedItem_;
     std::optional<Person> editingPerson_;
-    QUrl quickPreviewURL_;
-    // Looked up once per presented file; the preview's bindings read it often.
-    QString previewKind_;
-    std::optional<Attachment> previewAttachment_;
+    AttachmentPreviewModel preview_;
 
     std::unique_ptr<ComposerModel> composer_;
     QList<AppleContactCandidate> appleContactsCache_;

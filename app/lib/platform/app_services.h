@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/camera_service.h"
 #include "platform/clipboard.h"
 #include "platform/console_log.h"
 #include "platform/contacts_source.h"
@@ -34,6 +35,8 @@ struct AppServices {
     std::shared_ptr<SyncBackend> syncBackend = nullptr;
     std::shared_ptr<PlaceSearch> placeSearch = nullptr;
     std::shared_ptr<PositionSource> positionSource = nullptr;
+    // Null: no camera.
+    std::shared_ptr<CameraService> camera = nullptr;
 };
 
 } // namespace quillet::app

@@ -6,8 +6,8 @@
 #include "store/file_digest.h"
 #include "store/file_name_rules.h"
 #include "store/private_folder.h"
+#include "store/sha256_hasher.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -36,7 +36,7 @@ void AttachmentActions::failed(const QString& operation, const QString& error, c
 
 std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
                                                            const QByteArray& data, const QString& mimeType) {
-    const CopyInto copy = [&data](QIODevice& out, QCryptographicHash& hash, qint64& size) {
+    const CopyInto copy = [&data](QIODevice& out, Sha256Hasher& hash, qint64& size) {
         if (out.write(data) != data.size()) return CopyOutcome{Copy::writeFailed, out.errorString()};
         hash.addData(data);
         size = data.size();
@@ -62,7 +62,7 @@ std::optional<Attachment> AttachmentActions::store(const QString& itemId, const 
         QString::fromStdString(attachmentCachePath(cacheDir.toStdString(), id, name.toStdString()).string());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return fail(path + QStringLiteral(": ") + file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Hasher hash;
     qint64 size = 0;
     const CopyOutcome outcome = copy(file, hash, size);
     if (outcome.result != Copy::done) {
@@ -78,7 +78,7 @@ std::optional<Attachment> AttachmentActions::store(const QString& itemId, const 
     try {
         Attachment attachment = store_.repo().addAttachment(
             id, itemId.toStdString(), name.toStdString(), name.toStdString(), mime.toStdString(), size,
-            hash.result().toHex().toStdString(), path.toStdString());
+            hash.hexResult().toStdString(), path.toStdString());
         store_.reloadAll();
         store_.scheduleDebouncedSync();
         return attachment;
@@ -96,14 +96,20 @@ std::optional<Attachment> AttachmentActions::importAttachment(const QString& ite
         readFailed(fileUrl.toString() + QStringLiteral(": not a local file"));
         return std::nullopt;
     }
+    const QString name = fileUrl.fileName();
+    return importFile(itemId, path, name, FileNameRules::mimeTypeForName(name, octetStream), readFailed);
+}
+
+std::optional<Attachment> AttachmentActions::importFile(const QString& itemId, const QString& path,
+                                                        const QString& fileName, const QString& mimeType,
+                                                        const std::function<void(const QString&)>& readFailure) {
     QFile source(path);
     if (const auto error = BoundedFileReader::open(source, BoundedFileReader::maxFileBytes)) {
-        readFailed(*error);
+        if (readFailure) readFailure(*error);
         return std::nullopt;
     }
 
-    const QString name = fileUrl.fileName();
-    const CopyInto copy = [&](QIODevice& out, QCryptographicHash& hash, qint64& size) {
+    const CopyInto copy = [&](QIODevice& out, Sha256Hasher& hash, qint64& size) {
         QByteArray chunk;
         while (!source.atEnd()) {
             chunk = source.read(copyChunkBytes);
@@ -119,7 +125,7 @@ std::optional<Attachment> AttachmentActions::importAttachment(const QString& ite
         }
         return CopyOutcome{};
     };
-    return store(itemId, name, FileNameRules::mimeTypeForName(name, octetStream), copy, readFailed);
+    return store(itemId, fileName, mimeType, copy, readFailure);
 }
 
 std::optional<Attachment> AttachmentActions::createBlankFileAttachment(const QString& itemId,

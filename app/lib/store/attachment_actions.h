@@ -9,11 +9,11 @@
 #include <quillet/attachment.h>
 
 class QIODevice;
-class QCryptographicHash;
 
 namespace quillet::app {
 
 class AppStore;
+class Sha256Hasher;
 
 // The store's attachment actions: files into the attachments cache and recorded on an item, blank
 // text files, the freshest copy for a preview, edits noticed after a preview, deletion. Main
@@ -28,6 +28,12 @@ public:
                                             const QString& mimeType);
     // A picked file, copied and hashed in chunks; files over 512 MiB are refused as unreadable.
     std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
+    // A local file copied and hashed in chunks under the given name and type (an empty type is
+    // taken from the name). A source that cannot be read is reported only through `readFailure`;
+    // any other failure as addAttachment's.
+    std::optional<Attachment> importFile(const QString& itemId, const QString& path, const QString& fileName,
+                                         const QString& mimeType,
+                                         const std::function<void(const QString&)>& readFailure);
     // An empty starter file for "md", "csv" or any other (plain text) extension.
     std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
     // The local path to show, or none. A cached file edited outside the app is marked dirty first,
@@ -45,7 +51,7 @@ private:
         Copy result = Copy::done;
         QString error;
     };
-    using CopyInto = std::function<CopyOutcome(QIODevice& out, QCryptographicHash& hash, qint64& size)>;
+    using CopyInto = std::function<CopyOutcome(QIODevice& out, Sha256Hasher& hash, qint64& size)>;
 
     // addAttachment's steps with the bytes coming from `copy`. A read failure of the source is
     // reported by `readFailure`; every other failure as addAttachment's.

@@ -1,6 +1,7 @@
 #include "store/file_digest.h"
 
-#include <QCryptographicHash>
+#include "store/sha256_hasher.h"
+
 #include <QFile>
 
 namespace quillet::app {
@@ -8,7 +9,7 @@ namespace quillet::app {
 std::optional<FileDigest> FileDigest::ofFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256Hasher hash;
     qint64 size = 0;
     QByteArray chunk;
     while (!file.atEnd()) {
@@ -18,7 +19,7 @@ std::optional<FileDigest> FileDigest::ofFile(const QString& path) {
         hash.addData(chunk);
         size += chunk.size();
     }
-    return FileDigest{QString::fromLatin1(hash.result().toHex()), size};
+    return FileDigest{hash.hexResult(), size};
 }
 
 } // namespace quillet::app

@@ -18,16 +18,6 @@ Item {
     // Off in tests, so the sheets over the editor open and close at once.
     property bool animated: true
 
-    // The contents of the sheets over the editor, filled by the features that own them. A request
-    // whose content is missing opens nothing.
-    property Component dateSheet: null
-    property Component locationSheet: null
-    property Component personSheet: null
-    property Component attachSourceDialog: null
-    property Component cameraSheet: null
-    // One chip of the attachment strip (roles of CanvasAttachmentStripModel); null keeps the plain
-    // name chip.
-    property Component attachmentChip: null
 
     readonly property BlankCanvasViewModel viewModel: vm
 
@@ -38,6 +28,7 @@ Item {
 
     BlankCanvasViewModel {
         id: vm
+        objectName: "canvasViewModel"
         store: AppStore
         itemId: canvas.item ? canvas.item.id : ""
         home: canvas.home
@@ -79,7 +70,7 @@ Item {
             Item { Layout.fillWidth: true }
             CanvasSpinner {
                 objectName: "canvasLoadingAttachment"
-                visible: vm.presentations.loadingAttachmentId !== ""
+                visible: vm.attachments.loadingAttachmentId !== ""
                 implicitWidth: 18
                 implicitHeight: 18
                 color: Theme.qlDoffLink
@@ -102,7 +93,7 @@ Item {
                 iconSize: 15
                 color: "#C8CCD6"
                 label: "Person"
-                onClicked: vm.presentations.requestPersonPicker("")
+                onClicked: vm.placeAndPersonActions.requestPersonPicker("")
             }
             CircleIconButtonView {
                 objectName: "canvasLocationButton"
@@ -112,7 +103,7 @@ Item {
                 iconSize: 15
                 color: "#C8CCD6"
                 label: "Location"
-                onClicked: vm.presentations.requestLocationPicker()
+                onClicked: vm.placeAndPersonActions.requestLocationPicker()
             }
             CircleIconButtonView {
                 id: attachButton
@@ -131,9 +122,9 @@ Item {
                 CanvasAttachMenu {
                     id: attachMenu
                     objectName: "canvasAttachMenu"
-                    onFiles: vm.presentations.requestFiles()
-                    onPhotos: vm.presentations.requestPhotos()
-                    onCamera: vm.presentations.requestCamera()
+                    onFiles: vm.attachments.showFileImporter = true
+                    onPhotos: vm.attachments.showPhotosPicker = true
+                    onCamera: vm.attachments.openCameraIfAvailable()
                 }
             }
             CircleIconButtonView {
@@ -182,7 +173,7 @@ Item {
                 text: vm.dateText
                 tint: Theme.qlInkDim
                 font.pixelSize: 12
-                onClicked: vm.presentations.requestDateSheet()
+                onClicked: vm.dateSheet.openDateSheet()
             }
             Flickable {
                 id: chipFlick
@@ -239,9 +230,6 @@ Item {
             onPendingActionPerformed: vm.pendingEditorAction = undefined
             Component.onCompleted: vm.attachEditor(coordinator)
             onTapURL: link => vm.openLink(link.toString())
-            onRequestFilePicker: vm.presentations.requestAttachSource()
-            onRequestLocationPicker: vm.presentations.requestLocationPicker()
-            onRequestPersonPicker: query => vm.presentations.requestPersonPicker(query)
         }
 
         // Until the item is found: the top bar and a spinner.
@@ -263,53 +251,27 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             model: vm.unembeddedAttachments
-            chip: canvas.attachmentChip
+            chip: Component {
+                AttachmentStripChip {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    attachmentId: model.id
+                    fileName: model.fileName
+                    controller: vm.attachments
+                }
+            }
         }
+    }
+
+    // Sheets over the editor; each stacks over the cover.
+    CanvasAttachmentPresentations {
+        objectName: "canvasAttachmentPresentations"
+        canvasModel: vm
+        animated: canvas.animated
     }
 
     PersonPillMenu {
         id: personMenu
         onEntryChosen: (personId, key) => vm.runPersonChipMenuEntry(personId, key)
-    }
-
-    // Sheets over the editor, in this order; each stacks over the cover.
-    CanvasPresentationHost {
-        objectName: "canvasDateSheet"
-        detent: "medium"
-        animated: canvas.animated
-        content: canvas.dateSheet
-        shown: vm.presentations.showDateSheet
-        onDismissed: vm.presentations.showDateSheet = false
-    }
-    CanvasPresentationHost {
-        objectName: "canvasLocationSheet"
-        animated: canvas.animated
-        content: canvas.locationSheet
-        shown: vm.presentations.showLocationSheet
-        onDismissed: vm.presentations.showLocationSheet = false
-    }
-    CanvasPresentationHost {
-        objectName: "canvasPersonSheet"
-        animated: canvas.animated
-        content: canvas.personSheet
-        shown: vm.presentations.showPersonSheet
-        onDismissed: vm.presentations.showPersonSheet = false
-    }
-    CanvasPresentationHost {
-        objectName: "canvasAttachSourceDialog"
-        detent: "medium"
-        animated: canvas.animated
-        content: canvas.attachSourceDialog
-        shown: vm.presentations.showAttachSourceDialog
-        onDismissed: vm.presentations.showAttachSourceDialog = false
-    }
-    CanvasPresentationHost {
-        objectName: "canvasCameraSheet"
-        kind: "cover"
-        animated: canvas.animated
-        content: canvas.cameraSheet
-        shown: vm.presentations.showCameraSheet
-        onDismissed: vm.presentations.showCameraSheet = false
     }
 
     PresentationPopup {

@@ -7,13 +7,13 @@ import "../kit"
 Item {
     id: preview
 
-    required property HomeViewModel home
+    required property AttachmentPreviewModel model
 
     signal dismiss()
 
     StandInHeader {
         id: header
-        title: preview.home.previewTitle
+        title: preview.model.previewTitle
         closeName: "previewClose"
         titleName: "previewTitle"
         onClose: preview.dismiss()
@@ -27,18 +27,18 @@ Item {
         Image {
             objectName: "previewImage"
             anchors.fill: parent
-            visible: preview.home.previewKind === "image"
-            source: visible ? preview.home.quickPreviewURL : ""
+            visible: preview.model.previewKind === "image"
+            source: visible ? preview.model.quickPreviewURL : ""
             fillMode: Image.PreserveAspectFit
             asynchronous: true
         }
         ScrollView {
             anchors.fill: parent
-            visible: preview.home.previewKind === "text"
+            visible: preview.model.previewKind === "text"
             TextArea {
                 objectName: "previewText"
                 readOnly: true
-                text: preview.home.previewText
+                text: preview.model.previewText
                 textFormat: TextEdit.PlainText
                 color: Theme.qlInkPrimary
                 wrapMode: TextEdit.Wrap
@@ -47,7 +47,7 @@ Item {
         }
         Text {
             anchors.centerIn: parent
-            visible: preview.home.previewKind === "other"
+            visible: preview.model.previewKind === "other"
             text: "No preview"
             color: Theme.qlInkMuted
             font.pixelSize: 15
@@ -60,6 +60,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         text: "Open externally"
-        onClicked: preview.home.openPreviewExternally()
+        onClicked: preview.model.openPreviewExternally()
     }
 }

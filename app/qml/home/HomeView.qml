@@ -321,7 +321,7 @@ Item {
         objectName: "filePreview"
         animated: root.animated
         content: FilePreviewPopup {
-            home: vm
+            model: vm.preview
             onDismiss: filePreview.close()
         }
         onClosed: vm.closePreview()

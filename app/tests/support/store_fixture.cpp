@@ -43,7 +43,8 @@ AppServices StoreFixture::services() {
                        .contactsSource = nullptr,
                        .syncBackend = syncBackend,
                        .placeSearch = placeSearch,
-                       .positionSource = positionSource};
+                       .positionSource = positionSource,
+                       .camera = camera};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app_services.h"
+#include "platform/fake_camera_service.h"
 #include "platform/fake_clipboard.h"
 #include "platform/fake_handover_reader.h"
 #include "platform/fake_place_search.h"
@@ -57,6 +58,7 @@ public:
     std::shared_ptr<SyncBackend> syncBackend;
     std::shared_ptr<FakePlaceSearch> placeSearch = std::make_shared<FakePlaceSearch>();
     std::shared_ptr<FakePositionSource> positionSource = std::make_shared<FakePositionSource>();
+    std::shared_ptr<FakeCameraService> camera = std::make_shared<FakeCameraService>();
     Clock clock;
 
 private:

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <optional>
+#include <quillet/clock.h>
+
+namespace quillet::app {
+
+class BlankCanvasViewModel;
+
+// The editor's date sheet: quick days (yesterday, today, tomorrow), "Clear" for tasks and a month
+// calendar. Any choice is written at once through the store and closes the sheet. Days are
+// "yyyy-MM-dd" in the device's zone; the calendar's selection is noon of its day on the device's
+// wall clock, so it shows the item's own day in every zone. Owned by the editor's view model.
+class CanvasDateSheetModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by BlankCanvasViewModel")
+
+    Q_PROPERTY(bool showDateSheet READ showDateSheet WRITE setShowDateSheet NOTIFY showDateSheetChanged)
+    // Only tasks offer "Clear".
+    Q_PROPERTY(bool showClear READ showClear NOTIFY showClearChanged)
+    // The calendar's selected day.
+    Q_PROPERTY(int pickerYear READ pickerYear NOTIFY pickerDateChanged)
+    Q_PROPERTY(int pickerMonth READ pickerMonth NOTIFY pickerDateChanged)
+    Q_PROPERTY(int pickerDay READ pickerDay NOTIFY pickerDateChanged)
+    // The month the calendar shows (month 1-12) and its title, "December 2026".
+    Q_PROPERTY(int shownYear READ shownYear NOTIFY shownMonthChanged)
+    Q_PROPERTY(int shownMonth READ shownMonth NOTIFY shownMonthChanged)
+    Q_PROPERTY(QString shownMonthTitle READ shownMonthTitle NOTIFY shownMonthChanged)
+
+public:
+    explicit CanvasDateSheetModel(BlankCanvasViewModel& canvas);
+
+    bool showDateSheet() const { return showDateSheet_; }
+    void setShowDateSheet(bool show);
+    bool showClear() const;
+    Instant pickerDate() const { return pickerDate_; }
+    int pickerYear() const;
+    int pickerMonth() const;
+    int pickerDay() const;
+    int shownYear() const { return shownYear_; }
+    int shownMonth() const { return shownMonth_; }
+    QString shownMonthTitle() const;
+
+    // The date chip: the calendar on the item's day, then the sheet.
+    Q_INVOKABLE void openDateSheet();
+    // The calendar's selection from the item's day; the current time when that is no day.
+    Q_INVOKABLE void syncPickerDateFromItem();
+    // A quick button's action: the day `offsetDays` calendar days from today in the device's zone.
+    Q_INVOKABLE void quickDateBtn(int offsetDays);
+    // Writes the day (an empty value clears it), re-reads the item and closes the sheet, also when
+    // the write failed.
+    Q_INVOKABLE void applyPickedDateISO(const QVariant& iso);
+    // A day tapped in the calendar (month 1-12): applied while the sheet is open and the day is
+    // a new one.
+    Q_INVOKABLE void pickCalendarDay(int year, int month, int day);
+    Q_INVOKABLE void showPreviousMonth();
+    Q_INVOKABLE void showNextMonth();
+
+    // Sets the selection; a new value while the sheet is open applies its day.
+    void setPickerDate(Instant date);
+
+signals:
+    void showDateSheetChanged();
+    void showClearChanged();
+    void pickerDateChanged();
+    void shownMonthChanged();
+
+private:
+    std::shared_ptr<const icu::TimeZone> zone() const;
+    Instant now() const;
+    int pickerField(int field) const;
+    void showMonthOf(Instant date);
+    void moveShownMonth(int by);
+
+    BlankCanvasViewModel& canvas_;
+    bool showDateSheet_ = false;
+    Instant pickerDate_ = 0;
+    int shownYear_ = 1970;
+    int shownMonth_ = 1;
+};
+
+} // namespace quillet::app
