@@ -26,7 +26,7 @@ QTextCharFormat coloured(const char16_t* hex) {
 QTextCharFormat colouredFont(const QColor& colour, double size, QFont::Weight weight, bool italic = false) {
     QTextCharFormat format;
     format.setForeground(colour);
-    format.setFont(CanvasFonts::system(size, weight, italic));
+    format.setFont(CanvasFonts::system(size, weight, italic), QTextCharFormat::FontPropertiesSpecifiedOnly);
     return format;
 }
 
@@ -87,13 +87,13 @@ struct CanvasLineHighlighter::Formats {
     QTextCharFormat codeMarker = [] {
         QTextCharFormat format = coloured(u"#4B5568");
         format.setBackground(canvasColorFromHex(u"#13161E"));
-        format.setFont(CanvasFonts::mono());
+        format.setFont(CanvasFonts::mono(), QTextCharFormat::FontPropertiesSpecifiedOnly);
         return format;
     }();
     QTextCharFormat codeText = [] {
         QTextCharFormat format = coloured(u"#9CB2CA");
         format.setBackground(canvasColorFromHex(u"#13161E"));
-        format.setFont(CanvasFonts::mono());
+        format.setFont(CanvasFonts::mono(), QTextCharFormat::FontPropertiesSpecifiedOnly);
         return format;
     }();
     QTextCharFormat link = [] {
