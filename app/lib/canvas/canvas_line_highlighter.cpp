@@ -52,7 +52,6 @@ struct CanvasLineHighlighter::Matchers {
 };
 
 struct CanvasLineHighlighter::Formats {
-    QTextCharFormat reset = CanvasTextAttributes::text();
     QTextCharFormat divider = colouredFont(u"#303545", 13, QFont::Normal);
     QTextCharFormat headingMarker[3] = {colouredFont(u"#4C5266", 20, QFont::Bold),
                                         colouredFont(u"#4C5266", 17, QFont::DemiBold),
@@ -232,8 +231,8 @@ void CanvasLineHighlighter::highlightBlock(const QString& text) {
         keepComposingFormats(text);
         return;
     }
+    // Text outside the spans keeps its own format, the default text attributes.
     scratch_.clear();
-    safeAddAttributes(formats_->reset, 0, static_cast<int>(text.size()), text, scratch_);
     highlightLine(text, scratch_);
     applySpans(static_cast<int>(text.size()), scratch_);
 }
