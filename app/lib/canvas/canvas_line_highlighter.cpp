@@ -3,7 +3,6 @@
 #include "canvas/canvas_color_from_hex.h"
 #include "canvas/canvas_fonts.h"
 #include "canvas/canvas_line_patterns.h"
-#include "canvas/canvas_text_attributes.h"
 
 #include <QTextLayout>
 
