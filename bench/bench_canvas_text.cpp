@@ -58,7 +58,9 @@ void BM_CanvasLoadLongBody(benchmark::State& state) {
         auto editor = std::make_unique<Editor>();
         state.ResumeTiming();
         editor->view.loadMarkdown(body);
-        benchmark::DoNotOptimize(editor->document.characterCount());
+        // The text field asks for the document's size at once, which finishes any layout the
+        // document would otherwise leave for later.
+        benchmark::DoNotOptimize(editor->document.documentLayout()->documentSize());
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();

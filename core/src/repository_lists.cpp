@@ -1,4 +1,5 @@
 #include <string_view>
+#include <unordered_map>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -286,6 +287,64 @@ std::int64_t QuilletRepository::countItems(PillFilter pillFilter, const std::opt
                                        : "SELECT COUNT(*) AS n" + from;
     const std::optional<SQLRow> row = db_->queryOne(sql, s.params);
     return row ? row->intOrZero("n") : 0;
+}
+
+// Above this many full-text matches a limited search walks the list order instead of ordering
+// the matches.
+constexpr std::int64_t manySearchMatches = 1000;
+
+std::vector<Item> QuilletRepository::searchItems(const std::string& searchQuery, const std::optional<ItemKind>& kind,
+                                                 std::size_t limit) {
+    if (limit == 0) return {};
+    // The selection of queryItems' search (or, with nothing to search for, of every item that is
+    // not archived). Matches are found through the keys of the full-text rows, which spares
+    // reading each match's text. Only the ids are ordered; then only those items are read whole.
+    std::vector<std::string> conditions{"i.deleted_at IS NULL", "i.status != 'archived'"};
+    std::vector<SQLValue> params;
+    const std::string search = text::trimWhitespaceAndNewlines(searchQuery);
+    if (std::string expression = search.empty() ? std::string() : ftsMatchExpression(search); !expression.empty()) {
+        // Many matches: the items are walked in list order (its index) until enough match, instead
+        // of ordering every match; "+" keeps the planner off the id index for that. Few matches
+        // are cheaper to order.
+        const std::optional<SQLRow> matches =
+            db_->queryOne("SELECT COUNT(*) AS n FROM items_fts WHERE items_fts MATCH ?", {expression});
+        const bool many = matches && matches->intOrZero("n") > manySearchMatches;
+        conditions.emplace_back(std::string(many ? "+i.id" : "i.id") +
+                                " IN (SELECT k.item_id FROM items_fts f JOIN items_fts_keys k ON k.fts_rowid = f.rowid "
+                                "WHERE items_fts MATCH ?)");
+        params.emplace_back(std::move(expression));
+    }
+    if (kind) {
+        conditions.emplace_back("i.kind = ?");
+        params.emplace_back(std::string(rawValue(*kind)));
+    }
+    params.emplace_back(limit > std::size_t(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(limit));
+    // Equal keys keep the order the items were stored in, as the whole search has them.
+    const std::string sql = "SELECT i.id FROM items i WHERE " + join(conditions, " AND ") + R"SQL(
+    ORDER BY
+        CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
+        i.is_pinned DESC,
+        CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
+        i.created_at DESC,
+        i.rowid ASC
+    LIMIT ?)SQL";
+    std::vector<std::string> ids;
+    for (const SQLRow& row : db_->query(sql, params)) ids.push_back(row.stringOrEmpty("id"));
+    if (ids.empty()) return {};
+
+    std::string marks;
+    for (std::size_t i = 0; i < ids.size(); ++i) marks += i == 0 ? "?" : ", ?";
+    std::vector<Item> read = readItems("SELECT i.*, c.name AS category_name FROM items i LEFT JOIN categories c ON "
+                                       "c.id = i.category_id AND c.deleted_at IS NULL WHERE i.id IN (" + marks + ")",
+                                       std::vector<SQLValue>(ids.begin(), ids.end()));
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < read.size(); ++i) at.emplace(read[i].id, i);
+    std::vector<Item> items;
+    items.reserve(ids.size());
+    for (const std::string& id : ids)
+        if (auto found = at.find(id); found != at.end()) items.push_back(std::move(read[found->second]));
+    hydrateLinks(items);
+    return items;
 }
 
 } // namespace quillet

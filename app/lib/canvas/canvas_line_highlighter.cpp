@@ -3,7 +3,6 @@
 #include "canvas/canvas_color_from_hex.h"
 #include "canvas/canvas_fonts.h"
 #include "canvas/canvas_line_patterns.h"
-#include "canvas/canvas_text_attributes.h"
 
 #include <QTextLayout>
 
@@ -26,7 +25,7 @@ QTextCharFormat coloured(const char16_t* hex) {
 QTextCharFormat colouredFont(const QColor& colour, double size, QFont::Weight weight, bool italic = false) {
     QTextCharFormat format;
     format.setForeground(colour);
-    format.setFont(CanvasFonts::system(size, weight, italic));
+    format.setFont(CanvasFonts::system(size, weight, italic), QTextCharFormat::FontPropertiesSpecifiedOnly);
     return format;
 }
 
@@ -52,7 +51,6 @@ struct CanvasLineHighlighter::Matchers {
 };
 
 struct CanvasLineHighlighter::Formats {
-    QTextCharFormat reset = CanvasTextAttributes::text();
     QTextCharFormat divider = colouredFont(u"#303545", 13, QFont::Normal);
     QTextCharFormat headingMarker[3] = {colouredFont(u"#4C5266", 20, QFont::Bold),
                                         colouredFont(u"#4C5266", 17, QFont::DemiBold),
@@ -87,13 +85,13 @@ struct CanvasLineHighlighter::Formats {
     QTextCharFormat codeMarker = [] {
         QTextCharFormat format = coloured(u"#4B5568");
         format.setBackground(canvasColorFromHex(u"#13161E"));
-        format.setFont(CanvasFonts::mono());
+        format.setFont(CanvasFonts::mono(), QTextCharFormat::FontPropertiesSpecifiedOnly);
         return format;
     }();
     QTextCharFormat codeText = [] {
         QTextCharFormat format = coloured(u"#9CB2CA");
         format.setBackground(canvasColorFromHex(u"#13161E"));
-        format.setFont(CanvasFonts::mono());
+        format.setFont(CanvasFonts::mono(), QTextCharFormat::FontPropertiesSpecifiedOnly);
         return format;
     }();
     QTextCharFormat link = [] {
@@ -232,8 +230,8 @@ void CanvasLineHighlighter::highlightBlock(const QString& text) {
         keepComposingFormats(text);
         return;
     }
+    // Text outside the spans keeps its own format, the default text attributes.
     scratch_.clear();
-    safeAddAttributes(formats_->reset, 0, static_cast<int>(text.size()), text, scratch_);
     highlightLine(text, scratch_);
     applySpans(static_cast<int>(text.size()), scratch_);
 }

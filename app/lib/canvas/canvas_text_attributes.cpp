@@ -9,7 +9,9 @@ QColor CanvasTextAttributes::textColor() { return canvasColorFromHex(u"#ECEEF2")
 
 QTextCharFormat CanvasTextAttributes::text() {
     QTextCharFormat format;
-    format.setFont(CanvasFonts::base());
+    // Only what differs from the default font: every property in a format is compared again
+    // whenever the layout merges the line styling over it.
+    format.setFont(CanvasFonts::base(), QTextCharFormat::FontPropertiesSpecifiedOnly);
     format.setForeground(textColor());
     return format;
 }

@@ -1,10 +1,12 @@
 #include "canvas/rich_canvas_text_view.h"
 
+#include "canvas/canvas_editor_lists.h"
 #include "canvas/canvas_fonts.h"
 #include "canvas/canvas_line_highlighter.h"
 #include "canvas/canvas_text_attributes.h"
 #include "canvas/inline_token_attachment.h"
 #include "platform/haptics.h"
+#include "store/conversions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -435,9 +437,87 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
 
 void RichCanvasTextView::setStore(AppStore* store) {
     if (store_ == store) return;
+    if (store_) disconnect(store_, nullptr, this, nullptr);
     store_ = store;
     haptics_ = store ? store->services().haptics : nullptr;
+    if (store_) {
+        connect(store_, &AppStore::goalsChanged, this, &RichCanvasTextView::followStore);
+        connect(store_, &AppStore::peopleChanged, this, &RichCanvasTextView::followStore);
+    }
+    followStore();
     emit storeChanged();
+}
+
+// --- The popup's lists ---------------------------------------------------------------------------
+
+void RichCanvasTextView::followStore() {
+    if (goalsFollowStore_) assignGoals(store_ ? store_->goals() : std::vector<Goal>{});
+    if (peopleFollowStore_) assignPeople(store_ ? store_->people() : std::vector<Person>{});
+}
+
+void RichCanvasTextView::assignGoals(std::vector<Goal> goals) {
+    if (goals == goals_) return;
+    goals_ = std::move(goals);
+    emit goalsChanged();
+}
+
+void RichCanvasTextView::assignPeople(std::vector<Person> people) {
+    if (people == people_) return;
+    people_ = std::move(people);
+    emit peopleChanged();
+}
+
+void RichCanvasTextView::setGoals(std::vector<Goal> goals) {
+    goalsFollowStore_ = false;
+    assignGoals(std::move(goals));
+}
+
+void RichCanvasTextView::setPeople(std::vector<Person> people) {
+    peopleFollowStore_ = false;
+    assignPeople(std::move(people));
+}
+
+void RichCanvasTextView::setAppleContacts(QList<AppleContactCandidate> contacts) {
+    if (contacts == appleContacts_) return;
+    appleContacts_ = std::move(contacts);
+    emit appleContactsChanged();
+}
+
+QVariant RichCanvasTextView::goalsValue() const { return toVariantList(goals_); }
+
+QVariant RichCanvasTextView::peopleValue() const { return toVariantList(people_); }
+
+QVariant RichCanvasTextView::appleContactsValue() const {
+    QVariantList out;
+    out.reserve(appleContacts_.size());
+    for (const AppleContactCandidate& contact : appleContacts_) out << QVariant::fromValue(contact);
+    return out;
+}
+
+namespace {
+bool followsStore(const QVariant& list) { return !list.isValid() || list.isNull(); }
+} // namespace
+
+void RichCanvasTextView::setGoalsValue(const QVariant& goals) {
+    if (followsStore(goals)) {
+        goalsFollowStore_ = true;
+        followStore();
+    } else {
+        setGoals(CanvasEditorLists::goals(goals));
+    }
+}
+
+void RichCanvasTextView::setPeopleValue(const QVariant& people) {
+    if (followsStore(people)) {
+        peopleFollowStore_ = true;
+        followStore();
+    } else {
+        setPeople(CanvasEditorLists::people(people));
+    }
+}
+
+void RichCanvasTextView::setAppleContactsValue(const QVariant& contacts) {
+    setAppleContacts(CanvasEditorLists::contacts(contacts));
 }
 
 void RichCanvasTextView::setHaptics(std::shared_ptr<Haptics> haptics) { haptics_ = std::move(haptics); }

@@ -51,6 +51,12 @@ class RichCanvasTextView : public QObject {
     Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
     Q_PROPERTY(qreal devicePixelRatio READ devicePixelRatio WRITE setDevicePixelRatio NOTIFY devicePixelRatioChanged)
     Q_PROPERTY(quillet::app::AppStore* store READ store WRITE setStore NOTIFY storeChanged)
+    // The lists the slash and mention popup offers. Goals and people follow the store until the
+    // screen hands over a list of its own (maps with the records' fields); undefined or null
+    // follows the store again. Address-book contacts: candidate values or maps.
+    Q_PROPERTY(QVariant goals READ goalsValue WRITE setGoalsValue NOTIFY goalsChanged)
+    Q_PROPERTY(QVariant people READ peopleValue WRITE setPeopleValue NOTIFY peopleChanged)
+    Q_PROPERTY(QVariant appleContacts READ appleContactsValue WRITE setAppleContactsValue NOTIFY appleContactsChanged)
 
 public:
     explicit RichCanvasTextView(QObject* parent = nullptr);
@@ -131,12 +137,19 @@ public:
 
     // --- Lists and hooks set by the canvas screen --------------------------------------------
 
-    void setGoals(std::vector<Goal> goals) { goals_ = std::move(goals); }
+    // A list given here stays until the next one; the store is no longer followed.
+    void setGoals(std::vector<Goal> goals);
     const std::vector<Goal>& goals() const { return goals_; }
-    void setPeople(std::vector<Person> people) { people_ = std::move(people); }
+    void setPeople(std::vector<Person> people);
     const std::vector<Person>& people() const { return people_; }
-    void setAppleContacts(QList<AppleContactCandidate> contacts) { appleContacts_ = std::move(contacts); }
+    void setAppleContacts(QList<AppleContactCandidate> contacts);
     const QList<AppleContactCandidate>& appleContacts() const { return appleContacts_; }
+    QVariant goalsValue() const;
+    void setGoalsValue(const QVariant& goals);
+    QVariant peopleValue() const;
+    void setPeopleValue(const QVariant& people);
+    QVariant appleContactsValue() const;
+    void setAppleContactsValue(const QVariant& contacts);
 
     // Saves an address-book contact as a person before its token goes in; nothing when that failed.
     std::function<std::optional<Person>(const AppleContactCandidate&)> onPromoteAppleContact;
@@ -150,6 +163,9 @@ signals:
     void focusedChanged();
     void devicePixelRatioChanged();
     void storeChanged();
+    void goalsChanged();
+    void peopleChanged();
+    void appleContactsChanged();
 
     // The body binding written by the editor.
     void markdownEdited(const QString& markdown);
@@ -182,6 +198,9 @@ private:
     void setBodyEmpty(bool empty);
     void setCaret(int position);
     void lightHaptic();
+    void assignGoals(std::vector<Goal> goals);
+    void assignPeople(std::vector<Person> people);
+    void followStore();
     void scheduleUpdatePass();
     void onContentsChange(int from, int removed, int added);
     void onContentsChanged();
@@ -213,6 +232,8 @@ private:
     std::shared_ptr<Haptics> haptics_;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
+    bool goalsFollowStore_ = true;
+    bool peopleFollowStore_ = true;
     QList<AppleContactCandidate> appleContacts_;
 };
 

@@ -178,9 +178,8 @@ QString DrawerViewModel::emptyRecentText() const {
 void DrawerViewModel::refreshRecent() {
     std::vector<Item> items;
     if (store_) {
-        items = store_->searchRecent(searchText_, recentKindFilter_);
         const std::size_t limit = std::size_t(showSearch_ ? searchLimit : recentLimit);
-        if (items.size() > limit) items.resize(limit);
+        items = store_->searchRecent(searchText_, recentKindFilter_, limit);
     }
     filteredRecent_.setItems(items);
     emit recentChanged();

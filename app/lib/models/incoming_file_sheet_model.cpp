@@ -80,8 +80,8 @@ QString IncomingFileSheetModel::formattedSize(qint64 bytes) {
 }
 
 void IncomingFileSheetModel::refreshResults() {
-    found_ = store_ ? store_->searchRecent(searchText_, QStringLiteral("all")) : std::vector<Item>{};
-    if (found_.size() > std::size_t(maxResults)) found_.resize(maxResults);
+    found_ = store_ ? store_->searchRecent(searchText_, QStringLiteral("all"), std::size_t(maxResults))
+                    : std::vector<Item>{};
     const auto zone = store_ ? store_->services().clock.timeZone() : nullptr;
     QVariantList rows;
     for (const Item& item : found_) {

@@ -337,8 +337,8 @@ void AppStore::refreshCarryoverTasks() {
     }
 }
 
-std::vector<Item> AppStore::searchRecent(const QString& query, const QString& kindFilter) {
-    return ListLoader::searchRecent(*this, query, kindFilter);
+std::vector<Item> AppStore::searchRecent(const QString& query, const QString& kindFilter, std::size_t limit) {
+    return ListLoader::searchRecent(*this, query, kindFilter, limit);
 }
 
 QVariantList AppStore::searchRecentItems(const QString& query, const QString& kindFilter) {

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -209,8 +210,10 @@ public:
     // Re-reads every list and count; a failing step ends it with one console line.
     Q_INVOKABLE void reloadAll() override;
     // All items when the trimmed query is blank, else a search over everything (done included),
-    // kept to the items whose kind text equals `kindFilter` unless it is "all".
-    std::vector<Item> searchRecent(const QString& query, const QString& kindFilter);
+    // kept to the items whose kind text equals `kindFilter` unless it is "all"; only the first
+    // `limit` of them are read.
+    std::vector<Item> searchRecent(const QString& query, const QString& kindFilter,
+                                   std::size_t limit = std::numeric_limits<std::size_t>::max());
     Q_INVOKABLE QVariantList searchRecentItems(const QString& query, const QString& kindFilter);
     void selectFilter(PillFilter filter);
     Q_INVOKABLE void selectFilter(const QString& filter);

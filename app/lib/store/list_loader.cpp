@@ -41,23 +41,28 @@ std::vector<Item> ListLoader::recentItems(QuilletRepository& repo) {
     return repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt);
 }
 
-std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter) {
-    const std::string trimmed = text::trimWhitespaceAndNewlines(query.toStdString());
-    std::vector<Item> base;
-    if (trimmed.empty()) {
-        base = store.recentItems();
-    } else {
-        try {
-            base = store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, trimmed, true,
-                                           std::nullopt);
-        } catch (const std::exception&) {
-            return {};
-        }
+std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter,
+                                           std::size_t limit) {
+    std::optional<ItemKind> kind;
+    if (kindFilter != QLatin1String("all")) {
+        kind = fromRawValue<ItemKind>(kindFilter.toStdString());
+        // No item has a kind of another name.
+        if (!kind) return {};
     }
-    if (kindFilter == QLatin1String("all")) return base;
-    const std::string kind = kindFilter.toStdString();
-    std::erase_if(base, [&](const Item& item) { return rawValue(item.kind) != kind; });
-    return base;
+    const std::string trimmed = text::trimWhitespaceAndNewlines(query.toStdString());
+    if (trimmed.empty()) {
+        std::vector<Item> out;
+        for (const Item& item : store.recentItems()) {
+            if (out.size() >= limit) break;
+            if (!kind || item.kind == *kind) out.push_back(item);
+        }
+        return out;
+    }
+    try {
+        return store.repo().searchItems(trimmed, kind, limit);
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace quillet::app

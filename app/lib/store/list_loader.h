@@ -18,8 +18,10 @@ public:
     static void reload(AppStore& store);
     // The all-items list (pill filter all, no goal, no search, done left out).
     static std::vector<Item> recentItems(QuilletRepository& repo);
-    // The search of the drawer's recent list and the incoming-file sheet; writes nothing.
-    static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter);
+    // The search of the drawer's recent list and the incoming-file sheet, its first `limit`
+    // items; writes nothing.
+    static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter,
+                                          std::size_t limit);
 };
 
 } // namespace quillet::app

@@ -12,8 +12,9 @@ Item {
 
     property string markdownText
     property string placeholder
-    property var goals: []
-    property var people: []
+    // Left undefined, goals and people are the store's.
+    property var goals
+    property var people
     property var appleContacts: []
     property var pendingAction: undefined
     // Where Tab and Shift+Tab leave the body for; none keeps the keys in the text.
@@ -48,6 +49,9 @@ Item {
         store: AppStore
         markdownText: root.markdownText
         pendingAction: root.pendingAction
+        goals: root.goals
+        people: root.people
+        appleContacts: root.appleContacts
         focused: edit.activeFocus
         devicePixelRatio: Screen.devicePixelRatio
 

@@ -139,6 +139,11 @@ public:
     std::int64_t countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
                             const std::optional<std::string>& todayISO = std::nullopt);
+    // The first `limit` items of queryItems(all, none, all, searchQuery, true) (for a non-blank
+    // `searchQuery`: the search over every item that is not archived), only those of `kind` when
+    // given, in the same order; the items after the first `limit` are never read.
+    std::vector<Item> searchItems(const std::string& searchQuery, const std::optional<ItemKind>& kind,
+                                  std::size_t limit);
 
     // ---- Carryover and done count ---------------------------------------------------------------
 
