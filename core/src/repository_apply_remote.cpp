@@ -79,7 +79,8 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
                 const json* laterEnd = nullptr;
                 if (const json* record = member(*p.change, "record"); record && record->is_object()) {
                     auto end = linkEnds.find({jsonText(*p.change, "table_name"), jsonText(*record, "id")});
-                    if (end != linkEnds.end() && end->second->seq > p.seq) laterEnd = member(*end->second->change, "record");
+                    if (end != linkEnds.end() && end->second->seq > p.seq)
+                        laterEnd = member(*end->second->change, "record");
                 }
                 if (applyRemoteChange(*p.change, laterEnd)) ++applied;
                 db()->execScript("RELEASE apply_remote_change;");
@@ -104,14 +105,14 @@ std::string QuilletRepository::parentId(const std::string& table, const nlohmann
     return stored ? stored->stringOrEmpty(column) : std::string();
 }
 
-void QuilletRepository::settleLinkPair(const std::string& table, nlohmann::json& record, const std::string& itemId,
-                                       const std::string& otherId) {
+void QuilletRepository::settleLinkPair(const std::string& table, nlohmann::json& record,
+                                       const std::string& itemId, const std::string& otherId) {
     const bool goals = table == "item_goals";
     const std::string id = jsonText(record, "id");
-    const auto local = db()->queryOne("SELECT id, server_seq, updated_at FROM " + table + " WHERE item_id = ? AND " +
-                                          (goals ? "goal_id" : "person_id") +
-                                          " = ? AND id != ? AND deleted_at IS NULL",
-                                      {itemId, otherId, id});
+    const auto local =
+        db()->queryOne("SELECT id, server_seq, updated_at FROM " + table + " WHERE item_id = ? AND " +
+                           (goals ? "goal_id" : "person_id") + " = ? AND id != ? AND deleted_at IS NULL",
+                       {itemId, otherId, id});
     if (!local) return;
     // Two devices linked the same pair at once, and the Host PC keeps both links live. Every
     // device keeps the link with the greater id and sends the other's tombstone, stamped with the
@@ -173,7 +174,8 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         // Links are never brought back: a live state of a link stored as removed is an old one,
         // and the row keeps its removal.
         if (live) {
-            const auto stored = db()->queryOne("SELECT deleted_at, updated_at FROM " + table + " WHERE id = ?", {id});
+            const auto stored =
+                db()->queryOne("SELECT deleted_at, updated_at FROM " + table + " WHERE id = ?", {id});
             if (stored && !stored->stringOrEmpty("deleted_at").empty()) {
                 record["deleted_at"] = stored->stringOrEmpty("deleted_at");
                 record["updated_at"] = stored->stringOrEmpty("updated_at");
@@ -190,8 +192,9 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         if (record.contains(col)) present.push_back(col);
 
     if (table == "attachments") {
-        auto local = db()->queryOne(
-            "SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at FROM attachments WHERE id = ?", {id});
+        auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at "
+                                    "FROM attachments WHERE id = ?",
+                                    {id});
         if (local) {
             record["local_cache_path"] = local->stringOrEmpty("local_cache_path");
             // A removed file's edit is never uploaded: its hash and size then follow the Host PC's

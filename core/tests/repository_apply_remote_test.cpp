@@ -135,16 +135,20 @@ TEST_F(RepositoryApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
 TEST_F(RepositoryApplyRemote, LiveLinksOfOnePairSettleTheSameWayEverywhere) {
     struct Case {
         const char* name;
-        const char* local;        // the live local link of the pair, server_seq 4, updated "TL"
-        const char* storedGone;   // a removed local link of the pair, or ""
-        std::vector<json> page;   // item_goals changes
-        const char* live;         // the link live afterwards
-        const char* gone;         // the other link, removed with deleted_at and updated_at equal
+        const char* local;      // the live local link of the pair, server_seq 4, updated "TL"
+        const char* storedGone; // a removed local link of the pair, or ""
+        std::vector<json> page; // item_goals changes
+        const char* live;       // the link live afterwards
+        const char* gone;       // the other link, removed with deleted_at and updated_at equal
         const char* goneAt;
         std::vector<std::pair<std::string, std::int64_t>> sent; // outbox: record id, base seq
     };
     auto link = [](const char* id, const char* updatedAt, json deletedAt = nullptr) {
-        return json{{"id", id}, {"item_id", "i1"}, {"goal_id", "g1"}, {"updated_at", updatedAt}, {"deleted_at", deletedAt}};
+        return json{{"id", id},
+                    {"item_id", "i1"},
+                    {"goal_id", "g1"},
+                    {"updated_at", updatedAt},
+                    {"deleted_at", deletedAt}};
     };
     const Case cases[] = {
         {"incoming link with the greater id wins", "L1", "", {change("item_goals", link("L2", "T2"), 7)},
@@ -154,7 +158,8 @@ TEST_F(RepositoryApplyRemote, LiveLinksOfOnePairSettleTheSameWayEverywhere) {
         {"replayed creation of a link stored as removed", "L1", "L2",
          {change("item_goals", link("L2", "T2"), 3)}, "L1", "L2", "TG", {}},
         {"creation and removal in one page", "L1", "",
-         {change("item_goals", link("L2", "T2"), 5), change("item_goals", {{"id", "L2"}, {"deleted_at", "T3"}, {"updated_at", "T3"}}, 6)},
+         {change("item_goals", link("L2", "T2"), 5),
+          change("item_goals", {{"id", "L2"}, {"deleted_at", "T3"}, {"updated_at", "T3"}}, 6)},
          "L1", "L2", "T3", {}},
     };
     for (const auto& c : cases) {
@@ -165,8 +170,9 @@ TEST_F(RepositoryApplyRemote, LiveLinksOfOnePairSettleTheSameWayEverywhere) {
             localItem("i1");
             localGoal("g1");
         }
-        db->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at, server_seq) VALUES (?, 'i1', 'g1', 'TL', 4)",
-                    {std::string(c.local)});
+        db->execute(
+            "INSERT INTO item_goals (id, item_id, goal_id, updated_at, server_seq) VALUES (?, 'i1', 'g1', 'TL', 4)",
+            {std::string(c.local)});
         if (*c.storedGone)
             db->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at, deleted_at, server_seq) VALUES "
                         "(?, 'i1', 'g1', 'TG', 'TG', 6)",
@@ -185,7 +191,8 @@ TEST_F(RepositoryApplyRemote, LiveLinksOfOnePairSettleTheSameWayEverywhere) {
         for (std::size_t i = 0; i < sent.size(); ++i) {
             EXPECT_EQ(sent[i].recordId, c.sent[i].first);
             EXPECT_EQ(sent[i].baseServerSeq, c.sent[i].second);
-            EXPECT_EQ(sent[i].payload, (json{{"id", c.sent[i].first}, {"deleted_at", c.goneAt}, {"updated_at", c.goneAt}}));
+            EXPECT_EQ(sent[i].payload,
+                      (json{{"id", c.sent[i].first}, {"deleted_at", c.goneAt}, {"updated_at", c.goneAt}}));
         }
     }
 }
