@@ -4,6 +4,7 @@
 #include "quillet/records.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace quillet {
@@ -19,14 +20,6 @@ const json* member(const json& object, const std::string& key) {
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
-
-constexpr const char* kTombstoneOtherGoalLinks = R"(UPDATE item_goals
-SET deleted_at = COALESCE(deleted_at, ?), updated_at = ?
-WHERE item_id = ? AND goal_id = ? AND id != ? AND deleted_at IS NULL)";
-
-constexpr const char* kTombstoneOtherPersonLinks = R"(UPDATE item_people
-SET deleted_at = COALESCE(deleted_at, ?), updated_at = ?
-WHERE item_id = ? AND person_id = ? AND id != ? AND deleted_at IS NULL)";
 
 } // namespace
 
@@ -64,6 +57,18 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
         return a.position != b.position ? a.position < b.position : a.seq < b.seq;
     });
 
+    // The last tombstone of each link in the page: a page that replays a link's creation and
+    // then its removal must not let the replayed live state push another link aside.
+    std::map<std::pair<std::string, std::string>, const Pending*> linkEnds;
+    for (const auto& p : pending) {
+        const std::string table = jsonText(*p.change, "table_name");
+        const json* record = member(*p.change, "record");
+        if ((table != "item_goals" && table != "item_people") || !record || !record->is_object() ||
+            isNullOrMissing(member(*record, "deleted_at")))
+            continue;
+        linkEnds[{table, jsonText(*record, "id")}] = &p;
+    }
+
     return db()->inTransaction([&] {
         std::int64_t applied = 0;
         for (const auto& p : pending) {
@@ -71,7 +76,13 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
             // instead of rolling back the page and blocking every later pull.
             db()->execScript("SAVEPOINT apply_remote_change;");
             try {
-                if (applyRemoteChange(*p.change)) ++applied;
+                const json* laterEnd = nullptr;
+                if (const json* record = member(*p.change, "record"); record && record->is_object()) {
+                    auto end = linkEnds.find({jsonText(*p.change, "table_name"), jsonText(*record, "id")});
+                    if (end != linkEnds.end() && end->second->seq > p.seq)
+                        laterEnd = member(*end->second->change, "record");
+                }
+                if (applyRemoteChange(*p.change, laterEnd)) ++applied;
                 db()->execScript("RELEASE apply_remote_change;");
             } catch (const QuilletDatabaseError& error) {
                 db()->execScript("ROLLBACK TO apply_remote_change; RELEASE apply_remote_change;");
@@ -94,7 +105,36 @@ std::string QuilletRepository::parentId(const std::string& table, const nlohmann
     return stored ? stored->stringOrEmpty(column) : std::string();
 }
 
-bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
+void QuilletRepository::settleLinkPair(const std::string& table, nlohmann::json& record,
+                                       const std::string& itemId, const std::string& otherId) {
+    const bool goals = table == "item_goals";
+    const std::string id = jsonText(record, "id");
+    const auto local =
+        db()->queryOne("SELECT id, server_seq, updated_at FROM " + table + " WHERE item_id = ? AND " +
+                           (goals ? "goal_id" : "person_id") + " = ? AND id != ? AND deleted_at IS NULL",
+                       {itemId, otherId, id});
+    if (!local) return;
+    // Two devices linked the same pair at once, and the Host PC keeps both links live. Every
+    // device keeps the link with the greater id and sends the other's tombstone, stamped with the
+    // kept link's time, so all of them, and the Host PC, end with the same one live link.
+    const std::string localId = local->stringOrEmpty("id");
+    const std::string now = nowISO();
+    if (localId > id) {
+        const std::string ts = local->stringOrEmpty("updated_at");
+        record["deleted_at"] = ts;
+        record["updated_at"] = ts;
+        enqueueOutbox(table, id, {{"id", id}, {"deleted_at", ts}, {"updated_at", ts}},
+                      jsonNumber(record, "server_seq").value_or(0), now);
+        return;
+    }
+    const json* updatedAt = member(record, "updated_at");
+    const std::string ts = updatedAt && updatedAt->is_string() ? updatedAt->get<std::string>() : now;
+    db()->execute("UPDATE " + table + " SET deleted_at = ?, updated_at = ? WHERE id = ?", {ts, ts, localId});
+    enqueueOutbox(table, localId, {{"id", localId}, {"deleted_at", ts}, {"updated_at", ts}},
+                  local->int_("server_seq").value_or(0), now);
+}
+
+bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd) {
     const std::string table = jsonText(change, "table_name");
     const auto& allColumns = syncTableColumns();
     auto columnsIt = allColumns.find(table);
@@ -125,13 +165,24 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
         const std::string otherId = parentId(table, record, goals ? "goal_id" : "person_id");
         if (!fkExists("items", itemId)) return false;
         if (!fkExists(goals ? "goals" : "people", otherId)) return false;
-        if (isNullOrMissing(member(record, "deleted_at"))) {
-            const json* updatedAt = member(record, "updated_at");
-            const std::string ts =
-                updatedAt && updatedAt->is_string() ? updatedAt->get<std::string>() : nowISO();
-            db()->execute(goals ? kTombstoneOtherGoalLinks : kTombstoneOtherPersonLinks,
-                          {ts, ts, itemId, otherId, id});
+        bool live = isNullOrMissing(member(record, "deleted_at"));
+        if (live && laterLinkEnd) {
+            for (const char* col : {"deleted_at", "updated_at"})
+                if (const json* value = member(*laterLinkEnd, col)) record[col] = *value;
+            live = false;
         }
+        // Links are never brought back: a live state of a link stored as removed is an old one,
+        // and the row keeps its removal.
+        if (live) {
+            const auto stored =
+                db()->queryOne("SELECT deleted_at, updated_at FROM " + table + " WHERE id = ?", {id});
+            if (stored && !stored->stringOrEmpty("deleted_at").empty()) {
+                record["deleted_at"] = stored->stringOrEmpty("deleted_at");
+                record["updated_at"] = stored->stringOrEmpty("updated_at");
+                live = false;
+            }
+        }
+        if (live) settleLinkPair(table, record, itemId, otherId);
     } else if (table == "subtasks" || table == "attachments") {
         if (!fkExists("items", parentId(table, record, "item_id"))) return false;
     }
@@ -141,11 +192,16 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change) {
         if (record.contains(col)) present.push_back(col);
 
     if (table == "attachments") {
-        auto local = db()->queryOne(
-            "SELECT local_cache_path, sha256, size_bytes, dirty_local FROM attachments WHERE id = ?", {id});
+        auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at "
+                                    "FROM attachments WHERE id = ?",
+                                    {id});
         if (local) {
             record["local_cache_path"] = local->stringOrEmpty("local_cache_path");
-            if (local->int_("dirty_local").value_or(0) != 0) {
+            // A removed file's edit is never uploaded: its hash and size then follow the Host PC's
+            // record, or the two would differ for good.
+            const bool removed =
+                !local->stringOrEmpty("deleted_at").empty() || !isNullOrMissing(member(record, "deleted_at"));
+            if (local->int_("dirty_local").value_or(0) != 0 && !removed) {
                 record["sha256"] = local->stringOrEmpty("sha256");
                 record["size_bytes"] = local->int_("size_bytes").value_or(0);
             }

@@ -130,6 +130,94 @@ TEST_F(RepositoryApplyRemote, LinksNeedTheirRowsAndReplaceOtherLiveLinks) {
     EXPECT_EQ(l2->stringOrEmpty("updated_at"), "T4");
 }
 
+// Two live links of one pair end with the same one on every device, and the Host PC is told of
+// the other's removal; a link's old live state brings back nothing.
+TEST_F(RepositoryApplyRemote, LiveLinksOfOnePairSettleTheSameWayEverywhere) {
+    struct Case {
+        const char* name;
+        const char* local;      // the live local link of the pair, server_seq 4, updated "TL"
+        const char* storedGone; // a removed local link of the pair, or ""
+        std::vector<json> page; // item_goals changes
+        const char* live;       // the link live afterwards
+        const char* gone;       // the other link, removed with deleted_at and updated_at equal
+        const char* goneAt;
+        std::vector<std::pair<std::string, std::int64_t>> sent; // outbox: record id, base seq
+    };
+    auto link = [](const char* id, const char* updatedAt, json deletedAt = nullptr) {
+        return json{{"id", id},
+                    {"item_id", "i1"},
+                    {"goal_id", "g1"},
+                    {"updated_at", updatedAt},
+                    {"deleted_at", deletedAt}};
+    };
+    const Case cases[] = {
+        {"incoming link with the greater id wins", "L1", "", {change("item_goals", link("L2", "T2"), 7)},
+         "L2", "L1", "T2", {{"L1", 4}}},
+        {"local link with the greater id wins", "L2", "", {change("item_goals", link("L1", "T1"), 7)},
+         "L2", "L1", "TL", {{"L1", 7}}},
+        {"replayed creation of a link stored as removed", "L1", "L2",
+         {change("item_goals", link("L2", "T2"), 3)}, "L1", "L2", "TG", {}},
+        {"creation and removal in one page", "L1", "",
+         {change("item_goals", link("L2", "T2"), 5),
+          change("item_goals", {{"id", "L2"}, {"deleted_at", "T3"}, {"updated_at", "T3"}}, 6)},
+         "L1", "L2", "T3", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execute("DELETE FROM item_goals");
+        db->execute("DELETE FROM sync_outbox");
+        if (!findRow("items", "i1")) {
+            localItem("i1");
+            localGoal("g1");
+        }
+        db->execute(
+            "INSERT INTO item_goals (id, item_id, goal_id, updated_at, server_seq) VALUES (?, 'i1', 'g1', 'TL', 4)",
+            {std::string(c.local)});
+        if (*c.storedGone)
+            db->execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at, deleted_at, server_seq) VALUES "
+                        "(?, 'i1', 'g1', 'TG', 'TG', 6)",
+                        {std::string(c.storedGone)});
+        repo.applyRemoteChanges(c.page);
+
+        auto live = findRow("item_goals", c.live);
+        ASSERT_TRUE(live);
+        EXPECT_TRUE(live->values.at("deleted_at").isNull());
+        auto gone = findRow("item_goals", c.gone);
+        ASSERT_TRUE(gone);
+        EXPECT_EQ(gone->stringOrEmpty("deleted_at"), c.goneAt);
+        EXPECT_EQ(gone->stringOrEmpty("updated_at"), c.goneAt);
+        const auto sent = outbox("item_goals");
+        ASSERT_EQ(sent.size(), c.sent.size());
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].recordId, c.sent[i].first);
+            EXPECT_EQ(sent[i].baseServerSeq, c.sent[i].second);
+            EXPECT_EQ(sent[i].payload,
+                      (json{{"id", c.sent[i].first}, {"deleted_at", c.goneAt}, {"updated_at", c.goneAt}}));
+        }
+    }
+}
+
+// A removed file's edit never reaches the Host PC, so its record follows the Host PC's.
+TEST_F(RepositoryApplyRemote, ARemovedFileTakesTheHostsHashEvenWithALocalEdit) {
+    localItem("i1");
+    db->execute(
+        "INSERT INTO attachments (id, item_id, file_name, sha256, size_bytes, dirty_local, local_cache_path, "
+        "created_at, updated_at, deleted_at) VALUES "
+        "('gone', 'i1', 'a.txt', 'localhash', 10, 1, '/cache/gone_a.txt', 'c', 'u', 'D'), "
+        "('going', 'i1', 'b.txt', 'localhash', 10, 1, '/cache/going_b.txt', 'c', 'u', NULL)");
+    EXPECT_EQ(repo.applyRemoteChanges(
+                  {change("attachments", {{"id", "gone"}, {"sha256", "remote"}, {"size_bytes", 99}}, 1),
+                   change("attachments",
+                          {{"id", "going"}, {"sha256", "remote"}, {"size_bytes", 99}, {"deleted_at", "D"}}, 2)}),
+              2);
+    for (const char* id : {"gone", "going"}) {
+        auto row = findRow("attachments", id);
+        EXPECT_EQ(row->stringOrEmpty("sha256"), "remote") << id;
+        EXPECT_EQ(row->intOrZero("size_bytes"), 99) << id;
+        EXPECT_EQ(row->intOrZero("dirty_local"), 1) << id;
+    }
+}
+
 TEST_F(RepositoryApplyRemote, AttachmentsKeepTheirLocalCopy) {
     localItem("i1");
     db->execute(

@@ -276,7 +276,11 @@ private:
     // stored row's when the record leaves it out.
     std::string parentId(const std::string& table, const nlohmann::json& record, const std::string& column);
     // Writes one pulled change; false when it is skipped.
-    bool applyRemoteChange(const nlohmann::json& change);
+    // laterLinkEnd: the page's later tombstone of the same link, when there is one.
+    bool applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd);
+    // Settles an incoming live link against another live local link of the same pair.
+    void settleLinkPair(const std::string& table, nlohmann::json& record, const std::string& itemId,
+                        const std::string& otherId);
 
     std::shared_ptr<QuilletDatabase> db_;
     Clock clock_;

@@ -28,6 +28,62 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
           {{1, StepKind::createGoal, 11494349795192724045u, 94},
            {1, StepKind::createItem, 4951618985558881704u, 76},
            {1, StepKind::relink, 16350859679950309625u, 4}}}},
+        // Two devices link one item to one goal before either has the other's link: the Host PC
+        // keeps both live, and each device used to keep the other's and drop its own unseen.
+        {"two devices link one pair at once",
+         {5, Form::latestRecords, 0.1,
+          {{4, StepKind::createGoal, 1932576449861386030u, 93},
+           {3, StepKind::createItem, 876283239154626094u, 114},
+           {4, StepKind::sync, 16314701206385683787u, 22},
+           {3, StepKind::sync, 15491533083387216927u, 96},
+           {0, StepKind::sync, 14146262785546307719u, 18},
+           {1, StepKind::sync, 636833652319134470u, 86},
+           {0, StepKind::relink, 11230204261163237978u, 32},
+           {1, StepKind::relink, 3085959469794491710u, 90}}}},
+        // A pull hands a device its own links' history back: the replayed creation of a link it
+        // had removed pushed aside its live link of the same pair, unseen by the Host PC.
+        {"replayed creation of a removed link",
+         {5, Form::changeLog, 0.1,
+          {{4, StepKind::createPerson, 8833624879243975235u, 38},
+           {4, StepKind::createItem, 14793172101465990747u, 7},
+           {4, StepKind::createPerson, 2459055661385798714u, 62},
+           {4, StepKind::relink, 6582918675699986081u, 81},
+           {4, StepKind::relink, 4203158002436493894u, 3},
+           {4, StepKind::sync, 6365526451695227192u, 102},
+           {4, StepKind::relink, 6275952335224543329u, 7}}}},
+        // Two devices edit a file while a third removes it: the edits are never uploaded, and the
+        // device whose edit the Host PC's record does not name kept its own hash for good.
+        {"edits of a removed file",
+         {4, Form::latestRecords, 0.1,
+          {{3, StepKind::createItem, 2253623117587694819u, 97},
+           {3, StepKind::addFile, 4235140424777720985u, 11},
+           {3, StepKind::sync, 2893968699383397058u, 7},
+           {3, StepKind::editFile, 12906830305022003239u, 68},
+           {1, StepKind::sync, 10458177723426093051u, 117},
+           {0, StepKind::sync, 13305230540269761596u, 2},
+           {0, StepKind::previewFile, 7311280288247345319u, 49},
+           {0, StepKind::editFile, 5077759675931753050u, 79},
+           {1, StepKind::deleteFile, 10848996744505338936u, 63},
+           {1, StepKind::sync, 16175273972421628615u, 42}}}},
+        // An edit's hash reaches the Host PC, its upload fails and the file is removed: the Host
+        // PC's record names bytes it never got, and a device that fetched the older bytes says so.
+        {"removed file whose record names bytes never uploaded",
+         {2, Form::changeLog, 0.1,
+          {{0, StepKind::createItem, 8485861359299145527u, 11},
+           {1, StepKind::createItem, 1519273869014617142u, 0},
+           {1, StepKind::addFile, 2724991848203777158u, 117},
+           {1, StepKind::addFile, 13727894907393681234u, 90},
+           {1, StepKind::sync, 7189417417088405568u, 39},
+           {0, StepKind::addFile, 6687600733460581393u, 4},
+           {0, StepKind::sync, 15618325682906067873u, 71},
+           {1, StepKind::editFile, 15288107659056250252u, 51},
+           {1, StepKind::sync, 3326661305405615753u, 34},
+           {1, StepKind::addFile, 8583989207842790679u, 12},
+           {1, StepKind::addFile, 32923647368927300u, 94},
+           {0, StepKind::sync, 10775439987934239877u, 22},
+           {1, StepKind::deleteFile, 1195298704057551085u, 37},
+           {0, StepKind::addFile, 10723751387834038370u, 46},
+           {0, StepKind::previewFile, 1431099924806058482u, 103}}}},
     };
 }
 

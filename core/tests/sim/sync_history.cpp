@@ -194,7 +194,8 @@ private:
         return false;
     }
 
-    void fileWritten(SimulatedDevice& d, const std::string& attachmentId, const std::string& hash) {
+    void fileWritten(SimulatedDevice& d, const std::string& attachmentId, const std::string& hash, std::size_t size) {
+        sizeOfBytes_[hash] = static_cast<std::int64_t>(size);
         // An earlier version the Host PC never got is replaced by this one, as the user meant.
         for (auto& edit : edits_)
             if (edit.device == d.index() && edit.attachmentId == attachmentId && !edit.superseded &&
@@ -248,7 +249,6 @@ private:
             const Item item = repo.createItem("item " + number(), "", kind, status, priority, "body " + number(),
                                               date, std::nullopt, someOf(d.ids("goals"), 2), people, std::nullopt,
                                               subtasks, random() % 4 == 0);
-            itemMaker_[item.id] = d.index();
             log_.back() += " " + shortId(item.id);
             break;
         }
@@ -300,12 +300,7 @@ private:
             break;
         }
         case StepKind::relink: {
-            // Only the device that made an item relinks it: two devices linking one pair at once
-            // end with two live links on the Host PC, which no client rule can settle alone.
-            std::vector<std::string> own;
-            for (const auto& id : d.ids("items"))
-                if (itemMaker_[id] == d.index()) own.push_back(id);
-            const auto id = pick(own);
+            const auto id = pick(d.ids("items"));
             if (!id) break;
             ItemPatch patch;
             if (random() % 3) patch.goalIds = someOf(d.ids("goals"), 2);
@@ -362,7 +357,7 @@ private:
             const std::string hash = wire::sha256Hex(bytes);
             repo.addAttachment(id, *itemId, name, std::nullopt, "text/plain", static_cast<std::int64_t>(bytes.size()),
                                hash, path.string());
-            fileWritten(d, id, hash);
+            fileWritten(d, id, hash, bytes.size());
             log_.back() += " " + id;
             break;
         }
@@ -374,7 +369,7 @@ private:
             writeFile(stored->localCachePath, bytes);
             const std::string hash = wire::sha256Hex(bytes);
             repo.markAttachmentDirty(*id, static_cast<std::int64_t>(bytes.size()), hash);
-            fileWritten(d, *id, hash);
+            fileWritten(d, *id, hash, bytes.size());
             log_.back() += " " + *id;
             break;
         }
@@ -428,6 +423,24 @@ private:
 
     static bool same(const json& a, const SQLValue& b) { return SQLValue::from(a) == b; }
 
+    static bool deleted(const json& record) { return record.contains("deleted_at") && !record["deleted_at"].is_null(); }
+
+    // An edit's hash is pushed before its bytes are uploaded; when the file is deleted first, the
+    // upload never comes and the Host PC's record keeps naming bytes it never got. A device that
+    // fetched the bytes the Host PC does hold describes those, and both stay as they are.
+    bool fetchedBytesTheRecordDoesNotName(const SQLRow& row, const json& remote) const {
+        if (row.stringOrEmpty("deleted_at").empty() || !deleted(remote)) return false;
+        const std::string id = row.stringOrEmpty("id");
+        const auto history = host_.blobHistory().find(id);
+        if (history == host_.blobHistory().end() || history->second.contains(remote.value("sha256", ""))) return false;
+        // A download records the bytes' hash but leaves the size the record gave.
+        const std::string hash = row.stringOrEmpty("sha256");
+        const auto size = sizeOfBytes_.find(hash);
+        const std::int64_t rowSize = row.intOrZero("size_bytes");
+        return history->second.contains(hash) &&
+               ((size != sizeOfBytes_.end() && size->second == rowSize) || remote.value("size_bytes", -1) == rowSize);
+    }
+
     void check() {
         const auto& tables = QuilletRepository::syncTableColumns();
         for (auto& dp : devices_) {
@@ -448,14 +461,10 @@ private:
                         continue;
                     if (it == remote.end())
                         broken("convergence: " + who + " has " + table + " " + id + ", which the Host PC lacks");
-                    // A deleted file's bytes are never uploaded or shown again: an edit that was
-                    // pushed but never uploaded leaves the Host PC's record naming bytes it lacks,
-                    // and a device that edited it keeps its local hash while the edit waits.
-                    const bool editOfDeletedFile =
-                        table == "attachments" && !row.stringOrEmpty("deleted_at").empty();
+                    const bool fetchedOtherBytes = fetchedBytesTheRecordDoesNotName(row, it->second);
                     for (const auto& col : cols) {
                         if (col == "local_cache_path" || !it->second.contains(col)) continue;
-                        if (editOfDeletedFile && (col == "sha256" || col == "size_bytes")) continue;
+                        if (fetchedOtherBytes && (col == "sha256" || col == "size_bytes")) continue;
                         const SQLValue* value = row.values.find(col);
                         if (!value || !same(it->second[col], *value))
                             broken("convergence: " + who + " " + table + " " + id + " " + col + " is " +
@@ -567,7 +576,7 @@ private:
     std::vector<std::int64_t> seenOutbox_;
     std::vector<LocalChange> changes_;
     std::vector<FileEdit> edits_;
-    std::map<std::string, int> itemMaker_;
+    std::map<std::string, std::int64_t> sizeOfBytes_;
     std::vector<std::string> log_;
 };
 

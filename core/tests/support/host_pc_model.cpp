@@ -190,8 +190,7 @@ HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
         auto first = std::upper_bound(writes_.begin(), writes_.end(), since,
                                       [](std::int64_t s, const Write& write) { return s < write.seq; });
         for (auto it = first; it != writes_.end(); ++it)
-            if (!add(it->seq, it->table, it->id, it->first ? records_.at({it->table, it->id}).record : it->columns))
-                break;
+            if (!add(it->seq, it->table, it->id, it->columns)) break;
     } else {
         std::map<std::int64_t, const std::pair<const std::pair<std::string, std::string>, Stored>*> newer;
         for (const auto& entry : records_)

@@ -40,8 +40,7 @@ public:
     enum class PullForm {
         // The latest version of each record changed after since, whole.
         latestRecords,
-        // Every write after since in order, each carrying only the columns it wrote; a record's
-        // first write carries the whole record as it is now, since the device cannot have it.
+        // Every write after since in order, each carrying only the columns it wrote.
         changeLog,
     };
 
