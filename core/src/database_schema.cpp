@@ -406,6 +406,12 @@ FROM item_goals ig LEFT JOIN items i ON i.id = ig.item_id AND i.deleted_at IS NU
 WHERE ig.deleted_at IS NULL
 GROUP BY ig.goal_id)SQL";
 
+// The carry-over count: open tasks by day, counted in the index alone.
+constexpr const char* carryoverIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_carryover ON items(target_date)
+    WHERE deleted_at IS NULL AND kind = 'task' AND status IN ('todo', 'waiting');
+)SQL";
+
 // The waiting and done counts: the live items of one status, counted in the index alone.
 constexpr const char* statusCountIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
@@ -493,6 +499,10 @@ void QuilletDatabase::runMigrations() {
     }
     if (missing("index", "ix_items_status")) {
         execScript(statusCountIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_carryover")) {
+        execScript(carryoverIndexScript);
         indexesAdded = true;
     }
     // SQLite's advice after new indexes on a filled file: give the planner statistics, with a

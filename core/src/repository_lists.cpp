@@ -311,8 +311,11 @@ std::vector<Item> QuilletRepository::queryItemsHead(PillFilter pillFilter,
     // Each kind's first rows found in the list's order (through its index where the planner can),
     // then only those read whole.
     const std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
+    // Without joins the list's order index is walked from its start, reading rows only until each
+    // kind has enough (the planner would rather sort every row of the kind).
     const std::string kindHead = std::string("SELECT rowid FROM (SELECT ") + (joins.empty() ? "" : "DISTINCT ") +
                                  "i.rowid, i.status, i.is_pinned, i.priority, i.created_at FROM items i " +
+                                 (joins.empty() ? "INDEXED BY ix_items_list_order " : "") +
                                  join(joins, " ") + " WHERE " + join(s.conditions, " AND ") +
                                  " AND i.kind = ?" + listOrder + " LIMIT ?)";
     std::vector<SQLValue> params;
