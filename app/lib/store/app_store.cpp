@@ -198,6 +198,10 @@ bool AppStore::outboxPendingWatched() const {
     return isSignalConnected(QMetaMethod::fromSignal(&AppStore::outboxPendingChanged));
 }
 
+void AppStore::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&AppStore::outboxPendingChanged)) outboxPending();
+}
+
 int AppStore::outboxPending() {
     if (outboxPendingStale_) {
         try {

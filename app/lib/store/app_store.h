@@ -386,6 +386,8 @@ private:
     void setDoneTodayCount(int count);
     void setOutboxPending(int count);
     bool outboxPendingWatched() const;
+    // A new observer of the outbox count starts from the count as it is now.
+    void connectNotify(const QMetaMethod& signal) override;
     void setLastPulledSeq(qint64 seq);
 
     // Builds the action objects and the address-book prompt over this store.
