@@ -107,7 +107,8 @@ void BM_ToggleDoneFloor(benchmark::State& state) {
     sqlite3_close(raw);
 }
 
-// What one reload costs, call by call (milliseconds per call as counters).
+// What one reload costs, call by call (milliseconds per call as counters), and the two reads it
+// leaves to the screens that show them.
 void BM_ReloadCalls(benchmark::State& state) {
     const auto store = openStore(std::size_t(state.range(0)));
     QuilletRepository& repo = store->repo();
@@ -121,14 +122,22 @@ void BM_ReloadCalls(benchmark::State& state) {
              benchmark::DoNotOptimize(
                  repo.queryItems(s.activeFilter, s.activeGoalId, s.goalSubFilter, s.searchQuery, s.showDone));
          }},
+        {"recent",
+         [&] {
+             benchmark::DoNotOptimize(repo.queryItemsHead(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false,
+                                                          std::size_t(AppStore::recentItemsHead)));
+         }},
         {"counts",
          [&] {
              benchmark::DoNotOptimize(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false));
              benchmark::DoNotOptimize(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false));
          }},
         {"doneToday", [&] { benchmark::DoNotOptimize(repo.countDoneToday()); }},
-        {"carryover", [&] { benchmark::DoNotOptimize(repo.getCarryoverTasks()); }},
-        {"sync", [&] { benchmark::DoNotOptimize(repo.outboxCount() + repo.getSyncState().lastPulledSeq); }},
+        {"carryoverCount", [&] { benchmark::DoNotOptimize(repo.countCarryoverTasks()); }},
+        {"syncState", [&] { benchmark::DoNotOptimize(repo.getSyncState().lastPulledSeq); }},
+        // Read only while a screen shows them.
+        {"carryoverList", [&] { benchmark::DoNotOptimize(repo.getCarryoverTasks()); }},
+        {"outboxCount", [&] { benchmark::DoNotOptimize(repo.outboxCount()); }},
     };
     std::vector<double> totals(calls.size(), 0.0);
     for (auto _ : state)

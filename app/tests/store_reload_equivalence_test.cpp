@@ -2,6 +2,7 @@
 #include "support/store_fixture.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <quillet/ids.h>
@@ -73,16 +74,43 @@ int plainDoneToday(StoreFixture& f, AppStore& store) {
     return count;
 }
 
+// The first `perKind` items of each kind of a list, in its order.
+std::vector<Item> headOf(std::vector<Item> items, std::size_t perKind) {
+    std::size_t tasks = 0, notes = 0;
+    std::erase_if(items, [&](const Item& item) { return ++(item.kind == ItemKind::note ? notes : tasks) > perKind; });
+    return items;
+}
+
+// The goals with their counts taken from the plain goal lists.
+std::vector<Goal> plainGoals(AppStore& store) {
+    QuilletRepository& repo = store.repo();
+    std::vector<Goal> goals = repo.listGoals(false);
+    const auto count = [&](const Goal& goal, GoalSubFilter sub, std::optional<ItemKind> kind) {
+        const auto items = repo.queryItems(PillFilter::all, goal.id, sub, "", false);
+        return std::int64_t(std::count_if(items.begin(), items.end(),
+                                          [&](const Item& item) { return !kind || item.kind == *kind; }));
+    };
+    for (Goal& goal : goals) {
+        goal.openTasks = count(goal, GoalSubFilter::task, std::nullopt);
+        goal.waitingTasks = count(goal, GoalSubFilter::waiting, ItemKind::task);
+        goal.doneTasks = count(goal, GoalSubFilter::done, ItemKind::task);
+        goal.noteCount = count(goal, GoalSubFilter::note, std::nullopt);
+    }
+    return goals;
+}
+
 // Every list and count the store exposes against the plain repository query it stands for.
 void expectPlainQueries(StoreFixture& f, AppStore& store) {
     QuilletRepository& repo = store.repo();
     const ListState& s = store.listState();
-    EXPECT_EQ(store.goals(), repo.listGoals(false));
+    EXPECT_EQ(store.goals(), plainGoals(store));
     EXPECT_EQ(store.people(), repo.listPeople());
     EXPECT_EQ(store.categories(), repo.listCategories());
     EXPECT_EQ(store.items(),
               repo.queryItems(s.activeFilter, s.activeGoalId, s.goalSubFilter, s.searchQuery, s.showDone));
-    EXPECT_EQ(store.recentItems(), repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false));
+    EXPECT_EQ(store.recentItems(),
+              headOf(repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false),
+                     AppStore::recentItemsHead));
     EXPECT_EQ(store.recentItemsModel()->rowCount(), int(store.recentItems().size()));
     EXPECT_EQ(store.waitingCount(),
               int(repo.queryItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false).size()));
@@ -92,6 +120,7 @@ void expectPlainQueries(StoreFixture& f, AppStore& store) {
     EXPECT_EQ(store.carryoverTasks(), repo.getCarryoverTasks());
     EXPECT_EQ(store.carryoverCount(), int(store.carryoverTasks().size()));
     EXPECT_EQ(store.carryoverTasksModel()->rowCount(), store.carryoverCount());
+    EXPECT_EQ(store.outboxPending(), int(repo.outboxCount()));
 
     const ParseContext fresh =
         DerivedValues::parseContext(store.goals(), store.people(), store.categories(), s.activeGoalId, f.clock);
@@ -164,17 +193,18 @@ const std::vector<Action>& actions() {
 
 } // namespace
 
-// Run once with nobody observing the all-items and carry-over lists (they are read when asked)
+// Run once with nobody observing the carry-over list and the outbox count (read when asked)
 // and once observed (read with every reload, and their observers told when they changed).
 TEST(StoreReloadEquivalence, EveryListAndCountEqualsItsPlainQueryAfterEachAction) {
     for (const bool observed : {false, true}) {
         SCOPED_TRACE(observed ? "observed" : "not observed");
         StoreFixture f;
         AppStore& store = f.store();
-        std::unique_ptr<QSignalSpy> recentSpy, carryoverSpy;
+        std::unique_ptr<QSignalSpy> recentSpy, carryoverSpy, outboxSpy;
         if (observed) {
             recentSpy = std::make_unique<QSignalSpy>(&store, &AppStore::recentItemsChanged);
             carryoverSpy = std::make_unique<QSignalSpy>(&store, &AppStore::carryoverTasksChanged);
+            outboxSpy = std::make_unique<QSignalSpy>(&store, &AppStore::outboxPendingChanged);
         }
         const Varied v = fillVaried(f, store);
         for (const Action& action : actions()) {
@@ -183,7 +213,12 @@ TEST(StoreReloadEquivalence, EveryListAndCountEqualsItsPlainQueryAfterEachAction
             const std::vector<Item> carryoverBefore = store.carryoverTasks();
             const qsizetype recentTold = recentSpy ? recentSpy->count() : 0;
             const qsizetype carryoverTold = carryoverSpy ? carryoverSpy->count() : 0;
+            const int outboxBefore = store.outboxPending();
+            const qsizetype outboxTold = outboxSpy ? outboxSpy->count() : 0;
             action.run(f, store, v);
+            if (outboxSpy && store.outboxPending() != outboxBefore) {
+                EXPECT_GT(outboxSpy->count(), outboxTold);
+            }
             if (recentSpy && store.recentItems() != recentBefore) {
                 EXPECT_GT(recentSpy->count(), recentTold);
             }
@@ -208,4 +243,33 @@ TEST(StoreReloadEquivalence, ActionsOnAnUnreadListUseTheStoredItem) {
     store.reloadAll();
     store.toggleWaiting(QString::fromStdString(item.id));
     EXPECT_EQ(store.repo().getItem(item.id)->status, ItemStatus::todo);
+}
+
+// The all-items list is kept only as far as its readers show it: the drawer's and the incoming-file
+// sheet's rows, of every kind, are those of the whole list, equal items (one capture instant)
+// included.
+TEST(StoreReloadEquivalence, RecentReadersSeeTheWholeListsFirstRows) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    QuilletRepository& repo = store.repo();
+    for (int i = 0; i < 130; ++i) {
+        const std::string title = "Item " + std::to_string(i);
+        repo.createItem(title, title, i % 3 == 0 ? ItemKind::note : ItemKind::task,
+                        i % 7 == 0 ? ItemStatus::done : ItemStatus::todo,
+                        i % 11 == 0 ? ItemPriority::high : ItemPriority::normal, "", std::nullopt, std::nullopt, {},
+                        {}, std::nullopt, {}, i % 13 == 0);
+        if (i % 40 == 0) f.setNow(StoreFixture::defaultNow + i);
+    }
+    store.reloadAll();
+    const std::vector<Item> whole = repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false);
+    for (const char* kind : {"all", "task", "note"}) {
+        SCOPED_TRACE(kind);
+        std::vector<Item> expected = whole;
+        if (std::string(kind) != "all")
+            std::erase_if(expected, [&](const Item& item) { return rawValue(item.kind) != kind; });
+        expected.resize(std::min<std::size_t>(expected.size(), AppStore::recentItemsHead));
+        std::vector<Item> shown = store.searchRecent(QStringLiteral(" "), QString::fromLatin1(kind));
+        shown.resize(std::min<std::size_t>(shown.size(), AppStore::recentItemsHead));
+        EXPECT_EQ(shown, expected);
+    }
 }

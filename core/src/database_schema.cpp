@@ -324,6 +324,94 @@ CREATE INDEX IF NOT EXISTS ix_items_id_state ON items(id, kind, status, deleted_
 CREATE INDEX IF NOT EXISTS ix_item_goals_goal_item ON item_goals(goal_id, item_id) WHERE deleted_at IS NULL;
 )SQL";
 
+// The goal summaries' counts, kept per goal by triggers as items and goal links change, so that
+// listing the goals reads one row each instead of every linked item. A link or item counts only
+// while both are live; at most one live link joins an item and a goal. An item's hard delete
+// subtracts before the row goes: its links' cascade then finds no item and subtracts nothing.
+// Rows are added by NOT EXISTS rather than OR IGNORE, which an upsert's own conflict rule overrides.
+#define QUILLET_ITEM_COUNTS(p, sign)                                                                      \
+    "open_tasks = open_tasks " sign " (CASE WHEN " p "kind = 'task' AND " p "status IN ('todo', 'waiting') " \
+    "AND " p "deleted_at IS NULL THEN 1 ELSE 0 END), "                                                    \
+    "waiting_tasks = waiting_tasks " sign " (CASE WHEN " p "kind = 'task' AND " p "status = 'waiting' "      \
+    "AND " p "deleted_at IS NULL THEN 1 ELSE 0 END), "                                                    \
+    "done_tasks = done_tasks " sign " (CASE WHEN " p "kind = 'task' AND " p "status = 'done' "               \
+    "AND " p "deleted_at IS NULL THEN 1 ELSE 0 END), "                                                    \
+    "note_count = note_count " sign " (CASE WHEN " p "kind = 'note' AND " p "status != 'archived' "         \
+    "AND " p "deleted_at IS NULL THEN 1 ELSE 0 END)"
+// The same for the item a link names, read from its row (none: nothing).
+#define QUILLET_LINKED_COUNTS(itemId, sign)                                                               \
+    "open_tasks = open_tasks " sign " COALESCE((SELECT CASE WHEN kind = 'task' AND status IN ('todo', "     \
+    "'waiting') AND deleted_at IS NULL THEN 1 ELSE 0 END FROM items WHERE id = " itemId "), 0), "          \
+    "waiting_tasks = waiting_tasks " sign " COALESCE((SELECT CASE WHEN kind = 'task' AND status = "         \
+    "'waiting' AND deleted_at IS NULL THEN 1 ELSE 0 END FROM items WHERE id = " itemId "), 0), "           \
+    "done_tasks = done_tasks " sign " COALESCE((SELECT CASE WHEN kind = 'task' AND status = 'done' "         \
+    "AND deleted_at IS NULL THEN 1 ELSE 0 END FROM items WHERE id = " itemId "), 0), "                    \
+    "note_count = note_count " sign " COALESCE((SELECT CASE WHEN kind = 'note' AND status != 'archived' "    \
+    "AND deleted_at IS NULL THEN 1 ELSE 0 END FROM items WHERE id = " itemId "), 0)"
+
+constexpr const char* goalCountsScript =
+    "CREATE TABLE IF NOT EXISTS goal_item_counts (\n"
+    "    goal_id TEXT PRIMARY KEY,\n"
+    "    open_tasks INTEGER NOT NULL DEFAULT 0,\n"
+    "    waiting_tasks INTEGER NOT NULL DEFAULT 0,\n"
+    "    done_tasks INTEGER NOT NULL DEFAULT 0,\n"
+    "    note_count INTEGER NOT NULL DEFAULT 0\n"
+    ") WITHOUT ROWID;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_items_ai AFTER INSERT ON items BEGIN\n"
+    "    UPDATE goal_item_counts SET " QUILLET_ITEM_COUNTS("NEW.", "+")
+    " WHERE goal_id IN (SELECT goal_id FROM item_goals WHERE item_id = NEW.id AND deleted_at IS NULL);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_items_au AFTER UPDATE OF id, kind, status, deleted_at ON items\n"
+    "BEGIN\n"
+    "    UPDATE goal_item_counts SET " QUILLET_ITEM_COUNTS("OLD.", "-")
+    " WHERE goal_id IN (SELECT goal_id FROM item_goals WHERE item_id = OLD.id AND deleted_at IS NULL);\n"
+    "    UPDATE goal_item_counts SET " QUILLET_ITEM_COUNTS("NEW.", "+")
+    " WHERE goal_id IN (SELECT goal_id FROM item_goals WHERE item_id = NEW.id AND deleted_at IS NULL);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_items_bd BEFORE DELETE ON items BEGIN\n"
+    "    UPDATE goal_item_counts SET " QUILLET_ITEM_COUNTS("OLD.", "-")
+    " WHERE goal_id IN (SELECT goal_id FROM item_goals WHERE item_id = OLD.id AND deleted_at IS NULL);\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_links_ai AFTER INSERT ON item_goals WHEN NEW.deleted_at IS NULL\n"
+    "BEGIN\n"
+    "    INSERT INTO goal_item_counts (goal_id) SELECT NEW.goal_id\n"
+    "    WHERE NOT EXISTS (SELECT 1 FROM goal_item_counts WHERE goal_id = NEW.goal_id);\n"
+    "    UPDATE goal_item_counts SET " QUILLET_LINKED_COUNTS("NEW.item_id", "+") " WHERE goal_id = NEW.goal_id;\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_links_au AFTER UPDATE OF item_id, goal_id, deleted_at ON item_goals\n"
+    "BEGIN\n"
+    "    UPDATE goal_item_counts SET " QUILLET_LINKED_COUNTS("OLD.item_id", "-")
+    " WHERE goal_id = OLD.goal_id AND OLD.deleted_at IS NULL;\n"
+    "    INSERT INTO goal_item_counts (goal_id) SELECT NEW.goal_id WHERE NEW.deleted_at IS NULL\n"
+    "    AND NOT EXISTS (SELECT 1 FROM goal_item_counts WHERE goal_id = NEW.goal_id);\n"
+    "    UPDATE goal_item_counts SET " QUILLET_LINKED_COUNTS("NEW.item_id", "+")
+    " WHERE goal_id = NEW.goal_id AND NEW.deleted_at IS NULL;\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_goal_counts_links_ad AFTER DELETE ON item_goals WHEN OLD.deleted_at IS NULL\n"
+    "BEGIN\n"
+    "    UPDATE goal_item_counts SET " QUILLET_LINKED_COUNTS("OLD.item_id", "-") " WHERE goal_id = OLD.goal_id;\n"
+    "END;\n";
+#undef QUILLET_ITEM_COUNTS
+#undef QUILLET_LINKED_COUNTS
+
+// Counts of the links already stored when the table is made.
+constexpr const char* goalCountsFill = R"SQL(
+INSERT INTO goal_item_counts (goal_id, open_tasks, waiting_tasks, done_tasks, note_count)
+SELECT ig.goal_id,
+    SUM(CASE WHEN i.kind = 'task' AND i.status IN ('todo', 'waiting') THEN 1 ELSE 0 END),
+    SUM(CASE WHEN i.kind = 'task' AND i.status = 'waiting' THEN 1 ELSE 0 END),
+    SUM(CASE WHEN i.kind = 'task' AND i.status = 'done' THEN 1 ELSE 0 END),
+    SUM(CASE WHEN i.kind = 'note' AND i.status != 'archived' THEN 1 ELSE 0 END)
+FROM item_goals ig LEFT JOIN items i ON i.id = ig.item_id AND i.deleted_at IS NULL
+WHERE ig.deleted_at IS NULL
+GROUP BY ig.goal_id)SQL";
+
+// The carry-over count: open tasks by day, counted in the index alone.
+constexpr const char* carryoverIndexScript = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_items_carryover ON items(target_date)
+    WHERE deleted_at IS NULL AND kind = 'task' AND status IN ('todo', 'waiting');
+)SQL";
+
 // The waiting and done counts: the live items of one status, counted in the index alone.
 constexpr const char* statusCountIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
@@ -390,6 +478,12 @@ void QuilletDatabase::runMigrations() {
             execute(ftsFill);
         });
     }
+    if (missing("table", "goal_item_counts")) {
+        inTransaction([this] {
+            execScript(goalCountsScript);
+            execute(goalCountsFill);
+        });
+    }
     bool indexesAdded = false;
     if (missing("index", "ix_items_done_day")) {
         execScript(todayIndexesScript);
@@ -405,6 +499,10 @@ void QuilletDatabase::runMigrations() {
     }
     if (missing("index", "ix_items_status")) {
         execScript(statusCountIndexScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_carryover")) {
+        execScript(carryoverIndexScript);
         indexesAdded = true;
     }
     // SQLite's advice after new indexes on a filled file: give the planner statistics, with a

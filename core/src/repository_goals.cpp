@@ -15,16 +15,6 @@ namespace quillet {
 
 namespace {
 
-// Read from the covering index of the items' states, never from their rows.
-const char* const kGoalCountsSQL = R"(SELECT
-    SUM(CASE WHEN i.kind = 'task' AND i.status IN ('todo', 'waiting') THEN 1 ELSE 0 END) AS open_tasks,
-    SUM(CASE WHEN i.kind = 'task' AND i.status = 'waiting' THEN 1 ELSE 0 END) AS waiting_tasks,
-    SUM(CASE WHEN i.kind = 'task' AND i.status = 'done' THEN 1 ELSE 0 END) AS done_tasks,
-    SUM(CASE WHEN i.kind = 'note' AND i.status != 'archived' THEN 1 ELSE 0 END) AS note_count
-FROM item_goals ig
-JOIN items i INDEXED BY ix_items_id_state ON i.id = ig.item_id
-WHERE ig.goal_id = ? AND ig.deleted_at IS NULL AND i.deleted_at IS NULL)";
-
 const char* const kInsertGoalSQL =
     R"(INSERT INTO goals (id, title, description_md, palette_idx, color_hex, keywords_json,
                    status, sort_order, created_at, updated_at)
@@ -62,7 +52,9 @@ std::vector<std::string> keywordsFromTitle(const std::string& title) {
 } // namespace
 
 std::vector<Goal> QuilletRepository::listGoals(bool includeArchived) {
-    std::string sql = "SELECT g.*\nFROM goals g\nWHERE g.deleted_at IS NULL ";
+    // The counts are kept by the database's triggers as items and links change.
+    std::string sql = "SELECT g.*, n.open_tasks, n.waiting_tasks, n.done_tasks, n.note_count\nFROM goals g\n"
+                      "LEFT JOIN goal_item_counts n ON n.goal_id = g.id\nWHERE g.deleted_at IS NULL ";
     if (!includeArchived) sql += "AND g.status = 'active'";
     sql += "\nORDER BY g.sort_order ASC, g.created_at ASC";
 
@@ -77,12 +69,10 @@ std::vector<Goal> QuilletRepository::listGoals(bool includeArchived) {
         goal.keywords = decodeStringArray(row.string("keywords_json"));
         goal.status = row.stringOrEmpty("status");
         goal.sortOrder = row.intOrZero("sort_order");
-        if (const std::optional<SQLRow> counts = db()->queryOne(kGoalCountsSQL, {goal.id})) {
-            goal.openTasks = counts->intOrZero("open_tasks");
-            goal.waitingTasks = counts->intOrZero("waiting_tasks");
-            goal.doneTasks = counts->intOrZero("done_tasks");
-            goal.noteCount = counts->intOrZero("note_count");
-        }
+        goal.openTasks = row.intOrZero("open_tasks");
+        goal.waitingTasks = row.intOrZero("waiting_tasks");
+        goal.doneTasks = row.intOrZero("done_tasks");
+        goal.noteCount = row.intOrZero("note_count");
         goals.push_back(std::move(goal));
     }
     return goals;

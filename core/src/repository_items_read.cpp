@@ -123,23 +123,38 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> repeats_;
 };
 
-// Above this many items a link table is read whole and filtered here: binding and looking up
-// thousands of ids costs more than the rows of items not in the list.
+// A link table is read whole and filtered here when the list holds this many items and at least
+// a quarter of the table's rows: binding and looking up that many ids costs more than the rows of
+// items not in the list. A shorter list looks its ids up, a bounded number per statement.
 constexpr std::size_t wholeTableFrom = 512;
+constexpr std::size_t idsPerStatement = 4096;
 
-// The WHERE part choosing the link rows of the listed items, and its parameters.
+bool readsWholeTables(std::size_t listed, std::int64_t tableRows) {
+    return listed >= wholeTableFrom && std::int64_t(listed) * 4 >= tableRows;
+}
+
+// The WHERE parts choosing the link rows of the listed items, each with its parameters: one
+// empty part for a whole table.
 struct LinkFilter {
-    std::string condition; // " AND item_id IN (...)" or ""
-    std::vector<SQLValue> params;
+    struct Part {
+        std::string condition; // " AND item_id IN (...)" or ""
+        std::vector<SQLValue> params;
+    };
+    std::vector<Part> parts;
 };
 
-LinkFilter linkFilter(const std::vector<Item>& items) {
-    if (items.size() >= wholeTableFrom) return {};
+LinkFilter linkFilter(const std::vector<Item>& items, bool wholeTables) {
+    if (wholeTables) return {{LinkFilter::Part{}}};
     LinkFilter filter;
-    filter.condition = " AND item_id IN (" + placeholders(items.size()) + ")";
-    filter.params.reserve(items.size());
-    for (const Item& item : items)
-        filter.params.emplace_back(item.id);
+    for (std::size_t from = 0; from < items.size(); from += idsPerStatement) {
+        const std::size_t count = std::min(idsPerStatement, items.size() - from);
+        LinkFilter::Part part;
+        part.condition = " AND item_id IN (" + placeholders(count) + ")";
+        part.params.reserve(count);
+        for (std::size_t i = from; i < from + count; ++i)
+            part.params.emplace_back(items[i].id);
+        filter.parts.push_back(std::move(part));
+    }
     return filter;
 }
 
@@ -173,16 +188,24 @@ std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std
 void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector<Subtask>* written) {
     if (items.empty()) return;
     const ItemIndex index(items);
-    const LinkFilter filter = linkFilter(items);
+    bool wholeTables = false;
+    if (items.size() >= wholeTableFrom) {
+        // The largest rowid stands for the table's size without counting it.
+        const std::optional<SQLRow> rows = db_->queryOne("SELECT MAX(rowid) AS n FROM items");
+        wholeTables = readsWholeTables(items.size(), rows ? rows->intOrZero("n") : 0);
+    }
+    const LinkFilter filter = linkFilter(items, wholeTables);
     std::string scratch;
     // Reads the live link rows of the listed items, item id first, and calls `add` with the
     // position of the item each names.
     const auto forEachLink = [&](std::string_view select, std::string_view orderBy, auto&& add) {
-        const std::string sql =
-            std::string(select) + " WHERE deleted_at IS NULL" + filter.condition + std::string(orderBy);
-        db_->forEachRow(sql, filter.params, [&](const SQLStepRow& row) {
-            if (const std::size_t* position = index.find(row.textView(0, scratch))) add(*position, row);
-        });
+        for (const LinkFilter::Part& part : filter.parts) {
+            const std::string sql =
+                std::string(select) + " WHERE deleted_at IS NULL" + part.condition + std::string(orderBy);
+            db_->forEachRow(sql, part.params, [&](const SQLStepRow& row) {
+                if (const std::size_t* position = index.find(row.textView(0, scratch))) add(*position, row);
+            });
+        }
     };
 
     // Goals: the link rows first, then the goals they name in one read, placed on each item in
@@ -204,11 +227,14 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
         std::unordered_map<std::string, RankedGoal, ViewHash, std::equal_to<>> liveGoals;
         std::string goalSql = "SELECT id, title, palette_idx, color_hex FROM goals WHERE deleted_at IS NULL";
         std::vector<SQLValue> goalIds;
-        if (items.size() < wholeTableFrom) {
+        if (!wholeTables) {
             std::unordered_set<std::string_view> asked;
             for (const GoalLinkRow& link : goalLinks)
                 if (asked.insert(link.goalId).second) goalIds.emplace_back(link.goalId);
-            goalSql += " AND id IN (" + placeholders(goalIds.size()) + ")";
+            if (goalIds.size() <= idsPerStatement)
+                goalSql += " AND id IN (" + placeholders(goalIds.size()) + ")";
+            else
+                goalIds.clear();
         }
         db_->forEachRow(goalSql + " ORDER BY sort_order ASC, created_at ASC, id ASC", goalIds,
                         [&](const SQLStepRow& row) {
@@ -264,7 +290,7 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
                            LivePerson{row.stringOrEmpty(1), row.stringOrEmpty(2), row.stringOrEmpty(3)});
     };
     const std::string personColumns = "SELECT id, name, phone, org FROM people WHERE deleted_at IS NULL";
-    if (items.size() >= wholeTableFrom) {
+    if (wholeTables) {
         db_->forEachRow(personColumns, {}, readPerson);
     } else {
         std::vector<SQLValue> wanted;
@@ -277,7 +303,9 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
         for (const auto& itemTokens : tokens)
             for (const auto& token : itemTokens)
                 want(token.id);
-        if (!wanted.empty())
+        if (wanted.size() > idsPerStatement)
+            db_->forEachRow(personColumns, {}, readPerson);
+        else if (!wanted.empty())
             db_->forEachRow(personColumns + " AND id IN (" + placeholders(wanted.size()) + ")", wanted,
                             readPerson);
     }
@@ -326,14 +354,14 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
                         items[position].subtasks.push_back(std::move(subtask));
                     });
 
-        for (const SQLRow& row : db_->query(R"sql(SELECT * FROM attachments
-WHERE deleted_at IS NULL)sql" + filter.condition +
-                                                R"sql(
+        for (const LinkFilter::Part& part : filter.parts)
+            for (const SQLRow& row : db_->query(R"sql(SELECT * FROM attachments
+WHERE deleted_at IS NULL)sql" + part.condition + R"sql(
 ORDER BY created_at ASC, id ASC)sql",
-                                            filter.params)) {
-            if (const std::size_t* position = index.find(row.stringOrEmpty("item_id")))
-                items[*position].attachments.push_back(mapAttachment(row));
-        }
+                                                part.params)) {
+                if (const std::size_t* position = index.find(row.stringOrEmpty("item_id")))
+                    items[*position].attachments.push_back(mapAttachment(row));
+            }
     }
 
     for (const auto& [position, first] : index.repeats()) {

@@ -218,6 +218,16 @@ ListSelection listSelection(PillFilter pillFilter, const std::optional<std::stri
     return s;
 }
 
+// The lists' order. The rowid comes last so that equal items keep one order in every read of the
+// list, whole or cut; the order index ends with it too.
+constexpr const char* listOrder = R"SQL(
+    ORDER BY
+        CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
+        i.is_pinned DESC,
+        CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
+        i.created_at DESC,
+        i.rowid ASC)SQL";
+
 } // namespace
 
 std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
@@ -235,13 +245,7 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
     FROM items i
     )SQL" + join(s.joins, " ") +
                             R"SQL(
-    WHERE )SQL" + join(s.conditions, " AND ") +
-                            R"SQL(
-    ORDER BY
-        CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
-        i.is_pinned DESC,
-        CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
-        i.created_at DESC)SQL";
+    WHERE )SQL" + join(s.conditions, " AND ") + listOrder;
 
     std::function<bool(const Item&)> keep;
     if (s.dayTest) {
@@ -343,6 +347,46 @@ std::vector<Item> QuilletRepository::searchItems(const std::string& searchQuery,
     items.reserve(ids.size());
     for (const std::string& id : ids)
         if (auto found = at.find(id); found != at.end()) items.push_back(std::move(read[found->second]));
+    hydrateLinks(items);
+    return items;
+}
+
+std::vector<Item> QuilletRepository::queryItemsHead(PillFilter pillFilter,
+                                                    const std::optional<std::string>& goalId,
+                                                    GoalSubFilter goalSubFilter, const std::string& searchQuery,
+                                                    bool showDone, std::size_t perKind,
+                                                    const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    if (s.dayTest) {
+        // The day test decides in memory, after any limit: the whole list, cut here.
+        std::vector<Item> items = queryItems(pillFilter, goalId, goalSubFilter, searchQuery, showDone, todayISO);
+        std::size_t tasks = 0, notes = 0;
+        std::erase_if(items, [&](const Item& item) {
+            return ++(item.kind == ItemKind::note ? notes : tasks) > perKind;
+        });
+        return items;
+    }
+    // Each kind's first rows found in the list's order (through its index where the planner can),
+    // then only those read whole.
+    const std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
+    // Without joins the list's order index is walked from its start, reading rows only until each
+    // kind has enough (the planner would rather sort every row of the kind).
+    const std::string kindHead = std::string("SELECT rowid FROM (SELECT ") + (joins.empty() ? "" : "DISTINCT ") +
+                                 "i.rowid, i.status, i.is_pinned, i.priority, i.created_at FROM items i " +
+                                 (joins.empty() ? "INDEXED BY ix_items_list_order " : "") +
+                                 join(joins, " ") + " WHERE " + join(s.conditions, " AND ") +
+                                 " AND i.kind = ?" + listOrder + " LIMIT ?)";
+    std::vector<SQLValue> params;
+    for (const char* kind : {"task", "note"}) {
+        params.insert(params.end(), s.params.begin(), s.params.end());
+        params.emplace_back(std::string(kind));
+        params.emplace_back(static_cast<std::int64_t>(perKind));
+    }
+    const std::string sql = R"SQL(SELECT i.*, c.name AS category_name
+    FROM items i LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
+    WHERE i.rowid IN ()SQL" + kindHead + " UNION ALL " + kindHead + ")" + listOrder;
+    std::vector<Item> items = readItems(sql, params);
     hydrateLinks(items);
     return items;
 }

@@ -1,4 +1,5 @@
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -412,6 +413,94 @@ TEST_F(DatabaseSchemaRules, RemovingRowsOutrightCascades) {
     EXPECT_EQ(db.queryOne("SELECT category_id FROM items")->values.at("category_id"), SQLValue());
     db.execute("DELETE FROM items WHERE id = 'i1'");
     EXPECT_EQ(count(db, "SELECT COUNT(*) AS n FROM subtasks"), 0);
+}
+
+
+// The goals' counts as the plain join over live links and live items gives them, by goal.
+std::map<std::string, std::string> plainGoalCounts(QuilletDatabase& db) {
+    std::map<std::string, std::string> counts;
+    for (const auto& row : db.query(R"SQL(SELECT ig.goal_id AS goal,
+        SUM(CASE WHEN i.kind = 'task' AND i.status IN ('todo', 'waiting') THEN 1 ELSE 0 END) AS o,
+        SUM(CASE WHEN i.kind = 'task' AND i.status = 'waiting' THEN 1 ELSE 0 END) AS w,
+        SUM(CASE WHEN i.kind = 'task' AND i.status = 'done' THEN 1 ELSE 0 END) AS d,
+        SUM(CASE WHEN i.kind = 'note' AND i.status != 'archived' THEN 1 ELSE 0 END) AS n
+        FROM item_goals ig JOIN items i ON i.id = ig.item_id
+        WHERE ig.deleted_at IS NULL AND i.deleted_at IS NULL GROUP BY ig.goal_id)SQL")) {
+        const std::string text = std::to_string(row.intOrZero("o")) + "/" + std::to_string(row.intOrZero("w")) +
+                                 "/" + std::to_string(row.intOrZero("d")) + "/" + std::to_string(row.intOrZero("n"));
+        if (text != "0/0/0/0") counts[row.stringOrEmpty("goal")] = text;
+    }
+    return counts;
+}
+
+// The counts the triggers keep, leaving out goals with none.
+std::map<std::string, std::string> keptGoalCounts(QuilletDatabase& db) {
+    std::map<std::string, std::string> counts;
+    for (const auto& row : db.query("SELECT goal_id, open_tasks AS o, waiting_tasks AS w, done_tasks AS d, "
+                                    "note_count AS n FROM goal_item_counts")) {
+        const std::string text = std::to_string(row.intOrZero("o")) + "/" + std::to_string(row.intOrZero("w")) +
+                                 "/" + std::to_string(row.intOrZero("d")) + "/" + std::to_string(row.intOrZero("n"));
+        if (text != "0/0/0/0") counts[row.stringOrEmpty("goal_id")] = text;
+    }
+    return counts;
+}
+
+TEST_F(DatabaseSchemaRules, GoalCountsFollowEveryChangeOfItemsAndLinks) {
+    for (const char* goal : {"g1", "g2"})
+        db.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES (?, ?, 't', 't')", {goal, goal});
+    insertItem("t1");
+    insertItem("t2", "waiting");
+    insertItem("t3", "done");
+    insertItem("n1");
+    db.execute("UPDATE items SET kind = 'note' WHERE id = 'n1'");
+    const std::vector<const char*> changes{
+        "INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES "
+        "('l1', 't1', 'g1', 't'), ('l2', 't2', 'g1', 't'), ('l3', 't3', 'g1', 't'), ('l4', 'n1', 'g1', 't'), "
+        "('l5', 't1', 'g2', 't')",
+        "UPDATE items SET status = 'done', completed_at = 't' WHERE id = 't1'",
+        "UPDATE items SET status = 'waiting' WHERE id = 't1'",
+        "UPDATE items SET kind = 'note' WHERE id = 't2'",
+        "UPDATE items SET status = 'archived' WHERE id = 'n1'",
+        "UPDATE items SET deleted_at = 'x' WHERE id = 't3'",
+        "UPDATE items SET deleted_at = NULL WHERE id = 't3'",
+        "UPDATE item_goals SET deleted_at = 'x' WHERE id = 'l5'",
+        "UPDATE item_goals SET deleted_at = NULL WHERE id = 'l5'",
+        "UPDATE item_goals SET goal_id = 'g2' WHERE id = 'l2'",
+        "UPDATE item_goals SET item_id = 't3', goal_id = 'g2' WHERE id = 'l1'",
+        "INSERT INTO item_goals (id, item_id, goal_id, updated_at, deleted_at) VALUES ('l6', 'n1', 'g2', 't', 'x')",
+        "INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES ('l1', 't1', 'g1', 't') "
+        "ON CONFLICT(id) DO UPDATE SET item_id = excluded.item_id, goal_id = excluded.goal_id",
+        "DELETE FROM item_goals WHERE id = 'l3'",
+        "DELETE FROM items WHERE id = 't1'",
+        "DELETE FROM goals WHERE id = 'g1'",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        db.execute(change);
+        EXPECT_EQ(keptGoalCounts(db), plainGoalCounts(db));
+    }
+}
+
+TEST(DatabaseMigrations, OlderFileGainsGoalCountsOfItsLinks) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    {
+        QuilletDatabase made(path);
+        made.execute("INSERT INTO goals (id, title, created_at, updated_at) VALUES ('g', 'G', 't', 't')");
+        made.execute("INSERT INTO items (id, title, status, created_at, updated_at) VALUES "
+                     "('a', 'A', 'todo', 't', 't'), ('b', 'B', 'done', 't', 't'), ('c', 'C', 'todo', 't', 't')");
+        made.execute("UPDATE items SET deleted_at = 'x' WHERE id = 'c'");
+        made.execute("INSERT INTO item_goals (id, item_id, goal_id, updated_at) VALUES "
+                     "('l1', 'a', 'g', 't'), ('l2', 'b', 'g', 't'), ('l3', 'c', 'g', 't')");
+        for (const char* drop : {"trg_goal_counts_items_ai", "trg_goal_counts_items_au", "trg_goal_counts_items_bd",
+                                 "trg_goal_counts_links_ai", "trg_goal_counts_links_au", "trg_goal_counts_links_ad"})
+            made.execute(std::string("DROP TRIGGER ") + drop);
+        made.execute("DROP TABLE goal_item_counts");
+    }
+    QuilletDatabase db(path);
+    EXPECT_EQ(keptGoalCounts(db), (std::map<std::string, std::string>{{"g", "1/0/1/0"}}));
+    db.execute("UPDATE items SET status = 'waiting' WHERE id = 'a'");
+    EXPECT_EQ(keptGoalCounts(db), (std::map<std::string, std::string>{{"g", "1/1/1/0"}}));
 }
 
 } // namespace

@@ -118,12 +118,19 @@ TEST_F(RepositoryLists, PillAndGoalFiltersSelectByKindAndStatus) {
     }
 }
 
-// A count is the length of the list for the same arguments, through goals, searches and the day.
-TEST_F(RepositoryLists, CountsEqualTheLengthsOfTheLists) {
+// A count is the length of the list for the same arguments, and a head its first items of each
+// kind in its order, through goals, searches and the day; equal items (same stamp, priority and
+// pin) keep one order.
+TEST_F(RepositoryLists, CountsAndHeadsFollowTheLists) {
     insertEveryStatus();
     insert({.id = "today-note", .kind = "note", .title = "Beta note", .createdAt = earlyToday});
     insert({.id = "yesterday-task", .title = "Beta task", .createdAt = lateYesterday});
     insert({.id = "dated", .title = "Beta dated", .targetDate = today});
+    for (const char* id : {"same-c", "same-a", "same-b"}) {
+        insert({.id = std::string(id) + "-task", .title = "Alpha beta", .createdAt = earlyToday});
+        insert({.id = std::string(id) + "-note", .kind = "note", .title = "Alpha beta", .createdAt = earlyToday});
+        testing::linkItemToGoal(*db, std::string(id) + "-task", "g1");
+    }
     struct Case {
         std::optional<std::string> goalId;
         PillFilter pill;
@@ -152,6 +159,14 @@ TEST_F(RepositoryLists, CountsEqualTheLengthsOfTheLists) {
                                           << c.search << "' " << c.showDone);
         const auto items = repo.queryItems(c.pill, c.goalId, c.sub, c.search, c.showDone);
         EXPECT_EQ(repo.countItems(c.pill, c.goalId, c.sub, c.search, c.showDone), std::int64_t(items.size()));
+        for (const std::size_t perKind : {0, 1, 2, 100}) {
+            SCOPED_TRACE(perKind);
+            std::vector<Item> head;
+            std::size_t tasks = 0, notes = 0;
+            for (const Item& item : items)
+                if (++(item.kind == ItemKind::note ? notes : tasks) <= perKind) head.push_back(item);
+            EXPECT_EQ(repo.queryItemsHead(c.pill, c.goalId, c.sub, c.search, c.showDone, perKind), head);
+        }
     }
 }
 

@@ -45,7 +45,7 @@ void DrawerViewModel::setStore(AppStore* store) {
     store_ = store;
     if (store_) {
         for (auto signal : {&AppStore::goalsChanged, &AppStore::peopleChanged, &AppStore::waitingCountChanged,
-                            &AppStore::doneCountChanged, &AppStore::carryoverTasksChanged,
+                            &AppStore::doneCountChanged, &AppStore::carryoverCountChanged,
                             &AppStore::activeFilterChanged, &AppStore::activeGoalIdChanged,
                             &AppStore::searchQueryChanged})
             connect(store_, signal, this, &DrawerViewModel::viewChanged);
@@ -132,7 +132,7 @@ QVariantList DrawerViewModel::navRows() const {
 }
 
 bool DrawerViewModel::bellDot() const {
-    return store_ && store_->waitingCount() + qsizetype(store_->carryoverTasks().size()) > 0;
+    return store_ && store_->waitingCount() + store_->carryoverCount() > 0;
 }
 
 QString DrawerViewModel::contactsCountText() const {

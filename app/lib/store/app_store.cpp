@@ -189,7 +189,30 @@ void AppStore::setDoneCount(int count) { assign(this, doneCount_, count, &AppSto
 void AppStore::setDoneTodayCount(int count) {
     assign(this, doneTodayCount_, count, &AppStore::doneTodayCountChanged);
 }
-void AppStore::setOutboxPending(int count) { assign(this, outboxPending_, count, &AppStore::outboxPendingChanged); }
+void AppStore::setOutboxPending(int count) {
+    outboxPendingStale_ = false;
+    assign(this, outboxPending_, count, &AppStore::outboxPendingChanged);
+}
+
+bool AppStore::outboxPendingWatched() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&AppStore::outboxPendingChanged));
+}
+
+void AppStore::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&AppStore::outboxPendingChanged)) outboxPending();
+}
+
+int AppStore::outboxPending() {
+    if (outboxPendingStale_) {
+        try {
+            outboxPending_ = int(repo_->outboxCount());
+            outboxPendingStale_ = false;
+        } catch (const std::exception& error) {
+            services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
+        }
+    }
+    return outboxPending_;
+}
 void AppStore::setLastPulledSeq(qint64 seq) { assign(this, lastPulledSeq_, seq, &AppStore::lastPulledSeqChanged); }
 
 // ---- Filters -------------------------------------------------------------------------------------

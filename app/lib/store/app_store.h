@@ -130,7 +130,10 @@ public:
 
     // ---- Lists and counts ----
     const std::vector<Item>& items() const { return items_; }
+    // The all-items list as far as its readers show it: its first recentItemsHead tasks and its
+    // first recentItemsHead notes, in its order.
     const std::vector<Item>& recentItems() const { return recentItems_; }
+    static constexpr int recentItemsHead = 50;
     const std::vector<Goal>& goals() const { return goals_; }
     const std::vector<Person>& people() const { return people_; }
     const std::vector<Category>& categories() const { return categories_; }
@@ -169,7 +172,8 @@ public:
     void setIsSyncing(bool syncing);
     bool lastSyncOK() const { return lastSyncOK_; }
     void setLastSyncOK(bool ok);
-    int outboxPending() const { return outboxPending_; }
+    // Counted with the reload only while observed (a screen shows it), else on first access.
+    int outboxPending();
     qint64 lastPulledSeq() const { return lastPulledSeq_; }
 
     // ---- Toast and hand-overs ----
@@ -384,6 +388,9 @@ private:
     void setDoneCount(int count);
     void setDoneTodayCount(int count);
     void setOutboxPending(int count);
+    bool outboxPendingWatched() const;
+    // A new observer of the outbox count starts from the count as it is now.
+    void connectNotify(const QMetaMethod& signal) override;
     void setLastPulledSeq(qint64 seq);
 
     // Builds the action objects and the address-book prompt over this store.
@@ -442,6 +449,8 @@ private:
     bool isSyncing_ = false;
     bool lastSyncOK_ = false;
     int outboxPending_ = 0;
+    // The last reload did not count the outbox (nobody observed it); it is counted on first access.
+    bool outboxPendingStale_ = false;
     qint64 lastPulledSeq_ = 0;
 
     // ---- Toast and hand-overs ----

@@ -2,9 +2,17 @@
 
 #include "store/app_store.h"
 
+#include "models/drawer_view_model.h"
+#include "models/incoming_file_sheet_model.h"
+
 #include <quillet/text.h>
 
 namespace quillet::app {
+
+// Every reader of the all-items list cuts it to at most this many rows of one kind.
+static_assert(AppStore::recentItemsHead >= DrawerViewModel::searchLimit &&
+              AppStore::recentItemsHead >= DrawerViewModel::recentLimit &&
+              AppStore::recentItemsHead >= IncomingFileSheetModel::maxResults);
 
 void ListLoader::reload(AppStore& store) {
     QuilletRepository& repo = store.repo();
@@ -15,7 +23,8 @@ void ListLoader::reload(AppStore& store) {
     store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
                                    state.showDone, std::nullopt));
     // Read with every reload: the list must hold what the reload saw, even for a reader that only
-    // comes after later writes (a sync run's pulled records before its own reload).
+    // comes after later writes (a sync run's pulled records before its own reload). Its readers
+    // show only its first rows of one kind, so only those are read.
     store.setRecentItems(recentItems(repo));
     store.setWaitingCount(
         int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
@@ -32,13 +41,18 @@ void ListLoader::reload(AppStore& store) {
         std::vector<Item>().swap(store.carryoverTasks_);
         store.carryoverTasksModel_.setItems({});
     }
-    store.setOutboxPending(int(repo.outboxCount()));
+    // Only the settings screen shows the outbox's length.
+    if (store.outboxPendingWatched())
+        store.setOutboxPending(int(repo.outboxCount()));
+    else
+        store.outboxPendingStale_ = true;
     store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
 }
 
 std::vector<Item> ListLoader::recentItems(QuilletRepository& repo) {
-    return repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false, std::nullopt);
+    return repo.queryItemsHead(PillFilter::all, std::nullopt, GoalSubFilter::all, "", false,
+                               std::size_t(AppStore::recentItemsHead), std::nullopt);
 }
 
 std::vector<Item> ListLoader::searchRecent(AppStore& store, const QString& query, const QString& kindFilter,

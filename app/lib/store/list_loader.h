@@ -16,7 +16,8 @@ public:
     ListLoader() = delete;
     // Throws the first repository failure; what was written before it stays.
     static void reload(AppStore& store);
-    // The all-items list (pill filter all, no goal, no search, done left out).
+    // The head of the all-items list (pill filter all, no goal, no search, done left out): its
+    // first AppStore::recentItemsHead tasks and notes.
     static std::vector<Item> recentItems(QuilletRepository& repo);
     // The search of the drawer's recent list and the incoming-file sheet, its first `limit`
     // items; writes nothing.

@@ -135,6 +135,11 @@ public:
     std::vector<Item> queryItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                                  GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
                                  const std::optional<std::string>& todayISO = std::nullopt);
+    // The first `perKind` tasks and the first `perKind` notes of queryItems' list for the same
+    // arguments, in its order: all that a reader showing at most that many of one kind needs.
+    std::vector<Item> queryItemsHead(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                                     GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                                     std::size_t perKind, const std::optional<std::string>& todayISO = std::nullopt);
     // The length of queryItems' list for the same arguments, counted without reading the items.
     std::int64_t countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,

@@ -1,0 +1,170 @@
+// Start-up at scale: from a fresh process's first line to the home screen's first frame
+// (offscreen, 430 x 900), and the process's peak resident set, on generated files of 10,000 and
+// 100,000 items against a bare window of the same size in the same run. Each iteration starts
+// this program again in a child of its own (a cold QML engine, as the app starts), which measures
+// itself and prints its figures.
+//
+//   bench_home_start_scale                      the benchmarks
+//   bench_home_start_scale --child <folder>     one start on the app folder (empty: a bare window)
+
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "app_bench_services.h"
+#include "entry/app_entry.h"
+#include "repository_bench_store.h"
+#include "store/app_store.h"
+
+Q_IMPORT_QML_PLUGIN(QuilletPlugin)
+
+using namespace quillet;
+using namespace quillet::app;
+
+namespace {
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// One start in this process; prints "first_frame_ms=<ms> peak_rss_mb=<MB>".
+int runChild(int argc, char** argv, const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("QuilletBench"));
+    QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    std::unique_ptr<AppStore> store;
+    QQmlApplicationEngine engine;
+    if (folder.isEmpty()) {
+        engine.loadData("import QtQuick\nWindow { width: 430; height: 900 }");
+    } else {
+        store = std::make_unique<AppStore>(appBenchServices(Clock::fixed(bench::benchNow, bench::zoneId)), folder);
+        AppStore::attachTo(engine, *store);
+        engine.load(mainQmlUrl());
+    }
+    auto* window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) return 2;
+    bool swapped = false;
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        swapped = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    window->show();
+    loop.exec();
+    if (!swapped) return 3;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    // What the app does next, once the frame is up, belongs to its peak too.
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("first_frame_ms=%.2f peak_rss_mb=%.1f\n", ms, peakRssMb());
+    std::fflush(stdout);
+    return 0;
+}
+
+QString g_program;
+QTemporaryDir* g_home = nullptr;
+
+// The app folder of a generated file of `items` items, made once per run.
+QString scaleFolder(std::size_t items) {
+    static std::map<std::size_t, QString> folders;
+    if (const auto found = folders.find(items); found != folders.end()) return found->second;
+    const QString folder = g_home->filePath(QStringLiteral("Quillet-%1").arg(items));
+    QDir().mkpath(folder);
+    {
+        bench::Store store(100, QDir(folder).filePath(QStringLiteral("quillet.db")).toStdString());
+        store.fill(items);
+    }
+    folders.emplace(items, folder);
+    return folder;
+}
+
+struct ChildFigures {
+    double firstFrameMs = 0;
+    double peakRssMb = 0;
+};
+
+std::optional<ChildFigures> startChild(const QString& folder) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), g_home->filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), g_home->filePath(QStringLiteral("data")));
+    child.setProcessEnvironment(env);
+    child.start(g_program, {QStringLiteral("--child"), folder});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) return std::nullopt;
+    ChildFigures figures;
+    const QByteArray out = child.readAllStandardOutput();
+    if (std::sscanf(out.constData(), "first_frame_ms=%lf peak_rss_mb=%lf", &figures.firstFrameMs,
+                    &figures.peakRssMb) != 2)
+        return std::nullopt;
+    return figures;
+}
+
+// The bare window's mean of this run, for the ratios.
+double g_bareMs = 0;
+
+void BM_HomeStartScale(benchmark::State& state) {
+    const std::size_t items = std::size_t(state.range(0));
+    const QString folder = items == 0 ? QString() : scaleFolder(items);
+    if (items > 0 && !startChild(folder)) return state.SkipWithError("the first start failed"); // migrations
+    double totalMs = 0, peakMb = 0;
+    for (auto _ : state) {
+        const std::optional<ChildFigures> figures = startChild(folder);
+        if (!figures) return state.SkipWithError("the child failed");
+        state.SetIterationTime(figures->firstFrameMs / 1000.0);
+        totalMs += figures->firstFrameMs;
+        peakMb = std::max(peakMb, figures->peakRssMb);
+    }
+    const double meanMs = totalMs / double(state.iterations());
+    if (items == 0) g_bareMs = meanMs;
+    state.counters["peak_rss_mb"] = peakMb;
+    if (g_bareMs > 0) state.counters["x_bare"] = meanMs / g_bareMs;
+}
+// The bare window first: the ratios are taken against it.
+BENCHMARK(BM_HomeStartScale)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
+        int childArgc = 1;
+        return runChild(childArgc, argv, QString::fromLocal8Bit(argv[2]));
+    }
+    QTemporaryDir home;
+    g_home = &home;
+    g_program = QString::fromLocal8Bit(argv[0]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
