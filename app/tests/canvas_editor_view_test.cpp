@@ -248,6 +248,20 @@ TEST_F(CanvasEditorViewTest, LoadingUntilTheItemIsFoundAndWhileAFileIsFetched) {
     EXPECT_FALSE(isOpen("canvasCover"));
 }
 
+TEST_F(CanvasEditorViewTest, AnOpenedEditorTakesTheKeyboardAtTheEndOfTheBody) {
+    const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal, "isi");
+    open(created);
+    QQuickItem* body = bodyView();
+    QQuickItem* bodyText = body ? body->property("textEdit").value<QQuickItem*>() : nullptr;
+    ASSERT_TRUE(bodyText);
+    EXPECT_TRUE(hasFocus(bodyText));
+    typeText(window, " lagi");
+    settle();
+    EXPECT_EQ(vm()->bodyText(), "isi lagi");
+    EXPECT_EQ(vm()->titleText(), "Rapat");
+}
+
 TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
     const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
                                                      ItemPriority::normal, "isi");

@@ -26,6 +26,22 @@ Item {
     // The cover closing (back, Escape) writes what is still pending.
     function flush() { vm.disappear() }
 
+    // The opened editor takes the keyboard, caret at the end of the body, so typing goes on at
+    // once; an item still loading takes it when it arrives.
+    property bool keyboardWanted: false
+    function takeKeyboard() {
+        keyboardWanted = !vm.loaded
+        if (vm.loaded) {
+            body.textEdit.forceActiveFocus()
+            body.textEdit.cursorPosition = body.textEdit.length
+        }
+    }
+    Connections {
+        target: vm
+        enabled: canvas.keyboardWanted
+        function onItemChanged() { if (vm.loaded) canvas.takeKeyboard() }
+    }
+
     BlankCanvasViewModel {
         id: vm
         objectName: "canvasViewModel"

@@ -309,6 +309,7 @@ Item {
             animated: root.animated
             onDismiss: canvasCover.close()
         }
+        onOpened: if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.takeKeyboard()
         onClosed: {
             if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.flush()
             vm.closeCanvas()
