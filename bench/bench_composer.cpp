@@ -15,6 +15,7 @@
 #include "models/composer_model.h"
 #include "parser_corpus.h"
 #include "store/app_store.h"
+#include "app_bench_main.h"
 
 using namespace quillet;
 using namespace quillet::app;
@@ -112,13 +113,4 @@ BENCHMARK(BM_ComposerKeystrokeCorpus)->Unit(benchmark::kMillisecond)->Repetition
 BENCHMARK(BM_ParseAloneCorpus)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ComposerKeystrokeMention)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }

@@ -15,6 +15,7 @@
 #include "app_bench_services.h"
 #include "models/blank_canvas_view_model.h"
 #include "store/app_store.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -145,13 +146,4 @@ BENCHMARK(BM_StoreReloadOn10000Items)->Unit(benchmark::kMillisecond)->Repetition
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }

@@ -14,6 +14,7 @@
 
 #include "app_bench_services.h"
 #include "store/app_store.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -118,13 +119,4 @@ BENCHMARK(BM_ReloadAllChanged)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }

@@ -16,6 +16,7 @@
 
 #include "app_bench_services.h"
 #include "store/app_store.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -90,13 +91,4 @@ BENCHMARK(BM_ImportAttachment100MB)->Unit(benchmark::kMillisecond)->Iterations(5
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }

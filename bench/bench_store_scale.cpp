@@ -21,6 +21,7 @@
 #include "app_bench_services.h"
 #include "repository_bench_store.h"
 #include "store/app_store.h"
+#include "app_bench_main.h"
 
 namespace {
 
@@ -178,13 +179,4 @@ BENCHMARK(BM_OpenStore)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Quillet"));
-    QCoreApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }
