@@ -105,7 +105,6 @@ void BlankCanvasViewModel::load() {
     emit titleTextChanged();
     emit bodyTextChanged();
     emit unembeddedAttachmentsChanged();
-    feedEditor();
 }
 
 void BlankCanvasViewModel::setTitleText(const QString& text) {
@@ -371,18 +370,9 @@ void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
         return self->store_->promoteAppleContact(candidate, false);
     };
     attachments_.attachEditor(editor);
-    if (store_) {
-        connect(store_, &AppStore::goalsChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
-        connect(store_, &AppStore::peopleChanged, this, &BlankCanvasViewModel::feedEditor, Qt::UniqueConnection);
-    }
-    feedEditor();
+    // The body follows the store's goals and people itself.
+    if (store_ && !editor->store()) editor->setStore(store_);
     feedEditorContacts();
-}
-
-void BlankCanvasViewModel::feedEditor() {
-    if (!editor_ || !store_) return;
-    editor_->setGoals(store_->goals());
-    editor_->setPeople(store_->people());
 }
 
 void BlankCanvasViewModel::updateHeaderChips() {

@@ -166,7 +166,6 @@ private:
     void reportFailedSave();
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
-    void feedEditor();
     void feedEditorContacts();
     void updateStrip();
     void updateHeaderChips();
