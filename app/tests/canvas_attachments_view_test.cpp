@@ -2,15 +2,10 @@
 // "Attach File" dialog, the camera sheet over the fake camera, the date sheet of a task and of a
 // note, the strip with its menu, and the preview of an opened chip. Clicks go through QTest; any
 // QML warning fails; every state is written as a picture.
-#include "entry/app_entry.h"
 #include "models/blank_canvas_view_model.h"
-#include "models/home_view_model.h"
+#include "support/canvas_editor_fixture.h"
 #include "support/fake_sync_backend.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
 
-#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,54 +18,24 @@ namespace {
 // 2026-12-14 09:30:05 in Jakarta.
 constexpr Instant shotTime = 1797215405;
 
-class CanvasAttachmentsViewTest : public ::testing::Test {
+class CanvasAttachmentsViewTest : public CanvasEditorFixture {
 protected:
+    CanvasAttachmentsViewTest() : CanvasEditorFixture(QStringLiteral("canvas_attach_")) {}
     void SetUp() override {
         f.syncBackend = backend;
         f.setNow(shotTime);
     }
     void open(const Item& item) {
-        f.store().reloadAll();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        auto* home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        home->openItemId(QString::fromStdString(item.id));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openItem(item));
         ASSERT_TRUE(isOpen("canvasCover"));
         harness->find("canvasAttachmentPresentations")->setProperty("animated", false);
         vm = qobject_cast<BlankCanvasViewModel*>(harness->find("canvasViewModel"));
         ASSERT_TRUE(vm);
     }
-    void TearDown() override { harness.reset(); }
-    void settle() {
+    void settle() override {
         for (int i = 0; i < 6; ++i) deliverPostedEvents();
         window->grabWindow();
         for (int i = 0; i < 2; ++i) deliverPostedEvents();
-    }
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-    bool isOpen(const QString& name) {
-        QObject* p = harness->find(name);
-        return p && p->property("opened").toBool();
-    }
-    void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        clickQuickItem(target, button);
-        settle();
-    }
-    void hover(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseMove(window, at.toPoint());
-        settle();
-    }
-    void screenshot(const QString& name) {
-        settle();
-        harness->saveScreenshot(QStringLiteral("canvas_attach_") + name);
     }
     QString toast() { return f.store().toast() ? f.store().toast()->message : QString(); }
     Item task(const std::string& body = "Kirim laporan", std::optional<std::string> day = "2026-12-14",
@@ -79,10 +44,7 @@ protected:
                                            ItemPriority::normal, body, day);
     }
 
-    StoreFixture f;
     std::shared_ptr<FakeSyncBackend> backend = std::make_shared<FakeSyncBackend>();
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
     BlankCanvasViewModel* vm = nullptr;
 };
 

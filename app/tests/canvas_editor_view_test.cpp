@@ -1,13 +1,10 @@
 // The item editor opened from the home screen, offscreen: clicks and keys on its controls, the
 // writes they make, and pictures of its states. Any QML warning fails.
-#include "entry/app_entry.h"
 #include "models/blank_canvas_view_model.h"
 #include "models/home_view_model.h"
-#include "support/qml_harness.h"
+#include "support/canvas_editor_fixture.h"
 #include "support/quick_test_items.h"
-#include "support/store_fixture.h"
 
-#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,38 +18,12 @@ using namespace quillet::app::testing;
 
 namespace {
 
-class CanvasEditorViewTest : public ::testing::Test {
+class CanvasEditorViewTest : public CanvasEditorFixture {
 protected:
+    CanvasEditorViewTest() : CanvasEditorFixture(QStringLiteral("canvas_editor_")) {}
     void open(const Item& item) {
-        f.store().reloadAll();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        home->openItemId(QString::fromStdString(item.id));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openItem(item));
         ASSERT_TRUE(isOpen("canvasCover"));
-    }
-    void TearDown() override { harness.reset(); }
-    void settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    }
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-    bool isOpen(const QString& name) {
-        QObject* p = harness->find(name);
-        return p && p->property("opened").toBool();
-    }
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        clickQuickItem(target);
-        settle();
-    }
-    void screenshot(const QString& name) {
-        settle();
-        harness->saveScreenshot(QStringLiteral("canvas_editor_") + name);
     }
     Item stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
     QQuickItem* canvas() {
@@ -66,11 +37,6 @@ protected:
             if (candidate->property("textEdit").isValid()) return candidate;
         return nullptr;
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 } // namespace

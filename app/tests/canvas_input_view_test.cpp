@@ -3,8 +3,7 @@
 // accessory bar, and pictures of the popup, the bar and the edit menu. Any QML warning fails.
 #include "canvas/canvas_input_controller.h"
 #include "canvas/rich_canvas_text_view.h"
-#include "entry/app_entry.h"
-#include "models/home_view_model.h"
+#include "support/canvas_editor_fixture.h"
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
@@ -406,10 +405,14 @@ TEST_F(CanvasInputViewTest, TapsLongPressAndRightClick) {
     EXPECT_TRUE(body->hasActiveFocus());
 }
 
+class CanvasInputEditorTest : public CanvasEditorFixture {
+protected:
+    CanvasInputEditorTest() : CanvasEditorFixture(QStringLiteral("canvas_input_")) {}
+};
+
 // In the whole editor: Escape closes the list before the cover, and bold over a file token keeps
 // the file.
-TEST(CanvasInputEditorTest, EscapeAndBoldOverAFile) {
-    StoreFixture f;
+TEST_F(CanvasInputEditorTest, EscapeAndBoldOverAFile) {
     AppStore& store = f.store();
     const Item created =
         store.repo().createItem("Plan", "Plan", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
@@ -417,17 +420,9 @@ TEST(CanvasInputEditorTest, EscapeAndBoldOverAFile) {
     ASSERT_TRUE(file);
     const std::string body = "see [[file:" + file->id + "|x.md]] now";
     store.repo().updateItem(created.id, ItemPatch{.bodyMd = body});
-    store.reloadAll();
 
-    QmlHarness harness(&store);
-    QQuickWindow* window = harness.load(mainQmlUrl());
-    ASSERT_TRUE(window);
-    harness.find("homeView")->setProperty("animated", false);
-    auto* home = qobject_cast<HomeViewModel*>(harness.find("homeViewModel"));
-    ASSERT_TRUE(home);
-    home->openItemId(QString::fromStdString(created.id));
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    QObject* cover = harness.find("canvasCover");
+    ASSERT_NO_FATAL_FAILURE(openItem(created));
+    QObject* cover = harness->find("canvasCover");
     ASSERT_TRUE(cover && cover->property("opened").toBool());
     QQuickItem* view = findQuickItem(window, "canvasBody");
     ASSERT_TRUE(view);

@@ -1,16 +1,11 @@
 // The editor's location picker, person picker and person action dialog offscreen: QTest keys and
 // clicks on them, what they put into the body, and pictures of their states. Any QML warning fails.
-#include "entry/app_entry.h"
 #include "models/canvas_place_and_person_actions.h"
-#include "models/home_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/canvas_editor_fixture.h"
 #include "support/toast_text.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -24,55 +19,28 @@ PlaceSuggestion suggestion(QString title, QString subtitle, double lat, double l
     return PlaceSuggestion{std::move(title), std::move(subtitle), true, lat, lon};
 }
 
-class CanvasPickersViewTest : public ::testing::Test {
+class CanvasPickersViewTest : public CanvasEditorFixture {
 protected:
+    CanvasPickersViewTest() : CanvasEditorFixture(QStringLiteral("canvas_")) {}
     void open(const std::string& body = "") {
         const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
                                                          ItemPriority::normal, body);
         itemId = created.id;
-        f.store().reloadAll();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        auto* home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        home->openItemId(QString::fromStdString(created.id));
-        settle();
+        ASSERT_NO_FATAL_FAILURE(openItem(created));
         QObject* presentations = harness->find("canvasPlaceAndPersonPresentations");
         ASSERT_TRUE(presentations);
         presentations->setProperty("animated", false);
         actions = qobject_cast<CanvasPlaceAndPersonActions*>(presentations->property("actions").value<QObject*>());
         ASSERT_TRUE(actions);
     }
-    void TearDown() override { harness.reset(); }
-    void settle() {
-        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-    }
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
+    // The picker sheets and the action dialog count as open while shown.
     bool isOpen(const QString& name) {
         QObject* p = harness->find(name);
         return p && p->property("visible").toBool();
     }
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        clickQuickItem(target);
-        settle();
-    }
-    void hover(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        QTest::mouseMove(window, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-        settle();
-    }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, k, modifiers);
         settle();
-    }
-    void screenshot(const QString& name) {
-        settle();
-        harness->saveScreenshot(QStringLiteral("canvas_") + name);
     }
     std::string storedBody() {
         f.scheduler->advance(600);
@@ -94,10 +62,7 @@ protected:
         f.settings()->setValue("quillet.contactsAccess", "granted");
     }
 
-    StoreFixture f;
     std::string itemId;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
     CanvasPlaceAndPersonActions* actions = nullptr;
 };
 
