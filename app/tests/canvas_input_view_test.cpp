@@ -3,10 +3,8 @@
 // accessory bar, and pictures of the popup, the bar and the edit menu. Any QML warning fails.
 #include "canvas/canvas_input_controller.h"
 #include "canvas/rich_canvas_text_view.h"
+#include "support/canvas_body_fixture.h"
 #include "support/canvas_editor_fixture.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -21,28 +19,6 @@
 namespace quillet::app::testing {
 namespace {
 
-constexpr auto windowQml = R"(
-import QtQuick
-import QtQuick.Window
-import Quillet
-import "qrc:/Quillet/qml/canvas"
-
-Window {
-    id: window
-    width: 430
-    height: 640
-    color: Theme.qlBgCanvas
-    property string body: ""
-    RichCanvasTextView {
-        objectName: "canvasView"
-        anchors.fill: parent
-        markdownText: window.body
-        placeholder: "Write anything, type / for commands…"
-        onMarkdownEdited: markdown => window.body = markdown
-    }
-}
-)";
-
 const QChar object(0xFFFC);
 
 Person person(const char* id, const char* name, const char* phone = "") {
@@ -53,19 +29,12 @@ Person person(const char* id, const char* name, const char* phone = "") {
     return p;
 }
 
-class CanvasInputViewTest : public ::testing::Test {
+class CanvasInputViewTest : public CanvasBodyFixture {
 protected:
     void SetUp() override {
-        store = fixture.makeStore();
-        harness = std::make_unique<QmlHarness>(store.get());
-        window = harness->load(qmlFile.url());
-        ASSERT_TRUE(window);
-        QQuickItem* view = item("canvasView");
-        body = item("canvasBody");
-        ASSERT_TRUE(view && body);
-        coordinator = view->property("coordinator").value<RichCanvasTextView*>();
+        ASSERT_NO_FATAL_FAILURE(CanvasBodyFixture::SetUp());
         input = view->property("inputController").value<CanvasInputController*>();
-        ASSERT_TRUE(coordinator && input);
+        ASSERT_TRUE(input);
         Goal sales;
         sales.id = "g1";
         sales.title = "Sales Plan";
@@ -77,17 +46,7 @@ protected:
         c.org = "Kantor Pos";
         coordinator->setAppleContacts({c});
     }
-    void TearDown() override { harness.reset(); }
 
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-    void setBody(const QString& markdown) {
-        window->setProperty("body", markdown);
-        settle();
-    }
-    QString publishedBody() const { return window->property("body").toString(); }
     void focusAtEnd() {
         clickQuickItemAt(body, QPointF(body->width() - 10, body->height() - 10));
         ASSERT_TRUE(body->hasActiveFocus());
@@ -115,13 +74,6 @@ protected:
         return keys;
     }
 
-    StoreFixture fixture;
-    std::unique_ptr<AppStore> store;
-    TestQmlFile qmlFile{"canvas_input_window.qml", windowQml};
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    QQuickItem* body = nullptr;
-    RichCanvasTextView* coordinator = nullptr;
     CanvasInputController* input = nullptr;
 };
 

@@ -1,9 +1,7 @@
 // The canvas body on screen: the placeholder, typing, the screen's one-shot actions, and pictures
 // of its states. Runs at scale 1 and, as a second ctest entry, at scale 2. Any QML warning fails.
 #include "canvas/rich_canvas_text_view.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/canvas_body_fixture.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -13,35 +11,6 @@
 
 namespace quillet::app::testing {
 namespace {
-
-constexpr auto windowQml = R"(
-import QtQuick
-import QtQuick.Window
-import Quillet
-import "qrc:/Quillet/qml/canvas"
-
-Window {
-    id: window
-    width: 430
-    height: 640
-    color: Theme.qlBgCanvas
-    property string body: ""
-    property var action: undefined
-    property int performed: 0
-    RichCanvasTextView {
-        objectName: "canvasView"
-        anchors.fill: parent
-        markdownText: window.body
-        placeholder: "Write anything, type / for commands…"
-        pendingAction: window.action
-        onMarkdownEdited: markdown => window.body = markdown
-        onPendingActionPerformed: {
-            window.action = undefined
-            window.performed += 1
-        }
-    }
-}
-)";
 
 const QString everyKind = QString::fromUtf8(
     "# Rapat mingguan\n"
@@ -58,46 +27,17 @@ const QString everyKind = QString::fromUtf8(
     "───\n"
     "Lihat https://contoh.id/rapat dan ~~coret~~ biasa.");
 
-class CanvasViewTest : public ::testing::Test {
+class CanvasViewTest : public CanvasBodyFixture {
 protected:
-    void SetUp() override {
-        store = fixture.makeStore();
-        harness = std::make_unique<QmlHarness>(store.get());
-        window = harness->load(qmlFile.url());
-        ASSERT_TRUE(window);
-        view = item("canvasView");
-        body = item("canvasBody");
-        ASSERT_TRUE(view && body);
-        coordinator = view->property("coordinator").value<RichCanvasTextView*>();
-        ASSERT_TRUE(coordinator);
-    }
-
-    void TearDown() override { harness.reset(); }
-
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-    void settle() {
+    void settle() override {
         QCoreApplication::processEvents();
         window->grabWindow();
     }
-    void setBody(const QString& markdown) {
-        window->setProperty("body", markdown);
-        settle();
-    }
-    QString publishedBody() const { return window->property("body").toString(); }
     bool placeholderShown() { return item("canvasPlaceholder")->isVisible(); }
     void screenshot(const QString& name) {
         const bool scale2 = qFuzzyCompare(window->devicePixelRatio(), 2.0);
         harness->saveScreenshot("canvas_" + name + (scale2 ? "@2x" : ""));
     }
-
-    StoreFixture fixture;
-    std::unique_ptr<AppStore> store;
-    TestQmlFile qmlFile{"canvas_window.qml", windowQml};
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    QQuickItem* view = nullptr;
-    QQuickItem* body = nullptr;
-    RichCanvasTextView* coordinator = nullptr;
 };
 
 TEST_F(CanvasViewTest, PlaceholderShowsWhileTheBodyIsEmpty) {
