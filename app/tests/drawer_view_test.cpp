@@ -1,9 +1,7 @@
 // The drawer offscreen over a prepared store: clicks, keys, the goal menu and editor, search mode,
 // and pictures of its main states and the states a user reaches. Any QML warning fails.
 #include "models/drawer_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/screen_window_fixture.h"
 #include "theme/theme.h"
 
 #include <QFileInfo>
@@ -20,68 +18,30 @@ using namespace quillet::app::testing;
 
 namespace {
 
-const QByteArray drawerWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillet
-
-ApplicationWindow {
-    id: window
+// The window hands the drawer its search start.
+const QByteArray drawerScreen = R"(
     property bool startWithSearch: false
-    width: 430
-    height: 900
-    visible: true
-    color: Theme.qlBgCanvas
     DrawerView {
         objectName: "drawer"
         anchors.fill: parent
         animated: false
         startWithSearch: window.startWithSearch
     }
-}
 )";
 
-class DrawerViewTest : public ::testing::Test {
+class DrawerViewTest : public ScreenWindowFixture {
 protected:
+    DrawerViewTest() : ScreenWindowFixture({.content = drawerScreen, .screenshotPrefix = "drawer_"}) {}
     void show(bool startWithSearch = false) {
-        harness.engine().addImportPath(QStringLiteral("qrc:/"));
-        window = harness.load(qml.url(), {{"startWithSearch", startWithSearch}});
-        ASSERT_TRUE(window);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        drawer = find("drawer");
-        ASSERT_TRUE(drawer);
+        ASSERT_NO_FATAL_FAILURE(showScreen("drawer", {{"startWithSearch", startWithSearch}}));
+        drawer = screen;
         model = drawer->property("viewModel").value<DrawerViewModel*>();
         ASSERT_TRUE(model);
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-    AppStore& store() { return fixture.store(); }
-    QQuickItem* find(const QString& name) { return findQuickItem(harness.window(), name); }
-    bool shown(const QString& name) {
-        QQuickItem* item = find(name);
-        return item && item->isVisible();
-    }
-    QString text(const QString& name) {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : "<missing " + name + ">";
-    }
-    void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
-        QQuickItem* item = find(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        ASSERT_TRUE(item->isVisible()) << name.toStdString();
-        clickQuickItem(item, button);
-        settle();
-    }
-    void screenshot(const QString& name) {
-        settle();
-        EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("drawer_" + name))) << name.toStdString();
-    }
     bool presented() { return drawer->property("isPresented").toBool(); }
     bool popupOpen(const QString& name) {
-        QObject* popup = harness.find(name);
+        QObject* popup = harness->find(name);
         return popup && popup->property("opened").toBool();
     }
     Item add(const std::string& title, ItemKind kind = ItemKind::task, ItemStatus status = ItemStatus::todo,
@@ -104,10 +64,6 @@ protected:
         store().reloadAll();
     }
 
-    StoreFixture fixture;
-    QmlHarness harness{&fixture.store()};
-    TestQmlFile qml{QStringLiteral("DrawerWindow.qml"), drawerWindow};
-    QQuickWindow* window = nullptr;
     QQuickItem* drawer = nullptr;
     DrawerViewModel* model = nullptr;
     Goal work;
@@ -154,7 +110,7 @@ TEST_F(DrawerViewTest, MenuWithGoalsCountsAndTheGoalMenu) {
     // "New Goal" after "Edit Goal": an empty editor, palette index the goal count.
     click("drawerNewGoal");
     ASSERT_TRUE(popupOpen("drawerGoalSheet"));
-    QObject* editor = harness.find("drawerGoalSheet")->property("contentItemLoaded").value<QObject*>();
+    QObject* editor = harness->find("drawerGoalSheet")->property("contentItemLoaded").value<QObject*>();
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->property("goal").isNull() || !editor->property("goal").isValid());
     EXPECT_EQ(editor->property("defaultPaletteIdx").toInt(), 2);

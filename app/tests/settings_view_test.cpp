@@ -2,9 +2,7 @@
 // pictures in local and client mode. Any QML warning fails.
 #include "models/settings_view_model.h"
 #include "support/fake_sync_backend.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/screen_window_fixture.h"
 #include "support/toast_text.h"
 #include "theme/theme.h"
 
@@ -22,81 +20,34 @@ using namespace quillet::app::testing;
 
 namespace {
 
-const QByteArray settingsWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillet
-
-ApplicationWindow {
-    width: 430
-    height: 900
-    visible: true
-    color: Theme.qlBgCanvas
+const QByteArray settingsScreen = R"(
     SettingsView {
         objectName: "settings"
         anchors.fill: parent
     }
-}
 )";
 
-class SettingsViewTest : public ::testing::Test {
+class SettingsViewTest : public ScreenWindowFixture {
 protected:
-    void SetUp() override { fixture.syncBackend = backend; }
+    SettingsViewTest() : ScreenWindowFixture({.content = settingsScreen, .screenshotPrefix = "settings_"}) {}
+    void SetUp() override {
+        fixture.syncBackend = backend;
+        ScreenWindowFixture::SetUp();
+    }
 
     void show() {
-        harness = std::make_unique<QmlHarness>(&fixture.store());
-        harness->engine().addImportPath(QStringLiteral("qrc:/"));
-        window = harness->load(qml.url());
-        ASSERT_TRUE(window);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        screen = find("settings");
-        ASSERT_TRUE(screen);
+        ASSERT_NO_FATAL_FAILURE(showScreen("settings"));
         model = screen->property("viewModel").value<SettingsViewModel*>();
         ASSERT_TRUE(model);
         settle();
     }
     // Events, then a frame, so a row that appeared has its place before the next click.
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    void settle() override {
+        ScreenWindowFixture::settle();
         if (window) window->grabWindow();
-    }
-    AppStore& store() { return fixture.store(); }
-    QQuickItem* find(const QString& name) { return findQuickItem(window, name); }
-    bool shown(const QString& name) {
-        QQuickItem* item = find(name);
-        return item && item->isVisible();
-    }
-    QString text(const QString& name) {
-        QQuickItem* item = find(name);
-        return item ? item->property("text").toString() : "<missing " + name + ">";
-    }
-    void click(const QString& name) {
-        QQuickItem* item = find(name);
-        ASSERT_TRUE(item) << name.toStdString();
-        ASSERT_TRUE(item->isVisible()) << name.toStdString();
-        clickQuickItem(item);
-        settle();
-    }
-    // Clicks the field, selects what it holds and types over it.
-    void typeInto(const QString& name, const QString& value) {
-        click(name);
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window, Qt::Key_Backspace);
-        typeText(window, value);
-        settle();
-    }
-    void screenshot(const QString& name) {
-        settle();
-        EXPECT_TRUE(QFileInfo::exists(harness->saveScreenshot("settings_" + name))) << name.toStdString();
     }
 
     std::shared_ptr<FakeSyncBackend> backend = std::make_shared<FakeSyncBackend>();
-    StoreFixture fixture;
-    std::unique_ptr<QmlHarness> harness;
-    TestQmlFile qml{QStringLiteral("SettingsWindow.qml"), settingsWindow};
-    QQuickWindow* window = nullptr;
-    QQuickItem* screen = nullptr;
     SettingsViewModel* model = nullptr;
 };
 
