@@ -3,9 +3,7 @@
 #include "models/cinema_palettes.h"
 #include "models/goal_editor_model.h"
 #include "store/conversions.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/screen_window_fixture.h"
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
@@ -162,43 +160,27 @@ TEST_F(GoalEditorSubmit, ARefusedSubmitKeepsTheSheet) {
 
 namespace {
 
-const QByteArray sheetWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillet
-
-ApplicationWindow {
-    id: win
+const QByteArray sheetScreen = R"(
     required property var goal
     required property int defaultPaletteIdx
-    width: 430
-    height: 600
-    visible: true
-    color: Theme.qlBgCanvas
     GoalEditorSheet {
         objectName: "sheet"
         anchors.fill: parent
-        goal: win.goal
-        defaultPaletteIdx: win.defaultPaletteIdx
+        goal: window.goal
+        defaultPaletteIdx: window.defaultPaletteIdx
     }
-}
 )";
 
 } // namespace
 
-class GoalEditorView : public ::testing::Test {
+class GoalEditorView : public ScreenWindowFixture {
 protected:
+    GoalEditorView() : ScreenWindowFixture({.content = sheetScreen, .height = 600}) {}
     QQuickWindow* show(const QVariant& goal, int defaultPaletteIdx) {
-        harness.engine().addImportPath(QStringLiteral("qrc:/"));
-        QQuickWindow* window = harness.load(qml.url(), {{"goal", goal}, {"defaultPaletteIdx", defaultPaletteIdx}});
-        if (window) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-            sheet = findQuickItem(window, "sheet");
-        }
+        showScreen("sheet", {{"goal", goal}, {"defaultPaletteIdx", defaultPaletteIdx}});
+        sheet = screen;
         return window;
     }
-    QQuickItem* find(const QString& name) { return findQuickItem(harness.window(), name); }
     QList<int> outlined() {
         QList<int> out;
         for (int i = 0; i < 8; ++i)
@@ -206,9 +188,6 @@ protected:
         return out;
     }
 
-    StoreFixture fixture;
-    QmlHarness harness{&fixture.store()};
-    TestQmlFile qml{QStringLiteral("SheetWindow.qml"), sheetWindow};
     QQuickItem* sheet = nullptr;
 };
 
@@ -217,17 +196,17 @@ TEST_F(GoalEditorView, NewGoalPickAColourAndCreate) {
     QSignalSpy dismissed(sheet, SIGNAL(dismiss()));
     EXPECT_EQ(outlined(), QList<int>{1});
     EXPECT_FALSE(find("goalEditorSubmit")->isEnabled());
-    EXPECT_FALSE(harness.saveScreenshot("goal_editor_new").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("goal_editor_new").isEmpty());
 
     clickQuickItem(find("goalTitleField"));
-    typeText(harness.window(), "Launch");
+    typeText(harness->window(), "Launch");
     clickQuickItem(find("goalKeywordsField"));
-    typeText(harness.window(), "Q4, infra");
+    typeText(harness->window(), "Q4, infra");
     clickQuickItem(find("swatch_3"));
     EXPECT_EQ(outlined(), QList<int>{3});
     EXPECT_TRUE(find("goalEditorSubmit")->isEnabled());
     EXPECT_EQ(find("goalEditorSubmit")->property("text").toString(), "Create");
-    EXPECT_FALSE(harness.saveScreenshot("goal_editor_typed").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("goal_editor_typed").isEmpty());
 
     clickQuickItem(find("goalEditorSubmit"));
     EXPECT_EQ(dismissed.count(), 1);
@@ -245,7 +224,7 @@ TEST_F(GoalEditorView, EditingAGoal) {
     EXPECT_TRUE(outlined().isEmpty());
     EXPECT_EQ(find("goalKeywordsField")->property("text").toString(), "tarn, q4 plan");
     EXPECT_EQ(find("goalEditorSubmit")->property("text").toString(), "Save");
-    EXPECT_FALSE(harness.saveScreenshot("goal_editor_edit").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("goal_editor_edit").isEmpty());
     QSignalSpy dismissed(sheet, SIGNAL(dismiss()));
     clickQuickItem(find("goalEditorClose"));
     EXPECT_EQ(dismissed.count(), 1);

@@ -2,9 +2,7 @@
 // with clicks and keys; any QML warning fails.
 #include "models/person_editor_model.h"
 #include "store/conversions.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/screen_window_fixture.h"
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
@@ -211,52 +209,27 @@ TEST_F(PersonEditorSave, AFailedSaveKeepsTheSheet) {
 
 namespace {
 
-const QByteArray sheetWindow = R"(
-import QtQuick
-import QtQuick.Controls
-import Quillet
-
-ApplicationWindow {
-    id: win
+const QByteArray sheetScreen = R"(
     required property var person
-    width: 430
-    height: 700
-    visible: true
-    color: "#121318"
     PersonEditorSheet {
         objectName: "sheet"
         anchors.fill: parent
-        person: win.person
+        person: window.person
         initialName: ""
     }
-}
 )";
 
 } // namespace
 
-class PersonEditorView : public ::testing::Test {
+class PersonEditorView : public ScreenWindowFixture {
 protected:
+    PersonEditorView() : ScreenWindowFixture({.content = sheetScreen, .height = 700, .color = "\"#121318\""}) {}
     QQuickWindow* show(const QVariant& person) {
-        harness.engine().addImportPath(QStringLiteral("qrc:/"));
-        QQuickWindow* window = harness.load(qml.url(), {{"person", person}});
-        if (window) {
-            window->requestActivate();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-            sheet = findQuickItem(window, "sheet");
-        }
+        showScreen("sheet", {{"person", person}});
+        sheet = screen;
         return window;
     }
-    QQuickItem* find(const QString& name) { return findQuickItem(harness.window(), name); }
-    void typeInto(const QString& field, const QString& text) {
-        clickQuickItem(find(field));
-        QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(harness.window(), Qt::Key_Backspace);
-        typeText(harness.window(), text);
-    }
 
-    StoreFixture fixture;
-    QmlHarness harness{&fixture.store()};
-    TestQmlFile qml{QStringLiteral("SheetWindow.qml"), sheetWindow};
     QQuickItem* sheet = nullptr;
 };
 
@@ -266,7 +239,7 @@ TEST_F(PersonEditorView, NewPersonTypedAndSaved) {
     QSignalSpy dismissed(sheet, SIGNAL(dismiss()));
     EXPECT_FALSE(find("personEditorSave")->isEnabled());
     EXPECT_FALSE(find("whatsAppPreview")->isVisible());
-    EXPECT_FALSE(harness.saveScreenshot("person_editor_new").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("person_editor_new").isEmpty());
 
     typeInto("personName", " Ana ");
     EXPECT_TRUE(find("personEditorSave")->isEnabled());
@@ -274,7 +247,7 @@ TEST_F(PersonEditorView, NewPersonTypedAndSaved) {
     EXPECT_TRUE(find("whatsAppPreview")->isVisible());
     EXPECT_EQ(find("whatsAppPreview")->property("text").toString(), "WhatsApp: wa.me/6281234567890");
     typeInto("personAliases", "arlo, ar");
-    EXPECT_FALSE(harness.saveScreenshot("person_editor_typed").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("person_editor_typed").isEmpty());
 
     clickQuickItem(find("personEditorSave"));
     ASSERT_EQ(saved.count(), 1);
@@ -290,7 +263,7 @@ TEST_F(PersonEditorView, StoredPersonShownAndCancelled) {
     QSignalSpy dismissed(sheet, SIGNAL(dismiss()));
     EXPECT_EQ(find("personPhone")->property("text").toString(), "+62 812-3456-7890");
     EXPECT_EQ(find("personOrg")->property("text").toString(), "Acme");
-    EXPECT_FALSE(harness.saveScreenshot("person_editor_edit").isEmpty());
+    EXPECT_FALSE(harness->saveScreenshot("person_editor_edit").isEmpty());
     typeInto("personName", "   ");
     EXPECT_FALSE(find("personEditorSave")->isEnabled());
     clickQuickItem(find("personEditorClose"));
