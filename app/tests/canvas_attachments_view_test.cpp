@@ -6,7 +6,6 @@
 #include "support/canvas_editor_fixture.h"
 #include "support/fake_sync_backend.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quillet;

@@ -4,7 +4,6 @@
 #include "support/screen_window_fixture.h"
 #include "theme/theme.h"
 
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>

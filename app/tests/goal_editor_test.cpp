@@ -7,7 +7,6 @@
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 #include <quillet/doff_palette.h>

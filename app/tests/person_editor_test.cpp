@@ -6,7 +6,6 @@
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
-#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 

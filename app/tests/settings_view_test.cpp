@@ -6,7 +6,6 @@
 #include "support/toast_text.h"
 #include "theme/theme.h"
 
-#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
