@@ -19,6 +19,7 @@ namespace quillet::app::testing {
 struct ScreenWindow {
     QByteArray content{};
     int height = 900;
+    // A QML expression.
     QByteArray color = "Theme.qlBgCanvas";
     // Screenshots are written as "<prefix><name>.png".
     QString screenshotPrefix{};
