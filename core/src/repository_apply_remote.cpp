@@ -191,7 +191,13 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
     for (const auto& col : cols)
         if (record.contains(col)) present.push_back(col);
 
+    // The Host PC's hash and size as this record names them, kept apart from the local file's own
+    // while an edit waits for its upload: removing the file then gives the edit up and takes them.
+    std::optional<SQLValue> hostSha256, hostSizeBytes;
     if (table == "attachments") {
+        if (const json* sha = member(record, "sha256"); sha && sha->is_string()) hostSha256 = SQLValue::from(*sha);
+        if (const json* size = member(record, "size_bytes"); size && size->is_number_integer())
+            hostSizeBytes = SQLValue::from(*size);
         auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at "
                                     "FROM attachments WHERE id = ?",
                                     {id});
@@ -242,6 +248,7 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
             params.emplace_back(id);
             db()->execute("UPDATE " + table + " SET " + assignments + " WHERE id = ?", params);
         }
+        keepHostFileState(id, hostSha256, hostSizeBytes);
         return true;
     }
 
@@ -263,7 +270,16 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
     db()->execute("INSERT INTO " + table + " (" + columnList + ")\nVALUES (" + placeholders +
                       ")\nON CONFLICT(id) DO UPDATE SET " + updates,
                   params);
+    keepHostFileState(id, hostSha256, hostSizeBytes);
     return true;
+}
+
+void QuilletRepository::keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,
+                                          const std::optional<SQLValue>& sizeBytes) {
+    if (sha256)
+        db()->execute("UPDATE attachments SET host_sha256 = ? WHERE id = ?", {*sha256, attachmentId});
+    if (sizeBytes)
+        db()->execute("UPDATE attachments SET host_size_bytes = ? WHERE id = ?", {*sizeBytes, attachmentId});
 }
 
 } // namespace quillet

@@ -126,7 +126,12 @@ void QuilletRepository::deleteAttachment(const std::string& attachmentId) {
     if (!row) return;
     const std::string now = nowISO();
     db_->inTransaction([&] {
-        db_->execute(R"sql(UPDATE attachments SET deleted_at = ?, updated_at = ? WHERE id = ?)sql",
+        // A removed file's edit is never uploaded: it takes the hash and size the Host PC last
+        // named, or the two would differ for good when no later record names them again.
+        db_->execute(R"sql(UPDATE attachments SET deleted_at = ?, updated_at = ?,
+    sha256 = CASE WHEN dirty_local = 1 THEN COALESCE(host_sha256, sha256) ELSE sha256 END,
+    size_bytes = CASE WHEN dirty_local = 1 THEN COALESCE(host_size_bytes, size_bytes) ELSE size_bytes END
+WHERE id = ?)sql",
                      {now, now, attachmentId});
         const nlohmann::json payload = {{"id", attachmentId}, {"deleted_at", now}, {"updated_at", now}};
         enqueueOutbox("attachments", attachmentId, payload, row->int_("server_seq").value_or(0), now);

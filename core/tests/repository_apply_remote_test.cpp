@@ -218,6 +218,35 @@ TEST_F(RepositoryApplyRemote, ARemovedFileTakesTheHostsHashEvenWithALocalEdit) {
     }
 }
 
+TEST_F(RepositoryApplyRemote, RemovingAFileWithAnUnsentEditTakesTheHostsLastHash) {
+    localItem("i1");
+    db->execute(
+        "INSERT INTO attachments (id, item_id, file_name, sha256, size_bytes, dirty_local, local_cache_path, "
+        "created_at, updated_at) VALUES "
+        "('told', 'i1', 'a.txt', 'localhash', 10, 1, '/cache/told_a.txt', 'c', 'u'), "
+        "('untold', 'i1', 'b.txt', 'localhash', 10, 1, '/cache/untold_b.txt', 'c', 'u'), "
+        "('clean', 'i1', 'c.txt', 'cleanhash', 12, 0, '/cache/clean_c.txt', 'c', 'u')");
+    // The Host PC names its bytes while the edit waits; a later record leaves them out.
+    ASSERT_EQ(repo.applyRemoteChanges({change("attachments", {{"id", "told"}, {"sha256", "host"}, {"size_bytes", 7}}, 1),
+                                       change("attachments", {{"id", "told"}, {"updated_at", "T"}}, 2),
+                                       change("attachments", {{"id", "clean"}, {"sha256", "cleanhash"}}, 3)}),
+              3);
+    EXPECT_EQ(findRow("attachments", "told")->stringOrEmpty("sha256"), "localhash");
+
+    struct Case {
+        const char* id;
+        const char* sha256;
+        std::int64_t size;
+    };
+    for (const Case& c : {Case{"told", "host", 7}, Case{"untold", "localhash", 10}, Case{"clean", "cleanhash", 12}}) {
+        repo.deleteAttachment(c.id);
+        auto row = findRow("attachments", c.id);
+        EXPECT_FALSE(row->stringOrEmpty("deleted_at").empty()) << c.id;
+        EXPECT_EQ(row->stringOrEmpty("sha256"), c.sha256) << c.id;
+        EXPECT_EQ(row->intOrZero("size_bytes"), c.size) << c.id;
+    }
+}
+
 TEST_F(RepositoryApplyRemote, AttachmentsKeepTheirLocalCopy) {
     localItem("i1");
     db->execute(

@@ -27,7 +27,9 @@ TEST(QuilletRepositoryFrame, SyncTablesCoverEveryStoredColumnButTheLocalOnes) {
         std::vector<std::string> stored;
         for (const auto& row : db->query("PRAGMA table_info(" + table + ")")) {
             const std::string name = row.stringOrEmpty("name");
-            if (table == "attachments" && (name == "synced_sha256" || name == "dirty_local")) continue;
+            if (table == "attachments" && (name == "synced_sha256" || name == "dirty_local" ||
+                                           name == "host_sha256" || name == "host_size_bytes"))
+                continue;
             stored.push_back(name);
         }
         EXPECT_EQ(columns, stored); // same columns, in table order

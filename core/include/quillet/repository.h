@@ -283,6 +283,9 @@ private:
     // Writes one pulled change; false when it is skipped.
     // laterLinkEnd: the page's later tombstone of the same link, when there is one.
     bool applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd);
+    // Keeps the hash and size a pulled attachment record names (only those it carries).
+    void keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,
+                           const std::optional<SQLValue>& sizeBytes);
     // Settles an incoming live link against another live local link of the same pair.
     void settleLinkPair(const std::string& table, nlohmann::json& record, const std::string& itemId,
                         const std::string& otherId);

@@ -84,6 +84,27 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::deleteFile, 1195298704057551085u, 37},
            {0, StepKind::addFile, 10723751387834038370u, 46},
            {0, StepKind::previewFile, 1431099924806058482u, 103}}}},
+        // An edit's upload meets other bytes on the Host PC and its reply is lost: the Host PC
+        // keeps its bytes and writes them into the record again, which the device, still waiting
+        // to upload, sets aside; then the file is removed and no later record names them again.
+        {"removed file after an upload conflict whose reply was lost",
+         {2, Form::changeLog, 0.1,
+          {{0, StepKind::createItem, 1449234233511535602u, 31},
+           {0, StepKind::addFile, 17142665735237308383u, 85},
+           {0, StepKind::sync, 5590631012563375238u, 114},
+           {0, StepKind::editFile, 12893987018151302065u, 32},
+           {0, StepKind::sync, 8909961746399117437u, 92},
+           {0, StepKind::deleteFile, 12428854401841210326u, 84}}}},
+        {"removed file after an upload conflict, two files",
+         {2, Form::changeLog, 0.1,
+          {{1, StepKind::createItem, 10981954932797155880u, 24},
+           {1, StepKind::addFile, 3133407817140140021u, 115},
+           {1, StepKind::addFile, 3330443885927794910u, 64},
+           {1, StepKind::sync, 9058044440908693711u, 6},
+           {1, StepKind::editFile, 7419753902233439676u, 109},
+           {1, StepKind::sync, 16775367403611384785u, 95},
+           {1, StepKind::deleteFile, 18231064619264789382u, 37},
+           {1, StepKind::deleteFile, 3901707279097394377u, 62}}}},
     };
 }
 
