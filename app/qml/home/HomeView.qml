@@ -21,6 +21,18 @@ Item {
         store: AppStore
     }
 
+    // A part of the column that shows only at times: made the first time it shows (not at
+    // start-up when hidden), then kept and only hidden.
+    component ShownOnceLoader: Loader {
+        property bool shown: false
+        visible: shown
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
+    }
+
     BottomAuroraBackground {
         anchors.fill: parent
     }
@@ -50,26 +62,26 @@ Item {
             Layout.topMargin: 6
             Layout.bottomMargin: 8
         }
-        GoalSubFilterBar {
-            objectName: "goalSubFilterBar"
-            home: vm
-            visible: vm.showGoalSubFilterBar
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showGoalSubFilterBar
+            sourceComponent: GoalSubFilterBar {
+                objectName: "goalSubFilterBar"
+                home: vm
+            }
         }
-        ActiveSearchStrip {
-            objectName: "activeSearchStrip"
-            home: vm
-            visible: vm.showSearchStrip
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showSearchStrip
+            sourceComponent: ActiveSearchStrip {
+                objectName: "activeSearchStrip"
+                home: vm
+            }
         }
-        CarryoverStrip {
-            objectName: "carryoverStrip"
-            home: vm
-            visible: vm.showCarryoverStrip
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showCarryoverStrip
+            sourceComponent: CarryoverStrip {
+                objectName: "carryoverStrip"
+                home: vm
+            }
         }
         ItemsScrollList {
             objectName: "itemsScrollList"
@@ -78,12 +90,13 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
-        EmptyState {
-            objectName: "emptyState"
-            home: vm
-            visible: vm.showEmptyState
-            Layout.fillWidth: true
+        ShownOnceLoader {
+            shown: vm.showEmptyState
             Layout.fillHeight: true
+            sourceComponent: EmptyState {
+                objectName: "emptyState"
+                home: vm
+            }
         }
         BottomComposer {
             objectName: "bottomComposer"
