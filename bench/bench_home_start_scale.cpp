@@ -2,7 +2,9 @@
 // (offscreen, 430 x 900), and the process's peak resident set, on generated files of 10,000 and
 // 100,000 items against a bare window of the same size in the same run. Each iteration starts
 // this program again in a child of its own (a cold QML engine, as the app starts), which measures
-// itself and prints its figures.
+// itself and prints its figures. The QML is compiled into the program ahead of time (qmlcachegen,
+// bytecode and compiled bindings), as are Qt's own modules: a fresh process with no QML disk cache
+// starts as a new user's first start does.
 //
 //   bench_home_start_scale                      the benchmarks
 //   bench_home_start_scale --child <folder>     one start on the app folder (empty: a bare window)
@@ -16,7 +18,6 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "entry/app_entry.h"
 #include "repository_bench_store.h"
 #include "store/app_store.h"
+#include "window_first_frame.h"
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -63,21 +65,12 @@ int runChild(int argc, char** argv, const QString& folder) {
         AppStore::attachTo(engine, *store);
         engine.load(mainQmlUrl());
     }
-    auto* window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = loadedWindow(engine);
     if (!window) return 2;
-    bool swapped = false;
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    window->show();
-    loop.exec();
-    if (!swapped) return 3;
+    if (!showUntilFirstFrame(*window, 20000)) return 3;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     // What the app does next, once the frame is up, belongs to its peak too.
+    QEventLoop loop;
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
     loop.exec();
     std::printf("first_frame_ms=%.2f peak_rss_mb=%.1f\n", ms, peakRssMb());
