@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -118,23 +119,31 @@ std::optional<ChildFigures> startChild(const QString& folder) {
 
 // The bare window's mean of this run, for the ratios.
 double g_bareMs = 0;
+// Its fastest start, for ratios that hold on a busy machine.
+double g_bareMinMs = 0;
 
 void BM_HomeStartScale(benchmark::State& state) {
     const std::size_t items = std::size_t(state.range(0));
     const QString folder = items == 0 ? QString() : scaleFolder(items);
     if (items > 0 && !startChild(folder)) return state.SkipWithError("the first start failed"); // migrations
-    double totalMs = 0, peakMb = 0;
+    double totalMs = 0, minMs = 0, peakMb = 0;
     for (auto _ : state) {
         const std::optional<ChildFigures> figures = startChild(folder);
         if (!figures) return state.SkipWithError("the child failed");
         state.SetIterationTime(figures->firstFrameMs / 1000.0);
         totalMs += figures->firstFrameMs;
+        minMs = minMs == 0 ? figures->firstFrameMs : std::min(minMs, figures->firstFrameMs);
         peakMb = std::max(peakMb, figures->peakRssMb);
     }
     const double meanMs = totalMs / double(state.iterations());
-    if (items == 0) g_bareMs = meanMs;
+    if (items == 0) {
+        g_bareMs = meanMs;
+        g_bareMinMs = minMs;
+    }
     state.counters["peak_rss_mb"] = peakMb;
+    state.counters["min_ms"] = minMs;
     if (g_bareMs > 0) state.counters["x_bare"] = meanMs / g_bareMs;
+    if (g_bareMinMs > 0) state.counters["x_bare_min"] = minMs / g_bareMinMs;
 }
 // The bare window first: the ratios are taken against it.
 BENCHMARK(BM_HomeStartScale)
