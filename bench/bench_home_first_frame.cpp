@@ -4,17 +4,15 @@
 #include "app_bench_services.h"
 #include "entry/app_entry.h"
 #include "store/app_store.h"
+#include "window_first_frame.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -56,16 +54,15 @@ void BM_HomeFirstFrame(benchmark::State& state) {
         QQmlApplicationEngine engine;
         AppStore::attachTo(engine, *store);
         engine.load(mainQmlUrl());
-        auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QQuickWindow* window = loadedWindow(engine);
         if (!window) {
             state.SkipWithError("window did not load");
             return;
         }
-        QEventLoop loop;
-        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        window->show();
-        loop.exec();
+        if (!showUntilFirstFrame(*window, 10000)) {
+            state.SkipWithError("no frame");
+            return;
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         delete window;
     }

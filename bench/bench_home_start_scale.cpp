@@ -2,7 +2,9 @@
 // (offscreen, 430 x 900), and the process's peak resident set, on generated files of 10,000 and
 // 100,000 items against a bare window of the same size in the same run. Each iteration starts
 // this program again in a child of its own (a cold QML engine, as the app starts), which measures
-// itself and prints its figures.
+// itself and prints its figures. The QML is compiled into the program ahead of time (qmlcachegen,
+// bytecode and compiled bindings), as are Qt's own modules: a fresh process with no QML disk cache
+// starts as a new user's first start does.
 //
 //   bench_home_start_scale                      the benchmarks
 //   bench_home_start_scale --child <folder>     one start on the app folder (empty: a bare window)
@@ -16,11 +18,11 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,6 +32,7 @@
 #include "entry/app_entry.h"
 #include "repository_bench_store.h"
 #include "store/app_store.h"
+#include "window_first_frame.h"
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -63,21 +66,12 @@ int runChild(int argc, char** argv, const QString& folder) {
         AppStore::attachTo(engine, *store);
         engine.load(mainQmlUrl());
     }
-    auto* window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    QQuickWindow* window = loadedWindow(engine);
     if (!window) return 2;
-    bool swapped = false;
-    QEventLoop loop;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        swapped = true;
-        loop.quit();
-    });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    window->show();
-    loop.exec();
-    if (!swapped) return 3;
+    if (!showUntilFirstFrame(*window, 20000)) return 3;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     // What the app does next, once the frame is up, belongs to its peak too.
+    QEventLoop loop;
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
     loop.exec();
     std::printf("first_frame_ms=%.2f peak_rss_mb=%.1f\n", ms, peakRssMb());
@@ -125,23 +119,31 @@ std::optional<ChildFigures> startChild(const QString& folder) {
 
 // The bare window's mean of this run, for the ratios.
 double g_bareMs = 0;
+// Its fastest start, for ratios that hold on a busy machine.
+double g_bareMinMs = 0;
 
 void BM_HomeStartScale(benchmark::State& state) {
     const std::size_t items = std::size_t(state.range(0));
     const QString folder = items == 0 ? QString() : scaleFolder(items);
     if (items > 0 && !startChild(folder)) return state.SkipWithError("the first start failed"); // migrations
-    double totalMs = 0, peakMb = 0;
+    double totalMs = 0, minMs = 0, peakMb = 0;
     for (auto _ : state) {
         const std::optional<ChildFigures> figures = startChild(folder);
         if (!figures) return state.SkipWithError("the child failed");
         state.SetIterationTime(figures->firstFrameMs / 1000.0);
         totalMs += figures->firstFrameMs;
+        minMs = minMs == 0 ? figures->firstFrameMs : std::min(minMs, figures->firstFrameMs);
         peakMb = std::max(peakMb, figures->peakRssMb);
     }
     const double meanMs = totalMs / double(state.iterations());
-    if (items == 0) g_bareMs = meanMs;
+    if (items == 0) {
+        g_bareMs = meanMs;
+        g_bareMinMs = minMs;
+    }
     state.counters["peak_rss_mb"] = peakMb;
+    state.counters["min_ms"] = minMs;
     if (g_bareMs > 0) state.counters["x_bare"] = meanMs / g_bareMs;
+    if (g_bareMinMs > 0) state.counters["x_bare_min"] = minMs / g_bareMinMs;
 }
 // The bare window first: the ratios are taken against it.
 BENCHMARK(BM_HomeStartScale)

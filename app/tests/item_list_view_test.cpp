@@ -180,10 +180,11 @@ TEST_F(ItemListView, ItemMenuFromMoreButtonAndRightClick) {
     repo().setItemDate(waiting.id, "2025-01-02"); // today in Jakarta
     const Item note = add("A note", ItemKind::note);
     ASSERT_TRUE(show());
+
+    // The menu is made as it first opens.
+    clickQuickItem(inRow(waiting, "moreButton"));
     QObject* itemMenu = menu("itemMenu");
     ASSERT_TRUE(itemMenu);
-
-    clickQuickItem(inRow(waiting, "moreButton"));
     ASSERT_TRUE(waitShown(itemMenu));
     EXPECT_EQ(find("menuHeader")->property("text").toString(), "Task · Waiting");
     EXPECT_FALSE(find("menuEntry_today")->isVisible());
@@ -211,8 +212,9 @@ TEST_F(ItemListView, ItemMenuFromMoreButtonAndRightClick) {
 TEST_F(ItemListView, DeleteFromTheMenuAsksNothing) {
     const Item item = add("Old task", ItemKind::task);
     ASSERT_TRUE(show());
-    QObject* itemMenu = menu("itemMenu");
     clickQuickItem(inRow(item, "moreButton"));
+    QObject* itemMenu = menu("itemMenu");
+    ASSERT_TRUE(itemMenu);
     ASSERT_TRUE(waitShown(itemMenu));
     EXPECT_EQ(find("menuEntry_delete")->property("destructive").toBool(), true);
     clickQuickItem(find("menuEntry_delete"));
@@ -233,10 +235,12 @@ TEST_F(ItemListView, PersonPillTapAndMenu) {
     EXPECT_EQ(edit.first().first().toMap()["id"].toString().toStdString(), ana.id);
 
     // A right click on the pill opens the person's menu, not the item's.
-    QObject* personMenu = menu("personMenu");
     clickQuickItem(inRow(withAna, "pill_person"), Qt::RightButton);
+    QObject* personMenu = menu("personMenu");
+    ASSERT_TRUE(personMenu);
     ASSERT_TRUE(waitShown(personMenu));
-    EXPECT_FALSE(menu("itemMenu")->property("visible").toBool());
+    const QObject* itemMenu = menu("itemMenu");
+    EXPECT_FALSE(itemMenu && itemMenu->property("visible").toBool());
     for (const char* hidden : {"personEntry_whatsApp", "personEntry_call", "personEntry_copyNumber"})
         EXPECT_FALSE(find(hidden)->isVisible()) << hidden;
     EXPECT_EQ(find("personEntry_edit")->property("text").toString(), "Add Number");

@@ -21,35 +21,16 @@ Item {
         store: AppStore
     }
 
-    // A sheet bound to one of the store's hand-overs: it shows the hand-over when no sheet of its
-    // kind is up, closes when the store clears or replaces it (the newer one then shows), and
-    // says which hand-over it showed once it has closed.
-    component HandOverSheet: PresentationPopup {
-        id: sheet
-        // The store's hand-over, or null.
-        property var handOver: null
-        // The hand-over on screen, kept while the sheet leaves.
-        property var shown: null
-
-        signal closedWith(string id)
-
-        function present() {
-            if (handOver && !visible) {
-                shown = handOver
-                open()
-            }
-        }
-
-        onHandOverChanged: {
-            if (!visible) present()
-            else if (!handOver || !shown || handOver.id !== shown.id) close()
-        }
-        onClosed: {
-            const id = shown ? shown.id : ""
-            shown = null
-            closedWith(id)
-            Qt.callLater(sheet.present)
-        }
+    // A part of the column that shows only at times: made the first time it shows (not at
+    // start-up when hidden), then kept and only hidden.
+    component ShownOnceLoader: Loader {
+        property bool shown: false
+        visible: shown
+        active: false
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+        Layout.fillWidth: true
+        Layout.preferredHeight: item ? item.implicitHeight : 0
     }
 
     BottomAuroraBackground {
@@ -81,26 +62,26 @@ Item {
             Layout.topMargin: 6
             Layout.bottomMargin: 8
         }
-        GoalSubFilterBar {
-            objectName: "goalSubFilterBar"
-            home: vm
-            visible: vm.showGoalSubFilterBar
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showGoalSubFilterBar
+            sourceComponent: GoalSubFilterBar {
+                objectName: "goalSubFilterBar"
+                home: vm
+            }
         }
-        ActiveSearchStrip {
-            objectName: "activeSearchStrip"
-            home: vm
-            visible: vm.showSearchStrip
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showSearchStrip
+            sourceComponent: ActiveSearchStrip {
+                objectName: "activeSearchStrip"
+                home: vm
+            }
         }
-        CarryoverStrip {
-            objectName: "carryoverStrip"
-            home: vm
-            visible: vm.showCarryoverStrip
-            Layout.fillWidth: true
-            Layout.preferredHeight: implicitHeight
+        ShownOnceLoader {
+            shown: vm.showCarryoverStrip
+            sourceComponent: CarryoverStrip {
+                objectName: "carryoverStrip"
+                home: vm
+            }
         }
         ItemsScrollList {
             objectName: "itemsScrollList"
@@ -109,12 +90,13 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
-        EmptyState {
-            objectName: "emptyState"
-            home: vm
-            visible: vm.showEmptyState
-            Layout.fillWidth: true
+        ShownOnceLoader {
+            shown: vm.showEmptyState
             Layout.fillHeight: true
+            sourceComponent: EmptyState {
+                objectName: "emptyState"
+                home: vm
+            }
         }
         BottomComposer {
             objectName: "bottomComposer"
@@ -183,175 +165,69 @@ Item {
         }
     }
 
-    // ---- Presentations, in the order they are attached ----
+    // ---- Presentations: each made from its file the first time it shows, then kept ----
 
-    // 1. The drawer, as a cover; what it handed over opens once it has closed.
-    PresentationPopup {
-        id: drawerCover
-        objectName: "drawerCover"
-        kind: "cover"
+    component Presentation: LazyPopup {
+        host: root
+        home: vm
         animated: root.animated
-        property bool startWithSearch: false
-        content: DrawerView {
-            isPresented: true
-            animated: root.animated
-            startWithSearch: drawerCover.startWithSearch
-            onIsPresentedChanged: if (!isPresented) vm.drawerPresented = false
-            onSelectItem: item => vm.drawerSelectItemId(item.id)
-            onOpenPeople: vm.drawerOpenPeople()
-            onOpenSettings: vm.drawerOpenSettings()
-        }
-        onClosed: {
-            vm.drawerPresented = false
-            vm.drawerDismissed()
+    }
+
+    // The drawer, as a cover; what it handed over opens once it has closed.
+    Presentation { id: drawerCover; source: "DrawerCover.qml" }
+    Presentation { id: peopleSheet; source: "PeopleSheet.qml" }
+    Presentation { id: personEditorSheet; source: "PersonEditorPresentation.qml" }
+    Presentation { id: settingsSheet; source: "SettingsSheet.qml" }
+    Presentation { id: newGoalSheet; source: "NewGoalSheet.qml" }
+    Presentation { id: incomingFileSheet; source: "IncomingFileSheet.qml" }
+    Presentation { id: contactsImportSheet; source: "ContactsImportHandOverSheet.qml" }
+    // The item editor, as a cover.
+    Presentation { id: canvasCover; source: "CanvasCover.qml" }
+    Presentation { id: filePreview; source: "FilePreviewSheet.qml" }
+
+    // The address-book question, over whatever is shown (also over presentations made after it).
+    ContactsAccessDialog { z: 1 }
+
+    // A presentation shows while its flag is set; closing it resets the flag (in its file). It is
+    // made only when it is to show.
+    function follow(presentation, shown) {
+        if (shown) {
+            const popup = presentation.ensure()
+            if (popup && !popup.visible) popup.open()
+        } else if (presentation.popup && presentation.popup.visible) {
+            presentation.popup.close()
         }
     }
 
-    // 2. Contacts.
-    PresentationPopup {
-        id: peopleSheet
-        objectName: "peopleSheet"
-        animated: root.animated
-        content: PeopleManagementView {
-            animated: root.animated
-            onDismiss: peopleSheet.close()
-        }
-        onClosed: vm.showPeople = false
+    // A hand-over sheet is made when the store first hands something over; from then on it
+    // follows the store by itself.
+    function presentHandOver(presentation, handOver) {
+        if (handOver && !presentation.popup) presentation.ensure().present()
     }
 
-    // 3. The person editor, prefilled from the person.
-    PresentationPopup {
-        id: personEditorSheet
-        objectName: "personEditorSheet"
-        animated: root.animated
-        detent: "medium"
-        backgroundColor: "#121318"
-        content: PersonEditorSheet {
-            person: vm.editingPerson
-            initialName: ""
-            onDismiss: personEditorSheet.close()
+    Connections {
+        target: AppStore
+        function onIncomingSharedFileChanged() { root.presentHandOver(incomingFileSheet, AppStore.incomingSharedFile) }
+        function onIncomingContactsImportChanged() {
+            root.presentHandOver(contactsImportSheet, AppStore.incomingContactsImport)
         }
-        onClosed: vm.closePersonEditor()
-    }
-
-    // 5. Settings.
-    PresentationPopup {
-        id: settingsSheet
-        objectName: "settingsSheet"
-        animated: root.animated
-        content: SettingsView {
-            onDismiss: settingsSheet.close()
-            onContactsSettingsChanged: vm.preloadContacts()
-        }
-        onClosed: vm.showSettings = false
-    }
-
-    // 6. The goal editor for a new goal.
-    PresentationPopup {
-        id: newGoalSheet
-        objectName: "newGoalSheet"
-        animated: root.animated
-        detent: "medium"
-        property int paletteIdx: 0
-        content: GoalEditorSheet {
-            goal: null
-            defaultPaletteIdx: newGoalSheet.paletteIdx
-            onDismiss: newGoalSheet.close()
-        }
-        onClosed: vm.showNewGoalSheet = false
-    }
-
-    // 7. The incoming file.
-    HandOverSheet {
-        id: incomingFileSheet
-        objectName: "incomingFileSheet"
-        animated: root.animated
-        detent: "medium"
-        handOver: AppStore.incomingSharedFile
-        content: IncomingSharedFileSheet {
-            incoming: incomingFileSheet.shown
-            onDismiss: incomingFileSheet.close()
-            onDone: itemId => vm.incomingFileDoneWithId(itemId)
-        }
-        onClosedWith: id => vm.incomingFileSheetClosed(id)
-    }
-
-    // 8. The contacts import; its height is chosen as it opens and holds while it shows.
-    HandOverSheet {
-        id: contactsImportSheet
-        objectName: "contactsImportSheet"
-        animated: root.animated
-        handOver: AppStore.incomingContactsImport
-        onAboutToShow: detent = vm.importSheetLargeOnly ? "large" : "medium"
-        // The shown hand-over's candidates, as rows for a ListView.
-        readonly property ContactCandidateListModel candidateModel: ContactCandidateListModel {
-            contactsImport: contactsImportSheet.shown
-        }
-        content: ContactsFileImportSheet {
-            title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
-            candidates: contactsImportSheet.candidateModel
-            preselectSingle: true
-            onDismiss: contactsImportSheet.close()
-        }
-        onClosedWith: id => vm.contactsImportSheetClosed(id)
-    }
-
-    // 9. The item editor, as a cover.
-    PresentationPopup {
-        id: canvasCover
-        objectName: "canvasCover"
-        kind: "cover"
-        animated: root.animated
-        property var shownItem: null
-        content: BlankCanvasView {
-            item: canvasCover.shownItem
-            home: vm
-            animated: root.animated
-            onDismiss: canvasCover.close()
-        }
-        onOpened: if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.takeKeyboard()
-        onClosed: {
-            if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.flush()
-            vm.closeCanvas()
-        }
-    }
-
-    // 10. The file preview.
-    PresentationPopup {
-        id: filePreview
-        objectName: "filePreview"
-        animated: root.animated
-        content: FilePreviewPopup {
-            model: vm.preview
-            onDismiss: filePreview.close()
-        }
-        onClosed: vm.closePreview()
-    }
-
-    // The address-book question, over whatever is shown.
-    ContactsAccessDialog {}
-
-    // A sheet shows while its flag is set; closing it resets the flag (onClosed above).
-    function follow(popup, shown) {
-        if (shown && !popup.visible) popup.open()
-        else if (!shown && popup.visible) popup.close()
     }
 
     Connections {
         target: vm
         function onDrawerModeChanged() {
-            if (vm.drawerPresented) drawerCover.startWithSearch = vm.drawerStartWithSearch
+            if (vm.drawerPresented) drawerCover.ensure().startWithSearch = vm.drawerStartWithSearch
             root.follow(drawerCover, vm.drawerPresented)
         }
         function onShowPeopleChanged() { root.follow(peopleSheet, vm.showPeople) }
         function onEditingPersonChanged() { root.follow(personEditorSheet, !!vm.editingPerson) }
         function onShowSettingsChanged() { root.follow(settingsSheet, vm.showSettings) }
         function onShowNewGoalSheetChanged() {
-            if (vm.showNewGoalSheet) newGoalSheet.paletteIdx = vm.defaultPaletteIdx
+            if (vm.showNewGoalSheet) newGoalSheet.ensure().paletteIdx = vm.defaultPaletteIdx
             root.follow(newGoalSheet, vm.showNewGoalSheet)
         }
         function onSelectedItemChanged() {
-            if (vm.selectedItem) canvasCover.shownItem = vm.selectedItem
+            if (vm.selectedItem) canvasCover.ensure().shownItem = vm.selectedItem
             root.follow(canvasCover, !!vm.selectedItem)
         }
         function onQuickPreviewURLChanged() { root.follow(filePreview, vm.quickPreviewURL.toString() !== "") }
@@ -359,7 +235,7 @@ Item {
 
     Component.onCompleted: {
         vm.preloadContacts()
-        incomingFileSheet.present()
-        contactsImportSheet.present()
+        presentHandOver(incomingFileSheet, AppStore.incomingSharedFile)
+        presentHandOver(contactsImportSheet, AppStore.incomingContactsImport)
     }
 }

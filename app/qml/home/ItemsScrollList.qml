@@ -88,7 +88,7 @@ Item {
             const menuKey = event.key === Qt.Key_Menu
                 || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
             if (menuKey && currentRow && currentItem.item) {
-                itemMenu.openFor(currentRow, currentItem.item.menuAnchor)
+                root.menu("item").openFor(currentRow, currentItem.item.menuAnchor)
                 event.accepted = true
             }
         }
@@ -142,10 +142,10 @@ Item {
                 function onAttachmentTapped(attachmentId) { listModel.tapAttachment(rowLoader.model.id, attachmentId) }
                 function onPersonTapped() { listModel.tapPerson(rowLoader.model.id) }
                 function onPersonMenuRequested(anchor) {
-                    personMenu.openFor(rowLoader.model.id, listModel.personMenu(rowLoader.model.id), anchor)
+                    root.menu("person").openFor(rowLoader.model.id, listModel.personMenu(rowLoader.model.id), anchor)
                 }
                 function onLinkTapped(url) { listModel.openLink(url) }
-                function onMenuRequested(anchor) { itemMenu.openFor(rowLoader.model, anchor) }
+                function onMenuRequested(anchor) { root.menu("item").openFor(rowLoader.model, anchor) }
             }
         }
     }
@@ -160,16 +160,27 @@ Item {
         DesktopStyleNoteRow {}
     }
 
-    ItemMenuActions {
-        id: itemMenu
-        objectName: "itemMenu"
-        onEntryChosen: (itemId, key) => listModel.runMenuEntry(itemId, key)
+    // The row menus are made the first time one opens, then kept.
+    property var menus: ({})
+    function menu(name) {
+        if (!menus[name]) menus[name] = (name === "item" ? itemMenuComponent : personMenuComponent).createObject(root)
+        return menus[name]
     }
 
-    PersonPillMenu {
-        id: personMenu
-        objectName: "personMenu"
-        onEntryChosen: (itemId, key) => listModel.runPersonMenuEntry(itemId, key)
+    Component {
+        id: itemMenuComponent
+        ItemMenuActions {
+            objectName: "itemMenu"
+            onEntryChosen: (itemId, key) => listModel.runMenuEntry(itemId, key)
+        }
+    }
+
+    Component {
+        id: personMenuComponent
+        PersonPillMenu {
+            objectName: "personMenu"
+            onEntryChosen: (itemId, key) => listModel.runPersonMenuEntry(itemId, key)
+        }
     }
 
     BusyIndicator {

@@ -12,6 +12,16 @@ RowLayout {
 
     spacing: 10
 
+    // The two menus are made the first time they open, then kept.
+    property var menus: ({})
+    function menu(name) {
+        if (!menus[name]) {
+            menus[name] = name === "goal" ? goalMenuComponent.createObject(goalMenuButton)
+                                          : profileMenuComponent.createObject(profileButton)
+        }
+        return menus[name]
+    }
+
     CircleIconButtonView {
         objectName: "drawerButton"
         icon: "menu_two"
@@ -38,7 +48,7 @@ RowLayout {
             control: goalMenuButton
             radius: 8
         }
-        onClicked: goalMenu.open()
+        onClicked: bar.menu("goal").open()
 
         FocusRing {
             control: goalMenuButton
@@ -87,41 +97,44 @@ RowLayout {
             }
         }
 
-        QuilletMenu {
-            id: goalMenu
-            objectName: "goalMenu"
-            y: goalMenuButton.height
+        Component {
+            id: goalMenuComponent
+            QuilletMenu {
+                id: goalMenu
+                objectName: "goalMenu"
+                y: goalMenuButton.height
 
-            MenuLabel {
-                objectName: "goalMenuToday"
-                title: "Today"
-                symbol: "square.and.pencil"
-                onTriggered: bar.home.chooseToday()
-            }
-            MenuDivider {
-                objectName: "goalMenuGoalsDivider"
-                visible: bar.home.goalMenuEntries.length > 0
-                height: visible ? implicitHeight : 0
-            }
-            Instantiator {
-                model: bar.home.goalMenuEntries
-                delegate: MenuLabel {
-                    required property var modelData
-                    required property int index
-                    objectName: "goalMenuGoal_" + index
-                    title: modelData.title
-                    symbol: modelData.symbol
-                    onTriggered: bar.home.chooseGoal(modelData.id)
+                MenuLabel {
+                    objectName: "goalMenuToday"
+                    title: "Today"
+                    symbol: "square.and.pencil"
+                    onTriggered: bar.home.chooseToday()
                 }
-                onObjectAdded: (index, object) => goalMenu.insertItem(index + 2, object)
-                onObjectRemoved: (index, object) => goalMenu.removeItem(object)
-            }
-            MenuDivider {}
-            MenuLabel {
-                objectName: "goalMenuNewGoal"
-                title: "New Goal"
-                symbol: "plus"
-                onTriggered: bar.home.chooseNewGoal()
+                MenuDivider {
+                    objectName: "goalMenuGoalsDivider"
+                    visible: bar.home.goalMenuEntries.length > 0
+                    height: visible ? implicitHeight : 0
+                }
+                Instantiator {
+                    model: bar.home.goalMenuEntries
+                    delegate: MenuLabel {
+                        required property var modelData
+                        required property int index
+                        objectName: "goalMenuGoal_" + index
+                        title: modelData.title
+                        symbol: modelData.symbol
+                        onTriggered: bar.home.chooseGoal(modelData.id)
+                    }
+                    onObjectAdded: (index, object) => goalMenu.insertItem(index + 2, object)
+                    onObjectRemoved: (index, object) => goalMenu.removeItem(object)
+                }
+                MenuDivider {}
+                MenuLabel {
+                    objectName: "goalMenuNewGoal"
+                    title: "New Goal"
+                    symbol: "plus"
+                    onTriggered: bar.home.chooseNewGoal()
+                }
             }
         }
     }
@@ -161,40 +174,43 @@ RowLayout {
                 radius: width / 2
             }
         }
-        onClicked: profileMenu.open()
+        onClicked: bar.menu("profile").open()
 
         FocusRing {
             control: profileButton
             controlRadius: width / 2
         }
 
-        QuilletMenu {
-            id: profileMenu
-            objectName: "profileMenu"
-            y: profileButton.height
-            x: profileButton.width - width
+        Component {
+            id: profileMenuComponent
+            QuilletMenu {
+                id: profileMenu
+                objectName: "profileMenu"
+                y: profileButton.height
+                x: profileButton.width - width
 
-            MenuHeaderLabel {
-                objectName: "profileMenuHeader"
-                text: bar.home.profileHeader
-            }
-            MenuLabel {
-                objectName: "profileMenuDone"
-                title: "Done"
-                symbol: "checkmark"
-                onTriggered: bar.home.chooseDone()
-            }
-            MenuLabel {
-                objectName: "profileMenuSync"
-                title: bar.home.syncMenuTitle
-                symbol: "arrow.triangle.2.circlepath"
-                onTriggered: bar.home.chooseSyncNow()
-            }
-            MenuLabel {
-                objectName: "profileMenuSettings"
-                title: "Settings"
-                symbol: "gearshape"
-                onTriggered: bar.home.chooseSettings()
+                MenuHeaderLabel {
+                    objectName: "profileMenuHeader"
+                    text: bar.home.profileHeader
+                }
+                MenuLabel {
+                    objectName: "profileMenuDone"
+                    title: "Done"
+                    symbol: "checkmark"
+                    onTriggered: bar.home.chooseDone()
+                }
+                MenuLabel {
+                    objectName: "profileMenuSync"
+                    title: bar.home.syncMenuTitle
+                    symbol: "arrow.triangle.2.circlepath"
+                    onTriggered: bar.home.chooseSyncNow()
+                }
+                MenuLabel {
+                    objectName: "profileMenuSettings"
+                    title: "Settings"
+                    symbol: "gearshape"
+                    onTriggered: bar.home.chooseSettings()
+                }
             }
         }
     }

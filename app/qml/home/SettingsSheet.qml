@@ -1,0 +1,16 @@
+import QtQuick
+import Quillet
+
+// Settings, as a sheet of the home screen.
+PresentationPopup {
+    id: settingsSheet
+    objectName: "settingsSheet"
+
+    required property HomeViewModel home
+
+    content: SettingsView {
+        onDismiss: settingsSheet.close()
+        onContactsSettingsChanged: settingsSheet.home.preloadContacts()
+    }
+    onClosed: home.showSettings = false
+}
