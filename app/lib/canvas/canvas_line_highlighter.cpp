@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <quillet/doff_palette.h>
 
@@ -117,7 +118,15 @@ CanvasLineHighlighter::CanvasLineHighlighter(QTextDocument* document)
 
 CanvasLineHighlighter::~CanvasLineHighlighter() = default;
 
-void CanvasLineHighlighter::applyLiveHighlighting() { rehighlight(); }
+void CanvasLineHighlighter::applyLiveHighlighting() {
+    QTextDocument* doc = document();
+    if (!doc) return;
+    // QSyntaxHighlighter::rehighlight marks each block dirty by itself, and a laid-out document
+    // lays itself out again each time: quadratic in the lines. Every block is restyled first here,
+    // then the document is laid out once.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) styleBlock(block);
+    doc->markContentsDirty(0, doc->characterCount());
+}
 
 void CanvasLineHighlighter::safeAddAttributes(const QTextCharFormat& format, int start, int length, QStringView line,
                                               std::vector<CanvasStyleSpan>& spans) {
@@ -298,26 +307,28 @@ void CanvasLineHighlighter::styleChangedBlocks(int from, int removed, int added)
     QTextBlock block = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(from + added + (removed > 0 ? 1 : 0));
     const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
-    QList<QTextLayout::FormatRange> ranges;
-    for (; block.isValid() && block.position() < end; block = block.next()) {
-        QTextLayout* layout = block.layout();
-        if (!layout->preeditAreaText().isEmpty()) {
-            --bulk_;
-            rehighlightBlock(block);
-            ++bulk_;
-            continue;
-        }
-        const QString text = block.text();
-        ranges.clear();
-        if (!text.isEmpty()) {
-            scratch_.clear();
-            highlightLine(text, scratch_);
-            formatRanges(static_cast<int>(text.size()), scratch_, ranges);
-        }
-        if (ranges.isEmpty() && layout->formats().isEmpty()) continue;
-        // Within the change the document only notes the block as changed; it is laid out once.
-        layout->setFormats(ranges);
+    // Within the change the document only notes each block as changed; it is laid out once after.
+    for (; block.isValid() && block.position() < end; block = block.next()) styleBlock(block);
+}
+
+void CanvasLineHighlighter::styleBlock(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (!layout->preeditAreaText().isEmpty()) {
+        // The per-block pass keeps what is shown while an input method composes.
+        const int bulk = std::exchange(bulk_, 0);
+        rehighlightBlock(block);
+        bulk_ = bulk;
+        return;
     }
+    const QString text = block.text();
+    ranges_.clear();
+    if (!text.isEmpty()) {
+        scratch_.clear();
+        highlightLine(text, scratch_);
+        formatRanges(static_cast<int>(text.size()), scratch_, ranges_);
+    }
+    if (ranges_.isEmpty() && layout->formats().isEmpty()) return;
+    layout->setFormats(ranges_);
 }
 
 // The layout's formats include the composed text; the formats set here do not.

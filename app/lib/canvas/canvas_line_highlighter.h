@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextLayout>
 
@@ -31,7 +32,7 @@ public:
     explicit CanvasLineHighlighter(QTextDocument* document);
     ~CanvasLineHighlighter() override;
 
-    // Restyles the whole document.
+    // Restyles the whole document, then lays it out once.
     void applyLiveHighlighting();
 
     // While one is alive, the blocks a change of the document touches get their formats straight
@@ -66,6 +67,8 @@ private:
     void formatRanges(int lineLength, const std::vector<CanvasStyleSpan>& spans,
                       QList<QTextLayout::FormatRange>& ranges);
     void styleChangedBlocks(int from, int removed, int added);
+    // Sets the block's display formats from its line spans.
+    void styleBlock(const QTextBlock& block);
     void beginBulk();
     void endBulk();
 
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<Formats> formats_;
     std::vector<CanvasStyleSpan> scratch_;
     std::vector<int> cuts_;
+    QList<QTextLayout::FormatRange> ranges_;
     int bulk_ = 0;
     bool baseDetached_ = false;
 };

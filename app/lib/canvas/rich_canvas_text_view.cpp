@@ -63,13 +63,20 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     // A document without a layout reports no contentsChange, which the styling and the edit cycle
     // listen to.
     document_->documentLayout();
+    // The load below replaces any text. Removed first, the new highlighter starts on an empty
+    // document and styles the load as it goes in; on a document with text it would ignore
+    // changes until it restyles everything on a later turn.
+    if (!document_->isEmpty()) {
+        QTextCursor all(document_);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+    }
     highlighter_ = std::make_unique<CanvasLineHighlighter>(document_);
     selection_ = QTextCursor(document_);
     connect(document_, &QTextDocument::contentsChange, this, &RichCanvasTextView::onContentsChange);
     connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::onContentsChanged);
+    // Styled and laid out once, as it goes in.
     loadMarkdown(markdownText_);
-    // A new highlighter waits a turn before its first pass; the loaded text is styled now.
-    highlighter_->applyLiveHighlighting();
 }
 
 QTextCharFormat RichCanvasTextView::defaultTextAttributes() { return CanvasTextAttributes::text(); }
