@@ -7,8 +7,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <utility>
 #include <array>
+#include <utility>
 #include <quillet/doff_palette.h>
 
 namespace quillet::app {
