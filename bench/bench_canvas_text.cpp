@@ -69,6 +69,27 @@ void BM_CanvasLoadLongBody(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasLoadLongBody)->Unit(benchmark::kMillisecond);
 
+// Opening the editor on the long body: the text field's document is taken over with the body
+// already set, as the screen does it.
+void BM_CanvasOpenLongBody(benchmark::State& state) {
+    const QString body = longBody();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<QTextDocument>();
+        document->setTextWidth(398);
+        auto view = std::make_unique<RichCanvasTextView>();
+        view->setMarkdownText(body);
+        state.ResumeTiming();
+        view->attach(document.get());
+        benchmark::DoNotOptimize(document->documentLayout()->documentSize());
+        state.PauseTiming();
+        view.reset();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CanvasOpenLongBody)->Unit(benchmark::kMillisecond);
+
 // The same load with the document's layout switched off (a page size of zero), to tell the
 // editor's own work from the text layout the text field needs anyway.
 void BM_CanvasLoadLongBodyWithoutLayout(benchmark::State& state) {

@@ -18,7 +18,9 @@ double logicalDpi() {
 } // namespace
 
 QFont CanvasFonts::system(double size, QFont::Weight weight, bool italic) {
-    QFont font = QGuiApplication::font();
+    // The system font with only what is set here marked as set: formats built from it name no
+    // family, so the text keeps the document's (the same one) without comparing family lists.
+    QFont font;
     font.setPointSizeF(size * 72.0 / logicalDpi());
     font.setWeight(weight);
     font.setItalic(italic);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <quillet/doff_palette.h>
 
 namespace quillet::app {
@@ -110,11 +111,22 @@ CanvasLineHighlighter::CanvasLineHighlighter(QTextDocument* document)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), matchers_(std::make_unique<Matchers>()),
       formats_(std::make_unique<Formats>()) {
     setDocument(document);
+    // After the base class's own connection, so a bulk change is styled once the per-block pass
+    // (which leaves it alone) is through.
+    if (document) connect(document, &QTextDocument::contentsChange, this, &CanvasLineHighlighter::styleChangedBlocks);
 }
 
 CanvasLineHighlighter::~CanvasLineHighlighter() = default;
 
-void CanvasLineHighlighter::applyLiveHighlighting() { rehighlight(); }
+void CanvasLineHighlighter::applyLiveHighlighting() {
+    QTextDocument* doc = document();
+    if (!doc) return;
+    // QSyntaxHighlighter::rehighlight marks each block dirty by itself, and a laid-out document
+    // lays itself out again each time: quadratic in the lines. Every block is restyled first here,
+    // then the document is laid out once.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) styleBlock(block);
+    doc->markContentsDirty(0, doc->characterCount());
+}
 
 void CanvasLineHighlighter::safeAddAttributes(const QTextCharFormat& format, int start, int length, QStringView line,
                                               std::vector<CanvasStyleSpan>& spans) {
@@ -156,76 +168,113 @@ void CanvasLineHighlighter::highlightLine(QStringView line, std::vector<CanvasSt
         m->reset(input);
         return m->find(status) ? m : nullptr;
     };
-    const bool hasStar = line.contains(u'*');
-    const bool leadingHash = line.startsWith(u'#');
+    // What the line holds, in one pass: the patterns that cannot match are skipped.
+    bool star = false, tilde = false, backtick = false, dash = false, boxDash = false, bullet = false, dot = false,
+         checked = false, unchecked = false, colon = false, letterOrDigit = false;
+    for (const QChar c : line) {
+        switch (c.unicode()) {
+        case u'*': star = true; break;
+        case u'~': tilde = true; break;
+        case u'`': backtick = true; break;
+        case u'-': dash = true; break;
+        case u'─': boxDash = true; break;
+        case u'•': bullet = true; break;
+        case u'.': dot = true; break;
+        case u'☑': checked = true; break;
+        case u'☐': unchecked = true; break;
+        case u':': colon = true; break;
+        default:
+            if (!letterOrDigit && c.isLetterOrNumber()) letterOrDigit = true;
+        }
+    }
+    // A heading marker is exactly one, two or three '#' before the blank.
+    qsizetype hashes = 0;
+    while (hashes < line.size() && line[hashes] == u'#') ++hashes;
+    // A divider line holds nothing but blanks and its dashes or stars.
+    const bool mayBeDivider = (star || dash || boxDash) && !letterOrDigit;
 
     // Line rules: the first that matches decides; the literal checks only skip patterns that
     // cannot match.
     bool spansFollow = true;
-    if ((hasStar || line.contains(u'-') || line.contains(u'─')) && matches(CanvasLinePatterns::divider)) {
+    if (mayBeDivider && matches(CanvasLinePatterns::divider)) {
         safeAddAttributes(f.divider, 0, static_cast<int>(line.size()), line, spans);
         spansFollow = false;
-    } else if (icu::RegexMatcher* m = leadingHash ? matches(CanvasLinePatterns::h1) : nullptr) {
+    } else if (icu::RegexMatcher* m = hashes == 1 ? matches(CanvasLinePatterns::h1) : nullptr) {
         add(m, 1, f.headingMarker[0]);
         add(m, 2, f.headingText[0]);
         spansFollow = false;
-    } else if (icu::RegexMatcher* m2 = leadingHash ? matches(CanvasLinePatterns::h2) : nullptr) {
+    } else if (icu::RegexMatcher* m2 = hashes == 2 ? matches(CanvasLinePatterns::h2) : nullptr) {
         add(m2, 1, f.headingMarker[1]);
         add(m2, 2, f.headingText[1]);
         spansFollow = false;
-    } else if (icu::RegexMatcher* m3 = leadingHash ? matches(CanvasLinePatterns::h3) : nullptr) {
+    } else if (icu::RegexMatcher* m3 = hashes == 3 ? matches(CanvasLinePatterns::h3) : nullptr) {
         add(m3, 1, f.headingMarker[2]);
         add(m3, 2, f.headingText[2]);
         spansFollow = false;
     } else if (icu::RegexMatcher* q = line.startsWith(u'>') ? matches(CanvasLinePatterns::quote) : nullptr) {
         add(q, 1, f.quoteMarker);
         add(q, 2, f.quoteText);
-    } else if (icu::RegexMatcher* d = line.contains(u'☑') ? matches(CanvasLinePatterns::checkDone) : nullptr) {
+    } else if (icu::RegexMatcher* d = checked ? matches(CanvasLinePatterns::checkDone) : nullptr) {
         add(d, 1, f.doneMarker);
         add(d, 2, f.doneText);
         spansFollow = false;
-    } else if (icu::RegexMatcher* o = line.contains(u'☐') ? matches(CanvasLinePatterns::checkOpen) : nullptr) {
+    } else if (icu::RegexMatcher* o = unchecked ? matches(CanvasLinePatterns::checkOpen) : nullptr) {
         add(o, 1, f.openMarker);
-    } else if (icu::RegexMatcher* b = (hasStar || line.contains(u'-') || line.contains(u'•'))
+    } else if (icu::RegexMatcher* b = (star || dash || bullet)
                                           ? matches(CanvasLinePatterns::bullet)
                                           : nullptr) {
         add(b, 1, f.bulletMarker);
-    } else if (icu::RegexMatcher* n = line.contains(u'.') ? matches(CanvasLinePatterns::numbered) : nullptr) {
+    } else if (icu::RegexMatcher* n = dot ? matches(CanvasLinePatterns::numbered) : nullptr) {
         add(n, 1, f.numberMarker);
     }
     if (!spansFollow) return;
 
+    // Each search goes on only while the rest of the line still holds a character a match needs.
+    auto restHolds = [&](icu::RegexMatcher* m, QChar needed) {
+        UErrorCode st = U_ZERO_ERROR;
+        const int32_t end = m->end(st);
+        return U_SUCCESS(st) && end >= 0 && end <= line.size() && line.sliced(end).contains(needed);
+    };
     struct Span {
         CanvasLinePatterns::Id id;
         bool present;
+        QChar needed;
         const QTextCharFormat* markers;
         const QTextCharFormat* content;
     };
     const Span inline_[] = {
-        {CanvasLinePatterns::bold, hasStar, &f.dimMarker, &f.boldText},
-        {CanvasLinePatterns::italic, hasStar, &f.dimMarker, &f.italicText},
-        {CanvasLinePatterns::strike, line.contains(u'~'), &f.dimMarker, &f.strikeText},
-        {CanvasLinePatterns::code, line.contains(u'`'), &f.codeMarker, &f.codeText},
+        {CanvasLinePatterns::bold, star, u'*', &f.dimMarker, &f.boldText},
+        {CanvasLinePatterns::italic, star, u'*', &f.dimMarker, &f.italicText},
+        {CanvasLinePatterns::strike, tilde, u'~', &f.dimMarker, &f.strikeText},
+        {CanvasLinePatterns::code, backtick, u'`', &f.codeMarker, &f.codeText},
+    };
+    // The first search starts where a match can first begin: at the first delimiter, or the
+    // "https" before the first "://". The lookbehind still sees the whole line.
+    auto findFrom = [&](icu::RegexMatcher* m, qsizetype start) {
+        m->reset(input);
+        return start >= 0 && m->find(static_cast<int64_t>(start), status);
     };
     for (const Span& span : inline_) {
         if (!span.present) continue;
         icu::RegexMatcher* m = (*matchers_)[span.id];
-        m->reset(input);
-        while (m->find(status)) {
+        for (bool found = findFrom(m, line.indexOf(span.needed)); found; found = m->find(status)) {
             add(m, 1, *span.markers);
             add(m, 2, *span.content);
             add(m, 3, *span.markers);
+            if (!restHolds(m, span.needed)) break;
         }
     }
-    if (line.contains(u"://")) {
+    if (const qsizetype scheme = colon ? line.indexOf(u"://") : -1; scheme >= 0) {
         icu::RegexMatcher* m = (*matchers_)[CanvasLinePatterns::url];
-        m->reset(input);
-        while (m->find(status)) add(m, 1, f.link);
+        for (bool found = findFrom(m, std::max<qsizetype>(0, scheme - 5)); found; found = m->find(status)) {
+            add(m, 1, f.link);
+            if (!restHolds(m, u':')) break;
+        }
     }
 }
 
 void CanvasLineHighlighter::highlightBlock(const QString& text) {
-    if (text.isEmpty()) return;
+    if (text.isEmpty() || bulk_ > 0) return;
     if (QTextLayout* layout = currentBlock().layout(); layout && !layout->preeditAreaText().isEmpty()) {
         keepComposingFormats(text);
         return;
@@ -234,6 +283,52 @@ void CanvasLineHighlighter::highlightBlock(const QString& text) {
     scratch_.clear();
     highlightLine(text, scratch_);
     applySpans(static_cast<int>(text.size()), scratch_);
+}
+
+void CanvasLineHighlighter::beginBulk() {
+    if (bulk_++ > 0 || !document()) return;
+    // The base class's pass would visit every changed block only to leave it alone; it sits the
+    // bulk change out. (Should the slot ever be missing, it runs and sets nothing, as before.)
+    baseDetached_ = disconnect(document(), SIGNAL(contentsChange(int, int, int)), this,
+                               SLOT(_q_reformatBlocks(int, int, int)));
+}
+
+void CanvasLineHighlighter::endBulk() {
+    if (--bulk_ > 0 || !document()) return;
+    if (baseDetached_)
+        connect(document(), SIGNAL(contentsChange(int, int, int)), this, SLOT(_q_reformatBlocks(int, int, int)));
+    baseDetached_ = false;
+}
+
+// The same blocks the per-block pass visits for this change.
+void CanvasLineHighlighter::styleChangedBlocks(int from, int removed, int added) {
+    if (bulk_ == 0 || !document()) return;
+    QTextDocument* doc = document();
+    QTextBlock block = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(from + added + (removed > 0 ? 1 : 0));
+    const int end = last.isValid() ? last.position() + last.length() : doc->characterCount();
+    // Within the change the document only notes each block as changed; it is laid out once after.
+    for (; block.isValid() && block.position() < end; block = block.next()) styleBlock(block);
+}
+
+void CanvasLineHighlighter::styleBlock(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (!layout->preeditAreaText().isEmpty()) {
+        // The per-block pass keeps what is shown while an input method composes.
+        const int bulk = std::exchange(bulk_, 0);
+        rehighlightBlock(block);
+        bulk_ = bulk;
+        return;
+    }
+    const QString text = block.text();
+    ranges_.clear();
+    if (!text.isEmpty()) {
+        scratch_.clear();
+        highlightLine(text, scratch_);
+        formatRanges(static_cast<int>(text.size()), scratch_, ranges_);
+    }
+    if (ranges_.isEmpty() && layout->formats().isEmpty()) return;
+    layout->setFormats(ranges_);
 }
 
 // The layout's formats include the composed text; the formats set here do not.
@@ -255,27 +350,48 @@ void CanvasLineHighlighter::keepComposingFormats(const QString& text) {
 
 void CanvasLineHighlighter::applySpans(int lineLength, const std::vector<CanvasStyleSpan>& spans) {
     if (spans.empty()) return;
-    std::vector<int> cuts;
-    cuts.reserve(spans.size() * 2 + 2);
+    QList<QTextLayout::FormatRange> ranges;
+    formatRanges(lineLength, spans, ranges);
+    for (const QTextLayout::FormatRange& range : ranges) setFormat(range.start, range.length, range.format);
+}
+
+void CanvasLineHighlighter::formatRanges(int lineLength, const std::vector<CanvasStyleSpan>& spans,
+                                         QList<QTextLayout::FormatRange>& ranges) {
+    if (spans.empty()) return;
+    cuts_.clear();
     for (const CanvasStyleSpan& span : spans) {
-        cuts.push_back(span.start);
-        cuts.push_back(span.start + span.length);
+        cuts_.push_back(span.start);
+        cuts_.push_back(span.start + span.length);
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        const int from = cuts[i];
-        const int to = std::min(cuts[i + 1], lineLength);
+    std::sort(cuts_.begin(), cuts_.end());
+    cuts_.erase(std::unique(cuts_.begin(), cuts_.end()), cuts_.end());
+    for (std::size_t i = 0; i + 1 < cuts_.size(); ++i) {
+        const int from = cuts_[i];
+        const int to = std::min(cuts_[i + 1], lineLength);
         if (to <= from) continue;
+        // One span over the piece (the usual case) lends its format as it is, shared with every
+        // other line it styles; several are merged, later over earlier.
+        const CanvasStyleSpan* only = nullptr;
+        int covering = 0;
+        for (const CanvasStyleSpan& span : spans)
+            if (span.start <= from && span.start + span.length >= to && covering++ == 0) only = &span;
+        if (covering == 0) continue;
         QTextCharFormat merged;
-        bool covered = false;
-        for (const CanvasStyleSpan& span : spans) {
-            if (span.start <= from && span.start + span.length >= to) {
-                merged.merge(span.format);
-                covered = true;
-            }
+        if (covering == 1) {
+            merged = only->format;
+        } else {
+            for (const CanvasStyleSpan& span : spans)
+                if (span.start <= from && span.start + span.length >= to) merged.merge(span.format);
         }
-        if (covered) setFormat(from, to - from, merged);
+        if (!ranges.isEmpty() && ranges.last().start + ranges.last().length == from && ranges.last().format == merged) {
+            ranges.last().length += to - from;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = from;
+        range.length = to - from;
+        range.format = merged;
+        ranges.append(range);
     }
 }
 

@@ -63,13 +63,20 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     // A document without a layout reports no contentsChange, which the styling and the edit cycle
     // listen to.
     document_->documentLayout();
+    // The load below replaces any text. Removed first, the new highlighter starts on an empty
+    // document and styles the load as it goes in; on a document with text it would ignore
+    // changes until it restyles everything on a later turn.
+    if (!document_->isEmpty()) {
+        QTextCursor all(document_);
+        all.select(QTextCursor::Document);
+        all.removeSelectedText();
+    }
     highlighter_ = std::make_unique<CanvasLineHighlighter>(document_);
     selection_ = QTextCursor(document_);
     connect(document_, &QTextDocument::contentsChange, this, &RichCanvasTextView::onContentsChange);
     connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::onContentsChanged);
+    // Styled and laid out once, as it goes in.
     loadMarkdown(markdownText_);
-    // A new highlighter waits a turn before its first pass; the loaded text is styled now.
-    highlighter_->applyLiveHighlighting();
 }
 
 QTextCharFormat RichCanvasTextView::defaultTextAttributes() { return CanvasTextAttributes::text(); }
@@ -89,25 +96,42 @@ void RichCanvasTextView::replaceAll(const QString& markdown, bool undoable) {
     const std::vector<CanvasSegment> segments = QuilletCanvasFormatter::parseSegments(markdown.toStdString());
     const QTextCharFormat text = CanvasTextAttributes::text();
     const QTextBlockFormat block = CanvasTextAttributes::block();
-    std::vector<QTextCharFormat> tokenFormats;
-    tokenFormats.reserve(segments.size());
-    for (const CanvasSegment& segment : segments)
-        if (const auto* token = std::get_if<CanvasToken>(&segment.value)) tokenFormats.push_back(tokenFormat(*token));
+    // The whole text goes in with one insertion, every token as a U+FFFC in the text format; the
+    // tokens then get their own formats. Far fewer document operations than inserting piece by
+    // piece, with the same characters and formats.
+    QString plain;
+    plain.reserve(markdown.size());
+    std::vector<std::pair<int, QTextCharFormat>> tokens;
+    for (const CanvasSegment& segment : segments) {
+        if (const auto* piece = std::get_if<std::string>(&segment.value)) {
+            plain += fromStd(*piece);
+        } else {
+            tokens.emplace_back(static_cast<int>(plain.size()), tokenFormat(std::get<CanvasToken>(segment.value)));
+            plain += QChar{tokenChar};
+        }
+    }
 
     if (!undoable) document_->setUndoRedoEnabled(false);
+    std::optional<CanvasLineHighlighter::Bulk> bulk;
+    if (highlighter_) bulk.emplace(*highlighter_);
     QTextCursor cursor(document_);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(text);
-    std::size_t nextToken = 0;
-    const QString object(QChar{tokenChar});
-    for (const CanvasSegment& segment : segments) {
-        if (const auto* plain = std::get_if<std::string>(&segment.value))
-            cursor.insertText(fromStd(*plain), text);
-        else
-            cursor.insertText(object, tokenFormats[nextToken++]);
+    cursor.insertText(plain, text);
+    if (!tokens.empty()) {
+        // Line breaks (CR LF counts as one) shift document positions against the text's.
+        int offset = 0;
+        int scanned = 0;
+        for (const auto& [at, format] : tokens) {
+            for (; scanned < at; ++scanned)
+                if (plain[scanned] == u'\r' && scanned + 1 < plain.size() && plain[scanned + 1] == u'\n') ++offset;
+            cursor.setPosition(at - offset);
+            cursor.setPosition(at - offset + 1, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
     }
     cursor.endEditBlock();
     if (!undoable) document_->setUndoRedoEnabled(true);
