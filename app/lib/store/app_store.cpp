@@ -346,14 +346,14 @@ void AppStore::reloadAll() {
 }
 
 void AppStore::reloadItem(const std::string& itemId) {
-    bool reloaded = false;
+    bool refreshed = false;
     try {
-        reloaded = ListLoader::reloadItem(*this, itemId);
+        refreshed = ListLoader::reloadItem(*this, itemId);
     } catch (const std::exception&) {
         // The full reload below reads everything again and reports a failure that remains.
     }
-    if (!reloaded) return reloadAll();
-    emit this->reloaded();
+    if (!refreshed) return reloadAll();
+    emit reloaded();
 }
 
 
