@@ -406,7 +406,7 @@ FROM item_goals ig LEFT JOIN items i ON i.id = ig.item_id AND i.deleted_at IS NU
 WHERE ig.deleted_at IS NULL
 GROUP BY ig.goal_id)SQL";
 
-// The carry-over count: open tasks by day, counted in the index alone.
+// The carry-over list: open tasks by day.
 constexpr const char* carryoverIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_carryover ON items(target_date)
     WHERE deleted_at IS NULL AND kind = 'task' AND status IN ('todo', 'waiting');

@@ -60,8 +60,9 @@ WHERE status IN ('todo', 'waiting') AND kind = 'task' AND dated = 1 AND day < ?)
 
 std::vector<Item> QuilletRepository::getCarryoverTasks(const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
+    // Through the index of open tasks by day: the planner would rather read every open task.
     std::vector<Item> items = readItems(R"SQL(SELECT i.*, c.name AS category_name
-FROM items i
+FROM items i INDEXED BY ix_items_carryover
 LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
 WHERE i.deleted_at IS NULL
   AND i.kind = 'task'
