@@ -384,6 +384,42 @@ TEST(StoreReloadEquivalence, OneItemActionsTellTheListsObservers) {
     expectPlainQueries(f, store);
 }
 
+// With more items of each kind than the all-items head keeps, an item leaving the head lets the
+// next one in from beyond it, and an item from beyond moves into it, after a one-item reload too.
+TEST(StoreReloadEquivalence, OneItemReloadKeepsTheAllItemsHeadWhenItIsFull) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    QuilletRepository& repo = store.repo();
+    std::vector<std::string> tasks, notes;
+    for (int i = 0; i < AppStore::recentItemsHead + 10; ++i) {
+        f.setNow(StoreFixture::defaultNow - 3600.0 * i);
+        const std::string n = std::to_string(i);
+        tasks.push_back(repo.createItem("Task " + n, "Task " + n, ItemKind::task, ItemStatus::todo,
+                                        ItemPriority::normal).id);
+        notes.push_back(repo.createItem("Note " + n, "Note " + n, ItemKind::note, ItemStatus::todo,
+                                        ItemPriority::normal).id);
+    }
+    f.setNow(StoreFixture::defaultNow);
+    store.selectFilter(PillFilter::all);
+    ASSERT_EQ(store.recentItems().size(), std::size_t(2 * AppStore::recentItemsHead));
+    const std::vector<ItemChange> changes{
+        {"first task done", [&](AppStore& s, const Varied&) { return patched(s, tasks[0], ItemPatch{.status = ItemStatus::done}); }},
+        {"last task urgent", [&](AppStore& s, const Varied&) { return patched(s, tasks.back(), ItemPatch{.priority = ItemPriority::urgent}); }},
+        {"first task back", [&](AppStore& s, const Varied&) { return patched(s, tasks[0], ItemPatch{.status = ItemStatus::todo}); }},
+        {"head note deleted", [&](AppStore& s, const Varied&) { s.repo().deleteItem(notes[3]); return notes[3]; }},
+        {"head task to note", [&](AppStore& s, const Varied&) { return patched(s, tasks[5], ItemPatch{.kind = ItemKind::note}); }},
+        {"note beyond pinned", [&](AppStore& s, const Varied&) { return patched(s, notes.back(), ItemPatch{.isPinned = true}); }},
+        {"last head task renamed", [&](AppStore& s, const Varied&) { return patched(s, tasks[AppStore::recentItemsHead - 1], ItemPatch{.title = "Renamed"}); }},
+        {"note beyond archived", [&](AppStore& s, const Varied&) { return patched(s, notes[AppStore::recentItemsHead + 2], ItemPatch{.status = ItemStatus::archived}); }},
+    };
+    for (const ItemChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string id = change.write(store, Varied{});
+        ASSERT_TRUE(ListLoader::reloadItem(store, id));
+        expectPlainQueries(f, store);
+    }
+}
+
 // An item the all-items list held when it was last read is acted on as stored now, not as it was.
 TEST(StoreReloadEquivalence, ActionsOnAnUnreadListUseTheStoredItem) {
     StoreFixture f;
