@@ -8,6 +8,7 @@
 #include <quillet/ids.h>
 #include <quillet/text.h>
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
@@ -111,6 +112,13 @@ bool ListLoader::reloadItem(AppStore& store, const std::string& itemId) {
 
 void ListLoader::reloadRecentHead(AppStore& store, const std::string& itemId, const std::optional<Item>& item) {
     QuilletRepository& repo = store.repo();
+    // An item that was not in the head and is not on the all-items list now left the head as it
+    // was (most changes to items of a long history).
+    const bool wasInHead = std::any_of(store.recentItems_.begin(), store.recentItems_.end(),
+                                       [&](const Item& known) { return known.id == itemId; });
+    if (!wasInHead && !(item && repo.isItemOnList(itemId, PillFilter::all, std::nullopt, GoalSubFilter::all, "",
+                                                  false)))
+        return;
     const std::vector<std::string> ids = repo.queryItemsHeadIds(PillFilter::all, std::nullopt, GoalSubFilter::all, "",
                                                                 false, std::size_t(AppStore::recentItemsHead));
     std::unordered_map<std::string_view, const Item*> loaded;
