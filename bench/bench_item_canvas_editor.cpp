@@ -144,6 +144,13 @@ void BM_StoreReloadOn10000Items(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreReloadOn10000Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The reload a save runs: only the saved item and the counts.
+void BM_StoreReloadItemOn10000Items(benchmark::State& state) {
+    EditorBench& bench = EditorBench::get();
+    for (auto _ : state) bench.store().reloadItem(bench.item().id);
+}
+BENCHMARK(BM_StoreReloadItemOn10000Items)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char** argv) { return runBenchWithCoreApplication(argc, argv); }

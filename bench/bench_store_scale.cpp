@@ -114,6 +114,9 @@ void BM_ReloadCalls(benchmark::State& state) {
     const auto store = openStore(std::size_t(state.range(0)));
     QuilletRepository& repo = store->repo();
     const ListState& s = store->listState();
+    const std::optional<Item> task = toggledTask(*store);
+    if (!task) return state.SkipWithError("no task on the main list");
+    const std::string itemId = task->id;
     const std::vector<std::pair<const char*, std::function<void()>>> calls{
         {"goals", [&] { benchmark::DoNotOptimize(repo.listGoals(false)); }},
         {"people", [&] { benchmark::DoNotOptimize(repo.listPeople()); }},
@@ -139,6 +142,9 @@ void BM_ReloadCalls(benchmark::State& state) {
         // Read only while a screen shows them.
         {"carryoverList", [&] { benchmark::DoNotOptimize(repo.getCarryoverTasks()); }},
         {"outboxCount", [&] { benchmark::DoNotOptimize(repo.outboxCount()); }},
+        // What an action on one item reads instead of all the above: that item, its place in the
+        // lists and the counts (models included).
+        {"itemReload", [&] { store->reloadItem(itemId); }},
     };
     std::vector<double> totals(calls.size(), 0.0);
     for (auto _ : state)

@@ -1,4 +1,5 @@
 #include "store/derived_values.h"
+#include "store/list_loader.h"
 #include "support/store_fixture.h"
 
 #include <QSignalSpy>
@@ -228,6 +229,194 @@ TEST(StoreReloadEquivalence, EveryListAndCountEqualsItsPlainQueryAfterEachAction
             expectPlainQueries(f, store);
         }
         EXPECT_TRUE(f.console->lines.isEmpty()) << f.console->lines.join('\n').toStdString();
+    }
+}
+
+// One item's change written straight to the repository; returns the item's id.
+struct ItemChange {
+    const char* name;
+    std::function<std::string(AppStore&, const Varied&)> write;
+};
+
+std::string patched(AppStore& s, const std::string& id, const ItemPatch& patch) {
+    s.repo().updateItem(id, patch);
+    return id;
+}
+
+// Every kind of change of one item, in an order that moves items onto and off each list and
+// among equal items (everything captured on the fixture's day shares one stamp).
+const std::vector<ItemChange>& itemChanges() {
+    using P = ItemPatch;
+    static const std::vector<ItemChange> table{
+        {"todo to waiting", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.status = ItemStatus::waiting}); }},
+        {"waiting to done", [](AppStore& s, const Varied& v) { return patched(s, v.waiting, P{.status = ItemStatus::done}); }},
+        {"done to todo", [](AppStore& s, const Varied& v) { return patched(s, v.doneEarlier, P{.status = ItemStatus::todo}); }},
+        {"done today to waiting", [](AppStore& s, const Varied& v) { return patched(s, v.doneToday, P{.status = ItemStatus::waiting}); }},
+        {"todo to archived", [](AppStore& s, const Varied& v) { return patched(s, v.todoFuture, P{.status = ItemStatus::archived}); }},
+        {"archived to todo", [](AppStore& s, const Varied& v) { return patched(s, v.archived, P{.status = ItemStatus::todo}); }},
+        {"waiting to todo", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.status = ItemStatus::todo}); }},
+        {"note done", [](AppStore& s, const Varied& v) { return patched(s, v.noteToday, P{.status = ItemStatus::done}); }},
+        {"todo to done", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.status = ItemStatus::done}); }},
+        {"done back to todo", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.status = ItemStatus::todo}); }},
+        {"pin", [](AppStore& s, const Varied& v) { return patched(s, v.todoPast, P{.isPinned = true}); }},
+        {"unpin", [](AppStore& s, const Varied& v) { return patched(s, v.pinned, P{.isPinned = false}); }},
+        {"urgent among equals", [](AppStore& s, const Varied& v) { return patched(s, v.todoPast, P{.priority = ItemPriority::urgent}); }},
+        {"high among equals", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.priority = ItemPriority::high}); }},
+        {"normal again among equals", [](AppStore& s, const Varied& v) { return patched(s, v.todoPast, P{.priority = ItemPriority::normal}); }},
+        {"unpinned again among equals", [](AppStore& s, const Varied& v) { return patched(s, v.todoPast, P{.isPinned = false}); }},
+        {"task to note", [](AppStore& s, const Varied& v) { return patched(s, v.todoUndated, P{.kind = ItemKind::note}); }},
+        {"note to task", [](AppStore& s, const Varied& v) { return patched(s, v.noteOld, P{.kind = ItemKind::task}); }},
+        {"dated into today", [](AppStore& s, const Varied& v) { return patched(s, v.todoFuture, P{.targetDate = std::string(today)}); }},
+        {"dated out of today", [](AppStore& s, const Varied& v) { return patched(s, v.todoToday, P{.targetDate = std::string("2025-01-09")}); }},
+        {"dated into carry-over", [](AppStore& s, const Varied& v) { return patched(s, v.noteOld, P{.targetDate = std::string("2024-12-30")}); }},
+        {"undated out of carry-over", [](AppStore& s, const Varied& v) { return patched(s, v.todoPast, P{.targetDate = PatchField<std::string>::null()}); }},
+        {"set date", [](AppStore& s, const Varied& v) { s.repo().setItemDate(v.waiting, "2024-12-20"); return v.waiting; }},
+        {"goal linked", [](AppStore& s, const Varied& v) { return patched(s, v.noteToday, P{.goalIds = std::vector{v.goalWork}}); }},
+        {"goal unlinked", [](AppStore& s, const Varied& v) { return patched(s, v.todoUndated, P{.goalIds = std::vector<std::string>{}}); }},
+        {"goals changed", [](AppStore& s, const Varied& v) { return patched(s, v.todoFuture, P{.goalIds = std::vector{v.goalWork, v.goalHome}}); }},
+        {"person linked", [](AppStore& s, const Varied& v) { return patched(s, v.todoFuture, P{.peopleIds = std::vector{s.people().at(0).id}}); }},
+        {"editor save", [](AppStore& s, const Varied& v) { return patched(s, v.todoFuture, P{.title = "Rapat renamed", .bodyMd = "New body\n\n- a"}); }},
+        {"title of an archived item", [](AppStore& s, const Varied& v) { s.repo().updateItem(v.archived, P{.status = ItemStatus::archived}); return patched(s, v.archived, P{.title = "Still archived"}); }},
+        {"delete", [](AppStore& s, const Varied& v) { s.repo().deleteItem(v.todoFuture); return v.todoFuture; }},
+        {"restore", [](AppStore& s, const Varied& v) { s.repo().restoreItem(v.todoFuture); return v.todoFuture; }},
+        {"delete a done item", [](AppStore& s, const Varied& v) { s.repo().deleteItem(v.doneToday); return v.doneToday; }},
+        {"unknown item", [](AppStore&, const Varied&) { return std::string("no-such-item"); }},
+    };
+    return table;
+}
+
+// After each one-item change the targeted reload leaves every list and count equal to its plain
+// query, on every kind of main list (done items shown or not, a goal, a search).
+TEST(StoreReloadEquivalence, OneItemReloadEqualsThePlainQueriesOnEveryList) {
+    struct View {
+        const char* name;
+        std::function<void(AppStore&, const Varied&)> open;
+    };
+    const std::vector<View> views{
+        {"today", [](AppStore&, const Varied&) {}},
+        {"all", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::all); }},
+        {"done", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::done); }},
+        {"waiting", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::waiting); }},
+        {"task", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::task); }},
+        {"note", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::note); }},
+        {"archived", [](AppStore& s, const Varied&) { s.selectFilter(PillFilter::archived); }},
+        {"goal", [](AppStore& s, const Varied& v) { s.selectGoal(QString::fromStdString(v.goalWork)); }},
+        {"goal done",
+         [](AppStore& s, const Varied& v) {
+             s.selectGoal(QString::fromStdString(v.goalWork));
+             s.setGoalSubFilter(GoalSubFilter::done);
+             s.reloadAll();
+         }},
+        {"search",
+         [](AppStore& s, const Varied&) {
+             s.setSearchQuery(QStringLiteral("rapat"));
+             s.reloadAll();
+         }},
+    };
+    for (const bool observed : {false, true}) {
+        for (const View& view : views) {
+            SCOPED_TRACE(std::string(view.name) + (observed ? ", observed" : ""));
+            StoreFixture f;
+            AppStore& store = f.store();
+            std::unique_ptr<QSignalSpy> carryoverSpy;
+            if (observed) carryoverSpy = std::make_unique<QSignalSpy>(&store, &AppStore::carryoverTasksChanged);
+            const Varied v = fillVaried(f, store);
+            view.open(store, v);
+            expectPlainQueries(f, store);
+            for (const ItemChange& change : itemChanges()) {
+                SCOPED_TRACE(change.name);
+                const std::string id = change.write(store, v);
+                ASSERT_TRUE(ListLoader::reloadItem(store, id));
+                expectPlainQueries(f, store);
+            }
+            EXPECT_TRUE(f.console->lines.isEmpty()) << f.console->lines.join('\n').toStdString();
+        }
+    }
+}
+
+// The targeted reload stands in only for a reload of the same filters and day: after a filter
+// change without a reload, or past midnight, the store reads every list again.
+TEST(StoreReloadEquivalence, OneItemReloadFallsBackWhenTheListsAreOfOtherFiltersOrAnotherDay) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Varied v = fillVaried(f, store);
+    store.setActiveFilter(PillFilter::all);
+    store.repo().updateItem(v.todoToday, ItemPatch{.title = "Renamed"});
+    EXPECT_FALSE(ListLoader::reloadItem(store, v.todoToday));
+    store.toggleDone(QString::fromStdString(v.todoPast));
+    expectPlainQueries(f, store);
+
+    ASSERT_TRUE(ListLoader::reloadItem(store, v.todoPast));
+    f.setNow(StoreFixture::defaultNow + 86400);
+    EXPECT_FALSE(ListLoader::reloadItem(store, v.todoPast));
+    store.selectFilter(PillFilter::today);
+    store.toggleDone(QString::fromStdString(v.noteToday));
+    expectPlainQueries(f, store);
+}
+
+// A one-item action tells what QML listens to: the list and its model once when the list
+// changed, never when it did not, and reloaded() every time.
+TEST(StoreReloadEquivalence, OneItemActionsTellTheListsObservers) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Varied v = fillVaried(f, store);
+    QSignalSpy itemsChanged(&store, &AppStore::itemsChanged);
+    QSignalSpy reset(store.itemsModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy count(store.itemsModel(), &ItemListModel::countChanged);
+    QSignalSpy reloaded(&store, &AppStore::reloaded);
+    const auto told = [&](int items, int resets, int counts, int reloads) {
+        EXPECT_EQ(itemsChanged.count(), items);
+        EXPECT_EQ(reset.count(), resets);
+        EXPECT_EQ(count.count(), counts);
+        EXPECT_EQ(reloaded.count(), reloads);
+    };
+    store.toggleDone(QString::fromStdString(v.todoToday)); // leaves the today list
+    told(1, 1, 1, 1);
+    store.updateItem(v.noteToday, ItemPatch{.title = "Note renamed"}); // stays, changed
+    told(2, 2, 1, 2);
+    store.updateItem(v.archived, ItemPatch{.title = "Archived renamed"}); // never on the list
+    told(2, 2, 1, 3);
+    store.performUndo(); // back onto the list
+    told(3, 3, 2, 4);
+    EXPECT_EQ(store.itemsModel()->rowCount(), int(store.items().size()));
+    for (int row = 0; row < store.itemsModel()->rowCount(); ++row)
+        EXPECT_EQ(store.itemsModel()->itemAt(row)->id, store.items()[std::size_t(row)].id);
+    expectPlainQueries(f, store);
+}
+
+// With more items of each kind than the all-items head keeps, an item leaving the head lets the
+// next one in from beyond it, and an item from beyond moves into it, after a one-item reload too.
+TEST(StoreReloadEquivalence, OneItemReloadKeepsTheAllItemsHeadWhenItIsFull) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    QuilletRepository& repo = store.repo();
+    std::vector<std::string> tasks, notes;
+    for (int i = 0; i < AppStore::recentItemsHead + 10; ++i) {
+        f.setNow(StoreFixture::defaultNow - 3600.0 * i);
+        const std::string n = std::to_string(i);
+        tasks.push_back(repo.createItem("Task " + n, "Task " + n, ItemKind::task, ItemStatus::todo,
+                                        ItemPriority::normal).id);
+        notes.push_back(repo.createItem("Note " + n, "Note " + n, ItemKind::note, ItemStatus::todo,
+                                        ItemPriority::normal).id);
+    }
+    f.setNow(StoreFixture::defaultNow);
+    store.selectFilter(PillFilter::all);
+    ASSERT_EQ(store.recentItems().size(), std::size_t(2 * AppStore::recentItemsHead));
+    const std::vector<ItemChange> changes{
+        {"first task done", [&](AppStore& s, const Varied&) { return patched(s, tasks[0], ItemPatch{.status = ItemStatus::done}); }},
+        {"last task urgent", [&](AppStore& s, const Varied&) { return patched(s, tasks.back(), ItemPatch{.priority = ItemPriority::urgent}); }},
+        {"first task back", [&](AppStore& s, const Varied&) { return patched(s, tasks[0], ItemPatch{.status = ItemStatus::todo}); }},
+        {"head note deleted", [&](AppStore& s, const Varied&) { s.repo().deleteItem(notes[3]); return notes[3]; }},
+        {"head task to note", [&](AppStore& s, const Varied&) { return patched(s, tasks[5], ItemPatch{.kind = ItemKind::note}); }},
+        {"note beyond pinned", [&](AppStore& s, const Varied&) { return patched(s, notes.back(), ItemPatch{.isPinned = true}); }},
+        {"last head task renamed", [&](AppStore& s, const Varied&) { return patched(s, tasks[AppStore::recentItemsHead - 1], ItemPatch{.title = "Renamed"}); }},
+        {"note beyond archived", [&](AppStore& s, const Varied&) { return patched(s, notes[AppStore::recentItemsHead + 2], ItemPatch{.status = ItemStatus::archived}); }},
+    };
+    for (const ItemChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string id = change.write(store, Varied{});
+        ASSERT_TRUE(ListLoader::reloadItem(store, id));
+        expectPlainQueries(f, store);
     }
 }
 

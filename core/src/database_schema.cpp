@@ -410,7 +410,7 @@ FROM item_goals ig LEFT JOIN items i ON i.id = ig.item_id AND i.deleted_at IS NU
 WHERE ig.deleted_at IS NULL
 GROUP BY ig.goal_id)SQL";
 
-// The carry-over count: open tasks by day, counted in the index alone.
+// The carry-over list: open tasks by day.
 constexpr const char* carryoverIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_carryover ON items(target_date)
     WHERE deleted_at IS NULL AND kind = 'task' AND status IN ('todo', 'waiting');
@@ -420,6 +420,49 @@ CREATE INDEX IF NOT EXISTS ix_items_carryover ON items(target_date)
 constexpr const char* statusCountIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
 )SQL";
+
+// How many live items there are of each kind, status and day (`dated` 0: no day, `day` empty), kept
+// by triggers, so that the home screen's counts (waiting, done, carry-over) read a few rows
+// instead of every item they count. Rows are added by NOT EXISTS rather than OR IGNORE, which an
+// upsert's own conflict rule overrides; a row left at zero stays.
+#define QUILLET_TALLY_KEY(p)                                                                              \
+    "kind = " p "kind AND status = " p "status AND dated = (" p "target_date IS NOT NULL) AND day = "      \
+    "COALESCE(" p "target_date, '')"
+#define QUILLET_TALLY_ADD(p)                                                                              \
+    "    INSERT INTO item_tallies (kind, status, dated, day, n)\n"                                          \
+    "    SELECT " p "kind, " p "status, " p "target_date IS NOT NULL, COALESCE(" p "target_date, ''), 0\n"   \
+    "    WHERE " p "deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM item_tallies WHERE " QUILLET_TALLY_KEY(p) \
+    ");\n"                                                                                                 \
+    "    UPDATE item_tallies SET n = n + 1 WHERE " p "deleted_at IS NULL AND " QUILLET_TALLY_KEY(p) ";\n"
+#define QUILLET_TALLY_SUBTRACT(p)                                                                         \
+    "    UPDATE item_tallies SET n = n - 1 WHERE " p "deleted_at IS NULL AND " QUILLET_TALLY_KEY(p) ";\n"
+
+constexpr const char* itemTalliesScript =
+    "CREATE TABLE IF NOT EXISTS item_tallies (\n"
+    "    kind TEXT NOT NULL,\n"
+    "    status TEXT NOT NULL,\n"
+    "    dated INTEGER NOT NULL,\n"
+    "    day TEXT NOT NULL,\n"
+    "    n INTEGER NOT NULL,\n"
+    "    PRIMARY KEY (status, kind, dated, day)\n"
+    ") WITHOUT ROWID;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_item_tallies_ai AFTER INSERT ON items BEGIN\n" QUILLET_TALLY_ADD("NEW.")
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_item_tallies_au AFTER UPDATE OF kind, status, target_date, deleted_at ON items\n"
+    "BEGIN\n" QUILLET_TALLY_SUBTRACT("OLD.") QUILLET_TALLY_ADD("NEW.")
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS trg_item_tallies_ad AFTER DELETE ON items BEGIN\n" QUILLET_TALLY_SUBTRACT("OLD.")
+    "END;\n";
+#undef QUILLET_TALLY_KEY
+#undef QUILLET_TALLY_ADD
+#undef QUILLET_TALLY_SUBTRACT
+
+// The tallies of the items already stored when the table is made.
+constexpr const char* itemTalliesFill = R"SQL(
+INSERT INTO item_tallies (kind, status, dated, day, n)
+SELECT kind, status, target_date IS NOT NULL, COALESCE(target_date, ''), COUNT(*)
+FROM items WHERE deleted_at IS NULL
+GROUP BY kind, status, target_date IS NOT NULL, COALESCE(target_date, ''))SQL";
 
 } // namespace
 
@@ -486,6 +529,12 @@ void QuilletDatabase::runMigrations() {
         inTransaction([this] {
             execScript(goalCountsScript);
             execute(goalCountsFill);
+        });
+    }
+    if (missing("table", "item_tallies")) {
+        inTransaction([this] {
+            execScript(itemTalliesScript);
+            execute(itemTalliesFill);
         });
     }
     bool indexesAdded = false;

@@ -50,21 +50,19 @@ std::int64_t QuilletRepository::countDoneToday(const std::optional<std::string>&
 }
 
 std::int64_t QuilletRepository::countCarryoverTasks(const std::optional<std::string>& todayISO) {
-    const std::optional<SQLRow> row = db_->queryOne(R"SQL(SELECT COUNT(*) AS n
-FROM items i
-WHERE i.deleted_at IS NULL
-  AND i.kind = 'task'
-  AND i.status IN ('todo', 'waiting')
-  AND i.target_date IS NOT NULL
-  AND i.target_date < ?)SQL",
+    // The tallies of open tasks by day, not the tasks themselves.
+    const std::optional<SQLRow> row = db_->queryOne(R"SQL(SELECT COALESCE(SUM(n), 0) AS n
+FROM item_tallies
+WHERE status IN ('todo', 'waiting') AND kind = 'task' AND dated = 1 AND day < ?)SQL",
                                                     {todayOr(todayISO)});
     return row ? row->intOrZero("n") : 0;
 }
 
 std::vector<Item> QuilletRepository::getCarryoverTasks(const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
+    // Through the index of open tasks by day: the planner would rather read every open task.
     std::vector<Item> items = readItems(R"SQL(SELECT i.*, c.name AS category_name
-FROM items i
+FROM items i INDEXED BY ix_items_carryover
 LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
 WHERE i.deleted_at IS NULL
   AND i.kind = 'task'

@@ -136,9 +136,11 @@ struct ListSelection {
     bool dayTest = false;
 };
 
+// `candidates`: the today list's rows are first narrowed through indexes (for whole lists; a
+// test of one item needs no narrowing).
 ListSelection listSelection(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
-                            const std::string& today) {
+                            const std::string& today, bool candidates = true) {
     ListSelection s;
     s.joins = {"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
     s.conditions = {"i.deleted_at IS NULL"};
@@ -186,10 +188,10 @@ ListSelection listSelection(PillFilter pillFilter, const std::optional<std::stri
         switch (pillFilter) {
         case PillFilter::today:
             conditions.emplace_back("i.status IN " + statuses);
-            if (!goalId) {
-                if (auto candidates = todayCandidates(today, showDone)) {
-                    conditions.push_back(std::move(candidates->condition));
-                    params.insert(params.end(), candidates->params.begin(), candidates->params.end());
+            if (!goalId && candidates) {
+                if (auto found = todayCandidates(today, showDone)) {
+                    conditions.push_back(std::move(found->condition));
+                    params.insert(params.end(), found->params.begin(), found->params.end());
                 }
             }
             break;
@@ -228,6 +230,31 @@ constexpr const char* listOrder = R"SQL(
         i.created_at DESC,
         i.rowid ASC)SQL";
 
+// The rowids of a list's first `perKind` tasks and first `perKind` notes (a list without the
+// in-memory day test), as one statement.
+struct HeadRows {
+    std::string sql;
+    std::vector<SQLValue> params;
+};
+
+HeadRows headRows(const ListSelection& s, std::size_t perKind) {
+    const std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
+    // Without joins the list's order index is walked from its start, reading rows only until each
+    // kind has enough (the planner would rather sort every row of the kind).
+    const std::string kindHead = std::string("SELECT rowid FROM (SELECT ") + (joins.empty() ? "" : "DISTINCT ") +
+                                 "i.rowid, i.status, i.is_pinned, i.priority, i.created_at FROM items i " +
+                                 (joins.empty() ? "INDEXED BY ix_items_list_order " : "") + join(joins, " ") +
+                                 " WHERE " + join(s.conditions, " AND ") + " AND i.kind = ?" + listOrder +
+                                 " LIMIT ?)";
+    HeadRows head{kindHead + " UNION ALL " + kindHead, {}};
+    for (const char* kind : {"task", "note"}) {
+        head.params.insert(head.params.end(), s.params.begin(), s.params.end());
+        head.params.emplace_back(std::string(kind));
+        head.params.emplace_back(static_cast<std::int64_t>(perKind));
+    }
+    return head;
+}
+
 } // namespace
 
 std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
@@ -261,6 +288,17 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
 std::int64_t QuilletRepository::countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                                            GoalSubFilter goalSubFilter, const std::string& searchQuery,
                                            bool showDone, const std::optional<std::string>& todayISO) {
+    const bool noGoal = !goalId || goalId->empty();
+    if (noGoal && text::trimWhitespaceAndNewlines(searchQuery).empty() &&
+        (pillFilter == PillFilter::waiting || pillFilter == PillFilter::done || pillFilter == PillFilter::archived)) {
+        // The live items of one status: the tallies of that status, not the items.
+        const std::optional<SQLRow> row =
+            db_->queryOne(R"SQL(SELECT COALESCE(SUM(n), 0) AS n FROM item_tallies WHERE status = ?)SQL",
+                          {std::string(rawValue(pillFilter == PillFilter::waiting ? ItemStatus::waiting
+                                                : pillFilter == PillFilter::done  ? ItemStatus::done
+                                                                                  : ItemStatus::archived))});
+        return row ? row->intOrZero("n") : 0;
+    }
     const std::string today = todayOr(todayISO);
     const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
     // The categories join never repeats an item, and no condition reads it.
@@ -324,14 +362,7 @@ std::vector<Item> QuilletRepository::searchItems(const std::string& searchQuery,
     }
     params.emplace_back(limit > std::size_t(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(limit));
     // Equal keys keep the order the items were stored in, as the whole search has them.
-    const std::string sql = "SELECT i.id FROM items i WHERE " + join(conditions, " AND ") + R"SQL(
-    ORDER BY
-        CASE i.status WHEN 'done' THEN 1 ELSE 0 END ASC,
-        i.is_pinned DESC,
-        CASE i.priority WHEN 'urgent' THEN 0 WHEN 'high' THEN 1 ELSE 2 END ASC,
-        i.created_at DESC,
-        i.rowid ASC
-    LIMIT ?)SQL";
+    const std::string sql = "SELECT i.id FROM items i WHERE " + join(conditions, " AND ") + listOrder + " LIMIT ?";
     std::vector<std::string> ids;
     for (const SQLRow& row : db_->query(sql, params)) ids.push_back(row.stringOrEmpty("id"));
     if (ids.empty()) return {};
@@ -369,26 +400,58 @@ std::vector<Item> QuilletRepository::queryItemsHead(PillFilter pillFilter,
     }
     // Each kind's first rows found in the list's order (through its index where the planner can),
     // then only those read whole.
-    const std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
-    // Without joins the list's order index is walked from its start, reading rows only until each
-    // kind has enough (the planner would rather sort every row of the kind).
-    const std::string kindHead = std::string("SELECT rowid FROM (SELECT ") + (joins.empty() ? "" : "DISTINCT ") +
-                                 "i.rowid, i.status, i.is_pinned, i.priority, i.created_at FROM items i " +
-                                 (joins.empty() ? "INDEXED BY ix_items_list_order " : "") +
-                                 join(joins, " ") + " WHERE " + join(s.conditions, " AND ") +
-                                 " AND i.kind = ?" + listOrder + " LIMIT ?)";
-    std::vector<SQLValue> params;
-    for (const char* kind : {"task", "note"}) {
-        params.insert(params.end(), s.params.begin(), s.params.end());
-        params.emplace_back(std::string(kind));
-        params.emplace_back(static_cast<std::int64_t>(perKind));
-    }
+    const HeadRows head = headRows(s, perKind);
     const std::string sql = R"SQL(SELECT i.*, c.name AS category_name
     FROM items i LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL
-    WHERE i.rowid IN ()SQL" + kindHead + " UNION ALL " + kindHead + ")" + listOrder;
-    std::vector<Item> items = readItems(sql, params);
+    WHERE i.rowid IN ()SQL" + head.sql + ")" + listOrder;
+    std::vector<Item> items = readItems(sql, head.params);
     hydrateLinks(items);
     return items;
+}
+
+std::vector<std::string> QuilletRepository::queryItemsHeadIds(PillFilter pillFilter,
+                                                              const std::optional<std::string>& goalId,
+                                                              GoalSubFilter goalSubFilter,
+                                                              const std::string& searchQuery, bool showDone,
+                                                              std::size_t perKind,
+                                                              const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    std::vector<std::string> ids;
+    if (s.dayTest) {
+        for (const Item& item :
+             queryItemsHead(pillFilter, goalId, goalSubFilter, searchQuery, showDone, perKind, todayISO))
+            ids.push_back(item.id);
+        return ids;
+    }
+    const HeadRows head = headRows(s, perKind);
+    for (const SQLRow& row :
+         db_->query("SELECT i.id FROM items i WHERE i.rowid IN (" + head.sql + ")" + listOrder, head.params))
+        ids.push_back(row.stringOrEmpty("id"));
+    return ids;
+}
+
+bool QuilletRepository::isItemOnList(const std::string& id, PillFilter pillFilter,
+                                     const std::optional<std::string>& goalId, GoalSubFilter goalSubFilter,
+                                     const std::string& searchQuery, bool showDone,
+                                     const std::optional<std::string>& todayISO) {
+    const std::string today = todayOr(todayISO);
+    ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today, false);
+    s.conditions.emplace_back("i.id = ?");
+    s.params.emplace_back(id);
+    const std::string sql = "SELECT i.*, c.name AS category_name FROM items i " + join(s.joins, " ") + " WHERE " +
+                            join(s.conditions, " AND ") + " LIMIT 1";
+    std::function<bool(const Item&)> keep;
+    if (s.dayTest)
+        keep = [&today, zone = timeZone()](const Item& item) { return belongsToDay(item, today, *zone); };
+    return !readItems(sql, s.params, keep).empty();
+}
+
+bool QuilletRepository::itemPrecedes(const std::string& first, const std::string& second) {
+    if (first == second) return false;
+    const std::vector<SQLRow> rows =
+        db_->query(std::string("SELECT i.id FROM items i WHERE i.id IN (?, ?)") + listOrder, {first, second});
+    return rows.size() == 2 && rows[0].stringOrEmpty("id") == first;
 }
 
 } // namespace quillet

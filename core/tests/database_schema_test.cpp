@@ -481,6 +481,74 @@ TEST_F(DatabaseSchemaRules, GoalCountsFollowEveryChangeOfItemsAndLinks) {
     }
 }
 
+// Live items by kind, status and day, from the items themselves; "kind/status/day" with "-" for
+// no day.
+std::map<std::string, std::int64_t> plainTallies(QuilletDatabase& db) {
+    std::map<std::string, std::int64_t> tallies;
+    for (const auto& row : db.query("SELECT kind, status, target_date FROM items WHERE deleted_at IS NULL"))
+        ++tallies[row.stringOrEmpty("kind") + "/" + row.stringOrEmpty("status") + "/" +
+                  row.string("target_date").value_or("-")];
+    return tallies;
+}
+
+// The tallies the triggers keep, leaving out rows at zero.
+std::map<std::string, std::int64_t> keptTallies(QuilletDatabase& db) {
+    std::map<std::string, std::int64_t> tallies;
+    for (const auto& row : db.query("SELECT kind, status, dated, day, n FROM item_tallies WHERE n != 0"))
+        tallies[row.stringOrEmpty("kind") + "/" + row.stringOrEmpty("status") + "/" +
+                (row.intOrZero("dated") != 0 ? row.stringOrEmpty("day") : "-")] = row.intOrZero("n");
+    return tallies;
+}
+
+TEST_F(DatabaseSchemaRules, ItemTalliesFollowEveryChangeOfItems) {
+    insertItem("t1");
+    insertItem("t2", "waiting");
+    insertItem("t3", "done");
+    const std::vector<const char*> changes{
+        "UPDATE items SET target_date = '2025-01-02' WHERE id = 't1'",
+        "UPDATE items SET target_date = '' WHERE id = 't2'",
+        "UPDATE items SET status = 'done', completed_at = 't' WHERE id = 't1'",
+        "UPDATE items SET kind = 'note' WHERE id = 't3'",
+        "UPDATE items SET title = 'Renamed' WHERE id = 't3'",
+        "UPDATE items SET target_date = NULL WHERE id = 't2'",
+        "UPDATE items SET deleted_at = 'x' WHERE id = 't1'",
+        "UPDATE items SET status = 'todo' WHERE id = 't1'",
+        "UPDATE items SET deleted_at = NULL WHERE id = 't1'",
+        "INSERT INTO items (id, title, status, target_date, created_at, updated_at, deleted_at) "
+        "VALUES ('t4', 'T', 'todo', '2025-01-01', 't', 't', 'x')",
+        "INSERT INTO items (id, title, status, target_date, created_at, updated_at) "
+        "VALUES ('t4', 'T', 'waiting', '2025-01-03', 't', 't') ON CONFLICT(id) DO UPDATE SET "
+        "status = excluded.status, target_date = excluded.target_date, deleted_at = NULL",
+        "DELETE FROM items WHERE id = 't2'",
+        "DELETE FROM items WHERE id = 't4'",
+    };
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        db.execute(change);
+        EXPECT_EQ(keptTallies(db), plainTallies(db));
+    }
+}
+
+TEST(DatabaseMigrations, OlderFileGainsTalliesOfItsItems) {
+    TempDir dir;
+    const std::string path = (dir / "old.db").string();
+    {
+        QuilletDatabase made(path);
+        made.execute("INSERT INTO items (id, title, status, target_date, created_at, updated_at) VALUES "
+                     "('a', 'A', 'todo', '2025-01-01', 't', 't'), ('b', 'B', 'done', NULL, 't', 't'), "
+                     "('c', 'C', 'todo', '2025-01-01', 't', 't'), ('d', 'D', 'todo', '', 't', 't')");
+        made.execute("UPDATE items SET deleted_at = 'x' WHERE id = 'c'");
+        for (const char* drop : {"trg_item_tallies_ai", "trg_item_tallies_au", "trg_item_tallies_ad"})
+            made.execute(std::string("DROP TRIGGER ") + drop);
+        made.execute("DROP TABLE item_tallies");
+    }
+    QuilletDatabase db(path);
+    EXPECT_EQ(keptTallies(db), (std::map<std::string, std::int64_t>{
+                                   {"task/todo/2025-01-01", 1}, {"task/done/-", 1}, {"task/todo/", 1}}));
+    db.execute("UPDATE items SET status = 'waiting' WHERE id = 'a'");
+    EXPECT_EQ(keptTallies(db), plainTallies(db));
+}
+
 TEST(DatabaseMigrations, OlderFileGainsGoalCountsOfItsLinks) {
     TempDir dir;
     const std::string path = (dir / "old.db").string();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -166,6 +167,21 @@ TEST_F(RepositoryLists, CountsAndHeadsFollowTheLists) {
             for (const Item& item : items)
                 if (++(item.kind == ItemKind::note ? notes : tasks) <= perKind) head.push_back(item);
             EXPECT_EQ(repo.queryItemsHead(c.pill, c.goalId, c.sub, c.search, c.showDone, perKind), head);
+            EXPECT_EQ(repo.queryItemsHeadIds(c.pill, c.goalId, c.sub, c.search, c.showDone, perKind), ids(head));
+        }
+        // One item at a time: on the list exactly when the list holds it (tombstones and unknown
+        // ids never), and each before the next in the list's order.
+        const std::vector<std::string> listed = ids(items);
+        std::vector<std::string> every = ids(repo.queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true));
+        every.insert(every.end(), {"t-arch", "n-arch", "t-gone", "no-such-item"});
+        for (const std::string& id : every) {
+            EXPECT_EQ(repo.isItemOnList(id, c.pill, c.goalId, c.sub, c.search, c.showDone),
+                      std::find(listed.begin(), listed.end(), id) != listed.end())
+                << id;
+        }
+        for (std::size_t i = 1; i < listed.size(); ++i) {
+            EXPECT_TRUE(repo.itemPrecedes(listed[i - 1], listed[i])) << listed[i - 1] << " " << listed[i];
+            EXPECT_FALSE(repo.itemPrecedes(listed[i], listed[i - 1])) << listed[i] << " " << listed[i - 1];
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "models/item_list_model.h"
 
+#include "models/item_list_edit.h"
+
 #include "store/conversions.h"
 
 namespace quillet::app {
@@ -15,6 +17,16 @@ void ItemListModel::setItems(const std::vector<Item>& records) {
     lastMeta_.reset();
     endResetModel();
     if (countChanges) emit countChanged();
+}
+
+void ItemListModel::editItems(std::optional<std::size_t> from, std::optional<std::size_t> to,
+                              const std::optional<Item>& item) {
+    const std::size_t count = items_.size();
+    beginResetModel();
+    ItemListEdit::apply(items_, from, to, item);
+    lastMeta_.reset();
+    endResetModel();
+    if (items_.size() != count) emit countChanged();
 }
 
 void ItemListModel::setRowContext(const ItemRowContext& context) {

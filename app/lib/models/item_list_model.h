@@ -25,6 +25,9 @@ public:
 
     explicit ItemListModel(QObject* parent = nullptr);
     void setItems(const std::vector<Item>& records);
+    // The same list with one item's row moved, replaced, added or taken out (ItemListEdit), told
+    // as a reset like setItems.
+    void editItems(std::optional<std::size_t> from, std::optional<std::size_t> to, const std::optional<Item>& item);
     // The open goal and the clock the row roles are computed against; rows are told when the goal
     // changes.
     void setRowContext(const ItemRowContext& context);

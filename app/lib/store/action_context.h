@@ -22,6 +22,9 @@ struct ActionContext {
     AppServices services;
 
     std::function<void()> reloadAll;
+    // The reload after a change of one item and of nothing else (AppStore::reloadItem); when
+    // unset, reloadAll.
+    std::function<void(const std::string& itemId)> reloadItem;
     std::function<void()> scheduleDebouncedSync;
     std::function<void(const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,
                        std::optional<ItemStatus> previousStatus)>
@@ -38,6 +41,12 @@ struct ActionContext {
     std::function<void()> leaveGoal;
 
     void toast(const QString& message) const { showToast(message, std::nullopt, false, std::nullopt); }
+    void reloadAfterItemChange(const std::string& itemId) const {
+        if (reloadItem)
+            reloadItem(itemId);
+        else
+            reloadAll();
+    }
     // "[Quillet <operation> error] <message>"
     void logError(const char* operation, const std::exception& error) const;
 };

@@ -1,5 +1,7 @@
 #include "store/app_store.h"
 
+#include "models/item_list_edit.h"
+
 #include "store/assign.h"
 #include "store/attachment_actions.h"
 #include "store/conversions.h"
@@ -134,6 +136,15 @@ void AppStore::setItems(std::vector<Item> items) {
     if (items == items_) return;
     items_ = std::move(items);
     itemsModel_.setItems(items_);
+    emit itemsChanged();
+}
+
+void AppStore::moveItem(std::optional<std::size_t> from, std::optional<std::size_t> to,
+                        const std::optional<Item>& item) {
+    if (from && to && *from == *to && items_[*from] == *item) return;
+    if (!from && !to) return;
+    ItemListEdit::apply(items_, from, to, item);
+    itemsModel_.editItems(from, to, item);
     emit itemsChanged();
 }
 
@@ -331,6 +342,17 @@ void AppStore::reloadAll() {
     } catch (const std::exception& error) {
         services_.console->error(QStringLiteral("reload"), QString::fromUtf8(error.what()));
     }
+    emit reloaded();
+}
+
+void AppStore::reloadItem(const std::string& itemId) {
+    bool refreshed = false;
+    try {
+        refreshed = ListLoader::reloadItem(*this, itemId);
+    } catch (const std::exception&) {
+        // The full reload below reads everything again and reports a failure that remains.
+    }
+    if (!refreshed) return reloadAll();
     emit reloaded();
 }
 

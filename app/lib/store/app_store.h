@@ -213,6 +213,11 @@ public:
     // ---- Lists and filters ----
     // Re-reads every list and count; a failing step ends it with one console line.
     Q_INVOKABLE void reloadAll() override;
+    // The reload after a change of the one item `itemId` (its fields, links, status or tombstone)
+    // and of nothing else: the same lists and counts, with only that item and the counts read
+    // again; a full reload when the lists were not left by a reload of the current filters and
+    // day, or when a step fails. Ends with reloaded().
+    void reloadItem(const std::string& itemId);
     // All items when the trimmed query is blank, else a search over everything (done included),
     // kept to the items whose kind text equals `kindFilter` unless it is "all"; only the first
     // `limit` of them are read.
@@ -376,6 +381,9 @@ private:
 
     // The reload's writes; each notifies only on change.
     void setItems(std::vector<Item> items);
+    // The main list with the changed item's row taken from `from` and `item` put at `to` (a
+    // position in the list without it); notifies like setItems.
+    void moveItem(std::optional<std::size_t> from, std::optional<std::size_t> to, const std::optional<Item>& item);
     void setRecentItems(std::vector<Item> items);
     bool carryoverTasksWatched() const;
     void refreshCarryoverTasks();
@@ -421,6 +429,13 @@ private:
     // ---- Lists and counts ----
     std::vector<Item> items_;
     std::vector<Item> recentItems_;
+    // The filters and local day of the last reload that read every list; none while a reload runs
+    // or after one failed.
+    struct ListsLoadedFor {
+        ListState state;
+        std::string today;
+    };
+    std::optional<ListsLoadedFor> listsLoadedFor_;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
     std::vector<Category> categories_;

@@ -30,6 +30,7 @@ void AppStore::wireActions() {
         .repo = repo_.get(),
         .services = services_,
         .reloadAll = [this] { reloadAll(); },
+        .reloadItem = [this](const std::string& itemId) { reloadItem(itemId); },
         .scheduleDebouncedSync = [this] { scheduleDebouncedSync(); },
         .showToast =
             [this](const QString& message, const std::optional<QString>& undoItemId, bool wasDelete,

@@ -26,7 +26,7 @@ void ItemActions::toggleDone(Item item) {
         return;
     }
     ctx_.services.haptics->impact(HapticStyle::medium);
-    ctx_.reloadAll();
+    ctx_.reloadAfterItemChange(item.id);
     ctx_.scheduleDebouncedSync();
     if (wasDone)
         ctx_.toast(QStringLiteral("Moved to Todo"));
@@ -73,7 +73,7 @@ void ItemActions::deleteItem(Item item) {
         return;
     }
     ctx_.services.haptics->impact(HapticStyle::light);
-    ctx_.reloadAll();
+    ctx_.reloadAfterItemChange(item.id);
     ctx_.scheduleDebouncedSync();
     ctx_.showToast(QStringLiteral("Deleted: ") + shortenedTitle(item.title, deletedTitleLength), qs(item.id),
                    true, std::nullopt);
@@ -86,7 +86,7 @@ bool ItemActions::updateItem(const std::string& itemId, const ItemPatch& patch) 
         ctx_.logError("updateItem", error);
         return false;
     }
-    ctx_.reloadAll();
+    ctx_.reloadAfterItemChange(itemId);
     ctx_.scheduleDebouncedSync();
     return true;
 }
@@ -98,7 +98,7 @@ void ItemActions::setItemDate(const std::string& itemId, const std::optional<std
         ctx_.logError("setItemDate", error);
         return;
     }
-    ctx_.reloadAll();
+    ctx_.reloadAfterItemChange(itemId);
     ctx_.scheduleDebouncedSync();
 }
 
@@ -116,7 +116,7 @@ void ItemActions::performUndo() {
         ctx_.logError("undo", error);
         return;
     }
-    ctx_.reloadAll();
+    ctx_.reloadAfterItemChange(itemId);
     ctx_.scheduleDebouncedSync();
 }
 

@@ -5,7 +5,12 @@
 #include "models/drawer_view_model.h"
 #include "models/incoming_file_sheet_model.h"
 
+#include <quillet/ids.h>
 #include <quillet/text.h>
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace quillet::app {
 
@@ -14,9 +19,18 @@ static_assert(AppStore::recentItemsHead >= DrawerViewModel::searchLimit &&
               AppStore::recentItemsHead >= DrawerViewModel::recentLimit &&
               AppStore::recentItemsHead >= IncomingFileSheetModel::maxResults);
 
+namespace {
+
+std::string localToday(const Clock& clock) { return QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()); }
+
+} // namespace
+
 void ListLoader::reload(AppStore& store) {
     QuilletRepository& repo = store.repo();
     const ListState& state = store.listState_;
+    // The day first: should it turn while the lists are read, the next change reloads them all.
+    const std::string today = localToday(store.services().clock);
+    store.listsLoadedFor_.reset();
     store.setGoals(repo.listGoals(false));
     store.setPeople(repo.listPeople());
     store.setCategories(repo.listCategories());
@@ -26,16 +40,21 @@ void ListLoader::reload(AppStore& store) {
     // comes after later writes (a sync run's pulled records before its own reload). Its readers
     // show only its first rows of one kind, so only those are read.
     store.setRecentItems(recentItems(repo));
+    readCounts(store, today);
+    store.listsLoadedFor_ = AppStore::ListsLoadedFor{state, today};
+}
+
+void ListLoader::readCounts(AppStore& store, const std::string& today) {
+    QuilletRepository& repo = store.repo();
     store.setWaitingCount(
-        int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
-    store.setDoneCount(
-        int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, std::nullopt)));
-    store.setDoneTodayCount(int(repo.countDoneToday(std::nullopt)));
+        int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, today)));
+    store.setDoneCount(int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, today)));
+    store.setDoneTodayCount(int(repo.countDoneToday(today)));
     // The home screen shows only how many tasks carry over; the list itself is read for its
     // observers or when asked.
-    store.setCarryoverCount(int(repo.countCarryoverTasks(std::nullopt)));
+    store.setCarryoverCount(int(repo.countCarryoverTasks(today)));
     if (store.carryoverTasksWatched()) {
-        store.setCarryoverTasks(repo.getCarryoverTasks(std::nullopt));
+        store.setCarryoverTasks(repo.getCarryoverTasks(today));
     } else if (!store.carryoverTasksStale_) {
         store.carryoverTasksStale_ = true;
         std::vector<Item>().swap(store.carryoverTasks_);
@@ -48,6 +67,75 @@ void ListLoader::reload(AppStore& store) {
         store.outboxPendingStale_ = true;
     store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
+}
+
+bool ListLoader::reloadItem(AppStore& store, const std::string& itemId) {
+    QuilletRepository& repo = store.repo();
+    const ListState state = store.listState_;
+    const std::string today = localToday(store.services().clock);
+    if (!store.listsLoadedFor_ || !(store.listsLoadedFor_->state == state) || store.listsLoadedFor_->today != today)
+        return false;
+    // Until every list is right again a failure leaves them to a full reload.
+    store.listsLoadedFor_.reset();
+
+    const std::optional<Item> item = repo.getItem(itemId);
+    // Goals count their items; people and categories do not change with an item.
+    store.setGoals(repo.listGoals(false));
+
+    // The main list: the row leaves where it was and, when the item is still on the list, enters
+    // where the list's order puts it among the others (found by halves, asking the order itself).
+    const std::vector<Item>& items = store.items_;
+    std::optional<std::size_t> from;
+    for (std::size_t row = 0; row < items.size() && !from; ++row)
+        if (items[row].id == itemId) from = row;
+    std::optional<std::size_t> to;
+    if (item && repo.isItemOnList(itemId, state.activeFilter, state.activeGoalId, state.goalSubFilter,
+                                  state.searchQuery, state.showDone, today)) {
+        const auto other = [&](std::size_t row) -> const Item& { return items[from && row >= *from ? row + 1 : row]; };
+        std::size_t low = 0, high = items.size() - (from ? 1 : 0);
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (repo.itemPrecedes(itemId, other(middle).id))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        to = low;
+    }
+    store.moveItem(from, to, item);
+
+    reloadRecentHead(store, itemId, item);
+    readCounts(store, today);
+    store.listsLoadedFor_ = AppStore::ListsLoadedFor{state, today};
+    return true;
+}
+
+void ListLoader::reloadRecentHead(AppStore& store, const std::string& itemId, const std::optional<Item>& item) {
+    QuilletRepository& repo = store.repo();
+    // An item that was not in the head and is not on the all-items list now left the head as it
+    // was (most changes to items of a long history).
+    const bool wasInHead = std::any_of(store.recentItems_.begin(), store.recentItems_.end(),
+                                       [&](const Item& known) { return known.id == itemId; });
+    if (!wasInHead && !(item && repo.isItemOnList(itemId, PillFilter::all, std::nullopt, GoalSubFilter::all, "",
+                                                  false)))
+        return;
+    const std::vector<std::string> ids = repo.queryItemsHeadIds(PillFilter::all, std::nullopt, GoalSubFilter::all, "",
+                                                                false, std::size_t(AppStore::recentItemsHead));
+    std::unordered_map<std::string_view, const Item*> loaded;
+    for (const Item& known : store.recentItems_) loaded.emplace(known.id, &known);
+    std::vector<Item> recent;
+    recent.reserve(ids.size());
+    for (const std::string& id : ids) {
+        if (id == itemId && item) {
+            recent.push_back(*item);
+        } else if (const auto found = loaded.find(id); found != loaded.end() && id != itemId) {
+            recent.push_back(*found->second);
+        } else if (std::optional<Item> read = repo.getItem(id)) {
+            // An item from beyond the head, moved up by the change.
+            recent.push_back(std::move(*read));
+        }
+    }
+    store.setRecentItems(std::move(recent));
 }
 
 std::vector<Item> ListLoader::recentItems(QuilletRepository& repo) {

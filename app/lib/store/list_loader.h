@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <string>
 #include <vector>
 #include <quillet/records.h>
 #include <quillet/repository.h>
@@ -16,6 +18,12 @@ public:
     ListLoader() = delete;
     // Throws the first repository failure; what was written before it stays.
     static void reload(AppStore& store);
+    // After a change of the one item `itemId` and of nothing else, the lists and counts as
+    // reload() would read them: the item and the counts are read again, and the item's row is
+    // placed by the list's own rule and order. False, with nothing written, when the lists are
+    // not those a reload of the current filters and day left; throws the first repository
+    // failure, leaving the lists for a full reload.
+    static bool reloadItem(AppStore& store, const std::string& itemId);
     // The head of the all-items list (pill filter all, no goal, no search, done left out): its
     // first AppStore::recentItemsHead tasks and notes.
     static std::vector<Item> recentItems(QuilletRepository& repo);
@@ -23,6 +31,12 @@ public:
     // items; writes nothing.
     static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter,
                                           std::size_t limit);
+
+private:
+    // The counts, the carry-over list while observed, the outbox count and the sync state.
+    static void readCounts(AppStore& store, const std::string& today);
+    // The all-items list's head read again by id: loaded items stay, only new ones are read.
+    static void reloadRecentHead(AppStore& store, const std::string& itemId, const std::optional<Item>& item);
 };
 
 } // namespace quillet::app

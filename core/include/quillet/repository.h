@@ -140,6 +140,18 @@ public:
     std::vector<Item> queryItemsHead(PillFilter pillFilter, const std::optional<std::string>& goalId,
                                      GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
                                      std::size_t perKind, const std::optional<std::string>& todayISO = std::nullopt);
+    // The ids of queryItemsHead's list for the same arguments, in its order, none read whole.
+    std::vector<std::string> queryItemsHeadIds(PillFilter pillFilter, const std::optional<std::string>& goalId,
+                                               GoalSubFilter goalSubFilter, const std::string& searchQuery,
+                                               bool showDone, std::size_t perKind,
+                                               const std::optional<std::string>& todayISO = std::nullopt);
+    // Whether the live item `id` is on queryItems' list for the same arguments.
+    bool isItemOnList(const std::string& id, PillFilter pillFilter, const std::optional<std::string>& goalId,
+                      GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
+                      const std::optional<std::string>& todayISO = std::nullopt);
+    // Whether the stored item `first` comes before the stored item `second` in the lists' order;
+    // false when either is unknown or both are the same.
+    bool itemPrecedes(const std::string& first, const std::string& second);
     // The length of queryItems' list for the same arguments, counted without reading the items.
     std::int64_t countItems(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
