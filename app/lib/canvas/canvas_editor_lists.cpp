@@ -74,19 +74,8 @@ std::vector<Person> CanvasEditorLists::people(const QVariant& list) {
 QList<AppleContactCandidate> CanvasEditorLists::contacts(const QVariant& list) {
     QList<AppleContactCandidate> out;
     for (const QVariant& entry : entriesOf(list)) {
-        if (entry.metaType() == QMetaType::fromType<AppleContactCandidate>()) {
-            out << entry.value<AppleContactCandidate>();
-            continue;
-        }
-        if (!isMap(entry)) continue;
-        const QVariantMap map = entry.toMap();
-        out << AppleContactCandidate{.id = map.value(QStringLiteral("id")).toString(),
-                                     .name = map.value(QStringLiteral("name")).toString(),
-                                     .phone = map.value(QStringLiteral("phone")).toString(),
-                                     .rawPhone = map.value(QStringLiteral("rawPhone")).toString(),
-                                     .org = map.value(QStringLiteral("org")).toString(),
-                                     .nickname = map.value(QStringLiteral("nickname")).toString(),
-                                     .appleContactId = map.value(QStringLiteral("appleContactId")).toString()};
+        if (entry.metaType() != QMetaType::fromType<AppleContactCandidate>() && !isMap(entry)) continue;
+        out << AppleContactCandidate::fromVariant(entry);
     }
     return out;
 }

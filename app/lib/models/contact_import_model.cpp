@@ -12,19 +12,6 @@ namespace quillet::app {
 
 namespace {
 
-AppleContactCandidate candidateFrom(const QVariant& value) {
-    if (value.canConvert<AppleContactCandidate>() && value.metaType() == QMetaType::fromType<AppleContactCandidate>())
-        return value.value<AppleContactCandidate>();
-    const QVariantMap map = value.toMap();
-    return AppleContactCandidate{.id = map.value(QStringLiteral("id")).toString(),
-                                 .name = map.value(QStringLiteral("name")).toString(),
-                                 .phone = map.value(QStringLiteral("phone")).toString(),
-                                 .rawPhone = map.value(QStringLiteral("rawPhone")).toString(),
-                                 .org = map.value(QStringLiteral("org")).toString(),
-                                 .nickname = map.value(QStringLiteral("nickname")).toString(),
-                                 .appleContactId = map.value(QStringLiteral("appleContactId")).toString()};
-}
-
 QString haystackOf(const AppleContactCandidate& c) {
     const QChar space(u' ');
     QString text;
@@ -97,7 +84,7 @@ void ContactImportModel::setCandidatesValue(const QVariant& value) {
     } else {
         const QVariantList values = value.toList();
         list.reserve(values.size());
-        for (const QVariant& v : values) list << candidateFrom(v);
+        for (const QVariant& v : values) list << AppleContactCandidate::fromVariant(v);
     }
     setCandidates(list);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace quillet::app {
@@ -30,6 +31,9 @@ public:
 
     // The second line of a candidate row: organisation and phone joined by " · ".
     QString displaySubtitle() const;
+
+    // A candidate handed through QML: the value itself, or a map of its fields.
+    static AppleContactCandidate fromVariant(const QVariant& value);
 
     friend bool operator==(const AppleContactCandidate&, const AppleContactCandidate&) = default;
 };
