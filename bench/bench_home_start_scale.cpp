@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +31,7 @@
 
 #include "app_bench_services.h"
 #include "entry/app_entry.h"
+#include "entry/store_opening.h"
 #include "repository_bench_store.h"
 #include "store/app_store.h"
 #include "window_first_frame.h"
@@ -57,13 +59,17 @@ int runChild(int argc, char** argv, const QString& folder) {
     QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
-    std::unique_ptr<AppStore> store;
+    // As the app starts: the QML compiles while the store's files open on a thread of their own.
+    StoreOpening opening;
     QQmlApplicationEngine engine;
     if (folder.isEmpty()) {
         engine.loadData("import QtQuick\nWindow { width: 430; height: 900 }");
     } else {
-        store = std::make_unique<AppStore>(appBenchServices(Clock::fixed(bench::benchNow, bench::zoneId)), folder);
-        AppStore::attachTo(engine, *store);
+        std::unique_ptr<QQmlComponent> compiled;
+        opening = StoreOpening::open(appBenchServices(Clock::fixed(bench::benchNow, bench::zoneId)), folder,
+                                     [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
+        if (!opening.store) return 4;
+        AppStore::attachTo(engine, *opening.store);
         engine.load(mainQmlUrl());
     }
     QQuickWindow* window = loadedWindow(engine);

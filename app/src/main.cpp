@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
@@ -75,12 +76,17 @@ int main(int argc, char* argv[]) {
 
     const QString appFolder = AppStore::defaultAppFolder();
     auto storeSlot = std::make_shared<QPointer<AppStore>>();
-    StoreOpening opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder);
+    StoreOpening opening; // outlives the engine and every object it makes
+    QQmlApplicationEngine engine;
+    // The window's QML compiles while the database opens and its first lists are read on a
+    // thread of their own; the load below then only makes the objects.
+    std::unique_ptr<QQmlComponent> compiled;
+    opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
+                                 [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
     if (!opening.store) return showDatabaseError(opening);
     AppStore& store = *opening.store;
     *storeSlot = &store;
 
-    QQmlApplicationEngine engine;
     AppStore::attachTo(engine, store);
     AppLifecycle lifecycle(store);
     // A start during the quit (which waits for sync work) becomes the next instance.

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -246,4 +247,31 @@ TEST(StoreOpening, DatabaseThatIsAFolderGivesTheErrorWindowAndLeavesTheFolder) {
     QMetaObject::invokeMethod(harness.find("quitButton"), "clicked");
     ASSERT_EQ(exit.count(), 1);
     EXPECT_EQ(exit.at(0).at(0).toInt(), 1);
+}
+
+// The composition root's opening: the files open on a thread of their own while the window's QML
+// compiles on this one; the store is made here, and a database that cannot be opened is reported
+// as by the plain opening, after the work done meanwhile.
+TEST(StoreOpening, WorkMeanwhileRunsHereWhileTheFilesOpen) {
+    StoreFixture f;
+    f.store().repo().createItem("Rapat", "Rapat", quillet::ItemKind::task, quillet::ItemStatus::todo,
+                                quillet::ItemPriority::normal);
+    QThread* meanwhileThread = nullptr;
+    StoreOpening opening =
+        StoreOpening::open(f.services(), f.appFolder(), [&] { meanwhileThread = QThread::currentThread(); });
+    EXPECT_EQ(meanwhileThread, QThread::currentThread());
+    ASSERT_TRUE(opening.store);
+    EXPECT_EQ(opening.store->thread(), QThread::currentThread());
+    ASSERT_EQ(opening.store->items().size(), 1u);
+    EXPECT_EQ(opening.store->items()[0].title, "Rapat");
+
+    StoreFixture broken;
+    ASSERT_TRUE(QDir().mkpath(broken.appFolder() + "/quillet.db"));
+    int meanwhileRuns = 0;
+    opening = StoreOpening::open(broken.services(), broken.appFolder(), [&] { ++meanwhileRuns; });
+    EXPECT_EQ(meanwhileRuns, 1);
+    EXPECT_FALSE(opening.store);
+    EXPECT_FALSE(opening.errorMessage.isEmpty());
+    ASSERT_EQ(broken.console->lines.size(), 1);
+    EXPECT_EQ(broken.console->lines[0], "[Quillet database error] " + opening.errorMessage);
 }

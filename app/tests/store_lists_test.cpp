@@ -1,5 +1,7 @@
 #include "support/store_fixture.h"
 
+#include "store/store_files.h"
+
 #include <QAbstractItemModelTester>
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -77,6 +79,57 @@ TEST(StoreLists, ReloadFillsEveryList) {
     EXPECT_GT(store.outboxPending(), 0);
     EXPECT_EQ(store.itemsModel()->rowCount(), int(store.items().size()));
     EXPECT_EQ(store.goalsModel()->get(0).value("title").toString(), "Work");
+}
+
+// The composition root reads the first lists on another thread while the window's QML compiles;
+// the store made over them must show what its own first reload would, on the day it is made.
+TEST(StoreLists, ListsReadWithTheFilesStandForTheFirstReloadOfTheSameDay) {
+    StoreFixture f;
+    f.setTimeZone("UTC"); // today is 2025-01-01
+    {
+        AppStore& store = f.store();
+        const auto goal = store.repo().createGoal("Work", {}, std::nullopt, "");
+        store.repo().createItem("Call Ana", "Call Ana", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                "2025-01-02", std::nullopt, {goal.id}, {"Ana"});
+        store.repo().createItem("Old", "Old", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                "2024-12-30");
+        store.repo().createItem("Wait", "Wait", ItemKind::task, ItemStatus::waiting, ItemPriority::normal);
+        store.repo().createItem("Done", "Done", ItemKind::task, ItemStatus::done, ItemPriority::normal);
+        addTask(store, "Note", std::nullopt, ItemKind::note);
+    }
+    const auto sameAsOwnReload = [&](AppStore& opened) {
+        const std::unique_ptr<AppStore> plain = f.makeStore();
+        EXPECT_EQ(opened.items(), plain->items());
+        EXPECT_EQ(opened.recentItems(), plain->recentItems());
+        EXPECT_EQ(opened.goals(), plain->goals());
+        EXPECT_EQ(opened.people(), plain->people());
+        EXPECT_EQ(opened.categories(), plain->categories());
+        EXPECT_EQ(opened.carryoverCount(), plain->carryoverCount());
+        EXPECT_EQ(opened.waitingCount(), plain->waitingCount());
+        EXPECT_EQ(opened.doneCount(), plain->doneCount());
+        EXPECT_EQ(opened.doneTodayCount(), plain->doneTodayCount());
+        EXPECT_EQ(opened.syncStatusText(), plain->syncStatusText());
+        EXPECT_EQ(opened.itemsModel()->rowCount(), plain->itemsModel()->rowCount());
+    };
+
+    // Read on the day the store is made: taken as they are.
+    {
+        StoreFiles files = StoreFiles::open(f.services(), f.appFolder());
+        ASSERT_TRUE(files.firstLists);
+        EXPECT_EQ(files.firstLists->items.size(), 2u); // "Call Ana" is tomorrow's
+        AppStore opened(f.services(), f.appFolder(), std::move(files));
+        sameAsOwnReload(opened);
+        EXPECT_TRUE(f.console->lines.isEmpty());
+    }
+    // The day turned in between: read again for the new day.
+    {
+        StoreFiles files = StoreFiles::open(f.services(), f.appFolder());
+        f.setNow(StoreFixture::defaultNow + 86400);
+        AppStore opened(f.services(), f.appFolder(), std::move(files));
+        ASSERT_TRUE(std::any_of(opened.items().begin(), opened.items().end(),
+                                [](const quillet::Item& item) { return item.title == "Call Ana"; }));
+        sameAsOwnReload(opened);
+    }
 }
 
 TEST(StoreLists, UnchangedReloadNotifiesNobody) {

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "local_day_function.h"
 #include "quillet/text.h"
 #include "sql_step_row.h"
 #include "statement_cache.h"
@@ -65,6 +66,7 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
     db_ = handle;
 
     try {
+        if (!registerLocalDayFunction(db_)) throw QuilletDatabaseError::openFailed(sqlite3_errmsg(db_));
         execScript("PRAGMA foreign_keys = ON; PRAGMA busy_timeout = 5000;");
         if (path_ != memoryPath) execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
         // Room for the pages a home list reads (SQLite's default is 2 MiB), so a reload after

@@ -252,10 +252,9 @@ END;
 // values runs the update trigger.
 constexpr const char* personKeysFill = R"SQL(UPDATE people SET name = name)SQL";
 
-// Indexes of the today list's candidates: pinned items and done items by their completion stamp
-// (capture stamps and target dates already have theirs).
+// Index of the today list's done candidates by their completion stamp (capture stamps and target
+// dates already have theirs).
 constexpr const char* todayIndexesScript = R"SQL(
-CREATE INDEX IF NOT EXISTS ix_items_pinned ON items(is_pinned) WHERE deleted_at IS NULL AND is_pinned != 0;
 CREATE INDEX IF NOT EXISTS ix_items_done_day ON items(COALESCE(completed_at, updated_at))
     WHERE deleted_at IS NULL AND status = 'done';
 )SQL";
@@ -263,6 +262,15 @@ CREATE INDEX IF NOT EXISTS ix_items_done_day ON items(COALESCE(completed_at, upd
 // The home lists' order as an index, so they are read in order instead of sorting whole rows
 // (bodies included). The expressions must stay those of the lists' ORDER BY for the planner
 // to use it.
+// The pinned items the today list takes by their pin: open undated tasks. It replaces an index of
+// every pinned item, whose other rows the list read only to drop them.
+constexpr const char* pinnedUndatedIndexScript = R"SQL(
+DROP INDEX IF EXISTS ix_items_pinned;
+CREATE INDEX IF NOT EXISTS ix_items_pinned_undated ON items(is_pinned)
+    WHERE deleted_at IS NULL AND is_pinned != 0 AND target_date IS NULL AND kind IS NOT 'note'
+        AND status IS NOT 'done';
+)SQL";
+
 constexpr const char* listOrderIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_list_order ON items(
     CASE status WHEN 'done' THEN 1 ELSE 0 END ASC,
@@ -540,6 +548,10 @@ void QuilletDatabase::runMigrations() {
     bool indexesAdded = false;
     if (missing("index", "ix_items_done_day")) {
         execScript(todayIndexesScript);
+        indexesAdded = true;
+    }
+    if (missing("index", "ix_items_pinned_undated")) {
+        execScript(pinnedUndatedIndexScript);
         indexesAdded = true;
     }
     if (missing("index", "ix_items_list_order")) {

@@ -1,10 +1,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "local_day_function.h"
 #include "quillet/ids.h"
 #include "quillet/records.h"
 #include "quillet/repository.h"
@@ -88,7 +90,19 @@ struct TodayCandidates {
     std::vector<SQLValue> params;
 };
 
-std::optional<TodayCandidates> todayCandidates(const std::string& today, bool showDone) {
+// The name SQL makes the zone from (see quillet_local_day), when it gives this very zone.
+std::optional<std::string> sqlZoneId(const icu::TimeZone& zone) {
+    icu::UnicodeString id;
+    zone.getID(id);
+    std::string utf8;
+    id.toUTF8String(utf8);
+    const std::shared_ptr<const icu::TimeZone> named = timeZoneNamed(utf8);
+    if (!named || *named == icu::TimeZone::getUnknown() || !named->hasSameRules(zone)) return std::nullopt;
+    return utf8;
+}
+
+std::optional<TodayCandidates> todayCandidates(const std::string& today, bool showDone,
+                                               const std::optional<std::string>& zoneId) {
     const auto ymd = QuilletIDs::parseYMD(today);
     if (!ymd || ymd->year < 2 || ymd->year > 9997) return std::nullopt;
     const auto noon = QuilletIDs::dateFromYMD(ymd->year, ymd->month, ymd->day);
@@ -97,22 +111,34 @@ std::optional<TodayCandidates> todayCandidates(const std::string& today, bool sh
     const std::string from = QuilletIDs::ymdString(QuilletIDs::addDays(-2, *noon));
     const std::string until = QuilletIDs::ymdString(QuilletIDs::addDays(3, *noon));
     const std::string beyondAscii = "\xC2\x80";
+    // Where SQL can read a capture stamp's local day as the day test does, it is tested on the
+    // index: only the rows captured that day are read (else every row of the five days around it).
+    const std::string capturedToday = zoneId ? std::string(" AND ") + localDayFunction + "(created_at, ?) = ?" : "";
+    const auto capturedParams = [&](std::vector<SQLValue>& params) {
+        if (zoneId) params.insert(params.end(), {*zoneId, today});
+    };
 
     TodayCandidates candidates;
     // Each part names its index: with statistics the planner would otherwise scan the whole
-    // table for the short ranges of blank-led stamps.
+    // table for the short ranges of blank-led stamps. Pins place only undated open tasks.
     candidates.condition = R"SQL(i.rowid IN (
         SELECT rowid FROM items INDEXED BY ix_items_created_at
-            WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?
+            WHERE deleted_at IS NULL AND created_at >= ? AND created_at < ?)SQL" + capturedToday + R"SQL(
         UNION ALL SELECT rowid FROM items INDEXED BY ix_items_created_at
-            WHERE deleted_at IS NULL AND created_at < '0'
+            WHERE deleted_at IS NULL AND created_at < '0')SQL" + capturedToday + R"SQL(
         UNION ALL SELECT rowid FROM items INDEXED BY ix_items_created_at
-            WHERE deleted_at IS NULL AND created_at >= ?
+            WHERE deleted_at IS NULL AND created_at >= ?)SQL" + capturedToday + R"SQL(
         UNION ALL SELECT rowid FROM items INDEXED BY ix_items_target_date
             WHERE deleted_at IS NULL AND target_date = ?
-        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_pinned
-            WHERE deleted_at IS NULL AND is_pinned != 0)SQL";
-    candidates.params = {from, until, beyondAscii, today};
+        UNION ALL SELECT rowid FROM items INDEXED BY ix_items_pinned_undated
+            WHERE deleted_at IS NULL AND is_pinned != 0 AND target_date IS NULL AND kind IS NOT 'note'
+                AND status IS NOT 'done')SQL";
+    candidates.params = {from, until};
+    capturedParams(candidates.params);
+    capturedParams(candidates.params);
+    candidates.params.emplace_back(beyondAscii);
+    capturedParams(candidates.params);
+    candidates.params.emplace_back(today);
     if (showDone) {
         candidates.condition += R"SQL(
         UNION ALL SELECT rowid FROM items INDEXED BY ix_items_done_day WHERE deleted_at IS NULL AND status = 'done'
@@ -140,7 +166,8 @@ struct ListSelection {
 // test of one item needs no narrowing).
 ListSelection listSelection(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
-                            const std::string& today, bool candidates = true) {
+                            const std::string& today, const std::optional<std::string>& zoneId,
+                            bool candidates = true) {
     ListSelection s;
     s.joins = {"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
     s.conditions = {"i.deleted_at IS NULL"};
@@ -189,7 +216,7 @@ ListSelection listSelection(PillFilter pillFilter, const std::optional<std::stri
         case PillFilter::today:
             conditions.emplace_back("i.status IN " + statuses);
             if (!goalId && candidates) {
-                if (auto found = todayCandidates(today, showDone)) {
+                if (auto found = todayCandidates(today, showDone, zoneId)) {
                     conditions.push_back(std::move(found->condition));
                     params.insert(params.end(), found->params.begin(), found->params.end());
                 }
@@ -262,7 +289,8 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
                                                 GoalSubFilter goalSubFilter, const std::string& searchQuery,
                                                 bool showDone, const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
+                                          sqlZoneId(*timeZone()));
 
     // Only the full-text and goal joins could repeat an item; without them DISTINCT would just
     // sort whole rows (bodies included) a second time.
@@ -274,13 +302,20 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
                             R"SQL(
     WHERE )SQL" + join(s.conditions, " AND ") + listOrder;
 
-    std::function<bool(const Item&)> keep;
+    std::vector<Item> items;
     if (s.dayTest) {
-        // The day test reads only the columns that place an item, so it runs as the rows are
-        // read: only the kept items are read whole and get their links.
-        keep = [&today, zone = timeZone()](const Item& item) { return belongsToDay(item, today, *zone); };
+        // The day test reads only the columns that place an item: only those are ordered and
+        // tested, and only the kept items are read whole (ordering whole rows would carry every
+        // candidate's body through the sort).
+        const std::string placeSql = "SELECT i.rowid AS item_rowid, i.kind, i.status, i.target_date, i.is_pinned, "
+                                     "i.completed_at, i.created_at, i.updated_at FROM items i WHERE " +
+                                     join(s.conditions, " AND ") + listOrder;
+        items = readKeptItems(placeSql, s.params, [&today, zone = timeZone()](const Item& item) {
+            return belongsToDay(item, today, *zone);
+        });
+    } else {
+        items = readItems(sql, s.params);
     }
-    std::vector<Item> items = readItems(sql, s.params, keep);
     hydrateLinks(items);
     return items;
 }
@@ -300,7 +335,8 @@ std::int64_t QuilletRepository::countItems(PillFilter pillFilter, const std::opt
         return row ? row->intOrZero("n") : 0;
     }
     const std::string today = todayOr(todayISO);
-    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
+                                          sqlZoneId(*timeZone()));
     // The categories join never repeats an item, and no condition reads it.
     std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
     const std::string from = " FROM items i " + join(joins, " ") + " WHERE " + join(s.conditions, " AND ");
@@ -388,7 +424,8 @@ std::vector<Item> QuilletRepository::queryItemsHead(PillFilter pillFilter,
                                                     bool showDone, std::size_t perKind,
                                                     const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
+                                          sqlZoneId(*timeZone()));
     if (s.dayTest) {
         // The day test decides in memory, after any limit: the whole list, cut here.
         std::vector<Item> items = queryItems(pillFilter, goalId, goalSubFilter, searchQuery, showDone, todayISO);
@@ -416,7 +453,8 @@ std::vector<std::string> QuilletRepository::queryItemsHeadIds(PillFilter pillFil
                                                               std::size_t perKind,
                                                               const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today);
+    const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
+                                          sqlZoneId(*timeZone()));
     std::vector<std::string> ids;
     if (s.dayTest) {
         for (const Item& item :
@@ -436,7 +474,7 @@ bool QuilletRepository::isItemOnList(const std::string& id, PillFilter pillFilte
                                      const std::string& searchQuery, bool showDone,
                                      const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today, false);
+    ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today, std::nullopt, false);
     s.conditions.emplace_back("i.id = ?");
     s.params.emplace_back(id);
     const std::string sql = "SELECT i.*, c.name AS category_name FROM items i " + join(s.joins, " ") + " WHERE " +

@@ -229,7 +229,7 @@ TEST(DatabaseMigrations, OlderFileGainsPersonKeysAndListIndexes) {
         keys.insert(row.stringOrEmpty("person_id") + ":" + row.stringOrEmpty("key"));
     EXPECT_EQ(keys, (std::set<std::string>{"p:sari", "p:bu sari"}));
     for (const char* index :
-         {"ix_items_pinned", "ix_items_done_day", "ix_items_list_order", "ix_person_keys_key"})
+         {"ix_items_pinned_undated", "ix_items_done_day", "ix_items_list_order", "ix_person_keys_key"})
         EXPECT_TRUE(
             db.queryOne("SELECT 1 AS x FROM sqlite_master WHERE type = 'index' AND name = ?", {index}))
             << index;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <unicode/simpletz.h>
+
 #include "quillet/clock.h"
 #include "quillet/ids.h"
 #include "quillet/records.h"
@@ -394,16 +396,26 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
         [](Instant t) { return " " + QuilletIDs::utcNowISO(t); },
         [](Instant t) { return "\xE3\x80\x80" + QuilletIDs::utcNowISO(t); }, // ideographic space
     };
+    // Named zones are tested by day in SQL; a zone SQL cannot make from its name (an unknown
+    // name, or a known name with other rules) keeps the wider candidates.
     struct Zone {
-        const char* name;
+        const char* trace;
         int offsetMinutes;
+        std::shared_ptr<const icu::TimeZone> zone;
     };
-    for (const Zone zone : {Zone{"Pacific/Kiritimati", 14 * 60}, Zone{"Etc/GMT+12", -12 * 60}}) {
-        SCOPED_TRACE(zone.name);
+    const std::vector<Zone> zones{
+        {"Pacific/Kiritimati", 14 * 60, timeZoneNamed("Pacific/Kiritimati")},
+        {"Etc/GMT+12", -12 * 60, timeZoneNamed("Etc/GMT+12")},
+        {"unknown name", 14 * 60, std::make_shared<icu::SimpleTimeZone>(14 * 3600 * 1000, "Quillet/Kiritimati")},
+        {"known name, other rules", 14 * 60, std::make_shared<icu::SimpleTimeZone>(14 * 3600 * 1000, "Etc/GMT+12")},
+    };
+    for (const Zone& zone : zones) {
+        SCOPED_TRACE(zone.trace);
         auto zoneDb = std::make_shared<QuilletDatabase>(":memory:");
         const Instant localMidnight = midnightUTC - zone.offsetMinutes * 60.0;
-        QuilletRepository zoned{zoneDb, Clock::fixed(localMidnight + 12 * 3600.0, zone.name)};
-        const auto icuZone = timeZoneNamed(zone.name);
+        const Instant now = localMidnight + 12 * 3600.0;
+        QuilletRepository zoned{zoneDb, Clock{[now] { return now; }, [zone] { return zone.zone; }}};
+        const auto icuZone = zone.zone;
 
         std::vector<std::string> kept, keptWithDone;
         std::int64_t doneTasksKept = 0;
@@ -430,10 +442,17 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
                 }
             }
         }
-        // Texts that do not parse count by their first ten characters.
+        // Texts that do not parse count by their first ten characters; a stamp is read up to its
+        // first NUL and as valid UTF-8.
         add({.id = "text-today", .kind = "note", .createdAt = std::string(today) + " 23:59"},
             std::string(today) + " 23:59", false);
         add({.id = "text-other", .kind = "note", .createdAt = "2025-02-04 00:01"}, "2025-02-04 00:01", false);
+        const std::string nulStamp = QuilletIDs::utcNowISO(localMidnight + 60.0) + std::string("\0x", 2);
+        testing::insertItemRow(*zoneDb, {.id = "nul", .kind = "note", .createdAt = nulStamp});
+        kept.push_back("nul");
+        keptWithDone.push_back("nul");
+        add({.id = "bad-utf8", .kind = "note", .createdAt = std::string(today) + "\xFF"},
+            std::string(today) + "\xEF\xBF\xBD", false);
 
         ASSERT_GE(kept.size(), 20u);
         EXPECT_THAT(ids(zoned.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
@@ -447,6 +466,36 @@ TEST_F(RepositoryLists, TodayCandidatesCoverEveryStampFormAtDayAndZoneEdges) {
                   std::int64_t(keptWithDone.size()));
         EXPECT_EQ(zoned.countDoneToday(), doneTasksKept);
     }
+}
+
+// Pins place only open undated tasks on the today list; the list reads pinned rows through an
+// index of those alone, so every other pinned row must still be placed by its own rule.
+TEST_F(RepositoryLists, TodayListTakesPinnedItemsOnlyByTheirOwnRule) {
+    std::vector<std::string> expected, expectedWithDone;
+    int n = 0;
+    for (const char* kind : {"task", "note"})
+        for (const char* status : {"todo", "waiting", "done", "archived"})
+            for (const std::optional<std::string>& target :
+                 {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(today),
+                  std::optional<std::string>("2025-02-04")}) {
+                const std::string id = std::string(kind) + "-" + status + "-" + std::to_string(n++);
+                // Captured, done and last changed yesterday: only the pin or the date can place it.
+                insert({.id = id, .kind = kind, .status = status, .targetDate = target, .pinned = true,
+                        .completedAt = std::string(yesterday), .createdAt = yesterday});
+                const bool open = std::string(status) == "todo" || std::string(status) == "waiting";
+                const bool task = std::string(kind) == "task";
+                if (open && task && (!target || *target == today)) {
+                    expected.push_back(id);
+                    expectedWithDone.push_back(id);
+                }
+            }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_THAT(ids(repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false)),
+                UnorderedElementsAreArray(expected));
+    EXPECT_THAT(ids(repo.queryItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", true)),
+                UnorderedElementsAreArray(expectedWithDone));
+    EXPECT_EQ(repo.countItems(PillFilter::today, std::nullopt, GoalSubFilter::all, "", false),
+              std::int64_t(expected.size()));
 }
 
 } // namespace

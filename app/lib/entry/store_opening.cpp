@@ -1,17 +1,27 @@
 #include "entry/store_opening.h"
 
+#include "store/store_files.h"
+
 #include <QDir>
 #include <filesystem>
+#include <future>
 #include <quillet/database_error.h>
 
 namespace quillet::app {
 
-StoreOpening StoreOpening::open(AppServices services, const QString& appFolder) {
+namespace {
+
+StoreOpening openWith(AppServices services, const QString& appFolder, std::launch policy,
+                      const std::function<void()>& meanwhile) {
     StoreOpening opening;
-    opening.databasePath = QDir(appFolder).filePath(QStringLiteral("quillet.db"));
+    opening.databasePath = StoreFiles::databasePath(appFolder);
     auto console = services.console;
+    // Waited for on every path, `meanwhile` throwing included (the future's destructor joins).
+    std::future<StoreFiles> files =
+        std::async(policy, [&services, &appFolder] { return StoreFiles::open(services, appFolder); });
+    meanwhile();
     try {
-        opening.store = std::make_unique<AppStore>(std::move(services), appFolder);
+        opening.store = std::make_unique<AppStore>(std::move(services), appFolder, files.get());
     } catch (const QuilletDatabaseError& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
     } catch (const std::filesystem::filesystem_error& error) {
@@ -19,6 +29,17 @@ StoreOpening StoreOpening::open(AppServices services, const QString& appFolder) 
     }
     if (!opening.store) console->error(QStringLiteral("database"), opening.errorMessage);
     return opening;
+}
+
+} // namespace
+
+StoreOpening StoreOpening::open(AppServices services, const QString& appFolder) {
+    return openWith(std::move(services), appFolder, std::launch::deferred, [] {});
+}
+
+StoreOpening StoreOpening::open(AppServices services, const QString& appFolder,
+                                const std::function<void()>& meanwhile) {
+    return openWith(std::move(services), appFolder, std::launch::async, meanwhile);
 }
 
 } // namespace quillet::app

@@ -4,6 +4,7 @@
 #include "store/app_store.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace quillet::app {
@@ -17,6 +18,9 @@ struct StoreOpening {
     // Builds the store in `appFolder`. A database that cannot be opened logs one line
     // "[Quillet database error] <message>" and gives no store; nothing on disk is removed.
     static StoreOpening open(AppServices services, const QString& appFolder);
+    // The same, with the files opened on a thread of their own while `meanwhile` runs on this
+    // one (the window's QML compiling); the store itself is made here after both.
+    static StoreOpening open(AppServices services, const QString& appFolder, const std::function<void()>& meanwhile);
 };
 
 } // namespace quillet::app

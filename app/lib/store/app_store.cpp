@@ -8,7 +8,7 @@
 #include "store/derived_values.h"
 #include "store/incoming_handover.h"
 #include "store/list_loader.h"
-#include "store/private_folder.h"
+#include "store/store_files.h"
 #include "store/quillet_sync_backend.h"
 #include "store/sync_controller.h"
 #include "store/toast_controller.h"
@@ -29,20 +29,17 @@ constexpr auto storeEngineProperty = "quilletAppStore";
 } // namespace
 
 AppStore::AppStore(AppServices services, const QString& appFolder, QObject* parent)
+    : AppStore(services, appFolder, StoreFiles::open(services, appFolder), parent) {}
+
+AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles files, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       parser_(services_.clock),
       appFolder_(appFolder),
-      attachmentsCacheDir_(QDir(appFolder).filePath(QStringLiteral("attachments_cache"))),
+      attachmentsCacheDir_(StoreFiles::attachmentsCacheDir(appFolder)),
+      db_(std::move(files.db)),
+      repo_(std::make_unique<QuilletRepository>(db_, services_.clock)),
       settings_(services_.secretStore, services_.console) {
-    // A folder that cannot be made shows up as a database that cannot be opened. Both folders are
-    // the user's alone, also when an earlier start (or a download that made the cache) left them
-    // open to others; the cache itself is made with the first attachment.
-    PrivateFolder::ensure(appFolder_);
-    PrivateFolder::tighten(attachmentsCacheDir_);
-    db_ = std::make_shared<QuilletDatabase>(databasePath().toStdString(), services_.clock);
-    repo_ = std::make_unique<QuilletRepository>(db_, services_.clock);
-
     // First values are placed directly: not written back, no side effects.
     const StoreSettings::Values values = settings_.readAll();
     userName_ = values.userName;
@@ -71,7 +68,14 @@ AppStore::AppStore(AppServices services, const QString& appFolder, QObject* pare
     connect(this, &AppStore::activeGoalIdChanged, this, updateRowContext);
 
     wireActions();
-    reloadAll();
+    // The lists read with the files stand for the first reload unless the day turned since.
+    const Clock& clock = services_.clock;
+    if (files.firstLists &&
+        files.firstLists->today == QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) &&
+        ListLoader::apply(*this, std::move(*files.firstLists)))
+        emit reloaded();
+    else
+        reloadAll();
 }
 
 AppStore::~AppStore() {
@@ -97,7 +101,7 @@ AppStore* AppStore::create(QQmlEngine* qmlEngine, QJSEngine*) {
     return store;
 }
 
-QString AppStore::databasePath() const { return QDir(appFolder_).filePath(QStringLiteral("quillet.db")); }
+QString AppStore::databasePath() const { return StoreFiles::databasePath(appFolder_); }
 
 QString AppStore::deviceId() const { return qs(db_->deviceId()); }
 

@@ -44,6 +44,7 @@ class QJSEngine;
 namespace quillet::app {
 
 class ListLoader;
+struct StoreFiles;
 class SyncController;
 class ToastController;
 
@@ -110,6 +111,9 @@ public:
     // QuilletDatabaseError or std::filesystem::filesystem_error when the database cannot be opened;
     // nothing is deleted or overwritten then.
     AppStore(AppServices services, const QString& appFolder, QObject* parent = nullptr);
+    // The same over files already opened (StoreFiles::open for `appFolder`), their first lists
+    // standing for the first reload.
+    AppStore(AppServices services, const QString& appFolder, StoreFiles files, QObject* parent = nullptr);
     ~AppStore() override;
 
     // GenericDataLocation + "/Quillet".

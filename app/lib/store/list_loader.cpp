@@ -25,34 +25,91 @@ std::string localToday(const Clock& clock) { return QuilletIDs::localTodayISO(cl
 
 } // namespace
 
-void ListLoader::reload(AppStore& store) {
-    QuilletRepository& repo = store.repo();
-    const ListState& state = store.listState_;
-    // The day first: should it turn while the lists are read, the next change reloads them all.
-    const std::string today = localToday(store.services().clock);
-    store.listsLoadedFor_.reset();
-    store.setGoals(repo.listGoals(false));
-    store.setPeople(repo.listPeople());
-    store.setCategories(repo.listCategories());
-    store.setItems(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
-                                   state.showDone, std::nullopt));
+namespace {
+
+// The reload's reads in their order, each result handed to `sink` as soon as its call returns.
+template <typename Sink>
+void readLists(QuilletRepository& repo, const ListState& state, const std::string& today, Sink&& sink) {
+    sink.goals(repo.listGoals(false));
+    sink.people(repo.listPeople());
+    sink.categories(repo.listCategories());
+    sink.items(repo.queryItems(state.activeFilter, state.activeGoalId, state.goalSubFilter, state.searchQuery,
+                               state.showDone, std::nullopt));
     // Read with every reload: the list must hold what the reload saw, even for a reader that only
     // comes after later writes (a sync run's pulled records before its own reload). Its readers
     // show only its first rows of one kind, so only those are read.
-    store.setRecentItems(recentItems(repo));
-    readCounts(store, today);
-    store.listsLoadedFor_ = AppStore::ListsLoadedFor{state, today};
+    sink.recentItems(ListLoader::recentItems(repo));
+    sink.counts(ListLoader::readCounts(repo, today));
 }
 
-void ListLoader::readCounts(AppStore& store, const std::string& today) {
-    QuilletRepository& repo = store.repo();
-    store.setWaitingCount(
-        int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, today)));
-    store.setDoneCount(int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, today)));
-    store.setDoneTodayCount(int(repo.countDoneToday(today)));
+} // namespace
+
+void ListLoader::reload(AppStore& store) {
+    // The day first: should it turn while the lists are read, the next change reloads them all.
+    const std::string today = localToday(store.services().clock);
+    store.listsLoadedFor_.reset();
+    struct {
+        AppStore& store;
+        const std::string& today;
+        void goals(std::vector<Goal> v) { store.setGoals(std::move(v)); }
+        void people(std::vector<Person> v) { store.setPeople(std::move(v)); }
+        void categories(std::vector<Category> v) { store.setCategories(std::move(v)); }
+        void items(std::vector<Item> v) { store.setItems(std::move(v)); }
+        void recentItems(std::vector<Item> v) { store.setRecentItems(std::move(v)); }
+        void counts(const ListCounts& v) { applyCounts(store, v, today); }
+    } writer{store, today};
+    readLists(store.repo(), store.listState_, today, writer);
+    store.listsLoadedFor_ = AppStore::ListsLoadedFor{store.listState_, today};
+}
+
+ListSnapshot ListLoader::read(QuilletRepository& repo, const ListState& state, const std::string& today) {
+    ListSnapshot lists;
+    lists.state = state;
+    lists.today = today;
+    struct {
+        ListSnapshot& lists;
+        void goals(std::vector<Goal> v) { lists.goals = std::move(v); }
+        void people(std::vector<Person> v) { lists.people = std::move(v); }
+        void categories(std::vector<Category> v) { lists.categories = std::move(v); }
+        void items(std::vector<Item> v) { lists.items = std::move(v); }
+        void recentItems(std::vector<Item> v) { lists.recentItems = std::move(v); }
+        void counts(const ListCounts& v) { lists.counts = v; }
+    } collector{lists};
+    readLists(repo, state, today, collector);
+    return lists;
+}
+
+bool ListLoader::apply(AppStore& store, ListSnapshot lists) {
+    if (!(lists.state == store.listState_)) return false;
+    store.listsLoadedFor_.reset();
+    store.setGoals(std::move(lists.goals));
+    store.setPeople(std::move(lists.people));
+    store.setCategories(std::move(lists.categories));
+    store.setItems(std::move(lists.items));
+    store.setRecentItems(std::move(lists.recentItems));
+    applyCounts(store, lists.counts, lists.today);
+    store.listsLoadedFor_ = AppStore::ListsLoadedFor{lists.state, lists.today};
+    return true;
+}
+
+ListCounts ListLoader::readCounts(QuilletRepository& repo, const std::string& today) {
+    ListCounts counts;
+    counts.waiting = int(repo.countItems(PillFilter::waiting, std::nullopt, GoalSubFilter::all, "", false, today));
+    counts.done = int(repo.countItems(PillFilter::done, std::nullopt, GoalSubFilter::all, "", false, today));
+    counts.doneToday = int(repo.countDoneToday(today));
     // The home screen shows only how many tasks carry over; the list itself is read for its
     // observers or when asked.
-    store.setCarryoverCount(int(repo.countCarryoverTasks(today)));
+    counts.carryover = int(repo.countCarryoverTasks(today));
+    counts.lastPulledSeq = repo.getSyncState().lastPulledSeq;
+    return counts;
+}
+
+void ListLoader::applyCounts(AppStore& store, const ListCounts& counts, const std::string& today) {
+    QuilletRepository& repo = store.repo();
+    store.setWaitingCount(counts.waiting);
+    store.setDoneCount(counts.done);
+    store.setDoneTodayCount(counts.doneToday);
+    store.setCarryoverCount(counts.carryover);
     if (store.carryoverTasksWatched()) {
         store.setCarryoverTasks(repo.getCarryoverTasks(today));
     } else if (!store.carryoverTasksStale_) {
@@ -65,7 +122,7 @@ void ListLoader::readCounts(AppStore& store, const std::string& today) {
         store.setOutboxPending(int(repo.outboxCount()));
     else
         store.outboxPendingStale_ = true;
-    store.setLastPulledSeq(repo.getSyncState().lastPulledSeq);
+    store.setLastPulledSeq(counts.lastPulledSeq);
     if (!store.isSyncConfigured()) store.setSyncStatusText(QStringLiteral("Local-First · 0ms"));
 }
 
@@ -105,7 +162,7 @@ bool ListLoader::reloadItem(AppStore& store, const std::string& itemId) {
     store.moveItem(from, to, item);
 
     reloadRecentHead(store, itemId, item);
-    readCounts(store, today);
+    applyCounts(store, readCounts(repo, today), today);
     store.listsLoadedFor_ = AppStore::ListsLoadedFor{state, today};
     return true;
 }
