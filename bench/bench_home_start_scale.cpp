@@ -7,7 +7,8 @@
 // starts as a new user's first start does.
 //
 //   bench_home_start_scale                      the benchmarks
-//   bench_home_start_scale --child <folder>     one start on the app folder (empty: a bare window)
+//   bench_home_start_scale --child <folder>     one start on the app folder (empty: a bare window;
+//                                               ":controls-window": the toolkit's reference window)
 
 #include <sys/resource.h>
 
@@ -49,6 +50,11 @@ double peakRssMb() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
+// The child's folder argument for the reference window of the app's own toolkit: an
+// ApplicationWindow of the Controls style with one line of text, what any screen of the app pays
+// before its content.
+const QString controlsWindow = QStringLiteral(":controls-window");
+
 // One start in this process; prints "first_frame_ms=<ms> peak_rss_mb=<MB>".
 int runChild(int argc, char** argv, const QString& folder) {
     QElapsedTimer timer;
@@ -64,6 +70,9 @@ int runChild(int argc, char** argv, const QString& folder) {
     QQmlApplicationEngine engine;
     if (folder.isEmpty()) {
         engine.loadData("import QtQuick\nWindow { width: 430; height: 900 }");
+    } else if (folder == controlsWindow) {
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                        "ApplicationWindow { width: 430; height: 900; Text { text: \"Quillet Today\" } }");
     } else {
         std::unique_ptr<QQmlComponent> compiled;
         opening = StoreOpening::open(appBenchServices(Clock::fixed(bench::benchNow, bench::zoneId)), folder,
@@ -128,9 +137,11 @@ double g_bareMs = 0;
 // Its fastest start, for ratios that hold on a busy machine.
 double g_bareMinMs = 0;
 
+// Arguments: items in the file; 0 the bare window, -1 the Controls window with one line of text.
 void BM_HomeStartScale(benchmark::State& state) {
-    const std::size_t items = std::size_t(state.range(0));
-    const QString folder = items == 0 ? QString() : scaleFolder(items);
+    const bool reference = state.range(0) == -1;
+    const std::size_t items = reference ? 0 : std::size_t(state.range(0));
+    const QString folder = reference ? controlsWindow : items == 0 ? QString() : scaleFolder(items);
     if (items > 0 && !startChild(folder)) return state.SkipWithError("the first start failed"); // migrations
     double totalMs = 0, minMs = 0, peakMb = 0;
     for (auto _ : state) {
@@ -142,7 +153,7 @@ void BM_HomeStartScale(benchmark::State& state) {
         peakMb = std::max(peakMb, figures->peakRssMb);
     }
     const double meanMs = totalMs / double(state.iterations());
-    if (items == 0) {
+    if (items == 0 && !reference) {
         g_bareMs = meanMs;
         g_bareMinMs = minMs;
     }
@@ -154,6 +165,7 @@ void BM_HomeStartScale(benchmark::State& state) {
 // The bare window first: the ratios are taken against it.
 BENCHMARK(BM_HomeStartScale)
     ->Arg(0)
+    ->Arg(-1)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()
