@@ -88,7 +88,7 @@ Item {
             const menuKey = event.key === Qt.Key_Menu
                 || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
             if (menuKey && currentRow && currentItem.item) {
-                root.menu("item").openFor(currentRow, currentItem.item.menuAnchor)
+                root.menu("item")?.openFor(currentRow, currentItem.item.menuAnchor)
                 event.accepted = true
             }
         }
@@ -142,10 +142,10 @@ Item {
                 function onAttachmentTapped(attachmentId) { listModel.tapAttachment(rowLoader.model.id, attachmentId) }
                 function onPersonTapped() { listModel.tapPerson(rowLoader.model.id) }
                 function onPersonMenuRequested(anchor) {
-                    root.menu("person").openFor(rowLoader.model.id, listModel.personMenu(rowLoader.model.id), anchor)
+                    root.menu("person")?.openFor(rowLoader.model.id, listModel.personMenu(rowLoader.model.id), anchor)
                 }
                 function onLinkTapped(url) { listModel.openLink(url) }
-                function onMenuRequested(anchor) { root.menu("item").openFor(rowLoader.model, anchor) }
+                function onMenuRequested(anchor) { root.menu("item")?.openFor(rowLoader.model, anchor) }
             }
         }
     }
@@ -160,27 +160,24 @@ Item {
         DesktopStyleNoteRow {}
     }
 
-    // The row menus are made the first time one opens, then kept.
+    // The row menus are made from their own files the first time one opens, then kept: start-up
+    // compiles neither them nor the menu types behind them.
     property var menus: ({})
     function menu(name) {
-        if (!menus[name]) menus[name] = (name === "item" ? itemMenuComponent : personMenuComponent).createObject(root)
+        if (!menus[name]) {
+            const component = Qt.createComponent(name === "item" ? "ItemMenuActions.qml" : "PersonPillMenu.qml")
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return null
+            }
+            const made = component.createObject(root, {objectName: name === "item" ? "itemMenu" : "personMenu"})
+            if (name === "item")
+                made.entryChosen.connect((itemId, key) => listModel.runMenuEntry(itemId, key))
+            else
+                made.entryChosen.connect((itemId, key) => listModel.runPersonMenuEntry(itemId, key))
+            menus[name] = made
+        }
         return menus[name]
-    }
-
-    Component {
-        id: itemMenuComponent
-        ItemMenuActions {
-            objectName: "itemMenu"
-            onEntryChosen: (itemId, key) => listModel.runMenuEntry(itemId, key)
-        }
-    }
-
-    Component {
-        id: personMenuComponent
-        PersonPillMenu {
-            objectName: "personMenu"
-            onEntryChosen: (itemId, key) => listModel.runPersonMenuEntry(itemId, key)
-        }
     }
 
     BusyIndicator {

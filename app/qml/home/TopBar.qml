@@ -12,12 +12,17 @@ RowLayout {
 
     spacing: 10
 
-    // The two menus are made the first time they open, then kept.
+    // The two menus are made from their own files the first time they open, then kept: start-up
+    // compiles neither them nor the menu types behind them.
     property var menus: ({})
     function menu(name) {
         if (!menus[name]) {
-            menus[name] = name === "goal" ? goalMenuComponent.createObject(goalMenuButton)
-                                          : profileMenuComponent.createObject(profileButton)
+            const component = Qt.createComponent(name === "goal" ? "GoalMenu.qml" : "ProfileMenu.qml")
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return null
+            }
+            menus[name] = component.createObject(name === "goal" ? goalMenuButton : profileButton, {home: bar.home})
         }
         return menus[name]
     }
@@ -48,7 +53,7 @@ RowLayout {
             control: goalMenuButton
             radius: 8
         }
-        onClicked: bar.menu("goal").open()
+        onClicked: bar.menu("goal")?.open()
 
         FocusRing {
             control: goalMenuButton
@@ -96,47 +101,6 @@ RowLayout {
                 }
             }
         }
-
-        Component {
-            id: goalMenuComponent
-            QuilletMenu {
-                id: goalMenu
-                objectName: "goalMenu"
-                y: goalMenuButton.height
-
-                MenuLabel {
-                    objectName: "goalMenuToday"
-                    title: "Today"
-                    symbol: "square.and.pencil"
-                    onTriggered: bar.home.chooseToday()
-                }
-                MenuDivider {
-                    objectName: "goalMenuGoalsDivider"
-                    visible: bar.home.goalMenuEntries.length > 0
-                    height: visible ? implicitHeight : 0
-                }
-                Instantiator {
-                    model: bar.home.goalMenuEntries
-                    delegate: MenuLabel {
-                        required property var modelData
-                        required property int index
-                        objectName: "goalMenuGoal_" + index
-                        title: modelData.title
-                        symbol: modelData.symbol
-                        onTriggered: bar.home.chooseGoal(modelData.id)
-                    }
-                    onObjectAdded: (index, object) => goalMenu.insertItem(index + 2, object)
-                    onObjectRemoved: (index, object) => goalMenu.removeItem(object)
-                }
-                MenuDivider {}
-                MenuLabel {
-                    objectName: "goalMenuNewGoal"
-                    title: "New Goal"
-                    symbol: "plus"
-                    onTriggered: bar.home.chooseNewGoal()
-                }
-            }
-        }
     }
 
     Item {
@@ -174,44 +138,11 @@ RowLayout {
                 radius: width / 2
             }
         }
-        onClicked: bar.menu("profile").open()
+        onClicked: bar.menu("profile")?.open()
 
         FocusRing {
             control: profileButton
             controlRadius: width / 2
-        }
-
-        Component {
-            id: profileMenuComponent
-            QuilletMenu {
-                id: profileMenu
-                objectName: "profileMenu"
-                y: profileButton.height
-                x: profileButton.width - width
-
-                MenuHeaderLabel {
-                    objectName: "profileMenuHeader"
-                    text: bar.home.profileHeader
-                }
-                MenuLabel {
-                    objectName: "profileMenuDone"
-                    title: "Done"
-                    symbol: "checkmark"
-                    onTriggered: bar.home.chooseDone()
-                }
-                MenuLabel {
-                    objectName: "profileMenuSync"
-                    title: bar.home.syncMenuTitle
-                    symbol: "arrow.triangle.2.circlepath"
-                    onTriggered: bar.home.chooseSyncNow()
-                }
-                MenuLabel {
-                    objectName: "profileMenuSettings"
-                    title: "Settings"
-                    symbol: "gearshape"
-                    onTriggered: bar.home.chooseSettings()
-                }
-            }
         }
     }
 }
