@@ -259,9 +259,6 @@ CREATE INDEX IF NOT EXISTS ix_items_done_day ON items(COALESCE(completed_at, upd
     WHERE deleted_at IS NULL AND status = 'done';
 )SQL";
 
-// The home lists' order as an index, so they are read in order instead of sorting whole rows
-// (bodies included). The expressions must stay those of the lists' ORDER BY for the planner
-// to use it.
 // The pinned items the today list takes by their pin: open undated tasks. It replaces an index of
 // every pinned item, whose other rows the list read only to drop them.
 constexpr const char* pinnedUndatedIndexScript = R"SQL(
@@ -271,6 +268,9 @@ CREATE INDEX IF NOT EXISTS ix_items_pinned_undated ON items(is_pinned)
         AND status IS NOT 'done';
 )SQL";
 
+// The home lists' order as an index, so they are read in order instead of sorting whole rows
+// (bodies included). The expressions must stay those of the lists' ORDER BY for the planner
+// to use it.
 constexpr const char* listOrderIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_list_order ON items(
     CASE status WHEN 'done' THEN 1 ELSE 0 END ASC,

@@ -187,43 +187,33 @@ std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std
 
 std::vector<Item> QuilletRepository::readKeptItems(const std::string& placeSql, const std::vector<SQLValue>& params,
                                                    const std::function<bool(const Item&)>& keep) {
-    std::vector<std::int64_t> kept;
+    std::vector<std::string> kept;
     std::optional<ItemColumns> columns;
-    int rowidColumn = -1;
     db_->forEachRow(placeSql, params, [&](const SQLStepRow& row) {
-        if (!columns) {
-            columns.emplace(row);
-            rowidColumn = row.column("item_rowid");
-        }
-        if (keep(itemHeadFromRow(row, *columns))) kept.push_back(row.int_(rowidColumn).value_or(0));
+        if (!columns) columns.emplace(row);
+        if (keep(itemHeadFromRow(row, *columns))) kept.push_back(row.stringOrEmpty(columns->id));
     });
+    return readItemsInOrder(kept);
+}
 
-    std::unordered_map<std::int64_t, Item> read;
-    read.reserve(kept.size());
-    for (std::size_t from = 0; from < kept.size(); from += idsPerStatement) {
-        const std::size_t count = std::min(idsPerStatement, kept.size() - from);
-        std::optional<ItemColumns> whole;
-        int wholeRowid = -1;
-        db_->forEachRow("SELECT i.rowid AS item_rowid, i.*, c.name AS category_name FROM items i "
-                        "LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL "
-                        "WHERE i.deleted_at IS NULL AND i.rowid IN (" + placeholders(count) + ")",
-                        std::vector<SQLValue>(kept.begin() + std::ptrdiff_t(from),
-                                              kept.begin() + std::ptrdiff_t(from + count)),
-                        [&](const SQLStepRow& row) {
-                            if (!whole) {
-                                whole.emplace(row);
-                                wholeRowid = row.column("item_rowid");
-                            }
-                            Item item = itemHeadFromRow(row, *whole);
-                            completeFromRow(item, row, *whole);
-                            read.emplace(row.int_(wholeRowid).value_or(0), std::move(item));
-                        });
+std::vector<Item> QuilletRepository::readItemsInOrder(const std::vector<std::string>& ids) {
+    std::unordered_map<std::string, Item> read;
+    read.reserve(ids.size());
+    for (std::size_t from = 0; from < ids.size(); from += idsPerStatement) {
+        const std::size_t count = std::min(idsPerStatement, ids.size() - from);
+        std::vector<SQLValue> params(ids.begin() + std::ptrdiff_t(from), ids.begin() + std::ptrdiff_t(from + count));
+        for (Item& item : readItems("SELECT i.*, c.name AS category_name FROM items i "
+                                    "LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL "
+                                    "WHERE i.deleted_at IS NULL AND i.id IN (" + placeholders(count) + ")",
+                                    params)) {
+            std::string id = item.id;
+            read.emplace(std::move(id), std::move(item));
+        }
     }
     std::vector<Item> items;
     items.reserve(read.size());
-    for (const std::int64_t rowid : kept)
-        if (auto found = read.find(rowid); found != read.end())
-            items.push_back(std::move(found->second));
+    for (const std::string& id : ids)
+        if (auto found = read.find(id); found != read.end()) items.push_back(std::move(found->second));
     return items;
 }
 

@@ -1,5 +1,4 @@
 #include <string_view>
-#include <unordered_map>
 
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
@@ -162,12 +161,11 @@ struct ListSelection {
     bool dayTest = false;
 };
 
-// `candidates`: the today list's rows are first narrowed through indexes (for whole lists; a
-// test of one item needs no narrowing).
+// `candidatesZone`: the repository's zone, when the today list's rows are first narrowed
+// through indexes (whole lists); null for a test of one item, which needs no narrowing.
 ListSelection listSelection(PillFilter pillFilter, const std::optional<std::string>& goalId,
                             GoalSubFilter goalSubFilter, const std::string& searchQuery, bool showDone,
-                            const std::string& today, const std::optional<std::string>& zoneId,
-                            bool candidates = true) {
+                            const std::string& today, const icu::TimeZone* candidatesZone) {
     ListSelection s;
     s.joins = {"LEFT JOIN categories c ON c.id = i.category_id AND c.deleted_at IS NULL"};
     s.conditions = {"i.deleted_at IS NULL"};
@@ -215,8 +213,8 @@ ListSelection listSelection(PillFilter pillFilter, const std::optional<std::stri
         switch (pillFilter) {
         case PillFilter::today:
             conditions.emplace_back("i.status IN " + statuses);
-            if (!goalId && candidates) {
-                if (auto found = todayCandidates(today, showDone, zoneId)) {
+            if (!goalId && candidatesZone) {
+                if (auto found = todayCandidates(today, showDone, sqlZoneId(*candidatesZone))) {
                     conditions.push_back(std::move(found->condition));
                     params.insert(params.end(), found->params.begin(), found->params.end());
                 }
@@ -290,7 +288,7 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
                                                 bool showDone, const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
     const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
-                                          sqlZoneId(*timeZone()));
+                                          timeZone().get());
 
     // Only the full-text and goal joins could repeat an item; without them DISTINCT would just
     // sort whole rows (bodies included) a second time.
@@ -307,7 +305,7 @@ std::vector<Item> QuilletRepository::queryItems(PillFilter pillFilter,
         // The day test reads only the columns that place an item: only those are ordered and
         // tested, and only the kept items are read whole (ordering whole rows would carry every
         // candidate's body through the sort).
-        const std::string placeSql = "SELECT i.rowid AS item_rowid, i.kind, i.status, i.target_date, i.is_pinned, "
+        const std::string placeSql = "SELECT i.id, i.kind, i.status, i.target_date, i.is_pinned, "
                                      "i.completed_at, i.created_at, i.updated_at FROM items i WHERE " +
                                      join(s.conditions, " AND ") + listOrder;
         items = readKeptItems(placeSql, s.params, [&today, zone = timeZone()](const Item& item) {
@@ -336,7 +334,7 @@ std::int64_t QuilletRepository::countItems(PillFilter pillFilter, const std::opt
     }
     const std::string today = todayOr(todayISO);
     const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
-                                          sqlZoneId(*timeZone()));
+                                          timeZone().get());
     // The categories join never repeats an item, and no condition reads it.
     std::vector<std::string> joins(s.joins.begin() + 1, s.joins.end());
     const std::string from = " FROM items i " + join(joins, " ") + " WHERE " + join(s.conditions, " AND ");
@@ -403,17 +401,7 @@ std::vector<Item> QuilletRepository::searchItems(const std::string& searchQuery,
     for (const SQLRow& row : db_->query(sql, params)) ids.push_back(row.stringOrEmpty("id"));
     if (ids.empty()) return {};
 
-    std::string marks;
-    for (std::size_t i = 0; i < ids.size(); ++i) marks += i == 0 ? "?" : ", ?";
-    std::vector<Item> read = readItems("SELECT i.*, c.name AS category_name FROM items i LEFT JOIN categories c ON "
-                                       "c.id = i.category_id AND c.deleted_at IS NULL WHERE i.id IN (" + marks + ")",
-                                       std::vector<SQLValue>(ids.begin(), ids.end()));
-    std::unordered_map<std::string, std::size_t> at;
-    for (std::size_t i = 0; i < read.size(); ++i) at.emplace(read[i].id, i);
-    std::vector<Item> items;
-    items.reserve(ids.size());
-    for (const std::string& id : ids)
-        if (auto found = at.find(id); found != at.end()) items.push_back(std::move(read[found->second]));
+    std::vector<Item> items = readItemsInOrder(ids);
     hydrateLinks(items);
     return items;
 }
@@ -425,7 +413,7 @@ std::vector<Item> QuilletRepository::queryItemsHead(PillFilter pillFilter,
                                                     const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
     const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
-                                          sqlZoneId(*timeZone()));
+                                          timeZone().get());
     if (s.dayTest) {
         // The day test decides in memory, after any limit: the whole list, cut here.
         std::vector<Item> items = queryItems(pillFilter, goalId, goalSubFilter, searchQuery, showDone, todayISO);
@@ -454,7 +442,7 @@ std::vector<std::string> QuilletRepository::queryItemsHeadIds(PillFilter pillFil
                                                               const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
     const ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today,
-                                          sqlZoneId(*timeZone()));
+                                          timeZone().get());
     std::vector<std::string> ids;
     if (s.dayTest) {
         for (const Item& item :
@@ -474,7 +462,7 @@ bool QuilletRepository::isItemOnList(const std::string& id, PillFilter pillFilte
                                      const std::string& searchQuery, bool showDone,
                                      const std::optional<std::string>& todayISO) {
     const std::string today = todayOr(todayISO);
-    ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today, std::nullopt, false);
+    ListSelection s = listSelection(pillFilter, goalId, goalSubFilter, searchQuery, showDone, today, nullptr);
     s.conditions.emplace_back("i.id = ?");
     s.params.emplace_back(id);
     const std::string sql = "SELECT i.*, c.name AS category_name FROM items i " + join(s.joins, " ") + " WHERE " +

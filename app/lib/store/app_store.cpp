@@ -71,7 +71,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
     // The lists read with the files stand for the first reload unless the day turned since.
     const Clock& clock = services_.clock;
     if (files.firstLists &&
-        files.firstLists->today == QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) &&
+        files.firstLists->readFor.today == QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) &&
         ListLoader::apply(*this, std::move(*files.firstLists)))
         emit reloaded();
     else

@@ -12,6 +12,7 @@
 #include "store/item_actions.h"
 #include "store/incoming_contacts_import.h"
 #include "store/incoming_shared_file.h"
+#include "store/list_snapshot.h"
 #include "store/list_state.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
@@ -435,11 +436,7 @@ private:
     std::vector<Item> recentItems_;
     // The filters and local day of the last reload that read every list; none while a reload runs
     // or after one failed.
-    struct ListsLoadedFor {
-        ListState state;
-        std::string today;
-    };
-    std::optional<ListsLoadedFor> listsLoadedFor_;
+    std::optional<ListsReadFor> listsLoadedFor_;
     std::vector<Goal> goals_;
     std::vector<Person> people_;
     std::vector<Category> categories_;

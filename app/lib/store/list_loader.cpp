@@ -23,10 +23,6 @@ namespace {
 
 std::string localToday(const Clock& clock) { return QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()); }
 
-} // namespace
-
-namespace {
-
 // The reload's reads in their order, each result handed to `sink` as soon as its call returns.
 template <typename Sink>
 void readLists(QuilletRepository& repo, const ListState& state, const std::string& today, Sink&& sink) {
@@ -44,28 +40,29 @@ void readLists(QuilletRepository& repo, const ListState& state, const std::strin
 
 } // namespace
 
+// Writes each list and the counts to the store.
+struct ListLoader::StoreWriter {
+    AppStore& store;
+    const std::string& today;
+    void goals(std::vector<Goal> v) { store.setGoals(std::move(v)); }
+    void people(std::vector<Person> v) { store.setPeople(std::move(v)); }
+    void categories(std::vector<Category> v) { store.setCategories(std::move(v)); }
+    void items(std::vector<Item> v) { store.setItems(std::move(v)); }
+    void recentItems(std::vector<Item> v) { store.setRecentItems(std::move(v)); }
+    void counts(const ListCounts& v) { applyCounts(store, v, today); }
+};
+
 void ListLoader::reload(AppStore& store) {
     // The day first: should it turn while the lists are read, the next change reloads them all.
-    const std::string today = localToday(store.services().clock);
+    const ListsReadFor readFor{store.listState_, localToday(store.services().clock)};
     store.listsLoadedFor_.reset();
-    struct {
-        AppStore& store;
-        const std::string& today;
-        void goals(std::vector<Goal> v) { store.setGoals(std::move(v)); }
-        void people(std::vector<Person> v) { store.setPeople(std::move(v)); }
-        void categories(std::vector<Category> v) { store.setCategories(std::move(v)); }
-        void items(std::vector<Item> v) { store.setItems(std::move(v)); }
-        void recentItems(std::vector<Item> v) { store.setRecentItems(std::move(v)); }
-        void counts(const ListCounts& v) { applyCounts(store, v, today); }
-    } writer{store, today};
-    readLists(store.repo(), store.listState_, today, writer);
-    store.listsLoadedFor_ = AppStore::ListsLoadedFor{store.listState_, today};
+    readLists(store.repo(), readFor.state, readFor.today, StoreWriter{store, readFor.today});
+    store.listsLoadedFor_ = readFor;
 }
 
 ListSnapshot ListLoader::read(QuilletRepository& repo, const ListState& state, const std::string& today) {
     ListSnapshot lists;
-    lists.state = state;
-    lists.today = today;
+    lists.readFor = {state, today};
     struct {
         ListSnapshot& lists;
         void goals(std::vector<Goal> v) { lists.goals = std::move(v); }
@@ -80,15 +77,16 @@ ListSnapshot ListLoader::read(QuilletRepository& repo, const ListState& state, c
 }
 
 bool ListLoader::apply(AppStore& store, ListSnapshot lists) {
-    if (!(lists.state == store.listState_)) return false;
+    if (!(lists.readFor.state == store.listState_)) return false;
     store.listsLoadedFor_.reset();
-    store.setGoals(std::move(lists.goals));
-    store.setPeople(std::move(lists.people));
-    store.setCategories(std::move(lists.categories));
-    store.setItems(std::move(lists.items));
-    store.setRecentItems(std::move(lists.recentItems));
-    applyCounts(store, lists.counts, lists.today);
-    store.listsLoadedFor_ = AppStore::ListsLoadedFor{lists.state, lists.today};
+    StoreWriter writer{store, lists.readFor.today};
+    writer.goals(std::move(lists.goals));
+    writer.people(std::move(lists.people));
+    writer.categories(std::move(lists.categories));
+    writer.items(std::move(lists.items));
+    writer.recentItems(std::move(lists.recentItems));
+    writer.counts(lists.counts);
+    store.listsLoadedFor_ = lists.readFor;
     return true;
 }
 
@@ -130,8 +128,7 @@ bool ListLoader::reloadItem(AppStore& store, const std::string& itemId) {
     QuilletRepository& repo = store.repo();
     const ListState state = store.listState_;
     const std::string today = localToday(store.services().clock);
-    if (!store.listsLoadedFor_ || !(store.listsLoadedFor_->state == state) || store.listsLoadedFor_->today != today)
-        return false;
+    if (!(store.listsLoadedFor_ == ListsReadFor{state, today})) return false;
     // Until every list is right again a failure leaves them to a full reload.
     store.listsLoadedFor_.reset();
 
@@ -163,7 +160,7 @@ bool ListLoader::reloadItem(AppStore& store, const std::string& itemId) {
 
     reloadRecentHead(store, itemId, item);
     applyCounts(store, readCounts(repo, today), today);
-    store.listsLoadedFor_ = AppStore::ListsLoadedFor{state, today};
+    store.listsLoadedFor_ = ListsReadFor{state, today};
     return true;
 }
 

@@ -43,6 +43,8 @@ public:
     static ListCounts readCounts(QuilletRepository& repo, const std::string& today);
 
 private:
+    struct StoreWriter;
+
     // The counts, the carry-over list while observed, the outbox count and the sync state.
     static void applyCounts(AppStore& store, const ListCounts& counts, const std::string& today);
     // The all-items list's head read again by id: loaded items stay, only new ones are read.

@@ -18,11 +18,17 @@ struct ListCounts {
     qint64 lastPulledSeq = 0;
 };
 
-// What one reload reads for the filters `state` on the local day `today`: plain values, read on
-// any thread and written to the store on its own.
-struct ListSnapshot {
+// The filters and local day a reload read the lists for.
+struct ListsReadFor {
     ListState state;
     std::string today;
+
+    friend bool operator==(const ListsReadFor&, const ListsReadFor&) = default;
+};
+
+// What one reload reads: plain values, read on any thread and written to the store on its own.
+struct ListSnapshot {
+    ListsReadFor readFor;
     std::vector<Goal> goals;
     std::vector<Person> people;
     std::vector<Category> categories;

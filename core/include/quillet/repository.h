@@ -264,10 +264,13 @@ private:
     // columns that place it on a list (kind, status, dates, stamps, pin) and drops it early.
     std::vector<Item> readItems(const std::string& sql, const std::vector<SQLValue>& params,
                                 const std::function<bool(const Item&)>& keep = {});
-    // The items `keep` keeps of a statement selecting `i.rowid AS item_rowid` and the columns
-    // that place an item, in its row order: only the kept rows are then read whole.
+    // The items `keep` keeps of a statement selecting `i.id` and the columns that place an item,
+    // in its row order: only the kept rows are then read whole.
     std::vector<Item> readKeptItems(const std::string& placeSql, const std::vector<SQLValue>& params,
                                     const std::function<bool(const Item&)>& keep);
+    // The live items of `ids` with their own columns, in the order of `ids`; unknown or removed
+    // ids are left out.
+    std::vector<Item> readItemsInOrder(const std::vector<std::string>& ids);
     // Completes items with their links and the places and web links of their texts, with one
     // statement per kind of link. `written`: the subtasks of the one item createItem has just
     // written; such an item has no attachments yet, so neither list is read back.
