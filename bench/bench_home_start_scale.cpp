@@ -138,6 +138,8 @@ double g_bareMs = 0;
 double g_bareMinMs = 0;
 
 // Arguments: items in the file; 0 the bare window, -1 the Controls window with one line of text.
+// A file of 100 items puts a single row on the today list: the screen's own cost, nearly without
+// data, against which the large files show what their size adds.
 void BM_HomeStartScale(benchmark::State& state) {
     const bool reference = state.range(0) == -1;
     const std::size_t items = reference ? 0 : std::size_t(state.range(0));
@@ -166,6 +168,7 @@ void BM_HomeStartScale(benchmark::State& state) {
 BENCHMARK(BM_HomeStartScale)
     ->Arg(0)
     ->Arg(-1)
+    ->Arg(100)
     ->Arg(10000)
     ->Arg(100000)
     ->UseManualTime()

@@ -127,10 +127,22 @@ Item {
             required property var model
             objectName: "row_" + model.id
             width: ListView.view.width
-            sourceComponent: model.isTask ? taskRowComponent : noteRowComponent
-            onLoaded: {
-                item.row = Qt.binding(() => rowLoader.model)
-                item.keyboardCurrent = Qt.binding(() => rowLoader.ListView.isCurrentItem && list.activeFocus)
+            // The row is made with its model in place: set after it is made, every binding of the
+            // row would run twice.
+            sourceComponent: model.isTask ? taskRow : noteRow
+            Component {
+                id: taskRow
+                DesktopStyleTaskRow {
+                    row: rowLoader.model
+                    keyboardCurrent: rowLoader.ListView.isCurrentItem && list.activeFocus
+                }
+            }
+            Component {
+                id: noteRow
+                DesktopStyleNoteRow {
+                    row: rowLoader.model
+                    keyboardCurrent: rowLoader.ListView.isCurrentItem && list.activeFocus
+                }
             }
 
             // Both kinds of row send the same taps; only a task row has toggleDone.
@@ -148,16 +160,6 @@ Item {
                 function onMenuRequested(anchor) { root.menu("item")?.openFor(rowLoader.model, anchor) }
             }
         }
-    }
-
-    Component {
-        id: taskRowComponent
-        DesktopStyleTaskRow {}
-    }
-
-    Component {
-        id: noteRowComponent
-        DesktopStyleNoteRow {}
     }
 
     // The row menus are made from their own files the first time one opens, then kept: start-up
