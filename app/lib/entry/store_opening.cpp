@@ -21,7 +21,9 @@ StoreOpening openWith(AppServices services, const QString& appFolder, std::launc
         std::async(policy, [&services, &appFolder] { return StoreFiles::open(services, appFolder); });
     meanwhile();
     try {
-        opening.store = std::make_unique<AppStore>(std::move(services), appFolder, files.get());
+        // The files first: their thread reads `services` until then.
+        StoreFiles opened = files.get();
+        opening.store = std::make_unique<AppStore>(std::move(services), appFolder, std::move(opened));
     } catch (const QuilletDatabaseError& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
     } catch (const std::filesystem::filesystem_error& error) {

@@ -69,9 +69,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
 
     wireActions();
     // The lists read with the files stand for the first reload unless the day turned since.
-    const Clock& clock = services_.clock;
-    if (files.firstLists &&
-        files.firstLists->readFor.today == QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) &&
+    if (files.firstLists && files.firstLists->readFor.today == ListLoader::localToday(services_.clock) &&
         ListLoader::apply(*this, std::move(*files.firstLists)))
         emit reloaded();
     else

@@ -21,8 +21,6 @@ static_assert(AppStore::recentItemsHead >= DrawerViewModel::searchLimit &&
 
 namespace {
 
-std::string localToday(const Clock& clock) { return QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()); }
-
 // The reload's reads in their order, each result handed to `sink` as soon as its call returns.
 template <typename Sink>
 void readLists(QuilletRepository& repo, const ListState& state, const std::string& today, Sink&& sink) {
@@ -39,6 +37,10 @@ void readLists(QuilletRepository& repo, const ListState& state, const std::strin
 }
 
 } // namespace
+
+std::string ListLoader::localToday(const Clock& clock) {
+    return QuilletIDs::localTodayISO(clock.now(), *clock.timeZone());
+}
 
 // Writes each list and the counts to the store.
 struct ListLoader::StoreWriter {

@@ -39,6 +39,8 @@ public:
     // items; writes nothing.
     static std::vector<Item> searchRecent(AppStore& store, const QString& query, const QString& kindFilter,
                                           std::size_t limit);
+    // The local day the lists are read for.
+    static std::string localToday(const Clock& clock);
     // The counts a reload reads.
     static ListCounts readCounts(QuilletRepository& repo, const std::string& today);
 

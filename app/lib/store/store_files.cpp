@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <exception>
-#include <quillet/ids.h>
 #include <quillet/repository.h>
 
 namespace quillet::app {
@@ -20,9 +19,7 @@ StoreFiles StoreFiles::open(const AppServices& services, const QString& appFolde
     files.db = std::make_shared<QuilletDatabase>(databasePath(appFolder).toStdString(), services.clock);
     try {
         QuilletRepository repo(files.db, services.clock);
-        const Clock& clock = services.clock;
-        files.firstLists =
-            ListLoader::read(repo, ListState{}, QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()));
+        files.firstLists = ListLoader::read(repo, ListState{}, ListLoader::localToday(services.clock));
     } catch (const std::exception&) {
         // The store's own first reload reads them again and reports what still fails.
     }
