@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -330,7 +331,7 @@ TEST_F(HomeKeyboardPointerTest, GoalMenuByKeyboard) {
     EXPECT_EQ(item("headerSubTitle")->property("text").toString(), "Work");
 }
 
-TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerAndSearch) {
+TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerSearchAndQuit) {
     load();
     key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(home->composerFocused());
@@ -339,6 +340,10 @@ TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerAndSearch) {
     key(Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(isOpen("drawerCover"));
     EXPECT_TRUE(home->drawerStartWithSearch());
+    // Also over a presentation; the app's quit saves what is open.
+    QSignalSpy quit(&harness->engine(), &QQmlEngine::quit);
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
 }
 
 // ---- Pointer ----

@@ -48,6 +48,15 @@ Item {
         sequences: [StandardKey.Find]
         onActivated: vm.openSearch()
     }
+    // Ctrl+Q quits as closing the window does (an open editor is saved on the way out), also over
+    // a sheet or the editor, which hold back the window's other shortcuts.
+    Shortcut {
+        objectName: "quitShortcut"
+        // Spelled out: Quit has no standard key under every platform theme (none offscreen).
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: Qt.quit()
+    }
 
     ColumnLayout {
         anchors.fill: parent
