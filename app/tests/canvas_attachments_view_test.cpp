@@ -156,6 +156,8 @@ TEST_F(CanvasAttachmentsViewTest, StripChipsOpenAndDelete) {
     click("stripChip_laporan-q4.pdf", Qt::RightButton);
     // The menu lives in the chip's delegate, out of reach of a search by name; its entries show.
     ASSERT_TRUE(item("stripChipDelete") && item("stripChipDelete")->isVisible());
+    EXPECT_TRUE(backend->fetches.empty()); // the right click opened nothing
+    EXPECT_FALSE(isOpen("canvasFilePreview"));
     EXPECT_TRUE(item("stripChipOpen")->isVisible());
     screenshot("strip_menu");
     click("stripChipDelete");

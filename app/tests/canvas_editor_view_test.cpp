@@ -122,6 +122,71 @@ TEST_F(CanvasEditorViewTest, EveryChipAndTheStrip) {
     EXPECT_EQ(item("canvasChip_1")->property("text").toString(), "#pin");
 }
 
+// A right click, a long press and the menu key on a chip open its menu, when it has one, and run
+// nothing else: no WhatsApp for a person with a phone, no editor over the menu for one without,
+// no cleared field for a chip without a menu.
+TEST_F(CanvasEditorViewTest, AChipsMenuTriggersRunNothingElse) {
+    AppStore& store = f.store();
+    store.repo().createPerson("Ana", "081234567890", "", {}, "", "");
+    store.repo().createPerson("Andi", "", "", {}, "", "");
+    const Item created = store.repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                 ItemPriority::urgent, "", std::nullopt, std::nullopt, {},
+                                                 {"Ana", "Andi"});
+    open(created);
+    harness->find("canvasPersonEditor")->setProperty("animated", false);
+    const auto chip = [&](const QString& text) -> QQuickItem* {
+        for (int i = 0; QQuickItem* candidate = item(QStringLiteral("canvasChip_%1").arg(i)); ++i)
+            if (candidate->property("text").toString() == text) return candidate;
+        return nullptr;
+    };
+    const auto menuOpen = [&] {
+        QQuickItem* unlink = item("personEntry_unlink");
+        return unlink && unlink->isVisible();
+    };
+
+    struct Trigger {
+        const char* name;
+        std::function<void(QQuickItem*)> run;
+    };
+    const std::vector<Trigger> triggers{
+        {"right click", [&](QQuickItem* target) { clickQuickItem(target, Qt::RightButton); }},
+        // The button's own hold timer runs on real time; its signal is what it would send.
+        {"long press", [&](QQuickItem* target) { QMetaObject::invokeMethod(target, "pressAndHold"); }},
+        {"menu key",
+         [&](QQuickItem* target) {
+             target->forceActiveFocus(Qt::TabFocusReason);
+             QTest::keyClick(window, Qt::Key_Menu);
+         }},
+    };
+    for (const Trigger& t : triggers) {
+        SCOPED_TRACE(t.name);
+        for (const QString text : {"@Ana", "@Andi", "#urgent"}) {
+            SCOPED_TRACE(text.toStdString());
+            QQuickItem* target = chip(text);
+            ASSERT_TRUE(target);
+            t.run(target);
+            settle();
+            EXPECT_EQ(menuOpen(), text.startsWith('@'));
+            EXPECT_TRUE(f.urlOpener->opened.isEmpty());
+            EXPECT_FALSE(isOpen("canvasPersonEditor"));
+            EXPECT_EQ(stored(created).priority, ItemPriority::urgent);
+            if (std::string(t.name) == "right click" && text == "@Andi") screenshot("person_menu_without_phone");
+            if (menuOpen()) QTest::keyClick(window, Qt::Key_Escape);
+            settle();
+            ASSERT_FALSE(menuOpen());
+        }
+    }
+
+    // The menu is on top and takes its own clicks: "Add Number" opens the editor for Andi.
+    clickQuickItem(chip("@Andi"), Qt::RightButton);
+    settle();
+    ASSERT_TRUE(menuOpen());
+    click("personEntry_edit");
+    EXPECT_FALSE(menuOpen());
+    EXPECT_TRUE(isOpen("canvasPersonEditor"));
+    EXPECT_TRUE(f.urlOpener->opened.isEmpty());
+}
+
 TEST_F(CanvasEditorViewTest, DeleteRemovesTheItemWithoutSaving) {
     const Item created = f.store().repo().createItem("Hapus", "Hapus", ItemKind::task, ItemStatus::todo,
                                                      ItemPriority::normal);

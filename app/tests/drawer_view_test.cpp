@@ -93,6 +93,7 @@ TEST_F(DrawerViewTest, MenuWithGoalsCountsAndTheGoalMenu) {
     clickQuickItem(workRow, Qt::RightButton);
     settle();
     ASSERT_TRUE(popupOpen("drawerGoalMenu"));
+    EXPECT_TRUE(presented()); // the right click chose no goal, which would close the drawer
     EXPECT_EQ(text("drawerGoalMenuHeader"), "Work · 0 open · 2 notes");
     screenshot("goal_menu");
 

@@ -204,6 +204,7 @@ TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
 
     clickQuickItem(row(rent), Qt::RightButton);
     ASSERT_TRUE(waitOpen("itemMenu"));
+    EXPECT_FALSE(home->selectedItem()); // the right click opened no item
     EXPECT_EQ(item("menuHeader")->property("text").toString(), "Task · Todo");
     harness->saveScreenshot("home_item_menu_after_row_left");
     click("menuEntry_open");
@@ -215,6 +216,7 @@ TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
     clickQuickItem(inRow(withBudi, "pill_person"), Qt::RightButton);
     ASSERT_TRUE(waitOpen("personMenu"));
     EXPECT_TRUE(item("personEntry_whatsApp")->isVisible());
+    EXPECT_TRUE(f.urlOpener->opened.isEmpty()); // no WhatsApp from the right click
     harness->saveScreenshot("home_person_menu_after_row_left");
     click("personEntry_copyNumber");
     EXPECT_EQ(f.clipboard->text(), "+62 812-3456-7890");

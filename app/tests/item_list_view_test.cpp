@@ -271,9 +271,18 @@ TEST_F(ItemListView, AttachmentWithoutCopyToastsUnavailable) {
     EXPECT_EQ(previews.count(), 0);
 }
 
-TEST_F(ItemListView, LinkPillOpensTheLink) {
+TEST_F(ItemListView, LinkPillOpensTheLinkAndItsRightClickTheRowsMenu) {
     const Item item = add("Read https://www.example.com/a", ItemKind::task);
     ASSERT_TRUE(show());
+    // A pill without a menu of its own gives the row's, and opens nothing.
+    clickQuickItem(inRow(item, "pill_link"), Qt::RightButton);
+    QObject* itemMenu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (itemMenu = menu("itemMenu")) != nullptr; }));
+    ASSERT_TRUE(waitShown(itemMenu));
+    EXPECT_TRUE(fixture.urlOpener->opened.isEmpty());
+    QMetaObject::invokeMethod(itemMenu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !itemMenu->property("visible").toBool(); }));
+
     clickQuickItem(inRow(item, "pill_link"));
     ASSERT_EQ(fixture.urlOpener->opened.size(), 1);
     EXPECT_EQ(fixture.urlOpener->opened.first(), QUrl("https://www.example.com/a"));

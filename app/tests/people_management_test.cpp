@@ -277,6 +277,7 @@ TEST_F(PeopleScreenView, RowMenuAndTaps) {
     // A right click opens the row's menu; without a phone only Edit and Delete.
     click("personRow_" + id(budi), Qt::RightButton);
     ASSERT_TRUE(isOpen("personMenu"));
+    EXPECT_FALSE(isOpen("editPersonSheet")); // the right click is no tap
     EXPECT_FALSE(shown("personMenu_whatsApp"));
     EXPECT_TRUE(shown("personMenu_edit"));
     EXPECT_TRUE(shown("personMenu_delete"));

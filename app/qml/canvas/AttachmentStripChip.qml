@@ -40,13 +40,7 @@ AbstractButton {
     FocusRing { control: chip; controlRadius: 6 }
 
     onClicked: if (controller) controller.openAttachmentById(attachmentId)
-    onPressAndHold: menu.popupAt(chip)
-    Keys.onMenuPressed: menu.popupAt(chip)
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.RightButton
-        onClicked: menu.popupAt(chip)
-    }
+    ContextMenuArea { onMenuRequested: menu.popupAt(chip) }
 
     QuilletMenu {
         id: menu

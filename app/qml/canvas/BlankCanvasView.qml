@@ -131,9 +131,9 @@ Item {
                 color: "#C8CCD6"
                 label: "Attach"
                 onClicked: attachMenu.popupAt(attachButton)
-                TapHandler {
-                    acceptedButtons: Qt.RightButton
-                    onTapped: attachMenu.popupAt(attachButton)
+                ContextMenuArea {
+                    control: attachButton.control
+                    onMenuRequested: attachMenu.popupAt(attachButton)
                 }
                 CanvasAttachMenu {
                     id: attachMenu

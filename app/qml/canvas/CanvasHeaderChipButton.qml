@@ -5,7 +5,7 @@ import "../kit"
 
 // One chip of the editor's date row: its text in its colour (plain text: goal titles and names
 // come from data). A click runs the chip; a long press, a right click or the menu key asks for
-// its menu (person chips have one).
+// its menu (person chips have one) and runs nothing else.
 AbstractButton {
     id: chip
 
@@ -20,8 +20,6 @@ AbstractButton {
     font.pixelSize: 12
     font.weight: Font.Medium
     font.underline: underline
-    onPressAndHold: menuRequested()
-    Keys.onMenuPressed: menuRequested()
 
     background: PointerFeedback {
         control: chip
@@ -36,10 +34,7 @@ AbstractButton {
     }
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: chip.menuRequested()
-    }
+    ContextMenuArea { onMenuRequested: chip.menuRequested() }
 
     FocusRing {
         control: chip

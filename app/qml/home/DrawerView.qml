@@ -380,13 +380,8 @@ Item {
                                 }
                             }
                             onClicked: vm.chooseGoal(modelData.id)
-                            onPressAndHold: goalMenu.openFor(modelData, null)
-                            // A right click opens the goal's menu at the pointer.
-                            MouseArea {
-                                anchors.fill: parent
-                                acceptedButtons: Qt.RightButton
-                                onClicked: goalMenu.openFor(goalRow.modelData, null)
-                            }
+                            // A right click or a long press opens the goal's menu at the pointer.
+                            ContextMenuArea { onMenuRequested: goalMenu.openFor(goalRow.modelData, null) }
                         }
                     }
                 }

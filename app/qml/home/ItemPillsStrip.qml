@@ -12,6 +12,8 @@ Flickable {
 
     signal personTapped()
     signal personMenuRequested(Item anchor)
+    // A right click or a long press on a pill without a menu of its own: the row's menu.
+    signal rowMenuRequested()
     signal attachmentTapped(string attachmentId)
     signal linkTapped(string url)
 
@@ -42,8 +44,10 @@ Flickable {
                     else strip.linkTapped(modelData.target)
                 }
                 // Only the person pill has a menu of its own; elsewhere the row's menu opens.
-                onPressAndHold: if (modelData.tap === "person") strip.personMenuRequested(pillView)
-                onContextRequested: if (modelData.tap === "person") strip.personMenuRequested(pillView)
+                onContextRequested: {
+                    if (modelData.tap === "person") strip.personMenuRequested(pillView)
+                    else strip.rowMenuRequested()
+                }
             }
         }
     }

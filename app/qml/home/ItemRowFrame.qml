@@ -52,11 +52,11 @@ Item {
         }
     }
 
-    // A right click anywhere on the row opens the item menu; the buttons take only the left button.
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.RightButton
-        onClicked: frame.menuRequested(null)
+    // A right click anywhere on the row, or a long press on its title, opens the item menu; the
+    // buttons take only the left button.
+    ContextMenuArea {
+        control: titleButton
+        onMenuRequested: frame.menuRequested(null)
     }
 
     Row {
@@ -85,7 +85,6 @@ Item {
                 focusPolicy: Qt.NoFocus
                 background: null
                 onClicked: frame.tapped()
-                onPressAndHold: frame.menuRequested(null)
             }
 
             ItemPillsStrip {
@@ -96,6 +95,7 @@ Item {
                 pills: frame.row ? frame.row.pills : []
                 onPersonTapped: frame.personTapped()
                 onPersonMenuRequested: (anchor) => frame.personMenuRequested(anchor)
+                onRowMenuRequested: frame.menuRequested(null)
                 onAttachmentTapped: (attachmentId) => frame.attachmentTapped(attachmentId)
                 onLinkTapped: (url) => frame.linkTapped(url)
             }

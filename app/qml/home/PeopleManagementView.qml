@@ -157,13 +157,7 @@ Rectangle {
                     topPadding: 6
                     bottomPadding: 6
                     onClicked: people.tap(personId)
-                    onPressAndHold: personMenu.openFor(personId, null)
-
-                    MouseArea {
-                        anchors.fill: parent
-                        acceptedButtons: Qt.RightButton
-                        onClicked: personMenu.openFor(row.personId, null)
-                    }
+                    ContextMenuArea { onMenuRequested: personMenu.openFor(row.personId, null) }
 
                     background: Item {
                         Rectangle {

@@ -23,7 +23,7 @@ AbstractButton {
     readonly property color ringColor: isPerson ? Qt.rgba(Theme.qlDoffMauve.r, Theme.qlDoffMauve.g, Theme.qlDoffMauve.b, 0.28)
                                        : Qt.rgba(1, 1, 1, 24 / 255)
 
-    // A right click; a long press arrives as pressAndHold.
+    // A right click or a long press.
     signal contextRequested()
 
     implicitHeight: 22
@@ -88,9 +88,5 @@ AbstractButton {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.RightButton
-        onClicked: pill.contextRequested()
-    }
+    ContextMenuArea { onMenuRequested: pill.contextRequested() }
 }
