@@ -357,6 +357,50 @@ TEST_F(CanvasInputViewTest, TapsLongPressAndRightClick) {
     EXPECT_TRUE(body->hasActiveFocus());
 }
 
+// Under the last line (and over the first) a tap finds what lies closest on that line: a token
+// within 10 below or above its rectangle, a checkbox mark within 12, and nothing further away.
+TEST_F(CanvasInputViewTest, TapsBesideTheFirstAndLastLineReachTheirTokensAndMarks) {
+    QSignalSpy people(coordinator, &RichCanvasTextView::tapPerson);
+    struct Case {
+        const char* name;
+        QString body;
+        QChar target; // the character aimed at
+        double dy;    // from the rectangle's bottom edge (positive) or top edge (negative)
+        QString after;
+        int personTaps;
+    };
+    const std::vector<Case> cases{
+        {"person, 8 under", "[[person:p1|Ana]] x", object, 8, "[[person:p1|Ana]] x", 1},
+        {"person, 11 under", "[[person:p1|Ana]] x", object, 11, "[[person:p1|Ana]] x", 0},
+        {"mark, 11 under", "☐ a", QChar(0x2610), 11, "☑ a", 0},
+        {"done mark, 11 under", "☑ a", QChar(0x2611), 11, "☐ a", 0},
+        {"mark, 13 under", "☐ a", QChar(0x2610), 13, "☐ a", 0},
+        {"mark on the second line, 11 under", "x\n☐ a", QChar(0x2610), 11, "x\n☑ a", 0},
+        {"person on the first line, 3 over", "a [[person:p1|Ana]]", object, -3, "a [[person:p1|Ana]]", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBody(c.body);
+        people.clear();
+        const auto impacts = static_cast<std::ptrdiff_t>(fixture.haptics->impacts.size());
+        const int position = static_cast<int>(coordinator->document()->toPlainText().indexOf(c.target));
+        ASSERT_GE(position, 0);
+        QRectF from;
+        QRectF to;
+        QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, from), Q_ARG(int, position));
+        QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, to), Q_ARG(int, position + 1));
+        const QRectF character = from.united(to);
+        const double y = c.dy > 0 ? character.bottom() + c.dy : character.top() + c.dy;
+        ASSERT_GE(y, 0);
+        click(body->mapToScene(QPointF(character.center().x(), y)).toPoint());
+        EXPECT_EQ(publishedBody(), c.after);
+        EXPECT_EQ(people.size(), c.personTaps);
+        const bool acted = c.personTaps > 0 || c.after != c.body;
+        const std::vector<HapticStyle> expected = acted ? std::vector{HapticStyle::light} : std::vector<HapticStyle>{};
+        EXPECT_EQ(std::vector(fixture.haptics->impacts.begin() + impacts, fixture.haptics->impacts.end()), expected);
+    }
+}
+
 class CanvasInputEditorTest : public CanvasEditorFixture {
 protected:
     CanvasInputEditorTest() : CanvasEditorFixture(QStringLiteral("canvas_input_")) {}

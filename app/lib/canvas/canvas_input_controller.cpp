@@ -449,9 +449,19 @@ QRectF CanvasInputController::characterRect(int position) const {
                   QPointF(std::max(from.left(), to.left()), std::max(from.bottom(), to.bottom())));
 }
 
+int CanvasInputController::closestPosition(QPointF point) const {
+    // The field answers a point above the first line with the start of the text and one below
+    // the last line with its end; the closest position lies on that line, under the point.
+    const QRectF first = positionToRectangle(0);
+    const QRectF last = positionToRectangle(textLength());
+    if (point.y() < first.top()) point.setY(first.center().y());
+    else if (point.y() >= last.bottom()) point.setY(last.center().y());
+    return positionAt(point);
+}
+
 std::vector<int> CanvasInputController::candidates(QPointF point) const {
     const int length = textLength();
-    const int c = positionAt(point);
+    const int c = closestPosition(point);
     std::vector<int> out;
     for (const int at : {c, c - 1})
         if (at >= 0 && at < length) out.push_back(at);

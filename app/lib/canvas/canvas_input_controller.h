@@ -158,6 +158,9 @@ private:
     void cancelLongPress();
 
     int positionAt(QPointF point) const;
+    // The text position closest to the point, on the line under it (the first or last line for
+    // points above or below the text).
+    int closestPosition(QPointF point) const;
     QRectF positionToRectangle(int position) const;
     QRectF characterRect(int position) const;
     std::vector<int> candidates(QPointF point) const;
