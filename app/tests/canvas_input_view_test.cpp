@@ -94,6 +94,14 @@ TEST_F(CanvasInputViewTest, SlashListOpensFiltersAndAppliesByKeysAndClicks) {
     QRectF caret;
     QMetaObject::invokeMethod(body, "positionToRectangle", Q_RETURN_ARG(QRectF, caret), Q_ARG(int, 7));
     EXPECT_GT(popup->y(), body->mapToItem(popup->parentItem(), caret.bottomLeft()).y());
+    // The list is longer than the panel and still starts 6 below its top edge, its first pill
+    // 1.5 further inside the row.
+    QQuickItem* first = item("slashRow_0");
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->mapToItem(popup, QPointF(0, 0)).y(), 6);
+    QQuickItem* pill = findQuickItem(first, "slashRowPill");
+    ASSERT_TRUE(pill);
+    EXPECT_DOUBLE_EQ(pill->mapToItem(popup, QPointF(0, 0)).y(), 7.5);
     screenshot("slash_list");
 
     // Hovering a row tints it; the first stays highlighted.

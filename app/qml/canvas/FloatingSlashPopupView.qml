@@ -55,8 +55,9 @@ Item {
         cacheBuffer: 0
         model: popup.controller ? popup.controller.slashEntries : null
         ScrollBar.vertical: SlimScrollBar {}
-        // Every new list starts at its first (highlighted) row.
-        onCountChanged: positionViewAtBeginning()
+        // Every new list starts at its first (highlighted) row, below the top margin, which
+        // positionViewAtBeginning() leaves out once the list is longer than the panel.
+        onCountChanged: contentY = originY - topMargin
 
         delegate: Item {
             id: row
@@ -73,6 +74,7 @@ Item {
 
             Rectangle {
                 id: pill
+                objectName: "slashRowPill"
                 anchors.fill: parent
                 anchors.topMargin: 1.5
                 anchors.bottomMargin: 1.5
