@@ -4,9 +4,12 @@
 #include "models/home_view_model.h"
 #include "support/canvas_editor_fixture.h"
 #include "support/quick_test_items.h"
+#include "theme/theme.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -185,6 +188,43 @@ TEST_F(CanvasEditorViewTest, AChipsMenuTriggersRunNothingElse) {
     EXPECT_FALSE(menuOpen());
     EXPECT_TRUE(isOpen("canvasPersonEditor"));
     EXPECT_TRUE(f.urlOpener->opened.isEmpty());
+}
+
+// A title the store changes while the field has the focus shows once the focus leaves; the caret
+// is drawn in the accent colour, as the body's is.
+TEST_F(CanvasEditorViewTest, TitleTakesAChangeFromOutsideWhenTheFocusLeavesAndHasAnAccentCaret) {
+    const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal, "isi");
+    open(created);
+    QQuickItem* title = item("canvasTitle");
+    QQuickItem* bodyText = bodyView()->property("textEdit").value<QQuickItem*>();
+    title->forceActiveFocus(Qt::MouseFocusReason);
+    settle();
+    vm()->setTitleText("Rapat pagi");
+    settle();
+    EXPECT_EQ(title->property("text").toString(), "Rapat"); // not while it has the focus
+    clickQuickItem(bodyText);
+    settle();
+    ASSERT_TRUE(hasFocus(bodyText));
+    EXPECT_EQ(title->property("text").toString(), "Rapat pagi");
+    EXPECT_EQ(vm()->titleText(), "Rapat pagi");
+
+    // A caret that does not blink, so the picture always has it; after the text, on the canvas.
+    struct SteadyCaret {
+        int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        SteadyCaret() { QGuiApplication::styleHints()->setCursorFlashTime(0); }
+        ~SteadyCaret() { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); }
+    } steady;
+    title->forceActiveFocus(Qt::MouseFocusReason);
+    title->setProperty("cursorPosition", title->property("length").toInt());
+    settle();
+    const QRectF caret = title->property("cursorRectangle").toRectF();
+    const QPointF inCaret = title->mapToScene(QPointF(caret.left() + 0.5, caret.center().y()));
+    const QImage picture = window->grabWindow();
+    const QPoint pixel = (inCaret * picture.devicePixelRatio()).toPoint();
+    EXPECT_EQ(QColor(picture.pixel(pixel)).name().toStdString(), themePalette().qlAccent.name().toStdString())
+        << pixel.x() << "," << pixel.y();
+    screenshot("title_caret");
 }
 
 TEST_F(CanvasEditorViewTest, DeleteRemovesTheItemWithoutSaving) {

@@ -4,7 +4,8 @@ import Quillet
 
 // The editor's title: a wrapping field that grows with its text instead of scrolling. Return
 // submits and inserts nothing; pasted line breaks become blanks. While the field has the focus
-// the binding is not pushed back in, so typing is never overwritten by its own echo.
+// the binding is not pushed back in, so typing is never overwritten by its own echo; a change
+// made meanwhile is taken in when the focus leaves.
 TextArea {
     id: field
 
@@ -23,6 +24,14 @@ TextArea {
     placeholderText: "Title..."
     placeholderTextColor: Theme.qlInkDim
     color: "white"
+    selectionColor: Qt.rgba(Theme.qlAccent.r, Theme.qlAccent.g, Theme.qlAccent.b, 0.35)
+    selectedTextColor: "white"
+    cursorDelegate: Rectangle {
+        objectName: "titleCaret"
+        width: 2
+        color: Theme.qlAccent
+        visible: field.cursorVisible
+    }
     font.pixelSize: 23
     font.bold: true
     textFormat: TextEdit.PlainText
@@ -39,6 +48,7 @@ TextArea {
 
     Component.onCompleted: text = boundText
     onBoundTextChanged: if (!activeFocus && text !== boundText) text = boundText
+    onActiveFocusChanged: if (!activeFocus && text !== boundText) text = boundText
 
     onTextChanged: {
         const flat = text.replace(/\r\n|\r|\n/g, " ")
