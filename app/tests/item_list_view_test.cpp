@@ -271,18 +271,29 @@ TEST_F(ItemListView, AttachmentWithoutCopyToastsUnavailable) {
     EXPECT_EQ(previews.count(), 0);
 }
 
-TEST_F(ItemListView, LinkPillOpensTheLinkAndItsRightClickTheRowsMenu) {
+// A right click on any of a row's controls (a pill without a menu of its own included) opens the
+// row's menu and nothing else: no item opened, no task done, no link followed.
+TEST_F(ItemListView, ARightClickOnARowsControlsOpensTheRowsMenuOnly) {
     const Item item = add("Read https://www.example.com/a", ItemKind::task);
     ASSERT_TRUE(show());
-    // A pill without a menu of its own gives the row's, and opens nothing.
-    clickQuickItem(inRow(item, "pill_link"), Qt::RightButton);
-    QObject* itemMenu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (itemMenu = menu("itemMenu")) != nullptr; }));
-    ASSERT_TRUE(waitShown(itemMenu));
-    EXPECT_TRUE(fixture.urlOpener->opened.isEmpty());
-    QMetaObject::invokeMethod(itemMenu, "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !itemMenu->property("visible").toBool(); }));
+    QSignalSpy opened(list(), SIGNAL(itemOpened(QString)));
+    for (const char* control : {"titleButton", "checkbox", "pill_link"}) {
+        SCOPED_TRACE(control);
+        clickQuickItem(inRow(item, control), Qt::RightButton);
+        QObject* itemMenu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (itemMenu = menu("itemMenu")) != nullptr; }));
+        ASSERT_TRUE(waitShown(itemMenu));
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_EQ(repo().getItem(item.id)->status, ItemStatus::todo);
+        EXPECT_TRUE(fixture.urlOpener->opened.isEmpty());
+        QMetaObject::invokeMethod(itemMenu, "close");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !itemMenu->property("visible").toBool(); }));
+    }
+}
 
+TEST_F(ItemListView, LinkPillOpensTheLink) {
+    const Item item = add("Read https://www.example.com/a", ItemKind::task);
+    ASSERT_TRUE(show());
     clickQuickItem(inRow(item, "pill_link"));
     ASSERT_EQ(fixture.urlOpener->opened.size(), 1);
     EXPECT_EQ(fixture.urlOpener->opened.first(), QUrl("https://www.example.com/a"));

@@ -22,7 +22,7 @@ ItemRowFrame {
             radius: width / 2
         }
         onClicked: taskRow.toggleDone()
-        onPressAndHold: taskRow.menuRequested(null)
+        ContextMenuArea { onMenuRequested: taskRow.menuRequested(null) }
         contentItem: Item {
             readonly property string mark: taskRow.row ? taskRow.row.checkboxState : "open"
             Rectangle {
