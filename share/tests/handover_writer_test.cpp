@@ -22,6 +22,11 @@ unsigned modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QJsonObject readJson(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -104,6 +109,51 @@ TEST_F(HandoverWriterTest, FailsWhenTheFileCannotBeWritten) {
         c.prepare();
         EXPECT_FALSE(HandoverWriter(c.path, [this] { return writerNow(); }).write("FN:Ana", "vcf"));
     }
+}
+
+// A link planted in the hand-over folder, or in its place, is never written through.
+TEST_F(HandoverWriterTest, NeverWritesThroughAPlantedLink) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = runtime + "/quillet";
+    const QString document = fixture.homePath() + "/document.txt";
+    const QString other = fixture.homePath() + "/other";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool written;
+    } cases[] = {
+        {"the file a link to a document",
+         [&] { QDir().mkpath(folder); QFile::link(document, folder + "/handover.json"); }, true},
+        {"the folder a link to another folder", [&] { QFile::link(other, folder); }, false},
+        {"the folder a link to nowhere", [&] { QFile::link(fixture.homePath() + "/nowhere", folder); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir(other).removeRecursively();
+        QDir().mkpath(other);
+        writeFile(document, "my own notes");
+        c.plant();
+        EXPECT_EQ(writer().write("FN:Ana", "vcf"), c.written);
+        EXPECT_EQ(readAll(document), "my own notes");
+        EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(fixture.homePath() + "/nowhere"));
+        if (c.written) {
+            // The link itself was replaced by the hand-over.
+            EXPECT_FALSE(QFileInfo(folder + "/handover.json").isSymLink());
+            EXPECT_EQ(modeOf(folder + "/handover.json"), 0600);
+            EXPECT_TRUE(readJson(folder + "/handover.json").contains("items"));
+        }
+    }
+}
+
+TEST_F(HandoverWriterTest, AFolderOthersCanEnterIsMadePrivate) {
+    const QString folder = QFileInfo(HandoverWriter::defaultPath()).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(writer().write("FN:Ana", "vcf"));
+    EXPECT_EQ(modeOf(folder), 0700);
 }
 
 // The app's own reader takes the file, and its store opens the contacts it holds.
