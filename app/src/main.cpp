@@ -51,8 +51,8 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
     return services;
 }
 
-// The event loop, ended as Ctrl+Q ends it also by logout, shutdown and kill. A quit asked for
-// before the loop runs would be lost, so the requests are delivered only from here on.
+// Runs the event loop, which logout, shutdown and kill end as Ctrl+Q does. Their requests are
+// delivered only from here on: a quit asked for before the loop runs would be lost.
 int runUntilQuit(QuitSignals& quitSignals) {
     QObject::connect(&quitSignals, &QuitSignals::received, qApp, &QCoreApplication::quit);
     quitSignals.listen();
