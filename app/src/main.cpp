@@ -2,6 +2,7 @@
 #include "entry/app_entry.h"
 #include "entry/app_lifecycle.h"
 #include "entry/launch_arguments.h"
+#include "entry/quit_signals.h"
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
 #include "entry/window_geometry.h"
@@ -50,13 +51,21 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
     return services;
 }
 
+// Runs the event loop, which logout, shutdown and kill end as Ctrl+Q does. Their requests are
+// delivered only from here on: a quit asked for before the loop runs would be lost.
+int runUntilQuit(QuitSignals& quitSignals) {
+    QObject::connect(&quitSignals, &QuitSignals::received, qApp, &QCoreApplication::quit);
+    quitSignals.listen();
+    return QGuiApplication::exec();
+}
+
 // Names the file and the reason; the app cannot run without its database, so this always ends in 1.
-int showDatabaseError(const StoreOpening& opening) {
+int showDatabaseError(const StoreOpening& opening, QuitSignals& quitSignals) {
     QQmlApplicationEngine engine;
     engine.setInitialProperties({{QStringLiteral("filePath"), opening.databasePath},
                                  {QStringLiteral("message"), opening.errorMessage}});
     engine.load(databaseErrorQmlUrl());
-    if (!engine.rootObjects().isEmpty()) QGuiApplication::exec();
+    if (!engine.rootObjects().isEmpty()) runUntilQuit(quitSignals);
     return 1;
 }
 
@@ -64,6 +73,8 @@ int showDatabaseError(const StoreOpening& opening) {
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
+    // Logout, shutdown and kill run the quit path below (open editors saved, the database closed).
+    QuitSignals quitSignals;
     QGuiApplication::setApplicationName(QStringLiteral("Quillet"));
     QGuiApplication::setOrganizationName(QStringLiteral("Quillet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillet"));
@@ -83,7 +94,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QQmlComponent> compiled;
     opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
                                  [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
-    if (!opening.store) return showDatabaseError(opening);
+    if (!opening.store) return showDatabaseError(opening, quitSignals);
     AppStore& store = *opening.store;
     *storeSlot = &store;
 
@@ -108,5 +119,5 @@ int main(int argc, char* argv[]) {
         }
         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
     });
-    return QGuiApplication::exec();
+    return runUntilQuit(quitSignals);
 }

@@ -84,8 +84,9 @@ TEST_F(IncomingHandoverTest, ShareHelperHandover) {
         {"public vcard without contacts", {"text/vcard"}, noContactVCard, 5, "<none>", false},
         {"300 s old", {"text/vcard"}, twoContactsVCard, 300, "WhatsApp Contact.vcf", false},
         {"301 s old", {"text/vcard"}, twoContactsVCard, 301, "<none>", false},
-        {"empty data", {"text/vcard"}, "", 5, "<none>", true},
-        {"unknown type only", {"text/plain"}, twoContactsVCard, 5, "<none>", true},
+        // Nothing usable: taken once all the same, not read again at every activation.
+        {"empty data", {"text/vcard"}, "", 5, "<none>", false},
+        {"unknown type only", {"text/plain"}, twoContactsVCard, 5, "<none>", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +127,7 @@ TEST(IncomingHandoverLimitsTest, AnOversizedPayloadIsPassedOver) {
     }};
     fixture.store().checkSharedContactsFromExtension();
     EXPECT_EQ(importTitle(fixture.store()), "WhatsApp Contact.csv");
-    EXPECT_EQ(fixture.handover->clearCount, 1);
+    EXPECT_EQ(fixture.handover->takeCount, 1);
 }
 
 TEST_F(IncomingHandoverTest, AWaitingImportLeavesTheNextHandoverForLater) {
@@ -144,6 +145,31 @@ TEST_F(IncomingHandoverTest, AWaitingImportLeavesTheNextHandoverForLater) {
     store->clearIncomingContactsImport();
     store->checkSharedContactsFromExtension();
     EXPECT_EQ(importTitle(*store), "WhatsApp Contact.csv");
+    EXPECT_FALSE(handoverWaiting());
+}
+
+// The helper leaves a second share while the app is still reading the first (the reader asks its
+// clock once it has the bytes): the first is imported, and the second waits for the next check.
+TEST_F(IncomingHandoverTest, AShareWrittenWhileOneIsReadIsImportedNext) {
+    bool written = false;
+    quillet::Clock clock = fixture.clock;
+    clock.now = [&, now = fixture.clock.now] {
+        if (!std::exchange(written, true)) writeHandover({"text/csv", "text/vcard"}, oneContactCSV);
+        return now();
+    };
+    fixture.handoverReader = std::make_shared<FileHandoverReader>(reader->filePath(), clock);
+    store.reset();
+    store = fixture.makeStore();
+    writeHandover({"application/x-quillet-vcard", "text/vcard"}, twoContactsVCard);
+    store->checkSharedContactsFromExtension();
+    EXPECT_EQ(importTitle(*store), "WhatsApp Contact.vcf");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(handoverWaiting());
+
+    store->clearIncomingContactsImport();
+    store->checkSharedContactsFromExtension();
+    ASSERT_EQ(importTitle(*store), "WhatsApp Contact.csv");
+    EXPECT_EQ(candidateNames(store->incomingContactsImport()->candidates), QStringList{"Rina Wijaya"});
     EXPECT_FALSE(handoverWaiting());
 }
 

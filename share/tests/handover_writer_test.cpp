@@ -1,4 +1,6 @@
+#include "contact_extraction.h"
 #include "handover_writer.h"
+#include "quick_preview.h"
 #include "share_test_support.h"
 
 #include "platform/file_handover_reader.h"
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +23,11 @@ using app::testing::StoreFixture;
 unsigned modeOf(const QString& path) {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonObject readJson(const QString& path) {
@@ -106,6 +114,51 @@ TEST_F(HandoverWriterTest, FailsWhenTheFileCannotBeWritten) {
     }
 }
 
+// A link planted in the hand-over folder, or in its place, is never written through.
+TEST_F(HandoverWriterTest, NeverWritesThroughAPlantedLink) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString folder = runtime + "/quillet";
+    const QString document = fixture.homePath() + "/document.txt";
+    const QString other = fixture.homePath() + "/other";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool written;
+    } cases[] = {
+        {"the file a link to a document",
+         [&] { QDir().mkpath(folder); QFile::link(document, folder + "/handover.json"); }, true},
+        {"the folder a link to another folder", [&] { QFile::link(other, folder); }, false},
+        {"the folder a link to nowhere", [&] { QFile::link(fixture.homePath() + "/nowhere", folder); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir(other).removeRecursively();
+        QDir().mkpath(other);
+        writeFile(document, "my own notes");
+        c.plant();
+        EXPECT_EQ(writer().write("FN:Ana", "vcf"), c.written);
+        EXPECT_EQ(readAll(document), "my own notes");
+        EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(fixture.homePath() + "/nowhere"));
+        if (c.written) {
+            // The link itself was replaced by the hand-over.
+            EXPECT_FALSE(QFileInfo(folder + "/handover.json").isSymLink());
+            EXPECT_EQ(modeOf(folder + "/handover.json"), 0600);
+            EXPECT_TRUE(readJson(folder + "/handover.json").contains("items"));
+        }
+    }
+}
+
+TEST_F(HandoverWriterTest, AFolderOthersCanEnterIsMadePrivate) {
+    const QString folder = QFileInfo(HandoverWriter::defaultPath()).absolutePath();
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_TRUE(writer().write("FN:Ana", "vcf"));
+    EXPECT_EQ(modeOf(folder), 0700);
+}
+
 // The app's own reader takes the file, and its store opens the contacts it holds.
 TEST_F(HandoverWriterTest, TheAppImportsWhatTheHelperLeft) {
     const struct {
@@ -129,6 +182,44 @@ TEST_F(HandoverWriterTest, TheAppImportsWhatTheHelperLeft) {
         for (const auto& candidate : store->incomingContactsImport()->candidates) names << candidate.name;
         EXPECT_EQ(names, c.names);
         EXPECT_FALSE(QFile::exists(HandoverWriter::defaultPath()));
+    }
+}
+
+// A card saved as UTF-16 (as some phones and Windows tools export), shared through the helper,
+// reaches the app's import sheet with its name exactly as written.
+TEST_F(HandoverWriterTest, AUtf16CardArrivesWithItsExactName) {
+    const QString name = QString::fromUtf8("Zoë Łukasz 李明");
+    const QString card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name +
+                         "\r\nTEL;TYPE=CELL:0812 3456 7890\r\nPHOTO;ENCODING=b:aaaa\r\n bbbb\r\nEND:VCARD\r\n";
+    const struct {
+        const char* name;
+        QStringEncoder::Encoding encoding;
+        QByteArray bom;
+    } cases[] = {
+        {"little end with a mark", QStringEncoder::Utf16LE, "\xFF\xFE"},
+        {"little end without", QStringEncoder::Utf16LE, ""},
+        {"big end with a mark", QStringEncoder::Utf16BE, "\xFE\xFF"},
+        {"big end without", QStringEncoder::Utf16BE, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encoder(c.encoding);
+        const QByteArray bytes = c.bom + QByteArray(encoder.encode(card));
+        const auto provider = vCardProvider(bytes);
+        const ExtractionOutcome outcome = extractContactPayload(*provider);
+        ASSERT_TRUE(outcome.payload);
+        EXPECT_EQ(quickPreview(outcome.payload->data, "card.vcf"), (ContactPreview{name, "0812 3456 7890"}));
+        EXPECT_EQ(quickPreview(bytes, "card.vcf").name, name);
+
+        fixture.handoverReader =
+            std::make_shared<app::FileHandoverReader>(app::FileHandoverReader::defaultPath(), fixture.clock);
+        const auto store = fixture.makeStore();
+        ASSERT_TRUE(writer().write(outcome.payload->data, outcome.payload->ext));
+        store->checkSharedContactsFromExtension();
+        ASSERT_TRUE(store->incomingContactsImport());
+        ASSERT_EQ(store->incomingContactsImport()->candidates.size(), 1);
+        EXPECT_EQ(store->incomingContactsImport()->candidates[0].name, name);
+        EXPECT_EQ(store->incomingContactsImport()->candidates[0].phone, "6281234567890");
     }
 }
 

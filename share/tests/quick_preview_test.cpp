@@ -26,6 +26,8 @@ TEST(QuickPreviewTest, FirstNameAndPhoneOfTheCard) {
         {"no TEL: an empty phone", "FN:Ana\nEMAIL:a@b.c\n", "Ana", ""},
         {"a CSV", "Name,Phone\nAna,0812\n", "card.vcf", ""},
         {"ISO Latin-1", "FN:Jos\xe9\n", "Jos\xc3\xa9", ""},
+        {"UTF-16 with a mark", QByteArray("\xFF\xFE" "F\0N\0:\0\xe9\0", 10), "\xc3\xa9", ""},
+        {"UTF-8 with a stray NUL stays UTF-8", QByteArray("FN:Jos\xc3\xa9\nNOTE:\0\nTEL:0812\n", 25), "Jos\xc3\xa9", "0812"},
         {"a lone CR does not end a line", "FN:Ana\rTEL:0812\n", "Ana\rTEL:0812", ""},
         {"nothing", "", "card.vcf", ""},
     };

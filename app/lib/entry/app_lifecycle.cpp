@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QSessionManager>
 #include <QWindow>
 
 namespace quillet::app {
@@ -13,6 +14,12 @@ AppLifecycle::AppLifecycle(SceneActions& actions, QObject* parent) : QObject(par
 void AppLifecycle::attach(QGuiApplication& app) {
     connect(&app, &QGuiApplication::applicationStateChanged, this, &AppLifecycle::handleStateChange);
     connect(&app, &QCoreApplication::aboutToQuit, this, &AppLifecycle::quit);
+#ifndef QT_NO_SESSIONMANAGER
+    // The session manager asks before a logout or a saved session: open editors save at once. The
+    // app goes on, as Qt asks (the logout may be cancelled); its end comes as a quit.
+    connect(&app, &QGuiApplication::commitDataRequest, this, &AppLifecycle::saveOpenEditors);
+    connect(&app, &QGuiApplication::saveStateRequest, this, &AppLifecycle::saveOpenEditors);
+#endif
 }
 
 void AppLifecycle::watchWindow(QWindow* window) {

@@ -21,7 +21,8 @@ class AppLifecycle : public QObject {
 public:
     explicit AppLifecycle(SceneActions& actions, QObject* parent = nullptr);
 
-    // Follows the application's state changes (not the state it is in now) and its quitting.
+    // Follows the application's state changes (not the state it is in now), its quitting and the
+    // session manager's requests to save.
     void attach(QGuiApplication& app);
     // Watches for the window's first expose.
     void watchWindow(QWindow* window);
@@ -38,7 +39,7 @@ public:
 signals:
     // Quitting has begun: nothing handed to the app from now on would be opened.
     void quitting();
-    // The canvas editor answers by saving at once.
+    // The canvas editor answers by saving at once (on quitting and on the session's save request).
     void saveOpenEditors();
 
 protected:

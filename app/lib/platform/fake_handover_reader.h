@@ -2,23 +2,20 @@
 
 #include "platform/handover_reader.h"
 
+#include <utility>
+
 namespace quillet::app {
 
-// Test double: a hand-over set by the test; clear() drops it.
+// Test double: a hand-over set by the test, gone once taken.
 class FakeHandoverReader : public HandoverReader {
 public:
-    std::optional<Handover> read() override {
-        ++readCount;
-        return handover;
-    }
-    void clear() override {
-        ++clearCount;
-        handover.reset();
+    std::optional<Handover> take() override {
+        ++takeCount;
+        return std::exchange(handover, std::nullopt);
     }
 
     std::optional<Handover> handover;
-    int readCount = 0;
-    int clearCount = 0;
+    int takeCount = 0;
 };
 
 } // namespace quillet::app

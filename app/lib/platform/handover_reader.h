@@ -17,10 +17,9 @@ struct Handover {
 class HandoverReader {
 public:
     virtual ~HandoverReader() = default;
-    // The waiting hand-over, absent when there is none usable.
-    virtual std::optional<Handover> read() = 0;
-    // Drops the hand-over.
-    virtual void clear() = 0;
+    // Takes the waiting hand-over: whatever it held, usable or not, it waits no longer. Absent when
+    // there is none usable. A hand-over left while this one is taken waits for the next call.
+    virtual std::optional<Handover> take() = 0;
 };
 
 } // namespace quillet::app

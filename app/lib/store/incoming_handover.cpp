@@ -73,7 +73,8 @@ void IncomingHandover::checkSharedContactsFromExtension() {
     if (store_.incomingContactsImport()) return;
     const auto& reader = store_.services().handoverReader;
     if (!reader) return;
-    const std::optional<Handover> handover = reader->read();
+    // Taken whatever it holds: one that gives nothing usable is not read again at every activation.
+    const std::optional<Handover> handover = reader->take();
     if (!handover) return;
 
     const HandoverType* chosen = nullptr;
@@ -89,7 +90,6 @@ void IncomingHandover::checkSharedContactsFromExtension() {
 
     const QString ext = QLatin1String(chosen->ext);
     QList<AppleContactCandidate> candidates = parseContacts(data, ext);
-    reader->clear();
     if (!candidates.isEmpty()) setContactsImport(QStringLiteral("WhatsApp Contact.") + ext, std::move(candidates));
 }
 

@@ -24,7 +24,7 @@ public:
     explicit IncomingHandover(AppStore& store) : store_(store) {}
 
     // Takes the share helper's contacts, unless an import is still waiting for its sheet. Never
-    // toasts; a hand-over that was read is dropped whether or not it held contacts.
+    // toasts; a hand-over that was taken is gone whether or not it held contacts.
     void checkSharedContactsFromExtension();
     // A contact URL, or a file opened with the app. Other URLs are ignored. The opened file is the
     // user's own and is never deleted. Only regular files are read; a vCard file is parsed off the

@@ -1,0 +1,87 @@
+// The session ends (logout, shutdown, kill) right after the user typed: the real app, started as
+// its own process on a temporary home, is driven by a plugin that opens a note, types into its
+// body and signals the process at once, long before the editor's own save would run. The typed
+// text must be in the database at the next start.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <quillet/database.h>
+#include <quillet/repository.h>
+
+#include "support/print_qstring.h"
+
+namespace quillet::app::testing {
+namespace {
+
+class AppSessionEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        for (const char* folder : {"data/Quillet", "config", "cache", "runtime"}) QDir().mkpath(home.filePath(folder));
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    std::string databasePath() const { return home.filePath("data/Quillet/quillet.db").toStdString(); }
+
+    QProcessEnvironment childEnvironment(const std::string& itemId, const QString& text, int signalNumber) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        // No secret service to wait for: the key file in the app folder stands in.
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QUICK_BACKEND", "software");
+        env.insert("QT_PLUGIN_PATH", QUILLET_DRIVER_PLUGINS);
+        env.insert("QT_QPA_GENERIC_PLUGINS", "quilletsessiondriver");
+        env.insert("QUILLET_DRIVER_ITEM", QString::fromStdString(itemId));
+        env.insert("QUILLET_DRIVER_TEXT", text);
+        env.insert("QUILLET_DRIVER_SIGNAL", QString::number(signalNumber));
+        return env;
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
+    const struct {
+        const char* name;
+        int signalNumber;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string itemId;
+        {
+            QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
+            itemId = repo.createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal,
+                                     "Awal")
+                         .id;
+        }
+        const QString typed = QStringLiteral(" lalu %1 tepat sebelum keluar").arg(c.name);
+
+        QProcess app;
+        app.setProcessEnvironment(childEnvironment(itemId, typed, c.signalNumber));
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QUILLET_APP_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        // The driver types and signals the app itself; the app then ends by its quit path.
+        ASSERT_TRUE(app.waitForFinished(60000));
+        EXPECT_TRUE(app.readAllStandardOutput().contains("typed"));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+
+        QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
+        const auto item = repo.getItem(itemId);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(QString::fromStdString(item->bodyMd), "Awal" + typed);
+    }
+}
+
+} // namespace
+} // namespace quillet::app::testing
