@@ -5,11 +5,13 @@
 #include "canvas/canvas_line_highlighter.h"
 #include "canvas/canvas_text_attributes.h"
 #include "canvas/inline_token_attachment.h"
+#include "canvas/inline_token_image_provider.h"
 #include "platform/haptics.h"
 #include "store/conversions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -42,22 +44,34 @@ RichCanvasTextView::RichCanvasTextView(QObject* parent) : QObject(parent) {
     if (qGuiApp) devicePixelRatio_ = qGuiApp->devicePixelRatio();
 }
 
-RichCanvasTextView::~RichCanvasTextView() {
+RichCanvasTextView::~RichCanvasTextView() { detach(); }
+
+void RichCanvasTextView::detach() {
+    if (!document_) return;
     // The highlighter clears its formats from the document as it goes; that is no edit.
-    if (document_) disconnect(document_, nullptr, this, nullptr);
+    disconnect(document_, nullptr, this, nullptr);
+    document_->setResourceProvider({});
     highlighter_.reset();
 }
 
 void RichCanvasTextView::attach(QQuickTextDocument* document) {
-    if (document) attach(document->textDocument());
+    if (!document) return;
+    // The text field loads its pictures through the engine's image provider.
+    if (QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(document->parent()))
+        InlineTokenImageProvider::installInto(*engine);
+    attach(document->textDocument());
 }
 
 void RichCanvasTextView::attach(QTextDocument* document) {
-    if (document_) disconnect(document_, nullptr, this, nullptr);
-    highlighter_.reset();
-    tokenImages_.clear();
+    detach();
+    tokenFormats_.clear();
+    pictures_.clear();
     document_ = document;
     if (!document_) return;
+    // Any other document asks for a picture when it first draws it.
+    document_->setResourceProvider([view = QPointer<RichCanvasTextView>(this)](const QUrl& name) {
+        return view ? view->picture(name) : QVariant();
+    });
     document_->setDefaultFont(CanvasFonts::base());
     document_->setDocumentMargin(0);
     // A document without a layout reports no contentsChange, which the styling and the edit cycle
@@ -178,18 +192,28 @@ void RichCanvasTextView::publish(const QString& markdown) {
 
 // --- Tokens --------------------------------------------------------------------------------------
 
+// Only measured here: the picture is drawn when the text is first shown.
 QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
     const QString markup = fromStd(token.markdownString());
-    auto found = tokenImages_.constFind(markup);
-    if (found != tokenImages_.constEnd()) return found->format;
+    auto found = tokenFormats_.constFind(markup);
+    if (found != tokenFormats_.constEnd()) return *found;
     InlineTokenAttachment attachment(token);
-    attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
-    TokenImage image;
-    image.resourceName = QStringLiteral("quillet-token:%1").arg(nextImage_++);
-    document_->addResource(QTextDocument::ImageResource, QUrl(image.resourceName), attachment.image());
-    image.format = attachment.charFormat(image.resourceName, CanvasTextAttributes::text());
-    tokenImages_.insert(markup, image);
-    return image.format;
+    attachment.measure(CanvasFonts::base());
+    const QTextCharFormat format =
+        attachment.charFormat(InlineTokenImageProvider::resourceName(token), CanvasTextAttributes::text());
+    tokenFormats_.insert(markup, format);
+    return format;
+}
+
+QVariant RichCanvasTextView::picture(const QUrl& name) {
+    const QString key = name.toString();
+    auto found = pictures_.constFind(key);
+    if (found != pictures_.constEnd()) return *found;
+    const std::optional<CanvasToken> token = InlineTokenImageProvider::tokenOfName(key);
+    if (!token) return {};
+    const QImage image = InlineTokenImageProvider::render(*token, devicePixelRatio_);
+    pictures_.insert(key, image);
+    return image;
 }
 
 std::optional<CanvasToken> RichCanvasTextView::tokenAt(int utf16Location) const {
@@ -447,16 +471,9 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
     if (ratio <= 0 || qFuzzyCompare(devicePixelRatio_, ratio)) return;
     devicePixelRatio_ = ratio;
     emit devicePixelRatioChanged();
-    if (!document_) return;
-    // Same resource names, sharper pictures.
-    for (auto it = tokenImages_.begin(); it != tokenImages_.end(); ++it) {
-        const auto token = InlineTokenAttachment::tokenOf(it->format);
-        if (!token) continue;
-        InlineTokenAttachment attachment(*token);
-        attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
-        document_->addResource(QTextDocument::ImageResource, QUrl(it->resourceName), attachment.image());
-    }
-    document_->markContentsDirty(0, document_->characterCount());
+    // Same names, sharper pictures, drawn again as they are shown.
+    pictures_.clear();
+    if (document_) document_->markContentsDirty(0, document_->characterCount());
 }
 
 void RichCanvasTextView::setStore(AppStore* store) {

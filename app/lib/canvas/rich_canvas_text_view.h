@@ -6,6 +6,7 @@
 #include "store/apple_contact_candidate.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -195,6 +196,9 @@ private:
     void publish(const QString& markdown);
     void insertTokens(const std::vector<CanvasToken>& tokens);
     QTextCharFormat tokenFormat(const CanvasToken& token);
+    // The picture named `name`, drawn on first use.
+    QVariant picture(const QUrl& name);
+    void detach();
     void setBodyEmpty(bool empty);
     void setCaret(int position);
     void lightHaptic();
@@ -206,16 +210,11 @@ private:
     void onContentsChanged();
     int textLength() const;
 
-    struct TokenImage {
-        QString resourceName;
-        QTextCharFormat format;
-    };
-
     QPointer<QTextDocument> document_;
     std::unique_ptr<CanvasLineHighlighter> highlighter_;
     QTextCursor selection_;
-    QHash<QString, TokenImage> tokenImages_; // by markup
-    int nextImage_ = 0;
+    QHash<QString, QTextCharFormat> tokenFormats_; // by markup
+    QHash<QString, QImage> pictures_;              // by name, as drawn so far
 
     QString markdownText_;
     std::optional<CanvasEditorAction> pendingAction_;
