@@ -12,6 +12,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +24,9 @@ namespace quillet::app {
 namespace {
 
 constexpr char16_t tokenChar = 0xFFFC;
+// Above this many characters the text field builds only the lines in view, as it does for a text
+// set through its own property (Qt's threshold for that).
+constexpr int largeTextCharacters = 10000;
 
 QString fromStd(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -60,12 +64,26 @@ void RichCanvasTextView::attach(QQuickTextDocument* document) {
     if (QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(document->parent()))
         InlineTokenImageProvider::installInto(*engine);
     attach(document->textDocument());
+    textItem_ = qobject_cast<QQuickItem*>(document->parent());
+    followTextLength();
+}
+
+// The text field decides to draw only the lines in view when its text property is set, which
+// the editor never does; the same rule is applied here to the document as it grows and shrinks.
+void RichCanvasTextView::followTextLength() {
+    if (!textItem_ || !document_) return;
+    const bool large = document_->characterCount() > largeTextCharacters;
+    if (textItem_->flags().testFlag(QQuickItem::ItemObservesViewport) == large) return;
+    textItem_->setFlag(QQuickItem::ItemObservesViewport, large);
+    // Lines already built for the whole text, or from the view on, are built again under the new rule.
+    QMetaObject::invokeMethod(textItem_, "updateWholeDocument");
 }
 
 void RichCanvasTextView::attach(QTextDocument* document) {
     detach();
     tokenFormats_.clear();
     pictures_.clear();
+    textItem_ = nullptr;
     document_ = document;
     if (!document_) return;
     // Any other document asks for a picture when it first draws it.
@@ -89,6 +107,7 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     selection_ = QTextCursor(document_);
     connect(document_, &QTextDocument::contentsChange, this, &RichCanvasTextView::onContentsChange);
     connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::onContentsChanged);
+    connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::followTextLength);
     // Styled and laid out once, as it goes in.
     loadMarkdown(markdownText_);
 }

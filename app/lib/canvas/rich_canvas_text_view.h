@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -199,6 +200,7 @@ private:
     // The picture named `name`, drawn on first use.
     QVariant picture(const QUrl& name);
     void detach();
+    void followTextLength();
     void setBodyEmpty(bool empty);
     void setCaret(int position);
     void lightHaptic();
@@ -211,6 +213,7 @@ private:
     int textLength() const;
 
     QPointer<QTextDocument> document_;
+    QPointer<QQuickItem> textItem_; // the text field showing the document, when there is one
     std::unique_ptr<CanvasLineHighlighter> highlighter_;
     QTextCursor selection_;
     QHash<QString, QTextCharFormat> tokenFormats_; // by markup
