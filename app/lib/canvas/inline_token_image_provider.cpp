@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 #include <QStringList>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
