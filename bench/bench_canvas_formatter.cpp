@@ -46,6 +46,19 @@ void BM_ExtractURLsAndLocations(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractURLsAndLocations);
 
+// A body whose goal and person tokens each name an id of their own: the state must stay linear in
+// the number of distinct ids.
+void BM_InlineTagStateDistinctIds(benchmark::State& state) {
+    std::string body;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const std::string n = std::to_string(i);
+        body += i % 2 ? "[[goal:g-" + n + "|Tujuan]] catatan " : "[[person:p-" + n + "|Budi]] catatan ";
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QuilletCanvasFormatter::extractInlineTagState(body));
+}
+BENCHMARK(BM_InlineTagStateDistinctIds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Unclosed goal tokens: every opening scans to the end of the body before it fails.
 void BM_ParseSegmentsUnclosedTokens(benchmark::State& state) {
     std::string body;

@@ -125,5 +125,27 @@ TEST_F(CanvasViewTest, ALongBodyScrolls) {
     screenshot("scrolled_to_end");
 }
 
+// A body too long to build whole is built only where it is in view, as the text field does for a
+// long text set through its own property; a short one again whole.
+TEST_F(CanvasViewTest, AVeryLongBodyBuildsOnlyTheLinesInView) {
+    auto inViewOnly = [&] { return body->flags().testFlag(QQuickItem::ItemObservesViewport); };
+    QString text = everyKind;
+    while (text.size() < 20000) text += "\n" + everyKind;
+    const struct {
+        QString body;
+        bool inViewOnly;
+    } steps[] = {{everyKind, false}, {text, true}, {everyKind, false}, {text, true}};
+    for (const auto& step : steps) {
+        setBody(step.body);
+        EXPECT_EQ(inViewOnly(), step.inViewOnly) << step.body.size();
+    }
+    clickQuickItemAt(body, QPointF(100, 40));
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_GT(item("canvasBodyFlick")->property("contentY").toDouble(), 0);
+    screenshot("long_body_at_end");
+    EXPECT_EQ(coordinator->serializeMarkdown(), text);
+}
+
 } // namespace
 } // namespace quillet::app::testing

@@ -4,6 +4,7 @@
 #include "quillet/text.h"
 
 #include <string_view>
+#include <unordered_set>
 
 namespace quillet {
 namespace {
@@ -32,24 +33,36 @@ void applyTagWord(std::string_view word, InlineTagState& state) {
     }
 }
 
-void appendOnce(std::vector<std::string>& ids, const std::string& id) {
-    if (!id.empty() && !text::containsCanonical(ids, id)) ids.push_back(id);
-}
+// Ids in first-seen order, a repeat (canonically equal) taken once. The normalised forms seen so
+// far answer "seen before?" at once, so a body with many distinct ids costs one look-up per token.
+class IdList {
+public:
+    explicit IdList(std::vector<std::string>& ids) : ids_(ids) {}
+    void add(const std::string& id) {
+        if (!id.empty() && seen_.insert(text::nfc(id)).second) ids_.push_back(id);
+    }
+
+private:
+    std::vector<std::string>& ids_;
+    std::unordered_set<std::string> seen_;
+};
 
 } // namespace
 
 InlineTagState QuilletCanvasFormatter::extractInlineTagState(std::string_view body) {
     InlineTagState state;
+    IdList goals(state.goalIds);
+    IdList people(state.personIds);
     for (const auto& token : extractTokens(body)) {
         switch (token.kind()) {
         case CanvasToken::Kind::tag:
             applyTagWord(text::lowercased(std::get<CanvasToken::Tag>(token.value).command), state);
             break;
         case CanvasToken::Kind::goal:
-            appendOnce(state.goalIds, std::get<CanvasToken::Goal>(token.value).goalId);
+            goals.add(std::get<CanvasToken::Goal>(token.value).goalId);
             break;
         case CanvasToken::Kind::person:
-            appendOnce(state.personIds, std::get<CanvasToken::Person>(token.value).personId);
+            people.add(std::get<CanvasToken::Person>(token.value).personId);
             break;
         case CanvasToken::Kind::file:
         case CanvasToken::Kind::location:

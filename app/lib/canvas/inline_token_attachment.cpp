@@ -37,7 +37,14 @@ InlineTokenStyle InlineTokenAttachment::styleFor(CanvasToken::Kind kind) {
     return {};
 }
 
+void InlineTokenAttachment::measure(const QFont& baseFont) { render(baseFont, 0); }
+
 void InlineTokenAttachment::renderRetinaImage(const QFont& baseFont, qreal devicePixelRatio) {
+    render(baseFont, devicePixelRatio > 0 ? devicePixelRatio : 1.0);
+}
+
+// The size and place always; the picture only at a ratio above 0.
+void InlineTokenAttachment::render(const QFont& baseFont, qreal devicePixelRatio) {
     const InlineTokenStyle style = styleFor(token_.kind());
     const double size = CanvasFonts::logicalSize(baseFont);
     const QFont font = CanvasFonts::system(size, style.weight);
@@ -56,8 +63,11 @@ void InlineTokenAttachment::renderRetinaImage(const QFont& baseFont, qreal devic
 
     const double width = std::ceil(textWidth + symbolWidth + 3.0);
     const double height = std::max(0.0, std::ceil(std::max({textHeight, lineHeight, symbolSide})));
+    const double descender = -baseMetrics.descent();
+    bounds_ = QRectF(0, descender - (height - lineHeight) / 2.0, width, height);
+    if (devicePixelRatio <= 0) return;
 
-    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const qreal ratio = devicePixelRatio;
     QImage image(std::max(1, static_cast<int>(std::ceil(width * ratio))),
                  std::max(1, static_cast<int>(std::ceil(height * ratio))), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -85,8 +95,6 @@ void InlineTokenAttachment::renderRetinaImage(const QFont& baseFont, qreal devic
         }
     }
     image_ = std::move(image);
-    const double descender = -baseMetrics.descent();
-    bounds_ = QRectF(0, descender - (height - lineHeight) / 2.0, width, height);
 }
 
 QTextCharFormat InlineTokenAttachment::charFormat(const QString& resourceName, const QTextCharFormat& textFormat) const {

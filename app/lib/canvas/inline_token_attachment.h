@@ -35,6 +35,8 @@ public:
     // Draws the picture with `baseFont` (the body font) at `devicePixelRatio` and sets image()
     // and bounds().
     void renderRetinaImage(const QFont& baseFont, qreal devicePixelRatio);
+    // Sets bounds() alone, as renderRetinaImage would, without drawing.
+    void measure(const QFont& baseFont);
 
     // In device pixels, with its device pixel ratio set; null before rendering.
     const QImage& image() const { return image_; }
@@ -52,6 +54,8 @@ public:
     static QString markdownOf(const QTextFormat& format);
 
 private:
+    void render(const QFont& baseFont, qreal devicePixelRatio);
+
     CanvasToken token_;
     QImage image_;
     QRectF bounds_;

@@ -5,11 +5,14 @@
 #include "canvas/canvas_line_highlighter.h"
 #include "canvas/canvas_text_attributes.h"
 #include "canvas/inline_token_attachment.h"
+#include "canvas/inline_token_image_provider.h"
 #include "platform/haptics.h"
 #include "store/conversions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +24,9 @@ namespace quillet::app {
 namespace {
 
 constexpr char16_t tokenChar = 0xFFFC;
+// Above this many characters the text field builds only the lines in view, as it does for a text
+// set through its own property (Qt's threshold for that).
+constexpr int largeTextCharacters = 10000;
 
 QString fromStd(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -42,22 +48,48 @@ RichCanvasTextView::RichCanvasTextView(QObject* parent) : QObject(parent) {
     if (qGuiApp) devicePixelRatio_ = qGuiApp->devicePixelRatio();
 }
 
-RichCanvasTextView::~RichCanvasTextView() {
+RichCanvasTextView::~RichCanvasTextView() { detach(); }
+
+void RichCanvasTextView::detach() {
+    if (!document_) return;
     // The highlighter clears its formats from the document as it goes; that is no edit.
-    if (document_) disconnect(document_, nullptr, this, nullptr);
+    disconnect(document_, nullptr, this, nullptr);
+    document_->setResourceProvider({});
     highlighter_.reset();
 }
 
 void RichCanvasTextView::attach(QQuickTextDocument* document) {
-    if (document) attach(document->textDocument());
+    if (!document) return;
+    // The text field loads its pictures through the engine's image provider.
+    if (QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(document->parent()))
+        InlineTokenImageProvider::installInto(*engine);
+    attach(document->textDocument());
+    textItem_ = qobject_cast<QQuickItem*>(document->parent());
+    followTextLength();
+}
+
+// The text field decides to draw only the lines in view when its text property is set, which
+// the editor never does; the same rule is applied here to the document as it grows and shrinks.
+void RichCanvasTextView::followTextLength() {
+    if (!textItem_ || !document_) return;
+    const bool large = document_->characterCount() > largeTextCharacters;
+    if (textItem_->flags().testFlag(QQuickItem::ItemObservesViewport) == large) return;
+    textItem_->setFlag(QQuickItem::ItemObservesViewport, large);
+    // Lines already built for the whole text, or from the view on, are built again under the new rule.
+    QMetaObject::invokeMethod(textItem_, "updateWholeDocument");
 }
 
 void RichCanvasTextView::attach(QTextDocument* document) {
-    if (document_) disconnect(document_, nullptr, this, nullptr);
-    highlighter_.reset();
-    tokenImages_.clear();
+    detach();
+    tokenFormats_.clear();
+    pictures_.clear();
+    textItem_ = nullptr;
     document_ = document;
     if (!document_) return;
+    // Any other document asks for a picture when it first draws it.
+    document_->setResourceProvider([view = QPointer<RichCanvasTextView>(this)](const QUrl& name) {
+        return view ? view->picture(name) : QVariant();
+    });
     document_->setDefaultFont(CanvasFonts::base());
     document_->setDocumentMargin(0);
     // A document without a layout reports no contentsChange, which the styling and the edit cycle
@@ -75,6 +107,7 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     selection_ = QTextCursor(document_);
     connect(document_, &QTextDocument::contentsChange, this, &RichCanvasTextView::onContentsChange);
     connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::onContentsChanged);
+    connect(document_, &QTextDocument::contentsChanged, this, &RichCanvasTextView::followTextLength);
     // Styled and laid out once, as it goes in.
     loadMarkdown(markdownText_);
 }
@@ -178,18 +211,28 @@ void RichCanvasTextView::publish(const QString& markdown) {
 
 // --- Tokens --------------------------------------------------------------------------------------
 
+// Only measured here: the picture is drawn when the text is first shown.
 QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
     const QString markup = fromStd(token.markdownString());
-    auto found = tokenImages_.constFind(markup);
-    if (found != tokenImages_.constEnd()) return found->format;
+    auto found = tokenFormats_.constFind(markup);
+    if (found != tokenFormats_.constEnd()) return *found;
     InlineTokenAttachment attachment(token);
-    attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
-    TokenImage image;
-    image.resourceName = QStringLiteral("quillet-token:%1").arg(nextImage_++);
-    document_->addResource(QTextDocument::ImageResource, QUrl(image.resourceName), attachment.image());
-    image.format = attachment.charFormat(image.resourceName, CanvasTextAttributes::text());
-    tokenImages_.insert(markup, image);
-    return image.format;
+    attachment.measure(CanvasFonts::base());
+    const QTextCharFormat format =
+        attachment.charFormat(InlineTokenImageProvider::resourceName(token), CanvasTextAttributes::text());
+    tokenFormats_.insert(markup, format);
+    return format;
+}
+
+QVariant RichCanvasTextView::picture(const QUrl& name) {
+    const QString key = name.toString();
+    auto found = pictures_.constFind(key);
+    if (found != pictures_.constEnd()) return *found;
+    const std::optional<CanvasToken> token = InlineTokenImageProvider::tokenOfName(key);
+    if (!token) return {};
+    const QImage image = InlineTokenImageProvider::render(*token, devicePixelRatio_);
+    pictures_.insert(key, image);
+    return image;
 }
 
 std::optional<CanvasToken> RichCanvasTextView::tokenAt(int utf16Location) const {
@@ -447,16 +490,9 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
     if (ratio <= 0 || qFuzzyCompare(devicePixelRatio_, ratio)) return;
     devicePixelRatio_ = ratio;
     emit devicePixelRatioChanged();
-    if (!document_) return;
-    // Same resource names, sharper pictures.
-    for (auto it = tokenImages_.begin(); it != tokenImages_.end(); ++it) {
-        const auto token = InlineTokenAttachment::tokenOf(it->format);
-        if (!token) continue;
-        InlineTokenAttachment attachment(*token);
-        attachment.renderRetinaImage(CanvasFonts::base(), devicePixelRatio_);
-        document_->addResource(QTextDocument::ImageResource, QUrl(it->resourceName), attachment.image());
-    }
-    document_->markContentsDirty(0, document_->characterCount());
+    // Same names, sharper pictures, drawn again as they are shown.
+    pictures_.clear();
+    if (document_) document_->markContentsDirty(0, document_->characterCount());
 }
 
 void RichCanvasTextView::setStore(AppStore* store) {

@@ -6,8 +6,10 @@
 #include "store/apple_contact_candidate.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -195,6 +197,10 @@ private:
     void publish(const QString& markdown);
     void insertTokens(const std::vector<CanvasToken>& tokens);
     QTextCharFormat tokenFormat(const CanvasToken& token);
+    // The picture named `name`, drawn on first use.
+    QVariant picture(const QUrl& name);
+    void detach();
+    void followTextLength();
     void setBodyEmpty(bool empty);
     void setCaret(int position);
     void lightHaptic();
@@ -206,16 +212,12 @@ private:
     void onContentsChanged();
     int textLength() const;
 
-    struct TokenImage {
-        QString resourceName;
-        QTextCharFormat format;
-    };
-
     QPointer<QTextDocument> document_;
+    QPointer<QQuickItem> textItem_; // the text field showing the document, when there is one
     std::unique_ptr<CanvasLineHighlighter> highlighter_;
     QTextCursor selection_;
-    QHash<QString, TokenImage> tokenImages_; // by markup
-    int nextImage_ = 0;
+    QHash<QString, QTextCharFormat> tokenFormats_; // by markup
+    QHash<QString, QImage> pictures_;              // by name, as drawn so far
 
     QString markdownText_;
     std::optional<CanvasEditorAction> pendingAction_;

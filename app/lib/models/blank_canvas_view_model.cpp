@@ -10,6 +10,8 @@
 
 #include <QVariantMap>
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <quillet/canvas_formatter.h>
 #include <quillet/ids.h>
 #include <quillet/item_patch.h>
@@ -18,18 +20,16 @@ namespace quillet::app {
 
 namespace {
 
-template <typename T> bool contains(const std::vector<T>& list, const T& value) {
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 // Links the body never named stay; only ids whose tokens came or went between the two states
-// are added or removed.
+// are added or removed. Sets keep it linear in the ids of a body that names thousands.
 std::vector<std::string> mergeLinks(std::vector<std::string> merged, const std::vector<std::string>& added,
                                     const std::vector<std::string>& before) {
+    const std::unordered_set<std::string_view> was(before.begin(), before.end());
+    const std::unordered_set<std::string_view> now(added.begin(), added.end());
+    std::unordered_set<std::string> linked(merged.begin(), merged.end());
     for (const std::string& id : added)
-        if (!contains(before, id) && !contains(merged, id)) merged.push_back(id);
-    for (const std::string& id : before)
-        if (!contains(added, id)) std::erase(merged, id);
+        if (!was.contains(id) && linked.insert(id).second) merged.push_back(id);
+    std::erase_if(merged, [&](const std::string& id) { return was.contains(id) && !now.contains(id); });
     return merged;
 }
 
