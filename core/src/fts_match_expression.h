@@ -9,7 +9,7 @@ namespace quillet {
 // A search answers within a frame whatever was typed or pasted: only this many distinct terms are
 // looked for, each cut to this many characters (a cut term is a prefix of what was typed, so it
 // finds at least what the whole term found).
-inline constexpr std::size_t maximumSearchTerms = 8;
+inline constexpr std::size_t maximumSearchTerms = 5;
 inline constexpr std::size_t maximumSearchTermLength = 64;
 
 // The FTS5 expression for a trimmed, non-empty search text: each whitespace-separated piece, with

@@ -22,10 +22,11 @@ TEST(FtsMatchExpression, RepeatedTermsOnceAndTermsCappedInNumberAndLength) {
         std::string expected;
     };
     std::string words;
-    std::string eightWords;
+    std::string firstWords;
     for (int i = 1; i <= 12; ++i) {
         words += (i > 1 ? " w" : "w") + std::to_string(i);
-        if (i <= 8) eightWords += std::string(i > 1 ? " AND " : "") + "\"w" + std::to_string(i) + "\"*";
+        if (i <= int(maximumSearchTerms))
+            firstWords += std::string(i > 1 ? " AND " : "") + "\"w" + std::to_string(i) + "\"*";
     }
     const std::string kopi64 = repeated("kopi", 16);
     const std::string e64 = repeated("\xC3\xA9", 64);  // é, two bytes each
@@ -36,8 +37,8 @@ TEST(FtsMatchExpression, RepeatedTermsOnceAndTermsCappedInNumberAndLength) {
         {"case is the index's business", "Kopi kopi", R"("Kopi"* AND "kopi"*)"},
         {"repeated once its syntax is gone", "kopi \"kopi\" (kopi*)", R"("kopi"*)"},
         {"10,000 pasted characters of one word", repeated("a ", 5000), R"("a"*)"},
-        {"first terms kept in order", words, eightWords},
-        {"pieces without a word character take no term's place", repeated("- ", 100) + words, eightWords},
+        {"first terms kept in order", words, firstWords},
+        {"pieces without a word character take no term's place", repeated("- ", 100) + words, firstWords},
         {"a long word cut", repeated("kopi", 100), '"' + kopi64 + "\"*"},
         {"two long words alike at their start are one", repeated("kopi", 100) + " " + kopi64 + "x",
          '"' + kopi64 + "\"*"},

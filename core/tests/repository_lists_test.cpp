@@ -238,8 +238,8 @@ TEST_F(RepositoryLists, PastedSearchTextsAreSearchedByTheirFirstDistinctTerms) {
     for (int i = 0; i < 5000; ++i) pasted += "kopi ";
     EXPECT_THAT(search(pasted), UnorderedElementsAreArray(search("kopi")));
     EXPECT_THAT(search(pasted + "senja"), ElementsAre("kopi-senja"));
-    // Terms after the first eight distinct ones are not looked for.
-    EXPECT_THAT(search("k ko kop kopi s se sen senja nowhere"), ElementsAre("kopi-senja"));
+    // Terms after the first five distinct ones are not looked for.
+    EXPECT_THAT(search("k ko kop kopi kop s nowhere"), ElementsAre("kopi-senja"));
     // A long word is looked for by its start.
     std::string word, longer;
     for (int i = 0; i < 20; ++i) word += "kopi";
