@@ -101,6 +101,7 @@ protected:
 
 TEST_F(OutsideTextScreens, MarkupInNamesIsShownAsTypedAndFetchesNothing) {
     expectShownPlain("home list", "Rapat ");
+    harness->saveScreenshot("outside_text_home_list");
 
     home->chooseGoal(QString::fromStdString(goal.id));
     expectShownPlain("goal's list", "Kantor ");
@@ -133,6 +134,7 @@ TEST_F(OutsideTextScreens, MarkupInNamesIsShownAsTypedAndFetchesNothing) {
     f.scheduler->advance(400);
     f.placeSearch->answer({PlaceSuggestion{"Kopi " + marked, "Jalan " + marked, true, -6.2, 106.8}});
     expectShownPlain("location picker", "Kopi ");
+    harness->saveScreenshot("outside_text_location_picker");
 
     // The server hears of an image only from a text that reads markup: this one, made last.
     QQmlComponent sentinel(&harness->engine());
