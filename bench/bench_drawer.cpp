@@ -1,7 +1,8 @@
 // A keystroke in the drawer's search field over 10,000 items: the drawer's list is computed once
 // per change of the text, from the store's search, and cut to 50 rows. Three kinds of query: one
 // every item matches (the search hydrates them all), one a hundred items match, and blanks (the
-// recent list).
+// recent list); and 10,000 pasted characters: one short word repeated, distinct words, one word
+// without a blank, and distinct words that every item matches.
 
 #include <benchmark/benchmark.h>
 
@@ -71,9 +72,47 @@ void BM_DrawerKeystrokeEveryItemMatches(benchmark::State& state) { keystrokes(st
 void BM_DrawerKeystrokeHundredMatch(benchmark::State& state) { keystrokes(state, "kwitans", "kwitansi"); }
 void BM_DrawerKeystrokeBlanks(benchmark::State& state) { keystrokes(state, " ", "  "); }
 
+// 10,000 characters pasted into the field (and the last two taken back).
+QString repeated(const QString& piece, int length) {
+    QString text;
+    while (text.size() < length) text += piece;
+    text.truncate(length);
+    return text;
+}
+QString distinctWords(int length) {
+    QString text;
+    for (int i = 0; text.size() < length; ++i) text += QStringLiteral("w%1 ").arg(i);
+    text.truncate(length);
+    return text;
+}
+void BM_DrawerPastedRepeatedWord(benchmark::State& state) {
+    keystrokes(state, repeated("a ", 9998), repeated("a ", 10000));
+}
+void BM_DrawerPastedDistinctWords(benchmark::State& state) {
+    keystrokes(state, distinctWords(9998), distinctWords(10000));
+}
+// The worst a pasted text can ask: distinct terms that every item matches.
+QString prefixesOfEveryItem(int length) {
+    QString words;
+    for (const QString& word : {QStringLiteral("item"), QStringLiteral("rapat"), QStringLiteral("laporan"),
+                                QStringLiteral("anggaran"), QStringLiteral("vendor")})
+        for (qsizetype n = 1; n <= word.size(); ++n) words += word.left(n) + u' ';
+    return repeated(words, length);
+}
+void BM_DrawerPastedTermsEveryItemMatches(benchmark::State& state) {
+    keystrokes(state, prefixesOfEveryItem(9998), prefixesOfEveryItem(10000));
+}
+void BM_DrawerPastedOneLongWord(benchmark::State& state) {
+    keystrokes(state, repeated("a", 9998), repeated("a", 10000));
+}
+
 BENCHMARK(BM_DrawerKeystrokeEveryItemMatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawerKeystrokeHundredMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawerKeystrokeBlanks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerPastedRepeatedWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerPastedDistinctWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerPastedOneLongWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawerPastedTermsEveryItemMatches)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

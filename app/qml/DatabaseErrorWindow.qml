@@ -32,6 +32,7 @@ ApplicationWindow {
             wrapMode: Text.Wrap
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "databaseFile"
             width: parent.width
             text: window.filePath
@@ -40,6 +41,7 @@ ApplicationWindow {
             wrapMode: Text.WrapAnywhere
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "databaseMessage"
             width: parent.width
             text: window.message

@@ -1,6 +1,7 @@
 #include "models/location_search_model.h"
 #include "platform/fake_place_search.h"
 #include "platform/fake_position_source.h"
+#include "platform/place_text_limits.h"
 #include "support/print_qstring.h"
 
 #include <QCoreApplication>
@@ -199,4 +200,21 @@ TEST(LocationSearchModelTest, ResolvingASuggestionCallsBackOnALaterTurn) {
     h.model.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(h.picked.size(), 3u);
+}
+
+// Whatever a place search hands over, the list and the labels stay what a person can read.
+TEST(LocationSearchModelTest, SuggestionsAndLabelsAreCut) {
+    Harness h;
+    h.model->updateQuery("bogor");
+    QList<PlaceSuggestion> many;
+    const QString longName(5000, u'n');
+    for (int i = 0; i < 30; ++i) many << suggestion(QStringLiteral("B%1").arg(i) + (i == 0 ? longName : QString()), longName);
+    h.search->answer(many);
+    ASSERT_EQ(h.titles().size(), maximumPlaceSuggestions);
+    EXPECT_EQ(h.titles()[1], "B1");
+    EXPECT_EQ(h.titles()[0].size(), maximumPlaceTextLength);
+    EXPECT_EQ(h.model->completions()->completions()[0].subtitle.size(), maximumPlaceTextLength);
+
+    const QString label = LocationSearchModel::placeLabel(ReversePlace{longName, QStringLiteral("Bogor")});
+    EXPECT_EQ(label, QString(maximumPlaceTextLength, u'n') + ", Bogor");
 }

@@ -1,5 +1,6 @@
 #include "platform/fake_scheduler.h"
 #include "platform/nominatim_place_search.h"
+#include "platform/place_text_limits.h"
 #include "support/fake_host_pc.h"
 #include "support/print_qstring.h"
 
@@ -250,4 +251,67 @@ TEST(PlaceSearchTest, TitleAndSubtitleOfEachPlace) {
     const auto nameless = NominatimPlaceSearch::parseSearch(QByteArray::fromStdString("[" + place("", " , ") + "]"));
     ASSERT_TRUE(nameless.has_value());
     EXPECT_TRUE(nameless->isEmpty());
+}
+
+// A server that ignores the limit, or sends names of any length: the first suggestions asked for,
+// with names and addresses a row and a token can hold.
+TEST(PlaceSearchTest, RepliesAreCutToTheSuggestionsAskedForAndSaneTexts) {
+    std::string many = "[";
+    for (int i = 0; i < 14000; ++i) many += (i ? "," : "") + place("P" + std::to_string(i), "P" + std::to_string(i) + ", B");
+    many += "]";
+    const auto parsed = NominatimPlaceSearch::parseSearch(QByteArray::fromStdString(many));
+    ASSERT_TRUE(parsed.has_value());
+    ASSERT_EQ(parsed->size(), maximumPlaceSuggestions);
+    for (int i = 0; i < maximumPlaceSuggestions; ++i) EXPECT_EQ(parsed->at(i).title, QStringLiteral("P%1").arg(i));
+
+    // Entries without a name do not take a suggestion's place; what follows the last one kept is
+    // not read at all.
+    std::string sparse = "[" + place("", " , ") + ",1";
+    for (int i = 0; i < maximumPlaceSuggestions; ++i) sparse += "," + place("Q" + std::to_string(i), "A");
+    sparse += ",{\"name\": broken";
+    const auto kept = NominatimPlaceSearch::parseSearch(QByteArray::fromStdString(sparse));
+    ASSERT_TRUE(kept.has_value());
+    ASSERT_EQ(kept->size(), maximumPlaceSuggestions);
+    EXPECT_EQ(kept->front().title, "Q0");
+
+    const std::string megabyte(1000 * 1000, 'a');
+    const std::string address = "Jalan " + std::string(300, 'b') + ", Bogor";
+    for (const auto& [name, display] : {std::pair{megabyte, address}, std::pair{std::string(), megabyte + ", B"}}) {
+        const auto cut = NominatimPlaceSearch::parseSearch(QByteArray::fromStdString("[" + place(name, display) + "]"));
+        ASSERT_TRUE(cut.has_value());
+        ASSERT_EQ(cut->size(), 1);
+        EXPECT_EQ(cut->front().title, QString(maximumPlaceTextLength, u'a'));
+        EXPECT_LE(cut->front().subtitle.size(), maximumPlaceTextLength);
+        EXPECT_TRUE(cut->front().hasCoordinate);
+    }
+
+    const auto reverse = NominatimPlaceSearch::parseReverse(
+        QByteArray::fromStdString(R"({"name":")" + megabyte + R"(","address":{"city":")" + megabyte + R"("}})"));
+    ASSERT_TRUE(reverse.has_value());
+    EXPECT_EQ(reverse->name.size(), maximumPlaceTextLength);
+    EXPECT_EQ(reverse->locality.size(), maximumPlaceTextLength);
+}
+
+TEST(PlaceSearchTest, CutTextsEndOnAWholeCharacter) {
+    const QString flag = QStringLiteral("\U0001F1EE\U0001F1E9"); // two surrogate pairs, one character
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"short", "Monas", "Monas"},
+        {"exactly the limit", QString(maximumPlaceTextLength, u'x'), QString(maximumPlaceTextLength, u'x')},
+        {"cut", QString(maximumPlaceTextLength + 5, u'x'), QString(maximumPlaceTextLength, u'x')},
+        {"a pair at the cut", QString(maximumPlaceTextLength - 1, u'x') + QStringLiteral("\U0001F600yy"),
+         QString(maximumPlaceTextLength - 1, u'x')},
+        {"a flag at the cut", QString(maximumPlaceTextLength - 2, u'x') + flag + "y",
+         QString(maximumPlaceTextLength - 2, u'x')},
+        {"a mark after the cut", QString(maximumPlaceTextLength, u'e') + QStringLiteral("\u0301zz"),
+         QString(maximumPlaceTextLength - 1, u'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cutPlaceText(c.text), c.expected);
+    }
 }

@@ -1,10 +1,9 @@
 #include <string_view>
 
 #include <unicode/timezone.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
+#include "fts_match_expression.h"
 #include "local_day_function.h"
 #include "quillet/ids.h"
 #include "quillet/records.h"
@@ -14,50 +13,6 @@
 namespace quillet {
 
 namespace {
-
-// Whether the unicode61 tokenizer indexes anything of `piece` (letters, digits, private use).
-bool hasTokenCharacter(std::string_view piece) {
-    std::int32_t offset = 0;
-    const auto length = static_cast<std::int32_t>(piece.size());
-    while (offset < length) {
-        UChar32 c = 0;
-        U8_NEXT(piece.data(), offset, length, c);
-        if (c < 0) continue;
-        const auto category = U_GET_GC_MASK(c);
-        if ((category & (U_GC_L_MASK | U_GC_N_MASK | U_GC_CO_MASK)) != 0) return true;
-    }
-    return false;
-}
-
-bool isSyntaxCharacter(char c) {
-    return c == '"' || c == '\'' || c == '*' || c == '(' || c == ')';
-}
-
-// The FTS5 expression for a trimmed, non-empty search text: every term a quoted prefix phrase,
-// joined by AND; empty when no term is left. Quoting after stripping the syntax characters keeps
-// the user's text from ever being read as FTS5 syntax.
-std::string ftsMatchExpression(std::string_view trimmed) {
-    std::vector<std::string> pieces(1);
-    for (const std::string& grapheme : text::graphemes(trimmed)) {
-        const UChar32 first = icu::UnicodeString::fromUTF8(grapheme).char32At(0);
-        if (u_isUWhiteSpace(first)) {
-            if (!pieces.back().empty()) pieces.emplace_back();
-        } else {
-            pieces.back() += grapheme;
-        }
-    }
-
-    std::string expression;
-    for (std::string& piece : pieces) {
-        std::erase_if(piece, isSyntaxCharacter);
-        // A piece like "-" would become a phrase of no tokens, which matches no row at all and so
-        // would empty every search that contains it.
-        if (piece.empty() || !hasTokenCharacter(piece)) continue;
-        if (!expression.empty()) expression += " AND ";
-        expression += '"' + piece + "\"*";
-    }
-    return expression;
-}
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
     std::string joined;

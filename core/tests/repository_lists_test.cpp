@@ -228,6 +228,26 @@ TEST_F(RepositoryLists, SearchMatchesWordPrefixesOfEveryTermInAnyColumn) {
     EXPECT_THAT(search("pagi"), ElementsAre("kopi-only"));
 }
 
+// A pasted text is searched by its first distinct terms, so it answers at once; what those terms
+// find is what the whole text would find or more, never less.
+TEST_F(RepositoryLists, PastedSearchTextsAreSearchedByTheirFirstDistinctTerms) {
+    insert({.id = "kopi-senja", .title = "Kopi Senja"});
+    insert({.id = "kopi-only", .title = "Kopi pagi"});
+    insert({.id = "teh", .title = "Teh"});
+    std::string pasted;
+    for (int i = 0; i < 5000; ++i) pasted += "kopi ";
+    EXPECT_THAT(search(pasted), UnorderedElementsAreArray(search("kopi")));
+    EXPECT_THAT(search(pasted + "senja"), ElementsAre("kopi-senja"));
+    // Terms after the first five distinct ones are not looked for.
+    EXPECT_THAT(search("k ko kop kopi kop s nowhere"), ElementsAre("kopi-senja"));
+    // A long word is looked for by its start.
+    std::string word, longer;
+    for (int i = 0; i < 20; ++i) word += "kopi";
+    for (int i = 0; i < 50; ++i) longer += "kopi";
+    insert({.id = "long", .title = word});
+    EXPECT_THAT(search(longer), ElementsAre("long"));
+}
+
 TEST_F(RepositoryLists, SearchTextsThatCouldBeSyntaxStayPlainWords) {
     insert({.id = "a", .title = "Rapat - tim OR dev"});
     insert({.id = "b", .title = "Rapat keuangan", .status = "done"});

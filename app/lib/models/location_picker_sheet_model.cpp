@@ -1,6 +1,7 @@
 #include "models/location_picker_sheet_model.h"
 
 #include "models/canvas_place_and_person_actions.h"
+#include "platform/place_text_limits.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 
@@ -44,10 +45,11 @@ QString LocationPickerSheetModel::saveRowTitle() const {
     return QStringLiteral("Save \"%1\"").arg(trimmedQuery());
 }
 
-// The callback outlives the sheet: a lookup that ends after "Close" still inserts its place.
+// The callback outlives the sheet: a lookup that ends after "Close" still inserts its place. A
+// typed or pasted label is cut as a server's is.
 LocationSearchModel::PlaceCallback LocationPickerSheetModel::chooser() {
     return [actions = actions_, self = QPointer(this)](const QString& label, const QString& target) {
-        if (actions) actions->insertLocationInline(label, target);
+        if (actions) actions->insertLocationInline(cutPlaceText(label), target);
         if (self) emit self->closeRequested();
     };
 }

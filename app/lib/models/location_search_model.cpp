@@ -1,6 +1,9 @@
 #include "models/location_search_model.h"
 
+#include "platform/place_text_limits.h"
+
 #include <QCoreApplication>
+#include <algorithm>
 #include <QPointer>
 #include <QStringList>
 
@@ -10,6 +13,16 @@ namespace {
 
 const QString locatingText = QStringLiteral("Locating\u2026");
 const QString resolvingText = QStringLiteral("Resolving place\u2026");
+
+// Whatever a search hands over, the list holds the suggestions asked for, with readable texts.
+QList<PlaceSuggestion> bounded(const QList<PlaceSuggestion>& suggestions) {
+    QList<PlaceSuggestion> kept = suggestions.first(std::min<qsizetype>(suggestions.size(), maximumPlaceSuggestions));
+    for (PlaceSuggestion& suggestion : kept) {
+        suggestion.title = cutPlaceText(suggestion.title);
+        suggestion.subtitle = cutPlaceText(suggestion.subtitle);
+    }
+    return kept;
+}
 
 } // namespace
 
@@ -37,7 +50,7 @@ void LocationSearchModel::updateQuery(const QString& text) {
     if (!search_) return;
     search_->search(fragment_, [self = QPointer(this)](const QList<PlaceSuggestion>& suggestions) {
         // Suggestions arriving after the field was blanked would refill an empty field's list.
-        if (self && !self->fragment_.isEmpty()) self->completions_.setCompletions(suggestions);
+        if (self && !self->fragment_.isEmpty()) self->completions_.setCompletions(bounded(suggestions));
     });
 }
 
@@ -112,7 +125,7 @@ QString LocationSearchModel::placeLabel(const std::optional<ReversePlace>& place
     QStringList parts;
     if (place) {
         for (const QString& part : {place->name.trimmed(), place->locality.trimmed()})
-            if (!part.isEmpty() && !parts.contains(part)) parts << part;
+            if (const QString cut = cutPlaceText(part); !cut.isEmpty() && !parts.contains(cut)) parts << cut;
     }
     return parts.isEmpty() ? QStringLiteral("Current Location") : parts.join(QStringLiteral(", "));
 }

@@ -1,12 +1,14 @@
 #include "platform/nominatim_place_search.h"
 
-#include <QJsonArray>
+#include "platform/place_text_limits.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace quillet::app {
 
@@ -40,6 +42,109 @@ QStringList displayParts(const QString& displayName) {
         if (const QString trimmed = part.trimmed(); !trimmed.isEmpty()) parts << trimmed;
     return parts;
 }
+
+// One entry of a search reply: the fields a suggestion is made of, as the reply gave them.
+struct PlaceEntry {
+    QString name;
+    QString displayName;
+    QJsonValue lat;
+    QJsonValue lon;
+};
+
+std::optional<PlaceSuggestion> suggestionOf(const PlaceEntry& entry) {
+    const QString name = cutPlaceText(entry.name.trimmed());
+    // Only the start of an address can reach the cut title and subtitle.
+    QStringList parts = displayParts(entry.displayName.left(entry.name.size() + 4 * maximumPlaceTextLength));
+    PlaceSuggestion suggestion;
+    if (!name.isEmpty()) {
+        suggestion.title = name;
+        if (!parts.isEmpty() && parts.front() == entry.name.trimmed()) parts.pop_front();
+    } else if (!parts.isEmpty()) {
+        suggestion.title = cutPlaceText(parts.takeFirst());
+    } else {
+        return std::nullopt;
+    }
+    suggestion.subtitle = cutPlaceText(parts.join(QStringLiteral(", ")));
+    const auto latitude = coordinate(entry.lat);
+    const auto longitude = coordinate(entry.lon);
+    if (latitude && longitude) {
+        suggestion.hasCoordinate = true;
+        suggestion.latitude = *latitude;
+        suggestion.longitude = *longitude;
+    }
+    return suggestion;
+}
+
+// Reads a search reply as it streams past, keeping only the fields of each top-level entry and
+// stopping once enough suggestions are made: a server that ignores the limit costs no more than
+// one that keeps it. Anything but a list of values is no reply.
+class SearchReplyReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    QList<PlaceSuggestion> suggestions;
+    bool invalid = false;
+    bool enough = false;
+
+    bool null() override { return value([] { return QJsonValue(); }); }
+    bool boolean(bool b) override { return value([b] { return QJsonValue(b); }); }
+    bool number_integer(number_integer_t n) override { return value([n] { return QJsonValue(double(n)); }); }
+    bool number_unsigned(number_unsigned_t n) override { return value([n] { return QJsonValue(double(n)); }); }
+    bool number_float(number_float_t n, const string_t&) override {
+        return value([n] { return QJsonValue(double(n)); });
+    }
+    bool string(string_t& text) override {
+        return value([&text] { return QJsonValue(QString::fromStdString(text)); });
+    }
+    bool binary(binary_t&) override { return value([] { return QJsonValue(); }); }
+    bool key(string_t& name) override {
+        if (depth_ == 2) key_ = name;
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) return fail();
+        if (depth_ == 1) entry_ = PlaceEntry{};
+        ++depth_;
+        return true;
+    }
+    bool end_object() override {
+        if (--depth_ == 1 && !take()) return false;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return fail(); }
+
+private:
+    // A value read; only the fields of a top-level entry are kept (and only those converted).
+    template <typename Make> bool value(Make make) {
+        if (depth_ == 0) return fail();
+        if (depth_ != 2) return true;
+        if (key_ == "name") entry_.name = make().toString();
+        else if (key_ == "display_name") entry_.displayName = make().toString();
+        else if (key_ == "lat") entry_.lat = make();
+        else if (key_ == "lon") entry_.lon = make();
+        return true;
+    }
+    // One entry ended; false stops the reading.
+    bool take() {
+        if (auto suggestion = suggestionOf(entry_)) suggestions.push_back(*suggestion);
+        enough = suggestions.size() >= maximumPlaceSuggestions;
+        return !enough;
+    }
+    bool fail() {
+        invalid = true;
+        return false;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    PlaceEntry entry_;
+};
 
 // Typed text with every reserved character percent-encoded: QUrlQuery alone leaves "+", "/" and "?"
 // as they are, and the server reads a "+" as a blank.
@@ -78,7 +183,7 @@ void NominatimPlaceSearch::search(const QString& fragment, SuggestionsHandler ha
                      QUrlQuery query;
                      query.addQueryItem(QStringLiteral("q"), encoded(fragment));
                      query.addQueryItem(QStringLiteral("format"), QStringLiteral("jsonv2"));
-                     query.addQueryItem(QStringLiteral("limit"), QStringLiteral("10"));
+                     query.addQueryItem(QStringLiteral("limit"), QString::number(maximumPlaceSuggestions));
                      const bool sent = get(QStringLiteral("search"), query, [deliver](std::optional<QByteArray> body) {
                          std::optional<QList<PlaceSuggestion>> suggestions;
                          if (body) suggestions = parseSearch(*body);
@@ -169,34 +274,10 @@ void NominatimPlaceSearch::later(std::function<void()> task) {
 }
 
 std::optional<QList<PlaceSuggestion>> NominatimPlaceSearch::parseSearch(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
-    QList<PlaceSuggestion> suggestions;
-    for (const QJsonValue& value : document.array()) {
-        const QJsonObject place = value.toObject();
-        const QString name = place.value(QStringLiteral("name")).toString().trimmed();
-        QStringList parts = displayParts(place.value(QStringLiteral("display_name")).toString());
-        PlaceSuggestion suggestion;
-        if (!name.isEmpty()) {
-            suggestion.title = name;
-            if (!parts.isEmpty() && parts.front() == name) parts.pop_front();
-        } else if (!parts.isEmpty()) {
-            suggestion.title = parts.takeFirst();
-        } else {
-            continue;
-        }
-        suggestion.subtitle = parts.join(QStringLiteral(", "));
-        const auto latitude = coordinate(place.value(QStringLiteral("lat")));
-        const auto longitude = coordinate(place.value(QStringLiteral("lon")));
-        if (latitude && longitude) {
-            suggestion.hasCoordinate = true;
-            suggestion.latitude = *latitude;
-            suggestion.longitude = *longitude;
-        }
-        suggestions.push_back(suggestion);
-    }
-    return suggestions;
+    SearchReplyReader reader;
+    const bool read = nlohmann::json::sax_parse(body.constBegin(), body.constEnd(), &reader);
+    if (!reader.enough && (!read || reader.invalid)) return std::nullopt;
+    return reader.suggestions;
 }
 
 std::optional<ReversePlace> NominatimPlaceSearch::parseReverse(const QByteArray& body) {
@@ -206,12 +287,12 @@ std::optional<ReversePlace> NominatimPlaceSearch::parseReverse(const QByteArray&
     const QJsonObject place = document.object();
     // {"error": "Unable to geocode"}: the server answered, but knows no place there.
     ReversePlace result;
-    result.name = place.value(QStringLiteral("name")).toString();
+    result.name = cutPlaceText(place.value(QStringLiteral("name")).toString());
     const QJsonObject address = place.value(QStringLiteral("address")).toObject();
     for (const char* key : {"city", "town", "village", "hamlet"}) {
         const QString locality = address.value(QLatin1String(key)).toString();
         if (!locality.trimmed().isEmpty()) {
-            result.locality = locality;
+            result.locality = cutPlaceText(locality);
             break;
         }
     }

@@ -101,6 +101,7 @@ Item {
             Layout.fillWidth: true
             locale: sheet.calendarLocale
             delegate: Text {
+                textFormat: Text.PlainText
                 required property string shortName
                 text: shortName.toUpperCase()
                 horizontalAlignment: Text.AlignHCenter
@@ -138,6 +139,7 @@ Item {
                          : dayHover.hovered && cell.inMonth ? Theme.qlSurface : "transparent"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: cell.day
                     color: cell.selected ? Theme.qlInkStrong : cell.inMonth ? Theme.qlInkPrimary : Theme.qlInkDim

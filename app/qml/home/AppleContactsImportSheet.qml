@@ -131,6 +131,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyText"
                     anchors.centerIn: parent
                     text: importModel.emptyText

@@ -27,6 +27,7 @@ Item {
         border.color: Theme.qlCarryoverBorder
 
         Text {
+            textFormat: Text.PlainText
             objectName: "carryoverText"
             x: 14
             anchors.verticalCenter: parent.verticalCenter

@@ -55,6 +55,7 @@ Item {
                             color: suggestion.isContact ? Theme.qlDoffLink : Theme.qlDoffMauve
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: suggestion.record.name
                             color: suggestion.isContact ? Theme.qlInkPrimary : "white"
@@ -62,6 +63,7 @@ Item {
                             font.weight: Font.Medium
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             visible: suggestion.record.org !== ""
                             text: "· " + suggestion.record.org

@@ -28,6 +28,7 @@ AbstractButton {
                 palette.dark: "white"
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 color: "white"

@@ -73,6 +73,7 @@ Rectangle {
                 Layout.leftMargin: 18
                 Layout.rightMargin: 18
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "countText"
                     text: importModel.countText
                     color: Theme.qlInkDim
@@ -114,6 +115,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "emptyText"
                     anchors.centerIn: parent
                     text: importModel.emptyText

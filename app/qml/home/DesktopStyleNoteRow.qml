@@ -22,6 +22,7 @@ ItemRowFrame {
             height: Math.max(title.height, createdTime.height)
             Text {
                 id: title
+                textFormat: Text.PlainText
                 objectName: "title"
                 width: parent.width - (createdTime.visible ? createdTime.implicitWidth + 8 : 0)
                 text: noteRow.row ? noteRow.row.title : ""
@@ -33,6 +34,7 @@ ItemRowFrame {
             }
             Text {
                 id: createdTime
+                textFormat: Text.PlainText
                 objectName: "createdTime"
                 visible: text !== ""
                 anchors.right: parent.right
@@ -44,6 +46,7 @@ ItemRowFrame {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "subtitle"
             visible: text !== ""
             width: parent.width

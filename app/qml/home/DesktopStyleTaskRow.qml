@@ -55,6 +55,7 @@ ItemRowFrame {
     titleContent: Column {
         spacing: 3
         Text {
+            textFormat: Text.PlainText
             objectName: "title"
             width: parent.width
             text: taskRow.row ? taskRow.row.title : ""
@@ -81,6 +82,7 @@ ItemRowFrame {
                 color: taskRow.row ? taskRow.row.dotColor : "transparent"
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "metaText"
                 width: parent.width - (metaDot.visible ? 12 : 0)
                 text: taskRow.row ? taskRow.row.metaText : ""

@@ -24,6 +24,7 @@ AbstractButton {
     contentItem: Row {
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             objectName: "chipText"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text

@@ -74,6 +74,7 @@ Item {
     }
 
     component CountText: Text {
+        textFormat: Text.PlainText
         color: Theme.qlInkDim
         font.pixelSize: 12
         font.weight: Font.Medium
@@ -455,6 +456,7 @@ Item {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "drawerRecentEmpty"
                     visible: vm.filteredRecent.count === 0
                     leftPadding: 10

@@ -36,6 +36,7 @@ Rectangle {
         width: parent ? parent.width : 0
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             x: 16
             text: section.header.toUpperCase()
             color: Theme.qlInkMuted
@@ -49,6 +50,7 @@ Rectangle {
             color: Theme.qlCard
         }
         Text {
+            textFormat: Text.PlainText
             visible: section.footer !== ""
             x: 16
             width: parent.width - 32

@@ -41,6 +41,7 @@ Flickable {
                 }
 
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: pill.modelData.label
                     color: pill.selected ? "white" : Theme.qlInkMuted
                     font.pixelSize: 12

@@ -51,6 +51,7 @@ Rectangle {
         }
         contentItem: Text {
             id: chipLabel
+            textFormat: Text.PlainText
             text: chip.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -72,6 +73,7 @@ Rectangle {
             color: segment.selected ? "#2C2F3A" : "transparent"
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: segment.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -124,6 +126,7 @@ Rectangle {
                     elide: Text.ElideMiddle
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "sizeText"
                     text: sheetModel.sizeText
                     color: Theme.qlInkDim
@@ -254,6 +257,7 @@ Rectangle {
                                 elide: Text.ElideRight
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 text: attachRow.modelData.dateLabel
                                 color: Theme.qlInkDim
                                 font.pointSize: 11.5 * 0.75
@@ -336,6 +340,7 @@ Rectangle {
                     color: Theme.qlAccent
                 }
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     text: saveButton.text
                     horizontalAlignment: Text.AlignHCenter
                     color: "white"

@@ -111,6 +111,7 @@ Item {
             height: notes ? caption.implicitHeight + listModel.notesCaptionTopPadding + 6 : 0
             Text {
                 id: caption
+                textFormat: Text.PlainText
                 visible: parent.notes
                 x: 22
                 y: listModel.notesCaptionTopPadding

@@ -17,6 +17,7 @@ AbstractButton {
     Accessible.name: text
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: segment.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

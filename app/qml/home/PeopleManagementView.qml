@@ -57,6 +57,7 @@ Rectangle {
                 width: importButton.availableWidth - 29
                 spacing: 1
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: importButton.text
                     color: "white"
@@ -65,6 +66,7 @@ Rectangle {
                     elide: Text.ElideRight
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     text: importButton.subtitle
                     color: Theme.qlInkDim
@@ -256,6 +258,7 @@ Rectangle {
                         color: Theme.qlInkDim
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "emptyTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter

@@ -43,6 +43,7 @@ Rectangle {
         width: parent ? parent.width : 0
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             text: block.title
             color: Theme.qlInkMuted
             font.pointSize: 11.5 * 0.75

@@ -60,6 +60,7 @@ AbstractButton {
                 color: pill.iconColor
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "pillLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: pill.label

@@ -35,6 +35,7 @@ Rectangle {
     }
 
     component SectionHeader: Text {
+        textFormat: Text.PlainText
         leftPadding: 16
         topPadding: 18
         bottomPadding: 6
@@ -44,6 +45,7 @@ Rectangle {
     }
 
     component SectionFooter: Text {
+        textFormat: Text.PlainText
         leftPadding: 16
         rightPadding: 16
         topPadding: 6
@@ -67,6 +69,7 @@ Rectangle {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.qlInkMuted
         font.pixelSize: 12
     }
@@ -108,6 +111,7 @@ Rectangle {
         height: 40
         Text {
             id: labelText
+            textFormat: Text.PlainText
             color: Theme.qlInkPrimary
             font.pixelSize: 15
         }
@@ -140,6 +144,7 @@ Rectangle {
             border.color: Theme.qlAccent
         }
         contentItem: Text {
+            textFormat: Text.PlainText
             text: segment.text
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -304,6 +309,7 @@ Rectangle {
                                 contentItem: Item {
                                     Text {
                                         id: testLabel
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         visible: !vm.isBusy
                                         text: testButton.text

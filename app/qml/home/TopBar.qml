@@ -70,6 +70,7 @@ RowLayout {
                 font.weight: Font.Medium
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "headerSubTitle"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, Math.max(0, goalMenuButton.Layout.maximumWidth - 120))

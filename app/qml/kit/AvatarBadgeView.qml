@@ -33,6 +33,7 @@ Item {
         color: Theme.qlAvatarBlue
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "initial"
         anchors.centerIn: parent
         text: Theme.avatarInitial(badge.letter)

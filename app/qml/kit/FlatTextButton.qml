@@ -19,6 +19,7 @@ AbstractButton {
         radius: 5
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.text
         color: button.tint
         font: button.font

@@ -11,6 +11,7 @@ Rectangle {
     color: Theme.qlBgCanvas
 
     component Caption: Text {
+        textFormat: Text.PlainText
         color: Theme.qlInkMuted
         font.pixelSize: 11
     }
@@ -26,6 +27,7 @@ Rectangle {
         border.color: Theme.qlBorderCircle
         Text {
             id: label
+            textFormat: Text.PlainText
             x: 10
             y: 5
             color: Theme.qlDoffSand

@@ -14,6 +14,7 @@ MenuItem {
         implicitHeight: 40
     }
     contentItem: Text {
+        textFormat: Text.PlainText
         text: header.text
         color: Theme.qlInkMuted
         font.pixelSize: 12

@@ -41,6 +41,7 @@ MenuItem {
             color: entry.tint
         }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: entry.text
             color: entry.tint
