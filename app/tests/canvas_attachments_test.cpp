@@ -7,6 +7,7 @@
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,7 @@ TEST(CanvasAttachments, PickedPhotosAreNamedByPositionUnderOneStamp) {
         e.f.setNow(shotTime + 1);
         e.drain();
 
-        // Stored within one second, the item's own order of them is not the pick's; the tokens' is.
+        // Found by name; the tokens carry the pick's order.
         std::map<QString, Attachment> byName;
         for (const Attachment& a : e.stored()) byName[QString::fromStdString(a.fileName)] = a;
         ASSERT_EQ(byName.size(), std::size_t(c.names.size()));
@@ -253,8 +254,8 @@ TEST(CanvasAttachments, PastedBytesBecomeAnAttachmentWithItsToken) {
     EXPECT_EQ(attachment->mimeType, "image/png");
     EXPECT_EQ(e.insertedTokens().size(), 1);
     EXPECT_EQ(e.toasts, QStringList{"Attached: Paste_20261214_093005.png"});
-    // The strip shows it until the editor has put its token into the body.
-    EXPECT_EQ(e.vm->unembeddedAttachments().size(), 1u);
+    // Its token is on its way: the strip never shows it.
+    EXPECT_TRUE(e.vm->unembeddedAttachments().empty());
     QSignalSpy strip(e.vm.get(), &BlankCanvasViewModel::unembeddedAttachmentsChanged);
     e.vm->setBodyText(QStringLiteral("[[file:%1|Paste_20261214_093005.png]] ").arg(QString::fromStdString(attachment->id)));
     EXPECT_EQ(strip.count(), 1);
@@ -365,4 +366,71 @@ TEST(CanvasAttachments, DeletingAStripChipLeavesTheBody) {
     EXPECT_EQ(e.vm->bodyText(), "Catatan [[file:kept|kept.txt]]");
     EXPECT_EQ(e.store->repo().getItem(e.item.id)->bodyMd, "Catatan [[file:kept|kept.txt]]");
     EXPECT_FALSE(e.store->repo().getAttachment(a->id));
+}
+
+TEST(CanvasAttachments, PickedPhotosNeverFlashInTheStrip) {
+    Editor e;
+    const auto loose = e.store->addAttachment(QString::fromStdString(e.item.id), "loose.pdf", "pdf", "application/pdf");
+    ASSERT_TRUE(loose);
+    e.vm->rereadItem();
+    CanvasAttachmentStripModel& strip = *e.vm->unembeddedAttachmentsModel();
+    QAbstractItemModelTester tester(&strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(strip.count(), 1);
+    QSignalSpy resets(&strip, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&strip, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&strip, &QAbstractItemModel::rowsRemoved);
+
+    QList<QUrl> photos;
+    for (int i = 1; i <= 5; ++i) photos << e.file(QStringLiteral("%1.jpg").arg(i));
+    e.attachments().handlePickedPhotos(photos);
+    e.drain();
+    ASSERT_EQ(e.insertedTokens().size(), 5);
+    // The editor puts the tokens in.
+    QString body;
+    for (const InlineFileInsertion& file : e.insertedTokens())
+        body += QStringLiteral("[[file:%1|%2]] ").arg(file.attachmentId, file.fileName);
+    e.vm->setBodyText(body);
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(strip.count(), 1);
+    EXPECT_EQ(strip.get(0).value("id").toString(), QString::fromStdString(loose->id));
+}
+
+TEST(CanvasAttachmentStripModel, ChangesRowByRowIntoTheNewList) {
+    const auto file = [](const char* id, const char* name = "f.txt") {
+        Attachment a;
+        a.id = id;
+        a.fileName = name;
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Attachment> from, to;
+    } cases[] = {
+        {"first rows", {}, {file("a"), file("b")}},
+        {"one removed from the middle", {file("a"), file("b"), file("c")}, {file("a"), file("c")}},
+        {"inserted between and after", {file("a"), file("c")}, {file("a"), file("b"), file("c"), file("d")}},
+        {"moved to the front", {file("a"), file("b"), file("c")}, {file("c"), file("a"), file("b")}},
+        {"a renamed row", {file("a"), file("b")}, {file("a"), file("b", "b2.txt")}},
+        {"all replaced", {file("a"), file("b")}, {file("x")}},
+        {"emptied", {file("a"), file("b")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasAttachmentStripModel strip;
+        strip.setAttachments(c.from);
+        QAbstractItemModelTester tester(&strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&strip, &QAbstractItemModel::modelReset);
+        QSignalSpy counts(&strip, &RecordListModel::countChanged);
+        strip.setAttachments(c.to);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(counts.count(), c.from.size() == c.to.size() ? 0 : 1);
+        ASSERT_EQ(strip.count(), int(c.to.size()));
+        for (int row = 0; row < strip.count(); ++row) {
+            EXPECT_EQ(strip.get(row).value("id").toString().toStdString(), c.to[row].id);
+            EXPECT_EQ(strip.get(row).value("fileName").toString().toStdString(), c.to[row].fileName);
+        }
+    }
 }

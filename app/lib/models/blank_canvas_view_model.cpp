@@ -143,8 +143,10 @@ std::vector<Attachment> BlankCanvasViewModel::unembeddedAttachments() const {
     std::vector<Attachment> strip;
     if (!item_) return strip;
     const std::set<std::string> embedded = extractInlineFileIds(bodyText_.toStdString());
+    // A fresh attachment whose token is on its way stays out too, so it never flashes as a chip.
     for (const Attachment& attachment : item_->attachments)
-        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id))
+        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id) &&
+            !announcedFileIds_.contains(attachment.id))
             strip.push_back(attachment);
     return strip;
 }
@@ -347,7 +349,7 @@ void BlankCanvasViewModel::deleteRemovedAttachments() {
     const std::set<std::string> stored = extractInlineFileIds(item_->bodyMd);
     bool any = false;
     for (const std::string& id : removed) {
-        if (typed.contains(id) || stored.contains(id)) continue;
+        if (typed.contains(id) || stored.contains(id) ) continue;
         store_->deleteAttachment(qs(id));
         any = true;
     }

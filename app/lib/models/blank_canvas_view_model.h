@@ -182,7 +182,7 @@ private:
     InlineTagState lastInlineTags_;
     std::set<std::string> lastInlineFileIds_;
     std::set<std::string> removedFileIds_;
-    // Remembered before their tokens reached the body; the strip drops them once they do.
+    // Remembered before their tokens reached the body; kept out of the strip until they do.
     std::set<std::string> announcedFileIds_;
     std::optional<CanvasEditorAction> pendingEditorAction_;
     Scheduler::TimerId saveTimer_ = 0;
