@@ -2,6 +2,8 @@
 // preview of an opened attachment and the strip's delete. Dialog results go to the controller
 // directly; the camera is the fixture's fake and the preview fetch the fake sync backend.
 #include "canvas/attachment_stamp.h"
+#include "canvas/canvas_input_controller.h"
+#include "canvas/rich_canvas_text_view.h"
 #include "models/blank_canvas_view_model.h"
 #include "support/fake_sync_backend.h"
 #include "support/store_fixture.h"
@@ -14,10 +16,12 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <quillet/item_patch.h>
+#include <quillet/outbox_entry.h>
 #include <unicode/timezone.h>
 
 using namespace quillet;
@@ -434,3 +438,120 @@ TEST(CanvasAttachmentStripModel, ChangesRowByRowIntoTheNewList) {
         }
     }
 }
+
+namespace {
+
+// One note open in the editor as the screen wires it: its body's document, the input rules and
+// the view model, the body flowing into the view model as the editor publishes it.
+struct OpenNote {
+    QTextDocument document;
+    RichCanvasTextView view;
+    CanvasInputController input;
+    std::unique_ptr<BlankCanvasViewModel> vm;
+
+    OpenNote(AppStore& store, const std::string& itemId) {
+        vm = std::make_unique<BlankCanvasViewModel>(store, store.repo().getItem(itemId).value());
+        view.setStore(&store);
+        view.attach(&document);
+        view.setFocused(true);
+        input.setEditor(&view);
+        vm->attachEditor(&view);
+        view.loadMarkdown(vm->bodyText());
+        QObject::connect(&view, &RichCanvasTextView::markdownEdited, vm.get(), &BlankCanvasViewModel::setBodyText);
+    }
+    int tokenAt() const { return document.toPlainText().indexOf(QChar(0xFFFC)); }
+    void selectToken() { view.setSelection(tokenAt(), tokenAt() + 1); }
+    void caretAtEnd() {
+        const int end = document.characterCount() - 1;
+        view.setSelection(end, end);
+    }
+};
+
+} // namespace
+
+// Copy and paste keeps both files, cut and paste moves it; removing a pasted token deletes only the
+// receiving note's own copy. Every file token left names a live file of its own note, with the
+// bytes in the cache, and no file still named is ever deleted towards the Host PC.
+TEST(CanvasAttachments, APastedFileTokenNamesACopyOfItsOwn) {
+    struct Case {
+        const char* name;
+        bool cut;
+        bool removeAgain;
+        bool closeSourceFirst;
+        int tokensInB, tokensInA;
+    } cases[] = {
+        {"copy, paste", false, false, true, 1, 1},
+        {"copy, paste, remove again", false, true, true, 1, 0},
+        {"cut, paste after closing the source", true, false, true, 0, 1},
+        {"cut, paste while the source is open", true, false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        auto backend = std::make_shared<FakeSyncBackend>();
+        f.syncBackend = backend;
+        f.setNow(shotTime);
+        AppStore& store = f.store();
+        const Item b = store.repo().createItem("Nota B", "Nota B", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+        const auto plan = store.addAttachment(QString::fromStdString(b.id), "denah.pdf", "%PDF denah", "application/pdf");
+        ASSERT_TRUE(plan);
+        store.repo().updateItem(b.id, ItemPatch{.bodyMd = "Denah [[file:" + plan->id + "|denah.pdf]]"});
+        const Item a = store.repo().createItem("Nota A", "Nota A", ItemKind::note, ItemStatus::todo,
+                                               ItemPriority::normal, "Lihat ");
+
+        auto source = std::make_unique<OpenNote>(store, b.id);
+        source->selectToken();
+        if (c.cut) source->input.cut();
+        else source->input.copy();
+        if (c.closeSourceFirst) {
+            source->vm->disappear();
+            source.reset();
+        }
+        {
+            OpenNote target(store, a.id);
+            target.caretAtEnd();
+            target.input.paste();
+            ASSERT_EQ(target.tokenAt(), 6);
+            if (c.removeAgain) {
+                ASSERT_TRUE(target.view.removeTokenAt(target.tokenAt()));
+            }
+            target.vm->disappear();
+        }
+        if (source) source->vm->disappear();
+
+        std::set<std::string> deleted;
+        for (const OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
+            if (entry.tableName == "attachments" && entry.payload.contains("deleted_at")) deleted.insert(entry.recordId);
+        std::set<std::string> named;
+        for (const Item& note : {b, a}) {
+            const Item stored = store.repo().getItem(note.id).value();
+            const auto ids = BlankCanvasViewModel::extractInlineFileIds(stored.bodyMd);
+            EXPECT_EQ(int(ids.size()), note.id == b.id ? c.tokensInB : c.tokensInA) << stored.bodyMd;
+            for (const std::string& id : ids) {
+                named.insert(id);
+                const auto file = store.repo().getAttachment(id);
+                ASSERT_TRUE(file) << note.title;
+                EXPECT_EQ(file->itemId, note.id);
+                EXPECT_EQ(file->fileName, "denah.pdf");
+                EXPECT_EQ(file->mimeType, "application/pdf");
+                EXPECT_FALSE(deleted.contains(id)) << note.title;
+                QFile cached(QString::fromStdString(file->localCachePath));
+                ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << note.title;
+                EXPECT_EQ(cached.readAll(), "%PDF denah");
+            }
+        }
+        // The receiving note opens its file from its own attachments.
+        if (c.tokensInA == 1) {
+            OpenNote reopened(store, a.id);
+            const std::string id = *BlankCanvasViewModel::extractInlineFileIds(reopened.vm->item().bodyMd).begin();
+            reopened.vm->attachments()->openAttachmentById(QString::fromStdString(id));
+            ASSERT_EQ(backend->fetches.size(), 1u);
+            EXPECT_EQ(backend->fetches[0].attachment.id, id);
+            EXPECT_EQ(backend->fetches[0].attachment.itemId, a.id);
+        }
+        // Nothing else was deleted: the copy removed again, or the cut original.
+        for (const std::string& id : deleted) EXPECT_FALSE(named.contains(id));
+        EXPECT_EQ(deleted.size(), std::size_t(c.removeAgain || c.cut ? 1 : 0));
+    }
+}
+

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
 #include <quillet/canvas_formatter.h>
 
 namespace quillet::app {
@@ -190,6 +191,19 @@ QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
     image.format = attachment.charFormat(image.resourceName, CanvasTextAttributes::text());
     tokenImages_.insert(markup, image);
     return image.format;
+}
+
+void RichCanvasTextView::adoptPastedTokens(std::vector<CanvasSegment>& segments) {
+    if (!onPasteFileToken) return;
+    std::map<std::string, std::optional<Attachment>> adopted; // by the pasted attachment id
+    for (CanvasSegment& segment : segments) {
+        auto* token = std::get_if<CanvasToken>(&segment.value);
+        const auto* file = token ? std::get_if<CanvasToken::File>(&token->value) : nullptr;
+        if (!file) continue;
+        auto found = adopted.find(file->attachmentId);
+        if (found == adopted.end()) found = adopted.emplace(file->attachmentId, onPasteFileToken(*file)).first;
+        if (const std::optional<Attachment>& own = found->second) *token = CanvasToken::file(own->id, own->fileName);
+    }
 }
 
 std::optional<CanvasToken> RichCanvasTextView::tokenAt(int utf16Location) const {

@@ -339,6 +339,17 @@ void BlankCanvasViewModel::disappear() {
     deleteRemovedAttachments();
 }
 
+// A token may name another item's file (pasted before such tokens were copied, or come by sync):
+// only the item's own files are ever deleted from here.
+bool BlankCanvasViewModel::ownsLiveAttachment(const std::string& id) const {
+    try {
+        const std::optional<Attachment> stored = store_->repo().getAttachment(id);
+        return stored && stored->itemId == item_->id;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A file is deleted only when neither the stored nor the typed body holds its token: after a
 // failed save the stored body may still point at it.
 void BlankCanvasViewModel::deleteRemovedAttachments() {
@@ -349,7 +360,7 @@ void BlankCanvasViewModel::deleteRemovedAttachments() {
     const std::set<std::string> stored = extractInlineFileIds(item_->bodyMd);
     bool any = false;
     for (const std::string& id : removed) {
-        if (typed.contains(id) || stored.contains(id) ) continue;
+        if (typed.contains(id) || stored.contains(id) || !ownsLiveAttachment(id)) continue;
         store_->deleteAttachment(qs(id));
         any = true;
     }
