@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <quillet/item_patch.h>
+#include <quillet/outbox_entry.h>
 
 using namespace quillet;
 using namespace quillet::app;
@@ -292,6 +293,26 @@ TEST(BlankCanvasViewModel, RemovedFileTokensDeleteTheirFilesOnlyOnClose) {
         EXPECT_EQ(store.repo().getAttachment(file->id).has_value(), c.live) << c.name;
         EXPECT_EQ(vm.item().attachments.size(), c.live ? 1u : 0u) << c.name;
     }
+}
+
+TEST(BlankCanvasViewModel, RemovingATokenOfAnotherItemsFileNeverDeletesIt) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item owner = store.repo().createItem("B", "B", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    const auto file = store.addAttachment(QString::fromStdString(owner.id), "a.txt", "isi", "text/plain");
+    ASSERT_TRUE(file);
+    const std::string token = "[[file:" + file->id + "|a.txt]]";
+    store.repo().updateItem(owner.id, ItemPatch{.bodyMd = token});
+    // A body that already names B's file (written before pasted tokens were copied, or synced).
+    const Item other = store.repo().createItem("A", "A", ItemKind::note, ItemStatus::todo, ItemPriority::normal,
+                                               "x " + token);
+    store.reloadAll();
+    BlankCanvasViewModel vm(store, store.knownItem(QString::fromStdString(other.id)).value());
+    vm.setBodyText("x ");
+    vm.disappear();
+    EXPECT_TRUE(store.repo().getAttachment(file->id));
+    for (const OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
+        EXPECT_FALSE(entry.tableName == "attachments" && entry.payload.contains("deleted_at"));
 }
 
 TEST(BlankCanvasViewModel, AFileTokenAndATagInOneChangeMakeTwoUpdates) {

@@ -2,21 +2,26 @@
 // preview of an opened attachment and the strip's delete. Dialog results go to the controller
 // directly; the camera is the fixture's fake and the preview fetch the fake sync backend.
 #include "canvas/attachment_stamp.h"
+#include "canvas/canvas_input_controller.h"
+#include "canvas/rich_canvas_text_view.h"
 #include "models/blank_canvas_view_model.h"
 #include "support/fake_sync_backend.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <quillet/item_patch.h>
+#include <quillet/outbox_entry.h>
 #include <unicode/timezone.h>
 
 using namespace quillet;
@@ -130,7 +135,7 @@ TEST(CanvasAttachments, PickedPhotosAreNamedByPositionUnderOneStamp) {
         e.f.setNow(shotTime + 1);
         e.drain();
 
-        // Stored within one second, the item's own order of them is not the pick's; the tokens' is.
+        // Found by name; the tokens carry the pick's order.
         std::map<QString, Attachment> byName;
         for (const Attachment& a : e.stored()) byName[QString::fromStdString(a.fileName)] = a;
         ASSERT_EQ(byName.size(), std::size_t(c.names.size()));
@@ -253,8 +258,8 @@ TEST(CanvasAttachments, PastedBytesBecomeAnAttachmentWithItsToken) {
     EXPECT_EQ(attachment->mimeType, "image/png");
     EXPECT_EQ(e.insertedTokens().size(), 1);
     EXPECT_EQ(e.toasts, QStringList{"Attached: Paste_20261214_093005.png"});
-    // The strip shows it until the editor has put its token into the body.
-    EXPECT_EQ(e.vm->unembeddedAttachments().size(), 1u);
+    // Its token is on its way: the strip never shows it.
+    EXPECT_TRUE(e.vm->unembeddedAttachments().empty());
     QSignalSpy strip(e.vm.get(), &BlankCanvasViewModel::unembeddedAttachmentsChanged);
     e.vm->setBodyText(QStringLiteral("[[file:%1|Paste_20261214_093005.png]] ").arg(QString::fromStdString(attachment->id)));
     EXPECT_EQ(strip.count(), 1);
@@ -366,3 +371,187 @@ TEST(CanvasAttachments, DeletingAStripChipLeavesTheBody) {
     EXPECT_EQ(e.store->repo().getItem(e.item.id)->bodyMd, "Catatan [[file:kept|kept.txt]]");
     EXPECT_FALSE(e.store->repo().getAttachment(a->id));
 }
+
+TEST(CanvasAttachments, PickedPhotosNeverFlashInTheStrip) {
+    Editor e;
+    const auto loose = e.store->addAttachment(QString::fromStdString(e.item.id), "loose.pdf", "pdf", "application/pdf");
+    ASSERT_TRUE(loose);
+    e.vm->rereadItem();
+    CanvasAttachmentStripModel& strip = *e.vm->unembeddedAttachmentsModel();
+    QAbstractItemModelTester tester(&strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(strip.count(), 1);
+    QSignalSpy resets(&strip, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&strip, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&strip, &QAbstractItemModel::rowsRemoved);
+
+    QList<QUrl> photos;
+    for (int i = 1; i <= 5; ++i) photos << e.file(QStringLiteral("%1.jpg").arg(i));
+    e.attachments().handlePickedPhotos(photos);
+    e.drain();
+    ASSERT_EQ(e.insertedTokens().size(), 5);
+    // The editor puts the tokens in.
+    QString body;
+    for (const InlineFileInsertion& file : e.insertedTokens())
+        body += QStringLiteral("[[file:%1|%2]] ").arg(file.attachmentId, file.fileName);
+    e.vm->setBodyText(body);
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    ASSERT_EQ(strip.count(), 1);
+    EXPECT_EQ(strip.get(0).value("id").toString(), QString::fromStdString(loose->id));
+}
+
+TEST(CanvasAttachmentStripModel, ChangesRowByRowIntoTheNewList) {
+    const auto file = [](const char* id, const char* name = "f.txt") {
+        Attachment a;
+        a.id = id;
+        a.fileName = name;
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Attachment> from, to;
+    } cases[] = {
+        {"first rows", {}, {file("a"), file("b")}},
+        {"one removed from the middle", {file("a"), file("b"), file("c")}, {file("a"), file("c")}},
+        {"inserted between and after", {file("a"), file("c")}, {file("a"), file("b"), file("c"), file("d")}},
+        {"moved to the front", {file("a"), file("b"), file("c")}, {file("c"), file("a"), file("b")}},
+        {"a renamed row", {file("a"), file("b")}, {file("a"), file("b", "b2.txt")}},
+        {"all replaced", {file("a"), file("b")}, {file("x")}},
+        {"emptied", {file("a"), file("b")}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasAttachmentStripModel strip;
+        strip.setAttachments(c.from);
+        QAbstractItemModelTester tester(&strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(&strip, &QAbstractItemModel::modelReset);
+        QSignalSpy counts(&strip, &RecordListModel::countChanged);
+        strip.setAttachments(c.to);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(counts.count(), c.from.size() == c.to.size() ? 0 : 1);
+        ASSERT_EQ(strip.count(), int(c.to.size()));
+        for (int row = 0; row < strip.count(); ++row) {
+            EXPECT_EQ(strip.get(row).value("id").toString().toStdString(), c.to[row].id);
+            EXPECT_EQ(strip.get(row).value("fileName").toString().toStdString(), c.to[row].fileName);
+        }
+    }
+}
+
+namespace {
+
+// One note open in the editor as the screen wires it: its body's document, the input rules and
+// the view model, the body flowing into the view model as the editor publishes it.
+struct OpenNote {
+    QTextDocument document;
+    RichCanvasTextView view;
+    CanvasInputController input;
+    std::unique_ptr<BlankCanvasViewModel> vm;
+
+    OpenNote(AppStore& store, const std::string& itemId) {
+        vm = std::make_unique<BlankCanvasViewModel>(store, store.repo().getItem(itemId).value());
+        view.setStore(&store);
+        view.attach(&document);
+        view.setFocused(true);
+        input.setEditor(&view);
+        vm->attachEditor(&view);
+        view.loadMarkdown(vm->bodyText());
+        QObject::connect(&view, &RichCanvasTextView::markdownEdited, vm.get(), &BlankCanvasViewModel::setBodyText);
+    }
+    int tokenAt() const { return document.toPlainText().indexOf(QChar(0xFFFC)); }
+    void selectToken() { view.setSelection(tokenAt(), tokenAt() + 1); }
+    void caretAtEnd() {
+        const int end = document.characterCount() - 1;
+        view.setSelection(end, end);
+    }
+};
+
+} // namespace
+
+// Copy and paste keeps both files, cut and paste moves it; removing a pasted token deletes only the
+// receiving note's own copy. Every file token left names a live file of its own note, with the
+// bytes in the cache, and no file still named is ever deleted towards the Host PC.
+TEST(CanvasAttachments, APastedFileTokenNamesACopyOfItsOwn) {
+    struct Case {
+        const char* name;
+        bool cut;
+        bool removeAgain;
+        bool closeSourceFirst;
+        int tokensInB, tokensInA;
+    } cases[] = {
+        {"copy, paste", false, false, true, 1, 1},
+        {"copy, paste, remove again", false, true, true, 1, 0},
+        {"cut, paste after closing the source", true, false, true, 0, 1},
+        {"cut, paste while the source is open", true, false, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        auto backend = std::make_shared<FakeSyncBackend>();
+        f.syncBackend = backend;
+        f.setNow(shotTime);
+        AppStore& store = f.store();
+        const Item b = store.repo().createItem("Nota B", "Nota B", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+        const auto plan = store.addAttachment(QString::fromStdString(b.id), "denah.pdf", "%PDF denah", "application/pdf");
+        ASSERT_TRUE(plan);
+        store.repo().updateItem(b.id, ItemPatch{.bodyMd = "Denah [[file:" + plan->id + "|denah.pdf]]"});
+        const Item a = store.repo().createItem("Nota A", "Nota A", ItemKind::note, ItemStatus::todo,
+                                               ItemPriority::normal, "Lihat ");
+
+        auto source = std::make_unique<OpenNote>(store, b.id);
+        source->selectToken();
+        if (c.cut) source->input.cut();
+        else source->input.copy();
+        if (c.closeSourceFirst) {
+            source->vm->disappear();
+            source.reset();
+        }
+        {
+            OpenNote target(store, a.id);
+            target.caretAtEnd();
+            target.input.paste();
+            ASSERT_EQ(target.tokenAt(), 6);
+            if (c.removeAgain) {
+                ASSERT_TRUE(target.view.removeTokenAt(target.tokenAt()));
+            }
+            target.vm->disappear();
+        }
+        if (source) source->vm->disappear();
+
+        std::set<std::string> deleted;
+        for (const OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
+            if (entry.tableName == "attachments" && entry.payload.contains("deleted_at")) deleted.insert(entry.recordId);
+        std::set<std::string> named;
+        for (const Item& note : {b, a}) {
+            const Item stored = store.repo().getItem(note.id).value();
+            const auto ids = BlankCanvasViewModel::extractInlineFileIds(stored.bodyMd);
+            EXPECT_EQ(int(ids.size()), note.id == b.id ? c.tokensInB : c.tokensInA) << stored.bodyMd;
+            for (const std::string& id : ids) {
+                named.insert(id);
+                const auto file = store.repo().getAttachment(id);
+                ASSERT_TRUE(file) << note.title;
+                EXPECT_EQ(file->itemId, note.id);
+                EXPECT_EQ(file->fileName, "denah.pdf");
+                EXPECT_EQ(file->mimeType, "application/pdf");
+                EXPECT_FALSE(deleted.contains(id)) << note.title;
+                QFile cached(QString::fromStdString(file->localCachePath));
+                ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << note.title;
+                EXPECT_EQ(cached.readAll(), "%PDF denah");
+            }
+        }
+        // The receiving note opens its file from its own attachments.
+        if (c.tokensInA == 1) {
+            OpenNote reopened(store, a.id);
+            const std::string id = *BlankCanvasViewModel::extractInlineFileIds(reopened.vm->item().bodyMd).begin();
+            reopened.vm->attachments()->openAttachmentById(QString::fromStdString(id));
+            ASSERT_EQ(backend->fetches.size(), 1u);
+            EXPECT_EQ(backend->fetches[0].attachment.id, id);
+            EXPECT_EQ(backend->fetches[0].attachment.itemId, a.id);
+        }
+        // Nothing else was deleted: the copy removed again, or the cut original.
+        for (const std::string& id : deleted) EXPECT_FALSE(named.contains(id));
+        EXPECT_EQ(deleted.size(), std::size_t(c.removeAgain || c.cut ? 1 : 0));
+    }
+}
+

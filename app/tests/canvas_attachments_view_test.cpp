@@ -6,6 +6,8 @@
 #include "support/canvas_editor_fixture.h"
 #include "support/fake_sync_backend.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -178,3 +180,36 @@ TEST_F(CanvasAttachmentsViewTest, StripChipsOpenAndDelete) {
     EXPECT_FALSE(isOpen("canvasFilePreview"));
     EXPECT_FALSE(vm->attachments()->preview()->presented());
 }
+
+// Picked photos come in one per turn of the event loop and their tokens after them: the strip
+// must neither show them meanwhile nor be reset under its view.
+TEST_F(CanvasAttachmentsViewTest, AFivePhotoPickTwentyTimesKeepsTheStripQuiet) {
+    const Item note = task("Foto rapat", std::nullopt, ItemKind::note);
+    open(note);
+    QTemporaryDir folder;
+    QList<QUrl> photos;
+    for (int i = 1; i <= 5; ++i) {
+        QFile photo(folder.filePath(QStringLiteral("IMG_%1.jpg").arg(i)));
+        ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+        photo.write("jpeg");
+        photos << QUrl::fromLocalFile(photo.fileName());
+    }
+    QQuickItem* strip = item("canvasAttachmentStrip");
+    ASSERT_TRUE(strip);
+    for (int run = 1; run <= 20; ++run) {
+        SCOPED_TRACE(run);
+        bool stripShown = false;
+        const auto watch = QObject::connect(strip, &QQuickItem::visibleChanged, strip,
+                                            [&] { stripShown = stripShown || strip->isVisible(); });
+        vm->attachments()->handlePickedPhotos(photos);
+        const auto tokens = [&] { return BlankCanvasViewModel::extractInlineFileIds(vm->bodyText().toStdString()).size(); };
+        for (int turn = 0; turn < 20 && tokens() < std::size_t(5 * run); ++turn) settle();
+        QObject::disconnect(watch);
+        EXPECT_EQ(tokens(), std::size_t(5 * run));
+        EXPECT_FALSE(stripShown);
+        EXPECT_FALSE(strip->isVisible());
+        ASSERT_EQ(harness->warnings(), QStringList());
+    }
+    screenshot("five_photos_twenty_times");
+}
+

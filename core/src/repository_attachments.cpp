@@ -105,6 +105,12 @@ std::optional<Attachment> QuilletRepository::getAttachment(const std::string& at
     return mapAttachment(*row);
 }
 
+std::optional<Attachment> QuilletRepository::getAttachmentIncludingDeleted(const std::string& attachmentId) {
+    const auto row = db_->queryOne(R"sql(SELECT * FROM attachments WHERE id = ?)sql", {attachmentId});
+    if (!row) return std::nullopt;
+    return mapAttachment(*row);
+}
+
 void QuilletRepository::setAttachmentLocalCache(const std::string& attachmentId, const std::string& localPath,
                                                 const std::optional<std::string>& syncedSha256) {
     db_->inTransaction([&] {

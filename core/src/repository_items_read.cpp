@@ -386,10 +386,12 @@ void QuilletRepository::hydrateLinks(std::vector<Item>& items, const std::vector
                         items[position].subtasks.push_back(std::move(subtask));
                     });
 
+        // Attachments stored in one millisecond (one import, a burst of shots) keep the order they
+        // were stored in: their ids end in random bits.
         for (const LinkFilter::Part& part : filter.parts)
             for (const SQLRow& row : db_->query(R"sql(SELECT * FROM attachments
 WHERE deleted_at IS NULL)sql" + part.condition + R"sql(
-ORDER BY created_at ASC, id ASC)sql",
+ORDER BY created_at ASC, rowid ASC)sql",
                                                 part.params)) {
                 if (const std::size_t* position = index.find(row.stringOrEmpty("item_id")))
                     items[*position].attachments.push_back(mapAttachment(row));

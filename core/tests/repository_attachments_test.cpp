@@ -180,6 +180,12 @@ TEST_F(RepositoryAttachments, DeletingTwiceRecordsTwoTombstones) {
     advance(1);
     repo.deleteAttachment("a1");
     EXPECT_FALSE(repo.getAttachment("a1"));
+    // The deleted row still names its file and type.
+    const auto gone = repo.getAttachmentIncludingDeleted("a1");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->localCachePath, "/cache/a");
+    EXPECT_EQ(gone->mimeType, "application/pdf");
+    EXPECT_FALSE(repo.getAttachmentIncludingDeleted("never-stored"));
     advance(1);
     repo.deleteAttachment("a1");
     repo.deleteAttachment("never-stored");

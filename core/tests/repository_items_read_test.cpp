@@ -131,8 +131,9 @@ TEST_F(RepositoryItemRead, SubtasksAndAttachmentsInTheirOrder) {
                 "('s-gone', ?, 'g', 0, 0, 'x')",
                 {item.id, item.id, item.id, item.id});
     tombstone("subtasks", "s-gone");
-    repo.addAttachment("att-b", item.id, "b.txt", std::nullopt, "text/plain", 1, "h", "");
-    repo.addAttachment("att-a", item.id, "a.txt", std::nullopt, "text/plain", 1, "h", "");
+    // Stored in one millisecond (the clock stands still), in an order their ids do not sort in.
+    for (const char* id : {"att-c", "att-a", "att-b"})
+        repo.addAttachment(id, item.id, std::string(id) + ".txt", std::nullopt, "text/plain", 1, "h", "");
     advance(-10);
     repo.addAttachment("att-old", item.id, "o.txt", std::nullopt, "text/plain", 1, "h", "");
 
@@ -143,10 +144,10 @@ TEST_F(RepositoryItemRead, SubtasksAndAttachmentsInTheirOrder) {
     EXPECT_EQ(read.subtasks[2].id, "s-b");
     EXPECT_TRUE(read.subtasks[2].isDone);
     EXPECT_EQ(read.subtasksDone(), 1);
-    ASSERT_EQ(read.attachments.size(), 3u);
-    EXPECT_EQ(read.attachments[0].id, "att-old");
-    EXPECT_EQ(read.attachments[1].id, "att-a");
-    EXPECT_EQ(read.attachments[2].id, "att-b");
+    std::vector<std::string> attachmentIds;
+    for (const Attachment& attachment : read.attachments)
+        attachmentIds.push_back(attachment.id);
+    EXPECT_THAT(attachmentIds, ElementsAre("att-old", "att-c", "att-a", "att-b"));
 }
 
 TEST_F(RepositoryItemRead, LinksComeFromRawTextAndBody) {

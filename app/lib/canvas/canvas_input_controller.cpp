@@ -321,7 +321,8 @@ void CanvasInputController::insertMarkup(int start, int end, const QString& mark
     text.replace(u'\r', u'\n');
     text.replace(QChar(0x2028), u'\n');
     text.replace(QChar(0x2029), u'\n');
-    const std::vector<CanvasSegment> segments = QuilletCanvasFormatter::parseSegments(text.toStdString());
+    std::vector<CanvasSegment> segments = QuilletCanvasFormatter::parseSegments(text.toStdString());
+    editor_->adoptPastedTokens(segments);
     const QTextCharFormat plain = CanvasTextAttributes::text();
     int caret = 0;
     {

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <map>
 #include <quillet/canvas_formatter.h>
 
 namespace quillet::app {
@@ -233,6 +234,19 @@ QVariant RichCanvasTextView::picture(const QUrl& name) {
     const QImage image = InlineTokenImageProvider::render(*token, devicePixelRatio_);
     pictures_.insert(key, image);
     return image;
+}
+
+void RichCanvasTextView::adoptPastedTokens(std::vector<CanvasSegment>& segments) {
+    if (!onPasteFileToken) return;
+    std::map<std::string, std::optional<Attachment>> adopted; // by the pasted attachment id
+    for (CanvasSegment& segment : segments) {
+        auto* token = std::get_if<CanvasToken>(&segment.value);
+        const auto* file = token ? std::get_if<CanvasToken::File>(&token->value) : nullptr;
+        if (!file) continue;
+        auto found = adopted.find(file->attachmentId);
+        if (found == adopted.end()) found = adopted.emplace(file->attachmentId, onPasteFileToken(*file)).first;
+        if (const std::optional<Attachment>& own = found->second) *token = CanvasToken::file(own->id, own->fileName);
+    }
 }
 
 std::optional<CanvasToken> RichCanvasTextView::tokenAt(int utf16Location) const {

@@ -157,6 +157,13 @@ public:
     std::function<std::optional<Person>(const AppleContactCandidate&)> onPromoteAppleContact;
     // Makes the file of a typed inline file name; nothing when no file was made.
     std::function<std::optional<Attachment>(const QString& fileName)> onCreateInlineFile;
+    // A file token pasted into the body: the attachment it names from now on (the item's own copy
+    // of another item's file), or nothing to keep the token as it is.
+    std::function<std::optional<Attachment>(const CanvasToken::File& file)> onPasteFileToken;
+
+    // Pasted markup as the body takes it: each file token goes through onPasteFileToken, once per
+    // attachment of one paste.
+    void adoptPastedTokens(std::vector<CanvasSegment>& segments);
 
 signals:
     void markdownTextChanged();

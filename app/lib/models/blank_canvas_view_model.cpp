@@ -143,8 +143,10 @@ std::vector<Attachment> BlankCanvasViewModel::unembeddedAttachments() const {
     std::vector<Attachment> strip;
     if (!item_) return strip;
     const std::set<std::string> embedded = extractInlineFileIds(bodyText_.toStdString());
+    // A fresh attachment whose token is on its way stays out too, so it never flashes as a chip.
     for (const Attachment& attachment : item_->attachments)
-        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id))
+        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id) &&
+            !announcedFileIds_.contains(attachment.id))
             strip.push_back(attachment);
     return strip;
 }
@@ -337,6 +339,17 @@ void BlankCanvasViewModel::disappear() {
     deleteRemovedAttachments();
 }
 
+// A token may name another item's file (pasted before such tokens were copied, or come by sync):
+// only the item's own files are ever deleted from here.
+bool BlankCanvasViewModel::ownsLiveAttachment(const std::string& id) const {
+    try {
+        const std::optional<Attachment> stored = store_->repo().getAttachment(id);
+        return stored && stored->itemId == item_->id;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // A file is deleted only when neither the stored nor the typed body holds its token: after a
 // failed save the stored body may still point at it.
 void BlankCanvasViewModel::deleteRemovedAttachments() {
@@ -347,7 +360,7 @@ void BlankCanvasViewModel::deleteRemovedAttachments() {
     const std::set<std::string> stored = extractInlineFileIds(item_->bodyMd);
     bool any = false;
     for (const std::string& id : removed) {
-        if (typed.contains(id) || stored.contains(id)) continue;
+        if (typed.contains(id) || stored.contains(id) || !ownsLiveAttachment(id)) continue;
         store_->deleteAttachment(qs(id));
         any = true;
     }

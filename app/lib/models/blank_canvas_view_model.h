@@ -34,8 +34,8 @@ class AppStore;
 // Title and body are saved 550 ms after the last change, at once on title Return, on close and
 // on quit. A failed write keeps the typed text pending (the item keeps its stored values) so the
 // next save writes it again. Attachments whose file tokens leave the body are deleted only when
-// the editor closes, and only when their tokens are still gone then, so undo and cut-and-paste
-// keep the file.
+// the editor closes, only when their tokens are still gone then (so undo and cut-and-paste keep
+// the file) and only when they are the item's own.
 class BlankCanvasViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -166,6 +166,7 @@ private:
     void reportFailedSave();
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
+    bool ownsLiveAttachment(const std::string& id) const;
     void feedEditorContacts();
     void updateStrip();
     void updateHeaderChips();
@@ -182,7 +183,7 @@ private:
     InlineTagState lastInlineTags_;
     std::set<std::string> lastInlineFileIds_;
     std::set<std::string> removedFileIds_;
-    // Remembered before their tokens reached the body; the strip drops them once they do.
+    // Remembered before their tokens reached the body; kept out of the strip until they do.
     std::set<std::string> announcedFileIds_;
     std::optional<CanvasEditorAction> pendingEditorAction_;
     Scheduler::TimerId saveTimer_ = 0;

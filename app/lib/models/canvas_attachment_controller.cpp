@@ -216,6 +216,27 @@ std::optional<Attachment> CanvasAttachmentController::onCreateInlineFile(const Q
     return attachment;
 }
 
+std::optional<Attachment> CanvasAttachmentController::copyPastedFile(const std::string& attachmentId) {
+    AppStore* s = store();
+    if (!s || !canvas_.loaded() || canvas_.deleted()) return std::nullopt;
+    const std::string& itemId = canvas_.item().id;
+    std::optional<Attachment> source;
+    try {
+        if (const auto live = s->repo().getAttachment(attachmentId); live && live->itemId == itemId)
+            return std::nullopt;
+        source = s->repo().getAttachmentIncludingDeleted(attachmentId);
+    } catch (const std::exception& error) {
+        s->services().console->error(QStringLiteral("copyAttachment"), QString::fromUtf8(error.what()));
+        return std::nullopt;
+    }
+    if (!source) return std::nullopt;
+    auto copy = AttachmentActions(*s).copyAttachment(*source, qs(itemId));
+    if (!copy) return std::nullopt;
+    canvas_.rememberInlineFileId(copy->id);
+    canvas_.rereadItem();
+    return copy;
+}
+
 // ---- Strip ---------------------------------------------------------------------------------------
 
 void CanvasAttachmentController::deleteStripAttachment(const QString& id) {
@@ -286,6 +307,9 @@ void CanvasAttachmentController::attachEditor(RichCanvasTextView* editor) {
     QPointer<CanvasAttachmentController> self(this);
     editor->onCreateInlineFile = [self](const QString& fileName) -> std::optional<Attachment> {
         return self ? self->onCreateInlineFile(fileName) : std::nullopt;
+    };
+    editor->onPasteFileToken = [self](const CanvasToken::File& file) -> std::optional<Attachment> {
+        return self ? self->copyPastedFile(file.attachmentId) : std::nullopt;
     };
     connect(editor, &RichCanvasTextView::tapAttachment, this, &CanvasAttachmentController::openAttachmentById,
             Qt::UniqueConnection);

@@ -85,6 +85,10 @@ public:
     Q_INVOKABLE void handlePickedPhotos(const QList<QUrl>& urls);
     // A typed file name in the body: a blank file of that name, or none (the text then stays).
     std::optional<Attachment> onCreateInlineFile(const QString& fileName);
+    // A file token pasted into the body: a file of another item (or a deleted one) is copied into
+    // this item, so removing the token later never deletes the other item's file. None keeps the
+    // token: the item's own file, an unknown id, or no cached copy to take the bytes from.
+    std::optional<Attachment> copyPastedFile(const std::string& attachmentId);
 
     // ---- Strip ----
     Q_INVOKABLE void deleteStripAttachment(const QString& id);

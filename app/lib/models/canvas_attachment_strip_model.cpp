@@ -13,7 +13,7 @@ void CanvasAttachmentStripModel::setAttachments(std::vector<Attachment> attachme
     QList<QVariantMap> rows;
     rows.reserve(qsizetype(attachments_.size()));
     for (const Attachment& attachment : attachments_) rows << toVariantMap(attachment);
-    resetRows(std::move(rows));
+    updateRows(std::move(rows), QStringLiteral("id"));
 }
 
 } // namespace quillet::app

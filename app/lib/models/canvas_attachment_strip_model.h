@@ -9,7 +9,8 @@ namespace quillet::app {
 
 // The attachments of the edited item that the body places nowhere, in stored order, for the strip
 // under the body (roles id, itemId, fileName, mimeType, sizeBytes, dirtyLocal, localCachePath).
-// Reset only when the list changed, so typing leaves the strip alone.
+// Changed row by row, and only when the list changed, so typing leaves the strip alone and a view
+// still making a chip never sees a reset.
 class CanvasAttachmentStripModel : public RecordListModel {
     Q_OBJECT
     QML_ELEMENT

@@ -1,5 +1,7 @@
 #include "models/record_list_model.h"
 
+#include <QSet>
+
 namespace quillet::app {
 
 namespace {
@@ -37,6 +39,39 @@ void RecordListModel::resetRows(QList<QVariantMap> rows) {
     rows_ = std::move(rows);
     endResetModel();
     if (countChanges) emit countChanged();
+}
+
+void RecordListModel::updateRows(QList<QVariantMap> rows, const QString& key) {
+    const qsizetype before = rows_.size();
+    QSet<QString> wanted;
+    for (const QVariantMap& row : rows) wanted.insert(row.value(key).toString());
+    for (qsizetype i = rows_.size() - 1; i >= 0; --i) {
+        if (wanted.contains(rows_.at(i).value(key).toString())) continue;
+        beginRemoveRows({}, int(i), int(i));
+        rows_.removeAt(i);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString id = rows.at(i).value(key).toString();
+        qsizetype at = i;
+        while (at < rows_.size() && rows_.at(at).value(key).toString() != id) ++at;
+        if (at == rows_.size()) {
+            beginInsertRows({}, int(i), int(i));
+            rows_.insert(i, rows.at(i));
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows({}, int(at), int(at), {}, int(i));
+            rows_.move(at, i);
+            endMoveRows();
+        }
+        if (rows_.at(i) != rows.at(i)) {
+            rows_[i] = rows.at(i);
+            emit dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    if (rows_.size() != before) emit countChanged();
 }
 
 } // namespace quillet::app

@@ -32,6 +32,10 @@ signals:
 protected:
     // Replaces every row in one reset.
     void resetRows(QList<QVariantMap> rows);
+    // Turns the rows into `rows` by removing, moving, inserting and changing single rows, matched
+    // by their `key` field (unique in each list), so a view keeps the delegates of rows that stay
+    // and never sees a reset while it is still making one.
+    void updateRows(QList<QVariantMap> rows, const QString& key);
 
 private:
     QList<QByteArray> fieldNames_;

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <quillet/attachment_cache_file.h>
 #include <quillet/ids.h>
@@ -126,6 +127,16 @@ std::optional<Attachment> AttachmentActions::importFile(const QString& itemId, c
         return CopyOutcome{};
     };
     return store(itemId, fileName, mimeType, copy, readFailure);
+}
+
+std::optional<Attachment> AttachmentActions::copyAttachment(const Attachment& source, const QString& itemId) {
+    // The record's path, else where the cache keeps the file by its id and name.
+    QString path = QString::fromStdString(source.localCachePath);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        path = QString::fromStdString(
+            attachmentCachePath(store_.attachmentsCacheDir().toStdString(), source.id, source.fileName).string());
+    const auto readFailed = [this](const QString& error) { failed(QStringLiteral("copyAttachment"), error, {}); };
+    return importFile(itemId, path, qs(source.fileName), qs(source.mimeType), readFailed);
 }
 
 std::optional<Attachment> AttachmentActions::createBlankFileAttachment(const QString& itemId,

@@ -34,6 +34,10 @@ public:
     std::optional<Attachment> importFile(const QString& itemId, const QString& path, const QString& fileName,
                                          const QString& mimeType,
                                          const std::function<void(const QString&)>& readFailure);
+    // Another item's attachment stored again for `itemId` from its cached file: a new id with the
+    // same name, type and bytes. None when no cached copy can be read (a console line) or storing
+    // fails (as addAttachment).
+    std::optional<Attachment> copyAttachment(const Attachment& source, const QString& itemId);
     // An empty starter file for "md", "csv" or any other (plain text) extension.
     std::optional<Attachment> createBlankFileAttachment(const QString& itemId, const QString& fileName);
     // The local path to show, or none. A cached file edited outside the app is marked dirty first,

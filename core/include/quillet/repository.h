@@ -190,6 +190,8 @@ public:
     void markAttachmentDirty(const std::string& attachmentId, std::int64_t sizeBytes, const std::string& sha256);
     void clearAttachmentDirty(const std::string& attachmentId);
     std::optional<Attachment> getAttachment(const std::string& attachmentId);
+    // The row also when it was deleted: a file token cut from its item still names it.
+    std::optional<Attachment> getAttachmentIncludingDeleted(const std::string& attachmentId);
     void setAttachmentLocalCache(const std::string& attachmentId, const std::string& localPath,
                                  const std::optional<std::string>& syncedSha256);
     void deleteAttachment(const std::string& attachmentId);
