@@ -116,6 +116,27 @@ TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
         auto* barFill = qvariant_cast<QQuickItem*>(bar->property("background"));
         ASSERT_TRUE(barFill);
         EXPECT_LT(barFill->property("color").value<QColor>().lightness(), 60);
+        // No text of a row runs over another (a file's size and date share a line).
+        int rows = 0;
+        std::function<void(QQuickItem*, QList<QRectF>&)> texts = [&](QQuickItem* at, QList<QRectF>& out) {
+            if (!at->isVisible()) return;
+            if (at->inherits("QQuickText")) out << at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+            for (QQuickItem* child : at->childItems()) texts(child, out);
+        };
+        std::function<void(QQuickItem*)> checkRows = [&](QQuickItem* at) {
+            if (at->objectName().startsWith("fileDialogDelegate")) {
+                ++rows;
+                QList<QRectF> found;
+                texts(at, found);
+                for (int i = 0; i < found.size(); ++i)
+                    for (int j = i + 1; j < found.size(); ++j)
+                        EXPECT_FALSE(found[i].intersects(found[j])) << found[i].x() << " " << found[j].x();
+                return;
+            }
+            for (QQuickItem* child : at->childItems()) checkRows(child);
+        };
+        checkRows(window->contentItem());
+        EXPECT_GT(rows, 0);
         harness.reset();
     }
 }
