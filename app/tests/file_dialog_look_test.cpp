@@ -32,7 +32,8 @@ public:
     }
     void TearDown() override { harness.reset(); }
     void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
     void click(const QString& name) {
         QQuickItem* target = findQuickItem(window, name);
@@ -109,7 +110,8 @@ TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
         QQuickItem* bar = nullptr;
         std::function<void(QQuickItem*)> find = [&](QQuickItem* at) {
             if (at->inherits("QQuickFolderBreadcrumbBar")) bar = at;
-            for (QQuickItem* child : at->childItems()) find(child);
+            for (QQuickItem* child : at->childItems())
+                find(child);
         };
         find(window->contentItem());
         ASSERT_TRUE(bar);
@@ -120,8 +122,10 @@ TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
         int rows = 0;
         std::function<void(QQuickItem*, QList<QRectF>&)> texts = [&](QQuickItem* at, QList<QRectF>& out) {
             if (!at->isVisible()) return;
-            if (at->inherits("QQuickText")) out << at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
-            for (QQuickItem* child : at->childItems()) texts(child, out);
+            if (at->inherits("QQuickText"))
+                out << at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+            for (QQuickItem* child : at->childItems())
+                texts(child, out);
         };
         std::function<void(QQuickItem*)> checkRows = [&](QQuickItem* at) {
             if (at->objectName().startsWith("fileDialogDelegate")) {
@@ -133,7 +137,8 @@ TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
                         EXPECT_FALSE(found[i].intersects(found[j])) << found[i].x() << " " << found[j].x();
                 return;
             }
-            for (QQuickItem* child : at->childItems()) checkRows(child);
+            for (QQuickItem* child : at->childItems())
+                checkRows(child);
         };
         checkRows(window->contentItem());
         EXPECT_GT(rows, 0);

@@ -47,7 +47,8 @@ public:
     }
     void TearDown() override { harness.reset(); }
     void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
     }
     QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
     void click(const QString& name) {
@@ -76,9 +77,10 @@ public:
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* it) {
             if (!it->isVisible()) return;
             if (it->inherits("QQuickAbstractButton"))
-                found << (it->objectName().isEmpty() ? it->metaObject()->className() : it->objectName()) + " " +
-                             sceneRect(it);
-            for (QQuickItem* child : it->childItems()) walk(child);
+                found << (it->objectName().isEmpty() ? it->metaObject()->className() : it->objectName()) +
+                             " " + sceneRect(it);
+            for (QQuickItem* child : it->childItems())
+                walk(child);
         };
         walk(content);
         return found;
@@ -162,8 +164,10 @@ TEST_F(FirstShowingTest, EverySheetAndMenuLaysOutOnItsFirstShowingAsLater) {
          [textFile](FirstShowingTest& t, int) { t.home->presentPreviewFile(QUrl::fromLocalFile(textFile)); }},
         {"incoming_file", "incomingFileSheet",
          [](FirstShowingTest& t, int showing) {
-             t.f.store().setIncomingSharedFile(IncomingSharedFile{
-                 .id = QString::number(showing), .fileName = "report.pdf", .data = "x", .mimeType = "application/pdf"});
+             t.f.store().setIncomingSharedFile(IncomingSharedFile{.id = QString::number(showing),
+                                                                  .fileName = "report.pdf",
+                                                                  .data = "x",
+                                                                  .mimeType = "application/pdf"});
          }},
         {"contacts_import_one", "contactsImportSheet",
          [](FirstShowingTest& t, int showing) {
@@ -202,8 +206,10 @@ TEST_F(FirstShowingTest, EverySheetAndMenuLaysOutOnItsFirstShowingAsLater) {
             settle();
             ASSERT_TRUE(isOpen(c.popup));
             // Measured in the frame the user sees: rendering it runs the layouts' polish.
-            if (showing == 1) harness->saveScreenshot(QStringLiteral("first_showing_") + c.name);
-            else window->grabWindow();
+            if (showing == 1)
+                harness->saveScreenshot(QStringLiteral("first_showing_") + c.name);
+            else
+                window->grabWindow();
             const QStringList shown = buttons(c.popup);
             if (showing == 1) {
                 first = shown;
