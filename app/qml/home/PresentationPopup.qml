@@ -115,7 +115,8 @@ Popup {
     }
     Component.onCompleted: {
         aboutToShow.connect(buildContent)
-        // Opened while it was being made.
+        // Opened while it was being made (a hand-over sheet made for a waiting hand-over): its
+        // content comes now, once the sheet's own bindings are in place.
         if (visible) buildContent()
     }
     onClosed: Qt.callLater(() => {
