@@ -21,8 +21,20 @@ ApplicationWindow {
     palette.button: "#161618"
     palette.highlight: "#4285F4"
     palette.highlightedText: "#FFFFFF"
+    // Read by Qt's own file dialog, drawn in the window where the desktop offers none: its title
+    // bar, filter bar and rows, the pressed row and the dimming behind it.
+    palette.light: Theme.qlInputPill
+    palette.midlight: Theme.qlBorder
+    palette.shadow: Theme.qlBgCanvas
 
     HomeView {
+        id: home
         anchors.fill: parent
+    }
+
+    // A file dialog of Qt's own comes up in the overlay; its folder bar needs the dark look too.
+    Connections {
+        target: home.Overlay.overlay
+        function onChildrenChanged() { FallbackDialogLook.dress(home.Overlay.overlay) }
     }
 }

@@ -331,6 +331,58 @@ TEST_F(HomeKeyboardPointerTest, GoalMenuByKeyboard) {
     EXPECT_EQ(item("headerSubTitle")->property("text").toString(), "Work");
 }
 
+// A menu entry that puts the composer down does so when chosen with the mouse as with the keys,
+// also once the sheet it opened has closed: the menu held the focus while the entry ran, and its
+// closing must not hand the focus back to the field. An entry that does not (Sync Now) gives the
+// field its caret back.
+TEST_F(HomeKeyboardPointerTest, MenuEntriesLeaveTheComposerDownByMouseAndByKeys) {
+    const struct Case {
+        const char* button;
+        const char* menu;
+        const char* entry;
+        bool byKeys;
+        const char* sheet; // the sheet the entry opens, or ""
+        bool composerUp;   // after the menu (and its sheet) closed
+    } cases[] = {
+        {"profileButton", "profileMenu", "profileMenuDone", false, "", false},
+        {"profileButton", "profileMenu", "profileMenuDone", true, "", false},
+        {"profileButton", "profileMenu", "profileMenuSettings", false, "settingsSheet", false},
+        {"profileButton", "profileMenu", "profileMenuSettings", true, "settingsSheet", false},
+        {"goalMenuButton", "goalMenu", "goalMenuNewGoal", false, "newGoalSheet", false},
+        {"goalMenuButton", "goalMenu", "goalMenuNewGoal", true, "newGoalSheet", false},
+        {"profileButton", "profileMenu", "profileMenuSync", false, "", true},
+    };
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.byKeys ? " by keys" : " by mouse"));
+        f.store().selectFilter(PillFilter::today);
+        clickQuickItem(item("composerField"));
+        settle();
+        ASSERT_TRUE(home->composerFocused());
+        clickQuickItem(item(c.button));
+        ASSERT_TRUE(waitShown(c.menu));
+        if (c.byKeys) {
+            for (int i = 0; i < 8 && focusName() != c.entry; ++i) key(Qt::Key_Down);
+            ASSERT_EQ(focusName(), c.entry);
+            key(Qt::Key_Return);
+        } else {
+            clickQuickItem(item(c.entry));
+            settle();
+        }
+        EXPECT_FALSE(isOpen(c.menu));
+        if (std::string(c.entry) == "profileMenuDone") {
+            EXPECT_EQ(f.store().activeFilter(), PillFilter::done);
+        }
+        if (*c.sheet) {
+            ASSERT_TRUE(isOpen(c.sheet));
+            QMetaObject::invokeMethod(popup(c.sheet), "close");
+            settle();
+        }
+        EXPECT_EQ(home->composerFocused(), c.composerUp);
+        EXPECT_EQ(item("composerField")->hasActiveFocus(), c.composerUp);
+    }
+}
+
 TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerSearchAndQuit) {
     load();
     key(Qt::Key_N, Qt::ControlModifier);

@@ -252,6 +252,25 @@ TEST_F(HomeViewTest, UndoRemovesTheBannerAtOnce) {
     EXPECT_EQ(f.store().items().size(), 1u);
 }
 
+// A toast raised during start-up, before the home screen is made, is drawn like any later one.
+TEST_F(HomeViewTest, ToastRaisedBeforeTheWindowShows) {
+    const Item item = task("oops");
+    f.store().repo().deleteItem(item.id);
+    f.store().reloadAll();
+    f.store().showToast("Deleted: oops", QString::fromStdString(item.id), true, std::nullopt);
+    load();
+    screenshot("toast_at_start");
+    ASSERT_TRUE(shown("toastBanner"));
+    QQuickItem* message = this->item("toastMessage");
+    EXPECT_EQ(message->property("text").toString(), "Deleted: oops");
+    EXPECT_GT(message->width(), 0);
+    ASSERT_TRUE(shown("toastUndo"));
+    EXPECT_GT(this->item("toastUndo")->width(), 0);
+    click("toastUndo");
+    EXPECT_FALSE(shown("toastBanner"));
+    EXPECT_EQ(f.store().items().size(), 1u);
+}
+
 TEST_F(HomeViewTest, DrawerHandsOverAfterItCloses) {
     task("picked");
     f.store().reloadAll();

@@ -86,7 +86,12 @@ Item {
                         text: composerArea.composer.composerText
                         onTextEdited: composerArea.composer.composerText = text
                         onAccepted: composerArea.composer.submit()
-                        onActiveFocusChanged: composerArea.composer.composerFocused = activeFocus
+                        // A menu or sheet over the screen (or another window) holds the keys only
+                        // for a while: the field keeps its focus and gets the keys back when it
+                        // closes, so the composer stays up meanwhile, unless what was chosen there
+                        // put it down.
+                        onActiveFocusChanged: if (activeFocus || !focus) composerArea.composer.composerFocused = activeFocus
+                        onFocusChanged: if (!focus) composerArea.composer.composerFocused = false
                         // Escape puts the field down and keeps what was typed.
                         Keys.onEscapePressed: composerArea.composer.composerFocused = false
                     }
@@ -177,7 +182,7 @@ Item {
         function onComposerFocusedChanged() {
             if (composerArea.composer.composerFocused && !field.activeFocus)
                 field.forceActiveFocus();
-            else if (!composerArea.composer.composerFocused && field.activeFocus)
+            else if (!composerArea.composer.composerFocused && field.focus)
                 field.focus = false;
         }
     }

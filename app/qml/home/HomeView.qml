@@ -139,9 +139,14 @@ Item {
                 toastLayer.active = !!AppStore.toast
             }
         }
+        // A toast raised before this screen was made (during start-up) is in place, message and
+        // Undo, on the first frame; it leaves as any other. (`AppStore.toast ?? null` read a set
+        // toast as null here.)
         Component.onCompleted: {
-            shown = AppStore.toast ?? null
+            if (AppStore.toast) shown = AppStore.toast
+            instant = true
             active = !!AppStore.toast
+            instant = false
         }
 
         ToastBannerView {

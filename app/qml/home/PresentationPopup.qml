@@ -104,11 +104,20 @@ Popup {
         }
     }
 
-    // Built anew for each showing; dropped a moment after closing, so a callback the content
-    // makes right after asking to close still reaches its handler.
-    onAboutToShow: {
+    // Built anew for each showing, after every other aboutToShow handler: a sheet that picks its
+    // height as it opens has done so, and the content is laid out at that height from the start
+    // (a layout made at one height and resized before it shows keeps a control shown meanwhile
+    // collapsed). Dropped a moment after closing, so a callback the content makes right after
+    // asking to close still reaches its handler.
+    function buildContent() {
         loader.active = false
         loader.active = true
+    }
+    Component.onCompleted: {
+        aboutToShow.connect(buildContent)
+        // Opened while it was being made (a hand-over sheet made for a waiting hand-over): its
+        // content comes now, once the sheet's own bindings are in place.
+        if (visible) buildContent()
     }
     onClosed: Qt.callLater(() => {
         if (!popup.visible) loader.active = false
