@@ -1,11 +1,8 @@
 // Where the desktop offers no file dialog of its own (offscreen here, a bare X server for users),
 // the app's file dialogs fall back to Qt's own, drawn in the window. They must be drawn in the
 // app's dark look with readable text.
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -19,28 +16,8 @@ using namespace quillet::app::testing;
 
 namespace {
 
-class FileDialogLookTest : public ::testing::Test {
+class FileDialogLookTest : public HomeWindowFixture {
 public:
-    void load() {
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        settle();
-    }
-    void TearDown() override { harness.reset(); }
-    void settle() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    void click(const QString& name) {
-        QQuickItem* target = findQuickItem(window, name);
-        ASSERT_TRUE(target && target->isVisible()) << name.toStdString();
-        clickQuickItem(target);
-        settle();
-    }
     // The dialog Qt draws in the window when the platform has none, once open.
     QObject* openDialog() {
         QObject* found = nullptr;
@@ -51,11 +28,6 @@ public:
         });
         return found;
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {

@@ -1,11 +1,8 @@
 // Sheets and menus are made the first time they are needed. Each one, shown for the first time in
 // a freshly loaded window, must lay out exactly as on its later showings.
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
 #include "support/contact_fixtures.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,37 +28,9 @@ IncomingContactsImport contactsHandOver(const QString& id, int count) {
     return contacts;
 }
 
-// Public: the cases below drive it from lambdas.
-class FirstShowingTest : public ::testing::Test {
+class FirstShowingTest : public HomeWindowFixture {
 public:
-    // A freshly loaded window, as after a start.
-    void load() {
-        harness.reset();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        settle();
-    }
-    void TearDown() override { harness.reset(); }
-    void settle() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target && target->isVisible()) << name.toStdString();
-        clickQuickItem(target);
-        settle();
-    }
     QObject* popup(const QString& name) { return harness->find(name); }
-    bool isOpen(const QString& name) {
-        QObject* p = popup(name);
-        return p && p->property("opened").toBool();
-    }
     // "x,y wxh" in the window.
     static QString sceneRect(const QQuickItem* it) {
         const QRectF r = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
@@ -85,11 +54,6 @@ public:
         walk(content);
         return found;
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 // The app just started and the first contacts hand-over arrives: its sheet saves the person.

@@ -1,11 +1,8 @@
 // The home window driven as a user drives it: scrolled by wheel and drag, menus opened again after
 // an action took their row away, rows opened while the composer has the keyboard. Pictures of the
 // states reached go to the screens folder; any QML warning fails.
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QFile>
 #include <QFuture>
@@ -25,35 +22,12 @@ namespace {
 
 constexpr const char* today = "2025-01-02";
 
-class HomeInteraction : public ::testing::Test {
+class HomeInteraction : public HomeWindowFixture {
 protected:
-    void load() {
-        f.store().reloadAll();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
-    }
-
-    void TearDown() override { harness.reset(); }
-
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
+    HomeInteraction() : HomeWindowFixture(ActiveWindow::yes) {}
     QQuickItem* row(const Item& it) { return item(QStringLiteral("row_") + QString::fromStdString(it.id)); }
     QQuickItem* inRow(const Item& it, const QString& name) { return findQuickItem(row(it), name); }
     QObject* popup(const QString& name) { return harness->find(name); }
-    bool isOpen(const QString& name) {
-        QObject* p = popup(name);
-        return p && p->property("opened").toBool();
-    }
     // Open and laid out: a menu's entries settle a polish after it reports itself opened, so a
     // frame is rendered before anything is clicked.
     bool waitOpen(const QString& name) {
@@ -68,6 +42,7 @@ protected:
         return p && QTest::qWaitFor([&] { return !p->property("visible").toBool(); });
     }
 
+    // Clicks the first item called `name`, shown or not.
     void click(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
         QQuickItem* target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
@@ -102,11 +77,6 @@ protected:
     bool waitStill(QQuickItem* flickable) {
         return QTest::qWaitFor([&] { return !flickable->property("moving").toBool(); }, 10000);
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 QRectF sceneRect(QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
@@ -127,6 +97,7 @@ QImage outside(const QImage& image, int top, int bottom) {
 TEST_F(HomeInteraction, ScrolledRowsStayInsideTheList) {
     std::vector<Item> tasks;
     for (int i = 1; i <= 30; ++i) tasks.push_back(task("Task number " + std::to_string(i)));
+    f.store().reloadAll();
     load();
     QQuickItem* list = item("itemsList");
     ASSERT_TRUE(list);
@@ -161,6 +132,7 @@ TEST_F(HomeInteraction, ScrolledRowsStayInsideTheList) {
 TEST_F(HomeInteraction, ActingOnARowKeepsTheScrolledPlace) {
     std::vector<Item> tasks;
     for (int i = 1; i <= 60; ++i) tasks.push_back(task("Task number " + std::to_string(i)));
+    f.store().reloadAll();
     load();
     QQuickItem* list = item("itemsList");
     ASSERT_TRUE(list);
@@ -186,6 +158,7 @@ TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
     const Item withAna = task("Ask Ana", {"Ana"});
     const Item withBudi = task("Call Budi", {"Budi"});
     const Item rent = task("Pay rent");
+    f.store().reloadAll();
     load();
 
     // The person menu opens at Ana's pill, then the item menu at her row's more button; "Done"
@@ -235,6 +208,7 @@ TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
 // and by the menu's "Open" alike.
 TEST_F(HomeInteraction, OpeningAnItemReleasesTheComposerFirst) {
     const Item plan = task("Plan the trip");
+    f.store().reloadAll();
     load();
     struct Case {
         const char* how;
@@ -281,6 +255,7 @@ TEST_F(HomeInteraction, PreviewTitleFitsBeforeTheCloseButton) {
     const QString name = "Foto Struk Belanja Bulan Desember di Supermarket Dekat Rumah.png";
     const auto attachment = f.store().addAttachment(QString::fromStdString(receipt.id), name, "png", "image/png");
     ASSERT_TRUE(attachment);
+    f.store().reloadAll();
     load();
     home->presentAttachmentPreview(QString::fromStdString(attachment->id),
                                    QString::fromStdString(attachment->localCachePath));
@@ -308,6 +283,7 @@ TEST_F(HomeInteraction, LargeContactFileKeepsTheWindowAnswering) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(text);
     }
+    f.store().reloadAll();
     load();
     f.store().handleIncomingURL(QUrl::fromLocalFile(path));
     EXPECT_EQ(f.store().contactsParseQueue().pending(), 1);
@@ -331,6 +307,7 @@ TEST_F(HomeInteraction, LargeContactFileKeepsTheWindowAnswering) {
 // The address-book question comes up over the window; "Allow" answers the waiting request, and
 // Escape (once the answer was taken back) refuses it.
 TEST_F(HomeInteraction, AccessDialogAnswersTheWaitingRequest) {
+    f.store().reloadAll();
     load();
     QFuture<bool> request = f.store().contactsSource().requestAccessIfNeeded();
     ASSERT_TRUE(waitOpen("contactsAccessDialog"));

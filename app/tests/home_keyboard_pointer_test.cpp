@@ -2,11 +2,8 @@
 // ring, keys in the composer and the list, hover and press feedback, the menus' look (highlight,
 // divider, header, distance from the window's edge), the sheets' top edge and the empty state's
 // spacing, each measured on the window's picture.
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QImage>
 #include <QQmlProperty>
@@ -52,32 +49,10 @@ void forEachItem(QQuickItem* root, const std::function<void(QQuickItem*)>& visit
     for (QQuickItem* child : root->childItems()) forEachItem(child, visit);
 }
 
-class HomeKeyboardPointerTest : public ::testing::Test {
+class HomeKeyboardPointerTest : public HomeWindowFixture {
 protected:
-    void load() {
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        settle();
-    }
-
-    void TearDown() override { harness.reset(); }
-
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
+    HomeKeyboardPointerTest() : HomeWindowFixture(ActiveWindow::yes) {}
     QObject* popup(const QString& name) { return harness->find(name); }
-    bool isOpen(const QString& name) {
-        QObject* p = popup(name);
-        return p && p->property("opened").toBool();
-    }
     // Open and laid out: a menu's entries settle a polish after it reports itself opened.
     bool waitShown(const QString& name) {
         QObject* p = popup(name);
@@ -149,11 +124,6 @@ protected:
     std::vector<Item> stored() {
         return f.store().repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true);
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 // ---- Keyboard ----

@@ -1,10 +1,7 @@
 // The home screen offscreen with a prepared store: clicks and keys on items found by name, and
 // pictures of its main states. Any QML warning fails (the harness checks when it goes away).
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QQmlProperty>
 #include <QTest>
@@ -19,31 +16,8 @@ namespace {
 constexpr const char* today = "2025-01-02";
 constexpr const char* yesterday = "2025-01-01";
 
-class HomeViewTest : public ::testing::Test {
+class HomeViewTest : public HomeWindowFixture {
 protected:
-    // Loads the window once the test has prepared the store.
-    void load() {
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        QObject* view = harness->find("homeView");
-        ASSERT_TRUE(view);
-        view->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        settle();
-    }
-
-    void TearDown() override {
-        harness.reset();
-    }
-
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
-
-    QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
-
     // True when the item is shown: visible itself and on every level up.
     bool shown(const QString& name) {
         QQuickItem* found = item(name);
@@ -55,19 +29,7 @@ protected:
         return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
 
-    void click(const QString& name) {
-        QQuickItem* target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        clickQuickItem(target);
-        settle();
-    }
-
     QObject* popup(const QString& name) { return harness->find(name); }
-    bool isOpen(const QString& name) {
-        QObject* p = popup(name);
-        return p && p->property("opened").toBool();
-    }
 
     void screenshot(const QString& name) {
         settle();
@@ -78,11 +40,6 @@ protected:
         return f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
                                            date);
     }
-
-    StoreFixture f;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 TEST_F(HomeViewTest, WelcomeWithStarterRows) {

@@ -1,13 +1,10 @@
 // A person, a goal, an item title, a place label and a file name that hold markup, shown on the
 // screens and sheets that show them: every text drawing them draws plain text, and a server the
 // markup's image points at is never asked for it. Any QML warning fails.
-#include "entry/app_entry.h"
 #include "models/canvas_place_and_person_actions.h"
 #include "models/home_view_model.h"
 #include "support/fake_host_pc.h"
-#include "support/qml_harness.h"
-#include "support/quick_test_items.h"
-#include "support/store_fixture.h"
+#include "support/home_window_fixture.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,7 +27,7 @@ void collectTexts(QQuickItem* item, QList<QQuickItem*>& texts) {
     for (QQuickItem* child : item->childItems()) collectTexts(child, texts);
 }
 
-class OutsideTextScreens : public ::testing::Test {
+class OutsideTextScreens : public HomeWindowFixture {
 protected:
     void SetUp() override {
         const QString image = QString::fromStdString(server.baseURL()) + "/x";
@@ -44,17 +41,10 @@ protected:
         f.store().repo().addAttachment("a1", item.id, ("nota " + marked + ".pdf").toStdString(), std::nullopt,
                                        "application/pdf", 3, "", "");
         f.store().reloadAll();
-        harness = std::make_unique<QmlHarness>(&f.store());
-        window = harness->load(mainQmlUrl());
-        ASSERT_TRUE(window);
-        harness->find("homeView")->setProperty("animated", false);
-        home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-        ASSERT_TRUE(home);
-        settle();
+        load();
     }
-    void TearDown() override { harness.reset(); }
 
-    void settle() {
+    void settle() override {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
         window->grabWindow();
     }
@@ -87,14 +77,10 @@ protected:
     }
 
     FakeHostPc server;
-    StoreFixture f;
     QString marked;
     Person person;
     Goal goal;
     Item item;
-    std::unique_ptr<QmlHarness> harness;
-    QQuickWindow* window = nullptr;
-    HomeViewModel* home = nullptr;
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "support/canvas_editor_fixture.h"
 
-#include "entry/app_entry.h"
 #include "models/home_view_model.h"
 #include "support/quick_test_items.h"
 
@@ -11,23 +10,13 @@ namespace quillet::app::testing {
 
 void CanvasEditorFixture::openItem(const Item& item) {
     f.store().reloadAll();
-    harness = std::make_unique<QmlHarness>(&f.store());
-    window = harness->load(mainQmlUrl());
-    ASSERT_TRUE(window);
-    harness->find("homeView")->setProperty("animated", false);
-    home = qobject_cast<HomeViewModel*>(harness->find("homeViewModel"));
-    ASSERT_TRUE(home);
+    ASSERT_NO_FATAL_FAILURE(load());
     home->openItemId(QString::fromStdString(item.id));
     settle();
 }
 
 void CanvasEditorFixture::settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-}
-
-bool CanvasEditorFixture::isOpen(const QString& name) {
-    QObject* p = harness->find(name);
-    return p && p->property("opened").toBool();
 }
 
 void CanvasEditorFixture::click(const QString& name, Qt::MouseButton button) {
