@@ -28,6 +28,15 @@ public:
         });
         return found;
     }
+    // The rows of the dialog's folder list; the folder is read on a thread of its own.
+    static int folderRows(QQuickItem* at) {
+        if (!at->isVisible()) return 0;
+        if (at->objectName().startsWith("fileDialogDelegate")) return 1;
+        int rows = 0;
+        for (QQuickItem* child : at->childItems())
+            rows += folderRows(child);
+        return rows;
+    }
 };
 
 TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
@@ -66,6 +75,8 @@ TEST_F(FileDialogLookTest, FallbackDialogsAreDarkWithReadableText) {
         QObject* dialog = openDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->property("title").toString(), c.title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return folderRows(window->contentItem()) > 0; }, 30000));
+        settle();
         harness->saveScreenshot(QStringLiteral("file_dialog_") + c.name);
         const QImage image = window->grabWindow();
         auto* panel = qvariant_cast<QQuickItem*>(dialog->property("background"));
