@@ -25,7 +25,7 @@ protected:
 
     // Loads the main window (home animations off) over the store as it now is and opens `item`.
     void openItem(const Item& item);
-    // Runs what the last action posted.
+    // Runs what the last action posted and lays the window out as its next frame would.
     virtual void settle();
     QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
     // The popup or sheet called `name` is open.
