@@ -51,6 +51,7 @@ void CanvasBodyFixture::SetUp() {
 
 void CanvasBodyFixture::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    layOutWindow(window);
 }
 
 void CanvasBodyFixture::setBody(const QString& markdown) {

@@ -25,7 +25,7 @@ protected:
     void SetUp() override;
     void TearDown() override { harness.reset(); }
 
-    // Runs what the last action posted.
+    // Runs what the last action posted and lays the window out as its next frame would.
     virtual void settle();
     QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
     void setBody(const QString& markdown);

@@ -17,6 +17,7 @@ void CanvasEditorFixture::openItem(const Item& item) {
 
 void CanvasEditorFixture::settle() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    layOutWindow(window);
 }
 
 void CanvasEditorFixture::click(const QString& name, Qt::MouseButton button) {
@@ -29,6 +30,7 @@ void CanvasEditorFixture::click(const QString& name, Qt::MouseButton button) {
 void CanvasEditorFixture::hover(const QString& name) {
     QQuickItem* target = item(name);
     ASSERT_TRUE(target) << name.toStdString();
+    layOutWindow(window);
     QTest::mouseMove(window, target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
     settle();
 }

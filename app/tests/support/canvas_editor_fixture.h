@@ -14,6 +14,7 @@ protected:
 
     // Loads the main window over the store as it now is and opens `item`.
     void openItem(const Item& item);
+    // Runs what the last action posted and lays the window out as its next frame would.
     void settle() override;
     // Clicks the first item called `name`, shown or not.
     void click(const QString& name, Qt::MouseButton button = Qt::LeftButton);

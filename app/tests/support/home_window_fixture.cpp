@@ -27,6 +27,7 @@ void HomeWindowFixture::load() {
 
 void HomeWindowFixture::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    layOutWindow(window);
 }
 
 bool HomeWindowFixture::isOpen(const QString& name) {

@@ -29,7 +29,7 @@ public:
 
     // A freshly loaded window, as after a start (an earlier one goes first).
     void load();
-    // Runs what the last action posted.
+    // Runs what the last action posted and lays the window out as its next frame would.
     virtual void settle();
     QQuickItem* item(const QString& name) { return findQuickItem(window, name); }
     // The popup or sheet called `name` is open.

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace quillet::app::testing {
 
@@ -18,7 +19,13 @@ QQuickItem* findQuickItem(QQuickWindow* window, const QString& name) {
     return window ? findQuickItem(window->contentItem(), name) : nullptr;
 }
 
+void layOutWindow(QQuickWindow* window) {
+    // Grabbing renders a frame now, and rendering starts with the polish.
+    if (window && QQuickTest::qIsPolishScheduled(window)) window->grabWindow();
+}
+
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button) {
+    layOutWindow(item->window());
     const QPoint point = item->mapToScene(offset).toPoint();
     // The pointer goes where the click lands, so a menu opened at the pointer shows there.
     QCursor::setPos(item->window()->mapToGlobal(point));

@@ -14,7 +14,14 @@ namespace quillet::app::testing {
 QQuickItem* findQuickItem(QQuickItem* root, const QString& name);
 QQuickItem* findQuickItem(QQuickWindow* window, const QString& name);
 
-// Clicks the middle of `item` (or `offset` from its top left) with QTest, on its window.
+// Lays out what the last action changed, as the window does before its next frame. Positioners and
+// layouts place their children in that polish, which the platform runs from a real-time timer: an
+// event aimed before it lands on the old places (a row a Repeater just made waits at the top of its
+// Column, over the header, until then).
+void layOutWindow(QQuickWindow* window);
+
+// Clicks the middle of `item` (or `offset` from its top left) with QTest, on its window laid out
+// first, so quick clicks hit what the user would see.
 void clickQuickItem(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button = Qt::LeftButton);
 

@@ -41,6 +41,7 @@ void ScreenWindowFixture::showScreen(const QString& screenName, const QVariantMa
 
 void ScreenWindowFixture::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    layOutWindow(window);
 }
 
 bool ScreenWindowFixture::shown(const QString& name) {

@@ -36,7 +36,7 @@ protected:
 
     // Loads the window with `initialProperties`, shown and active, and finds `screenName` in it.
     void showScreen(const QString& screenName, const QVariantMap& initialProperties = {});
-    // Runs what the last action posted.
+    // Runs what the last action posted and lays the window out as its next frame would.
     virtual void settle();
     AppStore& store() { return fixture.store(); }
     QQuickItem* find(const QString& name) { return findQuickItem(window, name); }
