@@ -4,6 +4,7 @@
 //
 //   bench_home_contacts_import [--benchmark_filter=...]
 #include "app_bench_services.h"
+#include "app_bench_window_main.h"
 #include "entry/app_entry.h"
 #include "store/app_store.h"
 #include "store/contacts_parse_queue.h"
@@ -150,19 +151,6 @@ BENCHMARK(BM_ParseOnTheWindowThread)->Arg(100000)->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
     QTemporaryDir home;
     g_home = &home;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(path);
-        qputenv(variable, path.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("QuilletBench"));
-    QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchWithWindows(argc, argv, home);
 }

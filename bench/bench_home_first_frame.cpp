@@ -2,6 +2,7 @@
 // holds 10,000 items of today (run first, so its first iteration pays for the cold QML load as the
 // app's start does) and over an empty one.
 #include "app_bench_services.h"
+#include "app_bench_window_main.h"
 #include "entry/app_entry.h"
 #include "store/app_store.h"
 #include "window_first_frame.h"
@@ -74,19 +75,5 @@ BENCHMARK(BM_HomeFirstFrame)->Arg(10000)->Arg(0)->UseManualTime()->Unit(benchmar
 int main(int argc, char** argv) {
     QTemporaryDir home;
     g_home = &home;
-    // Settings and data stay in a throwaway home.
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(path);
-        qputenv(variable, path.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("QuilletBench"));
-    QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchWithWindows(argc, argv, home);
 }

@@ -5,6 +5,7 @@
 //
 //   bench_item_location_picker [--benchmark_filter=...]
 #include "app_bench_services.h"
+#include "app_bench_window_main.h"
 #include "models/blank_canvas_view_model.h"
 #include "models/canvas_place_and_person_actions.h"
 #include "models/location_picker_sheet_model.h"
@@ -139,20 +140,6 @@ BENCHMARK(BM_PlaceReplyInPicker)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QTemporaryDir home;
     g_home = &home;
-    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(variable));
-        QDir().mkpath(path);
-        qputenv(variable, path.toUtf8());
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setOrganizationName(QStringLiteral("QuilletBench"));
-    QGuiApplication::setApplicationName(QStringLiteral("QuilletBench"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchWithWindows(argc, argv, home);
 }
