@@ -220,7 +220,8 @@ TEST_F(CanvasPickersViewTest, PersonPickerWithoutAccessAndNewPerson) {
     screenshot("person_picker_new_person");
     // The editor starts with the trimmed name; its save chooses the new person and closes both.
     EXPECT_EQ(text("personName"), "ana");
-    click("sheetConfirm");
+    ASSERT_TRUE(item("personEditorSave")->isVisible());
+    click("personEditorSave");
     EXPECT_FALSE(isOpen("pickerPersonEditor"));
     EXPECT_FALSE(isOpen("personPickerSheet"));
     const std::string body = storedBody();
