@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app_bench_services.h"
+#include "proc_memory.h"
 #include "store/app_store.h"
 #include "app_bench_main.h"
 
@@ -25,22 +26,6 @@ using namespace quillet::app;
 
 constexpr Instant benchNow = 1797215405; // 2026-12-14T02:30:05Z
 constexpr qint64 fileBytes = 100LL * 1000 * 1000;
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-double procStatusKb(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
-
-// Sets the peak resident set (VmHWM) back to the current one.
-void resetPeakRss() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
 
 void BM_ImportAttachment100MB(benchmark::State& state) {
     QTemporaryDir dir;
