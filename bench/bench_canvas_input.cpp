@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QTextDocument>
 
-#include "canvas/canvas_input_controller.h"
-#include "canvas/rich_canvas_text_view.h"
+#include "editor/body/canvas_input_controller.h"
+#include "editor/body/rich_canvas_text_view.h"
 
 using namespace quillet;
 using namespace quillet::app;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app_bench_services.h"
-#include "models/composer_model.h"
+#include "home/composer_model.h"
 #include "parser_corpus.h"
 #include "store/app_store.h"
 #include "app_bench_main.h"

@@ -2,8 +2,8 @@
 
 #include "app_bench_services.h"
 #include "platform/vcard_folder_reader.h"
-#include "models/contact_import_model.h"
-#include "models/people_management_model.h"
+#include "people/contact_import_model.h"
+#include "people/people_management_model.h"
 #include "store/app_store.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The canvas's person picker: one keystroke refilters the stored people and the address book.
 
-#include "models/person_picker_model.h"
+#include "editor/person_picker_model.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app_bench_services.h"
-#include "models/drawer_view_model.h"
+#include "drawer/drawer_view_model.h"
 #include "store/app_store.h"
 
 namespace {

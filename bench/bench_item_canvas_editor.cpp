@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app_bench_services.h"
-#include "models/blank_canvas_view_model.h"
+#include "editor/blank_canvas_view_model.h"
 #include "store/app_store.h"
 #include "app_bench_main.h"
 

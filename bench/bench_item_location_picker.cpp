@@ -6,9 +6,9 @@
 //   bench_item_location_picker [--benchmark_filter=...]
 #include "app_bench_services.h"
 #include "app_bench_window_main.h"
-#include "models/blank_canvas_view_model.h"
-#include "models/canvas_place_and_person_actions.h"
-#include "models/location_picker_sheet_model.h"
+#include "editor/blank_canvas_view_model.h"
+#include "editor/canvas_place_and_person_actions.h"
+#include "editor/location_picker_sheet_model.h"
 #include "platform/fake_place_search.h"
 #include "platform/nominatim_place_search.h"
 #include "store/app_store.h"
@@ -97,7 +97,7 @@ void BM_PlaceReplyInPicker(benchmark::State& state) {
     engine.loadData(R"QML(
         import QtQuick
         import Quillet
-        import "qrc:/Quillet/qml/canvas"
+        import "qrc:/Quillet/qml/editor"
         Window {
             id: root
             required property CanvasPlaceAndPersonActions actions

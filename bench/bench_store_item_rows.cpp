@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "models/item_list_model.h"
-#include "models/tasks_then_notes_model.h"
+#include "store/lists/item_list_model.h"
+#include "home/tasks_then_notes_model.h"
 #include "store/conversions.h"
 
 namespace {

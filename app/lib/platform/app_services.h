@@ -11,7 +11,7 @@
 #include "platform/scheduler.h"
 #include "platform/secret_store.h"
 #include "platform/url_opener.h"
-#include "store/sync_backend.h"
+#include "platform/sync_backend.h"
 
 #include <memory>
 #include <quillet/clock.h>

@@ -1,7 +1,7 @@
 #include "platform/vcard_folder_contacts_source.h"
 
 #include "platform/vcard_folder_reader.h"
-#include "store/store_settings.h"
+#include "platform/contacts_folder_setting.h"
 
 #include <QPromise>
 #include <QSettings>
@@ -41,7 +41,7 @@ QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
         break;
     }
     if (!prompt_) return QtFuture::makeReadyFuture(false);
-    return prompt_(StoreSettings::readContactsFolder()).then(this, [](bool allowed) {
+    return prompt_(ContactsFolderSetting::read()).then(this, [](bool allowed) {
         QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
         return allowed;
     });
@@ -64,7 +64,7 @@ QFuture<QList<AppleContactCandidate>> VCardFolderContactsSource::fetchAllContact
             finish({});
             return;
         }
-        QtConcurrent::run(&pool_, &VCardFolderReader::read, StoreSettings::readContactsFolder(),
+        QtConcurrent::run(&pool_, &VCardFolderReader::read, ContactsFolderSetting::read(),
                           onlyWithPhone)
             .then(this, finish);
     });

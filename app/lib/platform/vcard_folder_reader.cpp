@@ -1,6 +1,6 @@
 #include "platform/vcard_folder_reader.h"
 
-#include "store/bounded_file_reader.h"
+#include "platform/bounded_file_reader.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "store/app_store.h"
 
-#include "models/item_list_edit.h"
+#include "store/lists/item_list_edit.h"
 
 #include "store/assign.h"
 #include "store/attachment_actions.h"

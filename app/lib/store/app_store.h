@@ -1,9 +1,9 @@
 #pragma once
 
-#include "models/category_list_model.h"
-#include "models/goal_list_model.h"
-#include "models/item_list_model.h"
-#include "models/person_list_model.h"
+#include "store/lists/category_list_model.h"
+#include "store/lists/goal_list_model.h"
+#include "store/lists/item_list_model.h"
+#include "store/lists/person_list_model.h"
 #include "platform/app_services.h"
 #include "store/health_check_result_value.h"
 #include "store/contacts_access_prompt.h"

@@ -2,7 +2,7 @@
 
 // The one place where core types become Qt types and back; screens and models never convert.
 
-#include "store/apple_contact_candidate.h"
+#include "platform/apple_contact_candidate.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/action_context.h"
-#include "store/apple_contact_candidate.h"
+#include "platform/apple_contact_candidate.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/apple_contact_candidate.h"
+#include "platform/apple_contact_candidate.h"
 #include "store/incoming_shared_file.h"
 
 #include <QByteArray>

@@ -2,9 +2,6 @@
 
 #include "store/app_store.h"
 
-#include "models/drawer_view_model.h"
-#include "models/incoming_file_sheet_model.h"
-
 #include <quillet/ids.h>
 #include <quillet/text.h>
 
@@ -13,11 +10,6 @@
 #include <unordered_map>
 
 namespace quillet::app {
-
-// Every reader of the all-items list cuts it to at most this many rows of one kind.
-static_assert(AppStore::recentItemsHead >= DrawerViewModel::searchLimit &&
-              AppStore::recentItemsHead >= DrawerViewModel::recentLimit &&
-              AppStore::recentItemsHead >= IncomingFileSheetModel::maxResults);
 
 namespace {
 

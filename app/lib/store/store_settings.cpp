@@ -1,6 +1,5 @@
 #include "store/store_settings.h"
 
-#include <QDir>
 #include <QSettings>
 
 namespace quillet::app {
@@ -19,15 +18,7 @@ void writeSetting(const char* name, const QString& value) {
 StoreSettings::StoreSettings(std::shared_ptr<SecretStore> secrets, std::shared_ptr<ConsoleLog> console)
     : secrets_(std::move(secrets)), console_(std::move(console)) {}
 
-QString StoreSettings::defaultContactsFolder() { return QDir::homePath() + QStringLiteral("/.local/share/contacts"); }
-
 QString StoreSettings::defaultPlaceSearchURL() { return QStringLiteral("https://nominatim.openstreetmap.org"); }
-
-QString StoreSettings::readContactsFolder() {
-    const QString stored = QSettings().value(key(contactsFolderKey)).toString();
-    // A blank setting means the default folder, never the working folder an empty path names.
-    return stored.trimmed().isEmpty() ? defaultContactsFolder() : stored;
-}
 
 StoreSettings::Values StoreSettings::readAll() {
     QSettings settings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/console_log.h"
+#include "platform/contacts_folder_setting.h"
 #include "platform/secret_store.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ public:
     static constexpr auto hostURLKey = "quillet.hostURL";
     static constexpr auto syncModeKey = "quillet.syncMode";
     static constexpr auto legacyApiKeyKey = "quillet.apiKey";
-    static constexpr auto contactsFolderKey = "quillet.contactsFolder";
+    static constexpr auto contactsFolderKey = ContactsFolderSetting::key;
     static constexpr auto placeSearchURLKey = "quillet.placeSearchURL";
     // The entry name of the key in the secret store.
     static constexpr auto apiKeySecretName = "quillet.apiKey";
@@ -44,9 +45,8 @@ public:
     // A failed write logs one line; the caller keeps the value in memory.
     void writeApiKey(const QString& value);
 
-    static QString defaultContactsFolder();
-    // The contacts folder the settings hold now (the default when none or a blank one is set).
-    static QString readContactsFolder();
+    static QString defaultContactsFolder() { return ContactsFolderSetting::defaultFolder(); }
+    static QString readContactsFolder() { return ContactsFolderSetting::read(); }
     static QString defaultPlaceSearchURL();
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/scheduler.h"
-#include "store/sync_backend.h"
+#include "platform/sync_backend.h"
 
 #include <QFuture>
 #include <QObject>

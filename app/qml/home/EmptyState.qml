@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
-import "../kit"
+import "../common"
 
 // What fills the list area when the list is empty: the welcome block with its starter rows on
 // the plain Today view, else a short message. A tap anywhere but a starter row takes the

@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../common"
 
 // The file preview of the home screen.
 PresentationPopup {

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillet
-import "../kit"
-import "../canvas"
+import "../common"
+import "../people"
 
 // The window's content: backdrop, the column (top bar, sub-filters, strips, list or empty state,
 // composer), the toast layer, and every cover and sheet the app presents.
@@ -188,16 +188,16 @@ Item {
     }
 
     // The drawer, as a cover; what it handed over opens once it has closed.
-    Presentation { id: drawerCover; source: "DrawerCover.qml" }
-    Presentation { id: peopleSheet; source: "PeopleSheet.qml" }
-    Presentation { id: personEditorSheet; source: "PersonEditorPresentation.qml" }
-    Presentation { id: settingsSheet; source: "SettingsSheet.qml" }
-    Presentation { id: newGoalSheet; source: "NewGoalSheet.qml" }
-    Presentation { id: incomingFileSheet; source: "IncomingFileSheet.qml" }
-    Presentation { id: contactsImportSheet; source: "ContactsImportHandOverSheet.qml" }
+    Presentation { id: drawerCover; source: Qt.resolvedUrl("../drawer/DrawerCover.qml") }
+    Presentation { id: peopleSheet; source: Qt.resolvedUrl("../people/PeopleSheet.qml") }
+    Presentation { id: personEditorSheet; source: Qt.resolvedUrl("../people/PersonEditorPresentation.qml") }
+    Presentation { id: settingsSheet; source: Qt.resolvedUrl("../settings/SettingsSheet.qml") }
+    Presentation { id: newGoalSheet; source: Qt.resolvedUrl("../goals/NewGoalSheet.qml") }
+    Presentation { id: incomingFileSheet; source: Qt.resolvedUrl("IncomingFileSheet.qml") }
+    Presentation { id: contactsImportSheet; source: Qt.resolvedUrl("../people/ContactsImportHandOverSheet.qml") }
     // The item editor, as a cover.
-    Presentation { id: canvasCover; source: "CanvasCover.qml" }
-    Presentation { id: filePreview; source: "FilePreviewSheet.qml" }
+    Presentation { id: canvasCover; source: Qt.resolvedUrl("../editor/CanvasCover.qml") }
+    Presentation { id: filePreview; source: Qt.resolvedUrl("FilePreviewSheet.qml") }
 
     // The address-book question, over whatever is shown (also over presentations made after it).
     ContactsAccessDialog { z: 1 }

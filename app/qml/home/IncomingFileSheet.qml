@@ -1,5 +1,6 @@
 import QtQuick
 import Quillet
+import "../common"
 
 // The incoming file, as a sheet of the home screen; the item it made opens in the editor.
 HandOverSheet {

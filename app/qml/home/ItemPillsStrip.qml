@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
-import "../kit"
 
 // The row's horizontally scrolling strip of up to three pills (person, place, file or link).
 Flickable {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
-import "../kit"
 
 // The home list: task rows, then the notes under their caption, each row with the item menu. A
 // pull past the top (or F5) runs a sync under a busy indicator. What a row opens goes out through
@@ -168,7 +167,7 @@ Item {
     property var menus: ({})
     function menu(name) {
         if (!menus[name]) {
-            const component = Qt.createComponent(name === "item" ? "ItemMenuActions.qml" : "PersonPillMenu.qml")
+            const component = Qt.createComponent(name === "item" ? "ItemMenuActions.qml" : "../common/PersonPillMenu.qml")
             if (component.status !== Component.Ready) {
                 console.warn(component.errorString())
                 return null

@@ -1,6 +1,6 @@
 #include "support/canvas_body_fixture.h"
 
-#include "canvas/rich_canvas_text_view.h"
+#include "editor/body/rich_canvas_text_view.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +11,7 @@ QByteArray CanvasBodyFixture::windowQml() {
 import QtQuick
 import QtQuick.Window
 import Quillet
-import "qrc:/Quillet/qml/canvas"
+import "qrc:/Quillet/qml/editor/body"
 
 Window {
     id: window

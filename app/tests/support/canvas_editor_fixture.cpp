@@ -1,6 +1,6 @@
 #include "support/canvas_editor_fixture.h"
 
-#include "models/home_view_model.h"
+#include "home/home_view_model.h"
 #include "support/quick_test_items.h"
 
 #include <QCoreApplication>

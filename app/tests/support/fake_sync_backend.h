@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/sync_backend.h"
+#include "platform/sync_backend.h"
 
 #include <QPromise>
 #include <QString>

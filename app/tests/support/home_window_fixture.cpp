@@ -1,7 +1,7 @@
 #include "support/home_window_fixture.h"
 
 #include "entry/app_entry.h"
-#include "models/home_view_model.h"
+#include "home/home_view_model.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -12,7 +12,7 @@
 #include "platform/recorder_haptics.h"
 #include "platform/recording_console_log.h"
 #include "store/app_store.h"
-#include "store/sync_backend.h"
+#include "platform/sync_backend.h"
 #include "support/print_qstring.h"
 
 #include <QSettings>

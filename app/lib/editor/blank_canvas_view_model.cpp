@@ -1,0 +1,479 @@
+#include "editor/blank_canvas_view_model.h"
+
+#include "editor/body/rich_canvas_text_view.h"
+#include "home/home_view_model.h"
+#include "home/items_scroll_list_model.h"
+#include "common/linked_person_resolver.h"
+#include "common/person_menu.h"
+#include "store/app_store.h"
+#include "store/conversions.h"
+
+#include <QVariantMap>
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <quillet/canvas_formatter.h>
+#include <quillet/ids.h>
+#include <quillet/item_patch.h>
+
+namespace quillet::app {
+
+namespace {
+
+// Links the body never named stay; only ids whose tokens came or went between the two states
+// are added or removed. Sets keep it linear in the ids of a body that names thousands.
+std::vector<std::string> mergeLinks(std::vector<std::string> merged, const std::vector<std::string>& added,
+                                    const std::vector<std::string>& before) {
+    const std::unordered_set<std::string_view> was(before.begin(), before.end());
+    const std::unordered_set<std::string_view> now(added.begin(), added.end());
+    std::unordered_set<std::string> linked(merged.begin(), merged.end());
+    for (const std::string& id : added)
+        if (!was.contains(id) && linked.insert(id).second) merged.push_back(id);
+    std::erase_if(merged, [&](const std::string& id) { return was.contains(id) && !now.contains(id); });
+    return merged;
+}
+
+QVariantMap editorFields(const Person& person) { return toVariantMap(person); }
+
+std::string trimmed(const std::string& text) {
+    return QString::fromStdString(text).trimmed().toStdString();
+}
+
+} // namespace
+
+BlankCanvasViewModel::BlankCanvasViewModel(QObject* parent) : QObject(parent) {
+    connect(this, &BlankCanvasViewModel::itemChanged, this, &BlankCanvasViewModel::updateHeaderChips);
+    connect(this, &BlankCanvasViewModel::bodyTextChanged, this, &BlankCanvasViewModel::updateHeaderChips);
+    connect(this, &BlankCanvasViewModel::unembeddedAttachmentsChanged, this, &BlankCanvasViewModel::updateStrip);
+}
+
+BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QObject* parent)
+    : BlankCanvasViewModel(parent) {
+    store_ = &store;
+    itemId_ = qs(item.id);
+    connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+    item_ = item;
+    titleText_ = qs(item.title);
+    bodyText_ = qs(item.bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
+    updateHeaderChips();
+    updateStrip();
+}
+
+BlankCanvasViewModel::~BlankCanvasViewModel() { cancelSave(); }
+
+std::set<std::string> BlankCanvasViewModel::extractInlineFileIds(std::string_view body) {
+    std::set<std::string> ids;
+    for (const CanvasToken& token : QuilletCanvasFormatter::extractTokens(body))
+        if (const auto* file = std::get_if<CanvasToken::File>(&token.value)) ids.insert(file->attachmentId);
+    return ids;
+}
+
+void BlankCanvasViewModel::setStore(AppStore* store) {
+    if (store_ == store) return;
+    cancelSave();
+    if (store_) disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) {
+        connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+        // An item the lists did not hold yet (still loading) is looked for again after each reload.
+        connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
+    }
+    emit storeChanged();
+    load();
+}
+
+void BlankCanvasViewModel::setItemId(const QString& itemId) {
+    if (itemId_ == itemId) return;
+    itemId_ = itemId;
+    emit itemIdChanged();
+    load();
+}
+
+// Nothing else is read from the store here; the lists come with each layout.
+void BlankCanvasViewModel::load() {
+    if (item_ || !store_ || itemId_.isEmpty()) return;
+    const std::optional<Item> item = store_->knownItem(itemId_);
+    if (!item) return;
+    item_ = item;
+    titleText_ = qs(item->title);
+    bodyText_ = qs(item->bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item->bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(item->bodyMd);
+    emit itemChanged();
+    emit titleTextChanged();
+    emit bodyTextChanged();
+    emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::setTitleText(const QString& text) {
+    if (titleText_ == text) return;
+    titleText_ = text;
+    emit titleTextChanged();
+    scheduleSave();
+}
+
+void BlankCanvasViewModel::setBodyText(const QString& text) {
+    if (bodyText_ == text) return;
+    bodyText_ = text;
+    emit bodyTextChanged();
+    reconcileInlineTags(text);
+    scheduleSave();
+}
+
+void BlankCanvasViewModel::setPendingEditorAction(const std::optional<CanvasEditorAction>& action) {
+    if (pendingEditorAction_ == action) return;
+    pendingEditorAction_ = action;
+    emit pendingEditorActionChanged();
+}
+
+QVariant BlankCanvasViewModel::pendingEditorActionValue() const {
+    return pendingEditorAction_ ? QVariant::fromValue(*pendingEditorAction_) : QVariant();
+}
+
+void BlankCanvasViewModel::setPendingEditorActionValue(const QVariant& action) {
+    if (action.metaType() == QMetaType::fromType<CanvasEditorAction>())
+        setPendingEditorAction(action.value<CanvasEditorAction>());
+    else
+        setPendingEditorAction(std::nullopt);
+}
+
+std::vector<Attachment> BlankCanvasViewModel::unembeddedAttachments() const {
+    std::vector<Attachment> strip;
+    if (!item_) return strip;
+    const std::set<std::string> embedded = extractInlineFileIds(bodyText_.toStdString());
+    // A fresh attachment whose token is on its way stays out too, so it never flashes as a chip.
+    for (const Attachment& attachment : item_->attachments)
+        if (!embedded.contains(attachment.id) && !removedFileIds_.contains(attachment.id) &&
+            !announcedFileIds_.contains(attachment.id))
+            strip.push_back(attachment);
+    return strip;
+}
+
+void BlankCanvasViewModel::updateStrip() { strip_.setAttachments(unembeddedAttachments()); }
+
+void BlankCanvasViewModel::setHome(HomeViewModel* home) {
+    if (home_ == home) return;
+    if (home_) disconnect(home_, nullptr, this, nullptr);
+    home_ = home;
+    emit homeChanged();
+    if (!home_) return;
+    connect(home_, &HomeViewModel::appleContactsCacheChanged, this, &BlankCanvasViewModel::feedEditorContacts);
+    feedEditorContacts();
+    home_->preloadContacts();
+}
+
+void BlankCanvasViewModel::feedEditorContacts() {
+    if (editor_ && home_) editor_->setAppleContacts(home_->appleContactsCache());
+}
+
+void BlankCanvasViewModel::openLink(const QString& link) {
+    if (store_) ItemsScrollListModel::openLink(*store_, link);
+}
+
+void BlankCanvasViewModel::cancelSave() {
+    if (saveTimer_ == 0) return;
+    if (store_) store_->services().scheduler->cancel(saveTimer_);
+    saveTimer_ = 0;
+}
+
+void BlankCanvasViewModel::scheduleSave() {
+    cancelSave();
+    if (!store_ || !item_ || deleted_) return;
+    QPointer<BlankCanvasViewModel> self(this);
+    saveTimer_ = store_->services().scheduler->schedule(saveDebounceMs, [self] {
+        if (!self) return;
+        self->saveTimer_ = 0;
+        self->flushSaveNow();
+    });
+}
+
+// An empty title field never empties the stored title.
+std::string BlankCanvasViewModel::savingTitle() const {
+    const std::string title = trimmed(titleText_.toStdString());
+    return title.empty() ? item_->title : title;
+}
+
+void BlankCanvasViewModel::reportFailedSave() {
+    store_->showToast(QStringLiteral("Failed to save changes"), std::nullopt, false, std::nullopt);
+}
+
+void BlankCanvasViewModel::flushSaveNow() {
+    cancelSave();
+    if (!store_ || !item_ || deleted_) return;
+    const std::string title = savingTitle();
+    const std::string body = bodyText_.toStdString();
+    if (title == item_->title && body == item_->bodyMd) return;
+    // The item takes the text only once it is stored, so a failed write stays pending.
+    if (!store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
+        reportFailedSave();
+        return;
+    }
+    item_->title = title;
+    item_->bodyMd = body;
+    emit itemChanged();
+}
+
+void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
+    if (!store_ || !item_ || deleted_) return;
+    const std::string body = newBody.toStdString();
+
+    // A: file tokens that left the body. Their attachments wait for the close.
+    std::set<std::string> newIds = extractInlineFileIds(body);
+    std::vector<std::string> removed;
+    std::set_difference(lastInlineFileIds_.begin(), lastInlineFileIds_.end(), newIds.begin(), newIds.end(),
+                        std::back_inserter(removed));
+    bool stripChanged = newIds != lastInlineFileIds_;
+    for (auto it = announcedFileIds_.begin(); it != announcedFileIds_.end();) {
+        if (!newIds.contains(*it)) {
+            ++it;
+            continue;
+        }
+        it = announcedFileIds_.erase(it);
+        stripChanged = true;
+    }
+    for (const std::string& id : newIds) removedFileIds_.erase(id);
+    lastInlineFileIds_ = std::move(newIds);
+    if (!removed.empty()) {
+        removedFileIds_.insert(removed.begin(), removed.end());
+        cancelSave();
+        const std::string title = savingTitle();
+        if (store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
+            item_->title = title;
+            item_->bodyMd = body;
+            emit itemChanged();
+        } else {
+            reportFailedSave();
+        }
+    }
+    if (stripChanged) emit unembeddedAttachmentsChanged();
+
+    applyTagState(body);
+}
+
+// B: a changed inline tag state becomes the item's fields.
+void BlankCanvasViewModel::applyTagState(const std::string& body) {
+    InlineTagState next = QuilletCanvasFormatter::extractInlineTagState(body);
+    if (next == lastInlineTags_) return;
+    const InlineTagState old = std::exchange(lastInlineTags_, std::move(next));
+    const InlineTagState& now = lastInlineTags_;
+    Item& item = *item_;
+    ItemPatch patch;
+    bool changed = false;
+
+    if (now.status ? now.status != old.status : old.status.has_value()) {
+        item.status = now.status.value_or(ItemStatus::todo);
+        patch.status = item.status;
+        changed = true;
+    }
+    if (now.priority ? now.priority != old.priority : old.priority.has_value()) {
+        item.priority = now.priority.value_or(ItemPriority::normal);
+        patch.priority = item.priority;
+        changed = true;
+    }
+    if (now.isPinned != old.isPinned) {
+        item.isPinned = now.isPinned;
+        patch.isPinned = item.isPinned;
+        changed = true;
+    }
+    // A vanished "note" token turns the item back into a task; a vanished "task" token changes nothing.
+    if (now.kind ? now.kind != old.kind : old.kind == ItemKind::note) {
+        item.kind = now.kind.value_or(ItemKind::task);
+        patch.kind = item.kind;
+        changed = true;
+    }
+    if (now.goalIds != old.goalIds) {
+        std::vector<std::string> linked;
+        for (const GoalSummary& goal : item.goals) linked.push_back(goal.id);
+        patch.goalIds = mergeLinks(std::move(linked), now.goalIds, old.goalIds);
+        changed = true;
+    }
+    if (now.personIds != old.personIds) {
+        std::vector<std::string> linked;
+        for (const ItemPersonLink& person : item.people) linked.push_back(person.id);
+        patch.peopleIds = mergeLinks(std::move(linked), now.personIds, old.personIds);
+        changed = true;
+    }
+    if (!changed) return;
+
+    patch.title = savingTitle();
+    patch.bodyMd = body;
+    cancelSave();
+    if (!store_->updateItem(item.id, patch)) {
+        // The next change compares against the stored fields again and retries.
+        lastInlineTags_ = old;
+        reportFailedSave();
+    }
+    emit itemChanged();
+    rereadItem();
+}
+
+void BlankCanvasViewModel::rereadItem() {
+    if (!store_ || !item_) return;
+    std::optional<Item> stored;
+    try {
+        stored = store_->repo().getItem(item_->id);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!stored) return;
+    item_ = std::move(stored);
+    emit itemChanged();
+    emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::replaceItem(const Item& item) {
+    item_ = item;
+    emit itemChanged();
+    emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::submitTitle() {
+    flushSaveNow();
+    setPendingEditorAction(CanvasEditorAction::focusBody());
+}
+
+void BlankCanvasViewModel::disappear() {
+    flushSaveNow();
+    deleteRemovedAttachments();
+}
+
+// A token may name another item's file (pasted before such tokens were copied, or come by sync):
+// only the item's own files are ever deleted from here.
+bool BlankCanvasViewModel::ownsLiveAttachment(const std::string& id) const {
+    try {
+        const std::optional<Attachment> stored = store_->repo().getAttachment(id);
+        return stored && stored->itemId == item_->id;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A file is deleted only when neither the stored nor the typed body holds its token: after a
+// failed save the stored body may still point at it.
+void BlankCanvasViewModel::deleteRemovedAttachments() {
+    if (!store_ || !item_ || removedFileIds_.empty()) return;
+    const std::set<std::string> removed = std::exchange(removedFileIds_, {});
+    if (deleted_) return; // the item's Undo brings it back with its files
+    const std::set<std::string> typed = extractInlineFileIds(bodyText_.toStdString());
+    const std::set<std::string> stored = extractInlineFileIds(item_->bodyMd);
+    bool any = false;
+    for (const std::string& id : removed) {
+        if (typed.contains(id) || stored.contains(id) || !ownsLiveAttachment(id)) continue;
+        store_->deleteAttachment(qs(id));
+        any = true;
+    }
+    if (any) rereadItem();
+}
+
+void BlankCanvasViewModel::deleteItem() {
+    if (!store_ || !item_ || deleted_) return;
+    cancelSave();
+    deleted_ = true;
+    store_->deleteItem(*item_);
+}
+
+void BlankCanvasViewModel::attachEditor(RichCanvasTextView* editor) {
+    editor_ = editor;
+    if (!editor) return;
+    QPointer<BlankCanvasViewModel> self(this);
+    editor->onPromoteAppleContact = [self](const AppleContactCandidate& candidate) -> std::optional<Person> {
+        if (!self || !self->store_) return std::nullopt;
+        return self->store_->promoteAppleContact(candidate, false);
+    };
+    attachments_.attachEditor(editor);
+    // The body follows the store's goals and people itself.
+    if (store_ && !editor->store()) editor->setStore(store_);
+    feedEditorContacts();
+}
+
+void BlankCanvasViewModel::updateHeaderChips() {
+    headerChips_.setChips(item_ ? canvasHeaderChips(*item_, bodyText_.toStdString()) : std::vector<CanvasHeaderChip>{});
+}
+
+QString BlankCanvasViewModel::dateText() const {
+    if (!item_ || !store_) return {};
+    return qs(QuilletIDs::formatENDate(item_->effectiveDateISO(*store_->services().clock.timeZone())));
+}
+
+const ItemPersonLink* BlankCanvasViewModel::personLink(const QString& personId) const {
+    if (!item_) return nullptr;
+    for (const ItemPersonLink& link : item_->people)
+        if (qs(link.id) == personId) return &link;
+    return nullptr;
+}
+
+void BlankCanvasViewModel::unlink(bool goal, const QString& id) {
+    std::vector<std::string> ids;
+    if (goal)
+        for (const GoalSummary& g : item_->goals) ids.push_back(g.id);
+    else
+        for (const ItemPersonLink& p : item_->people) ids.push_back(p.id);
+    std::erase(ids, id.toStdString());
+    ItemPatch patch;
+    if (goal) patch.goalIds = std::move(ids);
+    else patch.peopleIds = std::move(ids);
+    store_->updateItem(item_->id, patch);
+    rereadItem();
+}
+
+void BlankCanvasViewModel::tapHeaderChip(const QString& action, const QString& targetId) {
+    if (!store_ || !item_ || deleted_) return;
+    ItemPatch patch;
+    if (action == QLatin1String("clearPriority")) {
+        item_->priority = ItemPriority::normal;
+        patch.priority = ItemPriority::normal;
+    } else if (action == QLatin1String("clearStatus")) {
+        item_->status = ItemStatus::todo;
+        patch.status = ItemStatus::todo;
+    } else if (action == QLatin1String("unpin")) {
+        item_->isPinned = false;
+        patch.isPinned = false;
+    } else if (action == QLatin1String("unlinkGoal")) {
+        unlink(true, targetId);
+        return;
+    } else if (action == QLatin1String("person")) {
+        if (const ItemPersonLink* link = personLink(targetId))
+            if (const auto person = LinkedPersonResolver::handleHomePersonTap(*link, *store_))
+                emit editPersonRequested(editorFields(*person));
+        return;
+    } else {
+        return;
+    }
+    // The screen keeps the cleared value even when the write fails; the store logs the failure.
+    emit itemChanged();
+    store_->updateItem(item_->id, patch);
+}
+
+QVariantMap BlankCanvasViewModel::personChipMenu(const QString& personId) const {
+    const ItemPersonLink* link = personLink(personId);
+    if (!link || !store_) return {};
+    QVariantMap menu = personMenu(LinkedPersonResolver::resolveLinkedPerson(*link, *store_));
+    QVariantList entries = menu.value(QStringLiteral("entries")).toList();
+    entries << QVariantMap{{QStringLiteral("key"), QStringLiteral("divider")}}
+            << QVariantMap{{QStringLiteral("key"), QStringLiteral("unlink")},
+                           {QStringLiteral("title"), QStringLiteral("Unlink")},
+                           {QStringLiteral("symbol"), QStringLiteral("trash")},
+                           {QStringLiteral("destructive"), true}};
+    menu.insert(QStringLiteral("entries"), entries);
+    return menu;
+}
+
+void BlankCanvasViewModel::runPersonChipMenuEntry(const QString& personId, const QString& key) {
+    const ItemPersonLink* link = personLink(personId);
+    if (!link || !store_ || deleted_) return;
+    if (key == QLatin1String("unlink")) {
+        unlink(false, personId);
+        return;
+    }
+    const Person person = LinkedPersonResolver::resolveLinkedPerson(*link, *store_);
+    const QString phone = qs(person.phone);
+    if (key == QLatin1String("edit")) emit editPersonRequested(editorFields(person));
+    else if (phone.isEmpty()) return;
+    else if (key == QLatin1String("whatsApp")) store_->openWhatsApp(phone);
+    else if (key == QLatin1String("call")) store_->callPhone(phone);
+    else if (key == QLatin1String("copyNumber")) store_->copyPhone(phone);
+}
+
+} // namespace quillet::app

@@ -1,0 +1,323 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillet
+import "body"
+import "../common"
+import "../kit"
+import "../people"
+
+// The full-screen editor of one item: top bar, title, the date with the chips of fields the body
+// does not carry, the body, and the strip of attachments the body does not place inline. All
+// state and every write live in the view model; this file lays out and binds.
+Item {
+    id: canvas
+
+    // The item as the home screen shows it; only its id is used, the model reads the item itself.
+    property var item: null
+    // The home screen's model: its address-book preload feeds the body's mention popup.
+    property var home: null
+    // Off in tests, so the sheets over the editor open and close at once.
+    property bool animated: true
+
+
+    readonly property BlankCanvasViewModel viewModel: vm
+
+    signal dismiss()
+
+    // The cover closing (back, Escape) writes what is still pending.
+    function flush() { vm.disappear() }
+
+    // The opened editor takes the keyboard, caret at the end of the body, so typing goes on at
+    // once; an item still loading takes it when it arrives.
+    property bool keyboardWanted: false
+    function takeKeyboard() {
+        keyboardWanted = !vm.loaded
+        if (vm.loaded) {
+            body.textEdit.forceActiveFocus()
+            body.textEdit.cursorPosition = body.textEdit.length
+        }
+    }
+    Connections {
+        target: vm
+        enabled: canvas.keyboardWanted
+        function onItemChanged() { if (vm.loaded) canvas.takeKeyboard() }
+    }
+
+    BlankCanvasViewModel {
+        id: vm
+        objectName: "canvasViewModel"
+        store: AppStore
+        itemId: canvas.item ? canvas.item.id : ""
+        home: canvas.home
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.qlBgCanvas
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            id: header
+            objectName: "canvasHeader"
+            readonly property string title: vm.titleText
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 6
+            Layout.bottomMargin: 6
+            spacing: 8
+
+            CircleIconButtonView {
+                id: backButton
+                objectName: "canvasClose"
+                icon: "chevron_left"
+                size: 36
+                iconSize: 16
+                color: "#E2E4E9"
+                label: "Back"
+                onClicked: {
+                    vm.disappear()
+                    canvas.dismiss()
+                }
+            }
+            Item { Layout.fillWidth: true }
+            CanvasSpinner {
+                objectName: "canvasLoadingAttachment"
+                visible: vm.attachments.loadingAttachmentId !== ""
+                implicitWidth: 18
+                implicitHeight: 18
+                color: Theme.qlDoffLink
+            }
+            CircleIconButtonView {
+                objectName: "canvasAutoFormat"
+                icon: "sparkle_outline"
+                size: 34
+                iconSize: 15
+                color: "#A8C7FA"
+                label: "Auto-format"
+                enabled: vm.loaded
+                onClicked: vm.requestAutoFormat()
+            }
+            CircleIconButtonView {
+                objectName: "canvasPersonButton"
+                enabled: vm.loaded
+                icon: "person"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Person"
+                onClicked: vm.placeAndPersonActions.requestPersonPicker("")
+            }
+            CircleIconButtonView {
+                objectName: "canvasLocationButton"
+                enabled: vm.loaded
+                icon: "map_pin"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Location"
+                onClicked: vm.placeAndPersonActions.requestLocationPicker()
+            }
+            CircleIconButtonView {
+                id: attachButton
+                objectName: "canvasAttachButton"
+                enabled: vm.loaded
+                icon: "paperclip"
+                size: 34
+                iconSize: 15
+                color: "#C8CCD6"
+                label: "Attach"
+                onClicked: attachMenu.popupAt(attachButton)
+                ContextMenuArea {
+                    control: attachButton.control
+                    onMenuRequested: attachMenu.popupAt(attachButton)
+                }
+                CanvasAttachMenu {
+                    id: attachMenu
+                    objectName: "canvasAttachMenu"
+                    onFiles: vm.attachments.showFileImporter = true
+                    onPhotos: vm.attachments.showPhotosPicker = true
+                    onCamera: vm.attachments.openCameraIfAvailable()
+                }
+            }
+            CircleIconButtonView {
+                id: deleteButton
+                objectName: "canvasDelete"
+                enabled: vm.loaded
+                icon: "trash"
+                size: 34
+                iconSize: 15
+                color: Theme.qlDanger
+                label: "Delete"
+                onClicked: {
+                    vm.deleteItem()
+                    canvas.dismiss()
+                }
+            }
+        }
+
+        CanvasTitleTextView {
+            id: title
+            objectName: "canvasTitle"
+            visible: vm.loaded
+            // Tab goes on to the body, the body's Tab to the top bar.
+            nextFocusItem: body.textEdit
+            previousFocusItem: deleteButton.control
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 4
+            boundText: vm.titleText
+            onEdited: text => vm.titleText = text
+            onSubmit: vm.submitTitle()
+        }
+
+        RowLayout {
+            visible: vm.loaded
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 4
+            Layout.bottomMargin: 10
+            spacing: 10
+
+            FlatTextButton {
+                objectName: "canvasDate"
+                text: vm.dateText
+                tint: Theme.qlInkDim
+                font.pixelSize: 12
+                onClicked: vm.dateSheet.openDateSheet()
+            }
+            Flickable {
+                id: chipFlick
+                // Room around and below the chips for their hover tint and focus ring, which the
+                // clip would cut; the negative margins keep the row's place and height.
+                readonly property real ringRoom: 6
+                Layout.fillWidth: true
+                Layout.preferredHeight: chipRow.implicitHeight + 2 * ringRoom
+                Layout.topMargin: -ringRoom
+                Layout.bottomMargin: -ringRoom
+                Layout.leftMargin: -ringRoom
+                contentWidth: chipRow.implicitWidth + 2 * ringRoom
+                flickableDirection: Flickable.HorizontalFlick
+                clip: true
+                Row {
+                    id: chipRow
+                    x: chipFlick.ringRoom
+                    y: chipFlick.ringRoom
+                    spacing: 8
+                    Repeater {
+                        model: vm.headerChips
+                        delegate: CanvasHeaderChipButton {
+                            id: chip
+                            required property int index
+                            required property var model
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                            objectName: "canvasChip_" + index
+                            text: model.text
+                            tint: model.color
+                            underline: model.underline
+                            onClicked: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
+                            onMenuRequested: {
+                                if (chip.model.action === "person")
+                                    personMenu.openFor(chip.model.targetId, vm.personChipMenu(chip.model.targetId), chip)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        RichCanvasTextView {
+            id: body
+            objectName: "canvasBody"
+            visible: vm.loaded
+            nextFocusItem: backButton.control
+            previousFocusItem: title
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            markdownText: vm.bodyText
+            placeholder: "Write anything, type / for commands…"
+            pendingAction: vm.pendingEditorAction
+            onMarkdownEdited: markdown => vm.bodyText = markdown
+            onPendingActionPerformed: vm.pendingEditorAction = undefined
+            Component.onCompleted: vm.attachEditor(coordinator)
+            onTapURL: link => vm.openLink(link.toString())
+        }
+
+        // Until the item is found: the top bar and a spinner.
+        Item {
+            objectName: "canvasLoading"
+            visible: !vm.loaded
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            CanvasSpinner {
+                anchors.centerIn: parent
+                implicitWidth: 28
+                implicitHeight: 28
+                color: Theme.qlInkDim
+            }
+        }
+
+        CanvasAttachmentStrip {
+            objectName: "canvasAttachmentStrip"
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            model: vm.unembeddedAttachments
+            chip: Component {
+                AttachmentStripChip {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    attachmentId: model.id
+                    fileName: model.fileName
+                    controller: vm.attachments
+                }
+            }
+        }
+    }
+
+    // Sheets over the editor; each stacks over the cover.
+    CanvasAttachmentPresentations {
+        objectName: "canvasAttachmentPresentations"
+        canvasModel: vm
+        animated: canvas.animated
+    }
+
+    PersonPillMenu {
+        id: personMenu
+        onEntryChosen: (personId, key) => vm.runPersonChipMenuEntry(personId, key)
+    }
+
+    PresentationPopup {
+        id: personEditor
+        objectName: "canvasPersonEditor"
+        kind: "sheet"
+        animated: canvas.animated
+        backgroundColor: "#121318"
+        property var fields: ({})
+        content: PersonEditorSheet {
+            person: personEditor.fields
+            initialName: ""
+            onSaved: vm.rereadItem()
+            onDismiss: personEditor.close()
+        }
+    }
+
+    Connections {
+        target: vm
+        function onEditPersonRequested(person) {
+            personEditor.fields = person
+            personEditor.open()
+        }
+    }
+
+    CanvasPlaceAndPersonPresentations {
+        objectName: "canvasPlaceAndPersonPresentations"
+        actions: vm.placeAndPersonActions
+        editor: body
+    }
+}

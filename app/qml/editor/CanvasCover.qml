@@ -1,0 +1,26 @@
+import QtQuick
+import Quillet
+import "../common"
+
+// The item editor, as a cover of the home screen. It takes the keyboard once it is up and saves
+// what was typed as it closes.
+PresentationPopup {
+    id: canvasCover
+    objectName: "canvasCover"
+
+    required property HomeViewModel home
+    property var shownItem: null
+
+    kind: "cover"
+    content: BlankCanvasView {
+        item: canvasCover.shownItem
+        home: canvasCover.home
+        animated: canvasCover.animated
+        onDismiss: canvasCover.close()
+    }
+    onOpened: if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.takeKeyboard()
+    onClosed: {
+        if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.flush()
+        home.closeCanvas()
+    }
+}

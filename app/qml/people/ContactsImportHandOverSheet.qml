@@ -1,0 +1,26 @@
+import QtQuick
+import Quillet
+import "../common"
+
+// The contacts import, as a sheet of the home screen; its height is chosen as it opens and holds
+// while it shows.
+HandOverSheet {
+    id: contactsImportSheet
+    objectName: "contactsImportSheet"
+
+    required property HomeViewModel home
+
+    handOver: AppStore.incomingContactsImport
+    onAboutToShow: detent = home.importSheetLargeOnly ? "large" : "medium"
+    // The shown hand-over's candidates, as rows for a ListView.
+    readonly property ContactCandidateListModel candidateModel: ContactCandidateListModel {
+        contactsImport: contactsImportSheet.shown
+    }
+    content: ContactsFileImportSheet {
+        title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
+        candidates: contactsImportSheet.candidateModel
+        preselectSingle: true
+        onDismiss: contactsImportSheet.close()
+    }
+    onClosedWith: id => home.contactsImportSheetClosed(id)
+}

@@ -1,0 +1,401 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillet
+import "../common"
+import "../kit"
+
+// The contacts screen: every stored person with a search, one-tap WhatsApp, a menu per person,
+// and the ways to add people (address book, a contacts file, a new person). The presenter
+// closes the screen on dismiss().
+Rectangle {
+    id: screen
+
+    // Off in tests: the sheets then open and close without transitions.
+    property bool animated: true
+    readonly property alias people: people
+
+    signal dismiss()
+
+    color: Theme.qlBgCanvas
+    implicitWidth: 430
+    implicitHeight: 800
+
+    PeopleManagementModel {
+        id: people
+        objectName: "peopleModel"
+        store: AppStore
+    }
+
+    component ImportButton: AbstractButton {
+        id: importButton
+        property string symbol
+        property color symbolColor
+        property string subtitle
+        implicitHeight: 56
+        focusPolicy: Qt.TabFocus
+        leftPadding: 12
+        rightPadding: 12
+        topPadding: 10
+        bottomPadding: 10
+        background: Rectangle {
+            radius: 14
+            color: importButton.down ? "#1B1F2C" : "#151822"
+            border.width: 1
+            border.color: importButton.visualFocus ? Theme.qlAccent : "#252B3B"
+        }
+        contentItem: Row {
+            spacing: 9
+            QuilletVectorIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                size: 20
+                name: importButton.symbol
+                color: importButton.symbolColor
+            }
+            Column {
+                anchors.verticalCenter: parent.verticalCenter
+                width: importButton.availableWidth - 29
+                spacing: 1
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: importButton.text
+                    color: "white"
+                    font.pointSize: 13.5 * 0.75
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: importButton.subtitle
+                    color: Theme.qlInkDim
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SheetNavBar {
+            Layout.fillWidth: true
+            title: "Contacts"
+            leadingTitle: "Close"
+            leadingName: "peopleClose"
+            trailingSymbol: "plus"
+            trailingLabel: "New Contact"
+            trailingName: "newPersonButton"
+            onLeadingClicked: screen.dismiss()
+            onTrailingClicked: newPersonSheet.open()
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 6
+            spacing: 10
+
+            ContactSearchField {
+                Layout.fillWidth: true
+                prompt: "Search name, org, or phone..."
+                text: people.searchText
+                showsClear: people.showsClearButton
+                onEdited: (text) => people.searchText = text
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                spacing: 10
+                ImportButton {
+                    objectName: "addressBookButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    symbol: "person.crop.circle.badge.plus"
+                    symbolColor: Theme.qlAccent
+                    text: "Address Book"
+                    subtitle: "Contacts folder"
+                    onClicked: addressBookSheet.open()
+                }
+                ImportButton {
+                    objectName: "importFileButton"
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    symbol: "doc.badge.plus"
+                    symbolColor: Theme.qlDoffMauve
+                    text: "Import File"
+                    subtitle: ".vcf / .csv"
+                    onClicked: fileDialog.open()
+                }
+            }
+
+            ListView {
+                id: list
+                objectName: "peopleList"
+                visible: people.count > 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: people
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                delegate: AbstractButton {
+                    id: row
+                    required property string personId
+                    required property string name
+                    required property string initial
+                    required property string subtitle
+                    required property string phone
+                    objectName: "personRow_" + personId
+                    width: ListView.view.width
+                    focusPolicy: Qt.NoFocus
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 6
+                    bottomPadding: 6
+                    onClicked: people.tap(personId)
+                    ContextMenuArea { onMenuRequested: personMenu.openFor(row.personId, null) }
+
+                    background: Item {
+                        Rectangle {
+                            anchors.fill: parent
+                            color: row.down ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            width: parent.width
+                            height: 1
+                            color: Qt.rgba(1, 1, 1, 0.08)
+                        }
+                    }
+                    contentItem: Item {
+                        implicitHeight: 44
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            spacing: 12
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 36
+                                height: 36
+                                radius: 18
+                                color: Qt.rgba(Theme.qlDoffMauve.r, Theme.qlDoffMauve.g, Theme.qlDoffMauve.b, 0.18)
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: row.initial
+                                    textFormat: Text.PlainText
+                                    color: Theme.qlDoffMauve
+                                    font.pixelSize: 14
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                            Column {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width - 36 - 12 - (badge.visible ? badge.width + 12 : 0)
+                                spacing: 2
+                                Text {
+                                    width: parent.width
+                                    text: row.name
+                                    textFormat: Text.PlainText
+                                    color: Theme.qlInkStrong
+                                    font.pixelSize: 15
+                                    font.weight: Font.Medium
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                                Text {
+                                    objectName: "personSubtitle"
+                                    width: parent.width
+                                    text: row.subtitle
+                                    textFormat: Text.PlainText
+                                    color: Theme.qlInkDim
+                                    font.pixelSize: 12
+                                    maximumLineCount: 1
+                                    elide: Text.ElideRight
+                                }
+                            }
+                            Rectangle {
+                                id: badge
+                                objectName: "whatsAppBadge"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: row.phone !== ""
+                                width: waText.implicitWidth + 16
+                                height: waText.implicitHeight + 6
+                                radius: height / 2
+                                color: Qt.rgba(Theme.qlDoffSage.r, Theme.qlDoffSage.g, Theme.qlDoffSage.b, 0.16)
+                                Text {
+                                    id: waText
+                                    anchors.centerIn: parent
+                                    text: "WA"
+                                    color: Theme.qlDoffSage
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {
+                objectName: "emptyState"
+                visible: people.count === 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Column {
+                    anchors.centerIn: parent
+                    width: parent.width - 68
+                    spacing: 8
+                    QuilletVectorIcon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        size: 28
+                        name: "person"
+                        color: Theme.qlInkDim
+                    }
+                    Text {
+                        textFormat: Text.PlainText
+                        objectName: "emptyTitle"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: people.emptyTitle
+                        color: Theme.qlInkMuted
+                        font.pointSize: 14.5 * 0.75
+                        font.weight: Font.Medium
+                    }
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        text: "Import from Address Book, .vcf/.csv files, or share a contact directly from WhatsApp."
+                        color: Theme.qlInkDim
+                        font.pointSize: 12.5 * 0.75
+                    }
+                }
+            }
+        }
+    }
+
+    // The row menu; its entries come from C++ as it opens.
+    QuilletMenu {
+        id: personMenu
+        objectName: "personMenu"
+        property string personId
+
+        function openFor(id, anchor) {
+            personId = id
+            entries = people.menuEntries(id)
+            if (anchor) popup(anchor, 0, anchor.height)
+            else popup()
+        }
+
+        component Entry: MenuLabel {
+            required property string key
+            readonly property var spec: personMenu.entry(key)
+            objectName: "personMenu_" + key
+            visible: spec !== null
+            height: visible ? implicitHeight : 0
+            title: spec ? spec.title : ""
+            symbol: spec ? spec.symbol : "circle"
+            destructive: spec ? spec.destructive : false
+            onTriggered: people.chooseMenuEntry(personMenu.personId, key)
+        }
+
+        Entry { key: "whatsApp" }
+        Entry { key: "call" }
+        Entry { key: "copyNumber" }
+        Entry { key: "edit" }
+        MenuSeparator {
+            contentItem: Rectangle {
+                implicitHeight: 1
+                color: Theme.qlBorderCircle
+            }
+        }
+        Entry { key: "delete" }
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: "Import Contacts"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Contact files (*.vcf *.vcard *.csv)"]
+        onAccepted: people.importContactsFile(selectedFile)
+    }
+
+    PresentationPopup {
+        id: addressBookSheet
+        objectName: "addressBookSheet"
+        animated: screen.animated
+        content: AppleContactsImportSheet {
+            onDismiss: addressBookSheet.close()
+        }
+    }
+
+    PresentationPopup {
+        id: fileImportSheet
+        objectName: "fileImportSheet"
+        animated: screen.animated
+        property var shown: null
+        onAboutToShow: detent = people.fileImportLargeOnly ? "large" : "medium"
+        content: ContactsFileImportSheet {
+            title: fileImportSheet.shown ? fileImportSheet.shown.sourceTitle : ""
+            candidates: fileImportSheet.shown ? fileImportSheet.shown.candidates : []
+            preselectSingle: true
+            onDismiss: fileImportSheet.close()
+        }
+        onClosed: people.closeFileImport()
+    }
+
+    PresentationPopup {
+        id: newPersonSheet
+        objectName: "newPersonSheet"
+        animated: screen.animated
+        detent: "medium"
+        backgroundColor: "#121318"
+        content: PersonEditorSheet {
+            person: null
+            initialName: ""
+            onDismiss: newPersonSheet.close()
+        }
+    }
+
+    PresentationPopup {
+        id: editPersonSheet
+        objectName: "editPersonSheet"
+        animated: screen.animated
+        detent: "medium"
+        backgroundColor: "#121318"
+        property var shown: null
+        content: PersonEditorSheet {
+            person: editPersonSheet.shown
+            initialName: ""
+            onDismiss: editPersonSheet.close()
+        }
+        onClosed: people.closePersonEditor()
+    }
+
+    Connections {
+        target: people
+        function onEditingPersonChanged() {
+            if (people.editingPerson) {
+                editPersonSheet.shown = people.editingPerson
+                editPersonSheet.open()
+            } else if (editPersonSheet.visible) {
+                editPersonSheet.close()
+            }
+        }
+        function onFileImportChanged() {
+            if (people.fileImport) {
+                fileImportSheet.shown = people.fileImport
+                fileImportSheet.open()
+            } else if (fileImportSheet.visible) {
+                fileImportSheet.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,367 @@
+#include "editor/blank_canvas_view_model.h"
+#include "support/store_fixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <functional>
+#include <quillet/item_patch.h>
+#include <quillet/outbox_entry.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+// Every update of a live item's row (not its deletion) leaves one line here.
+void countItemUpdates(AppStore& store) {
+    store.db().execScript("CREATE TABLE test_updates (title TEXT, body TEXT);"
+                          "CREATE TRIGGER count_updates AFTER UPDATE ON items WHEN NEW.deleted_at IS NULL BEGIN "
+                          "INSERT INTO test_updates VALUES (NEW.title, NEW.body_md); END;");
+}
+
+std::size_t updates(AppStore& store) { return store.db().query("SELECT title FROM test_updates").size(); }
+
+void failItemUpdates(AppStore& store) {
+    store.db().execScript("CREATE TRIGGER fail_updates BEFORE UPDATE ON items BEGIN "
+                          "SELECT RAISE(ABORT, 'no updates'); END;");
+}
+
+void healItemUpdates(AppStore& store) { store.db().execScript("DROP TRIGGER fail_updates;"); }
+
+Item stored(AppStore& store, const Item& item) { return store.repo().getItem(item.id).value(); }
+
+struct Editor {
+    StoreFixture f;
+    AppStore& store = f.store();
+    Item item;
+    std::unique_ptr<BlankCanvasViewModel> vm;
+
+    explicit Editor(const std::string& body = "", ItemKind kind = ItemKind::task,
+                    ItemStatus status = ItemStatus::todo, ItemPriority priority = ItemPriority::normal,
+                    const std::vector<std::string>& goalIds = {}, bool pinned = false) {
+        item = store.repo().createItem("Rapat", "Rapat", kind, status, priority, body, std::nullopt, std::nullopt,
+                                       goalIds, {}, std::nullopt, {}, pinned);
+        open();
+    }
+    void open() {
+        store.reloadAll();
+        vm = std::make_unique<BlankCanvasViewModel>();
+        vm->setStore(&store);
+        vm->setItemId(QString::fromStdString(item.id));
+    }
+    void rewrite(const std::string& body) { store.repo().updateItem(item.id, ItemPatch{.bodyMd = body}); }
+};
+
+} // namespace
+
+TEST(BlankCanvasViewModel, TakesTheItemFromTheStoreById) {
+    Editor e("Hello [[tag:waiting]] [[file:a1|a.txt]]", ItemKind::task, ItemStatus::waiting);
+    ASSERT_TRUE(e.vm->loaded());
+    EXPECT_EQ(e.vm->titleText(), "Rapat");
+    EXPECT_EQ(e.vm->bodyText(), "Hello [[tag:waiting]] [[file:a1|a.txt]]");
+    EXPECT_EQ(e.vm->lastInlineTags().status, ItemStatus::waiting);
+    EXPECT_EQ(e.vm->lastInlineFileIds(), (std::set<std::string>{"a1"}));
+    EXPECT_FALSE(e.vm->hasPendingSave());
+
+    BlankCanvasViewModel missing;
+    missing.setStore(&e.store);
+    missing.setItemId("no-such-item");
+    EXPECT_FALSE(missing.loaded());
+    missing.setTitleText("x");
+    missing.flushSaveNow(); // nothing to write to, nothing breaks
+}
+
+TEST(BlankCanvasViewModel, ExtractsTheIdsOfFileTokensOnly) {
+    EXPECT_EQ(BlankCanvasViewModel::extractInlineFileIds(
+                  "[[file:a|x.pdf]] text [[tag:pin]] [[file:b|y.png]] [[file:a|x.pdf]] [[file:broken"),
+              (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(BlankCanvasViewModel::extractInlineFileIds("").empty());
+}
+
+TEST(BlankCanvasViewModel, TypingSavesOnceAPauseAfterTheLastKeystroke) {
+    Editor e;
+    countItemUpdates(e.store);
+    QString body;
+    for (int i = 0; i < 30; ++i) { // 3 s of typing, a key every 100 ms
+        body += QChar(u'a' + i % 26);
+        e.vm->setBodyText(body);
+        e.f.scheduler->advance(100);
+    }
+    EXPECT_EQ(updates(e.store), 0u);
+    e.f.scheduler->advance(449);
+    EXPECT_EQ(updates(e.store), 0u);
+    e.f.scheduler->advance(1);
+    EXPECT_EQ(updates(e.store), 1u);
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, body.toStdString());
+    e.f.scheduler->advance(5000);
+    EXPECT_EQ(updates(e.store), 1u);
+}
+
+TEST(BlankCanvasViewModel, LeavingEarlyAndTitleReturnWriteAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(BlankCanvasViewModel&)> leave;
+    };
+    const std::vector<Case> cases{
+        {"close", [](BlankCanvasViewModel& vm) { vm.disappear(); }},
+        {"title return", [](BlankCanvasViewModel& vm) { vm.submitTitle(); }},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        countItemUpdates(e.store);
+        e.vm->setTitleText("Rapat pagi");
+        e.f.scheduler->advance(200);
+        c.leave(*e.vm);
+        EXPECT_EQ(updates(e.store), 1u) << c.name;
+        EXPECT_EQ(stored(e.store, e.item).title, "Rapat pagi") << c.name;
+        EXPECT_FALSE(e.vm->hasPendingSave()) << c.name;
+        e.f.scheduler->advance(1000);
+        EXPECT_EQ(updates(e.store), 1u) << c.name;
+    }
+    Editor e;
+    e.vm->submitTitle();
+    EXPECT_EQ(e.vm->pendingEditorAction(), CanvasEditorAction::focusBody());
+}
+
+TEST(BlankCanvasViewModel, ABlankTitleSavesTheStoredTitleAndKeepsTheField) {
+    Editor e;
+    e.vm->setTitleText("   ");
+    e.vm->setBodyText("isi");
+    e.vm->flushSaveNow();
+    const Item saved = stored(e.store, e.item);
+    EXPECT_EQ(saved.title, "Rapat");
+    EXPECT_EQ(saved.bodyMd, "isi");
+    EXPECT_EQ(e.vm->titleText(), "   ");
+}
+
+TEST(BlankCanvasViewModel, DeleteWritesNoUpdateAndKeepsTheUndo) {
+    Editor e;
+    countItemUpdates(e.store);
+    e.vm->setBodyText("typed");
+    e.f.scheduler->advance(200);
+    e.vm->deleteItem();
+    e.vm->disappear();
+    e.f.scheduler->advance(1000);
+    EXPECT_EQ(updates(e.store), 0u);
+    EXPECT_FALSE(e.store.repo().getItem(e.item.id));
+    ASSERT_TRUE(e.store.toast());
+    EXPECT_TRUE(e.store.toast()->message.startsWith("Deleted: ")) << e.store.toast()->message.toStdString();
+    EXPECT_TRUE(e.store.toast()->hasUndo());
+}
+
+TEST(BlankCanvasViewModel, AFailedSaveKeepsTheTextPendingForTheNextSave) {
+    Editor e;
+    failItemUpdates(e.store);
+    e.vm->setBodyText("penting sekali");
+    e.f.scheduler->advance(550);
+    ASSERT_TRUE(e.store.toast());
+    EXPECT_EQ(e.store.toast()->message, "Failed to save changes");
+    EXPECT_EQ(e.vm->item().bodyMd, "");
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "");
+
+    // Closing retries the same text once storage works again.
+    healItemUpdates(e.store);
+    e.vm->disappear();
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "penting sekali");
+    EXPECT_EQ(e.vm->item().bodyMd, "penting sekali");
+}
+
+TEST(BlankCanvasViewModel, AFailedReconciliationWriteIsRetriedByTheNextChange) {
+    Editor e("[[tag:urgent]]", ItemKind::task, ItemStatus::todo, ItemPriority::urgent);
+    failItemUpdates(e.store);
+    e.vm->setBodyText("");
+    EXPECT_EQ(e.store.toast()->message, "Failed to save changes");
+    EXPECT_EQ(e.vm->lastInlineTags().priority, ItemPriority::urgent);
+    EXPECT_EQ(e.vm->item().priority, ItemPriority::urgent); // re-read: stored value back
+
+    healItemUpdates(e.store);
+    e.vm->setBodyText("x");
+    EXPECT_EQ(stored(e.store, e.item).priority, ItemPriority::normal);
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "x");
+}
+
+TEST(BlankCanvasViewModel, BodyTokensSetTheItemsFields) {
+    struct Case {
+        const char* name;
+        std::string before;
+        ItemKind kind;
+        ItemStatus status;
+        ItemPriority priority;
+        std::string after;
+        std::function<void(const Item&)> check;
+        std::size_t writes;
+    };
+    const std::vector<Case> cases{
+        {"only waiting tag removed", "a [[tag:waiting]]", ItemKind::task, ItemStatus::waiting, ItemPriority::normal,
+         "a ", [](const Item& i) { EXPECT_EQ(i.status, ItemStatus::todo); }, 1},
+        {"only priority tag removed", "[[tag:urgent]] a", ItemKind::task, ItemStatus::todo, ItemPriority::urgent,
+         " a", [](const Item& i) { EXPECT_EQ(i.priority, ItemPriority::normal); }, 1},
+        {"note kind removed", "[[tag:note]]", ItemKind::note, ItemStatus::todo, ItemPriority::normal, "",
+         [](const Item& i) { EXPECT_EQ(i.kind, ItemKind::task); }, 1},
+        {"task kind removed", "[[tag:task]] b", ItemKind::task, ItemStatus::todo, ItemPriority::normal, " b",
+         [](const Item& i) { EXPECT_EQ(i.kind, ItemKind::task); }, 0},
+        {"status tag added", "a", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "a [[tag:selesai]]",
+         [](const Item& i) { EXPECT_EQ(i.status, ItemStatus::done); }, 1},
+        {"pin tag added", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "[[tag:pin]]",
+         [](const Item& i) { EXPECT_TRUE(i.isPinned); }, 1},
+        {"ordinary typing", "a [[tag:waiting]]", ItemKind::task, ItemStatus::waiting, ItemPriority::normal,
+         "ab [[tag:waiting]]", [](const Item& i) { EXPECT_EQ(i.status, ItemStatus::waiting); }, 0},
+    };
+    for (const Case& c : cases) {
+        Editor e(c.before, c.kind, c.status, c.priority);
+        countItemUpdates(e.store);
+        e.vm->setBodyText(QString::fromStdString(c.after));
+        EXPECT_EQ(updates(e.store), c.writes) << c.name;
+        c.check(stored(e.store, e.item));
+        c.check(e.vm->item());
+        if (c.writes) {
+            EXPECT_EQ(stored(e.store, e.item).bodyMd, c.after) << c.name;
+        }
+    }
+}
+
+TEST(BlankCanvasViewModel, GoalTokensTouchOnlyTheLinksTheyNamed) {
+    auto goalIds = [](const Item& item) {
+        std::vector<std::string> ids;
+        for (const GoalSummary& g : item.goals) ids.push_back(g.id);
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        bool linkFirst;  // goal A linked at capture
+        std::vector<std::string> bodies; // typed in turn; "A" and "B" stand for the goals' tokens
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"token of a linked goal changes nothing", true, {"A"}, {"A"}},
+        {"then removing it unlinks", true, {"A", ""}, {}},
+        {"two tokens of one goal count once", false, {"A A"}, {"A"}},
+        {"a link never named stays", true, {"B"}, {"A", "B"}},
+        {"removing the named one keeps the other", true, {"B", "x"}, {"A"}},
+    };
+    for (const Case& c : cases) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Goal a = store.repo().createGoal("Alpha", {}, std::nullopt, "");
+        const Goal b = store.repo().createGoal("Beta", {}, std::nullopt, "");
+        auto expand = [&](const std::string& pattern) {
+            std::string out;
+            for (char ch : pattern)
+                out += ch == 'A' ? "[[goal:" + a.id + "|Alpha]]" : ch == 'B' ? "[[goal:" + b.id + "|Beta]]" : std::string(1, ch);
+            return out;
+        };
+        std::vector<std::string> linked;
+        if (c.linkFirst) linked.push_back(a.id);
+        const Item item = store.repo().createItem("G", "G", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                                  std::nullopt, std::nullopt, linked);
+        store.reloadAll();
+        BlankCanvasViewModel vm(store, store.knownItem(QString::fromStdString(item.id)).value());
+        for (const std::string& body : c.bodies) vm.setBodyText(QString::fromStdString(expand(body)));
+        std::vector<std::string> expected;
+        for (const std::string& g : c.expected) expected.push_back(g == "A" ? a.id : b.id);
+        EXPECT_EQ(goalIds(store.repo().getItem(item.id).value()), expected) << c.name;
+        EXPECT_EQ(goalIds(vm.item()), expected) << c.name;
+    }
+}
+
+TEST(BlankCanvasViewModel, RemovedFileTokensDeleteTheirFilesOnlyOnClose) {
+    struct Case {
+        const char* name;
+        bool tokenComesBack;
+        bool live;
+    };
+    for (const Case c : {Case{"removed", false, false}, Case{"undone", true, true}}) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Item item = store.repo().createItem("F", "F", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+        const auto file = store.addAttachment(QString::fromStdString(item.id), "a.txt", "isi", "text/plain");
+        ASSERT_TRUE(file);
+        const std::string token = "[[file:" + file->id + "|a.txt]]";
+        store.repo().updateItem(item.id, ItemPatch{.bodyMd = "x " + token});
+        store.reloadAll();
+        BlankCanvasViewModel vm(store, store.knownItem(QString::fromStdString(item.id)).value());
+        EXPECT_TRUE(vm.unembeddedAttachments().empty()) << c.name;
+
+        vm.setBodyText("x ");
+        EXPECT_EQ(store.repo().getItem(item.id)->bodyMd, "x ") << c.name; // title and body saved at once
+        EXPECT_TRUE(store.repo().getAttachment(file->id)) << c.name;
+        EXPECT_TRUE(vm.unembeddedAttachments().empty()) << c.name; // kept out of the strip
+        if (c.tokenComesBack) vm.setBodyText(QString::fromStdString("x " + token));
+        vm.disappear();
+        EXPECT_EQ(store.repo().getAttachment(file->id).has_value(), c.live) << c.name;
+        EXPECT_EQ(vm.item().attachments.size(), c.live ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(BlankCanvasViewModel, RemovingATokenOfAnotherItemsFileNeverDeletesIt) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item owner = store.repo().createItem("B", "B", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    const auto file = store.addAttachment(QString::fromStdString(owner.id), "a.txt", "isi", "text/plain");
+    ASSERT_TRUE(file);
+    const std::string token = "[[file:" + file->id + "|a.txt]]";
+    store.repo().updateItem(owner.id, ItemPatch{.bodyMd = token});
+    // A body that already names B's file (written before pasted tokens were copied, or synced).
+    const Item other = store.repo().createItem("A", "A", ItemKind::note, ItemStatus::todo, ItemPriority::normal,
+                                               "x " + token);
+    store.reloadAll();
+    BlankCanvasViewModel vm(store, store.knownItem(QString::fromStdString(other.id)).value());
+    vm.setBodyText("x ");
+    vm.disappear();
+    EXPECT_TRUE(store.repo().getAttachment(file->id));
+    for (const OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
+        EXPECT_FALSE(entry.tableName == "attachments" && entry.payload.contains("deleted_at"));
+}
+
+TEST(BlankCanvasViewModel, AFileTokenAndATagInOneChangeMakeTwoUpdates) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = store.repo().createItem("F", "F", ItemKind::task, ItemStatus::waiting, ItemPriority::normal);
+    const auto file = store.addAttachment(QString::fromStdString(item.id), "a.txt", "isi", "text/plain");
+    ASSERT_TRUE(file);
+    store.repo().updateItem(item.id, ItemPatch{.bodyMd = "[[file:" + file->id + "|a.txt]] [[tag:waiting]]"});
+    store.reloadAll();
+    BlankCanvasViewModel vm(store, store.knownItem(QString::fromStdString(item.id)).value());
+    countItemUpdates(store);
+    vm.setBodyText("done");
+    EXPECT_EQ(updates(store), 2u);
+    EXPECT_EQ(store.repo().getItem(item.id)->status, ItemStatus::todo);
+}
+
+TEST(BlankCanvasViewModel, StripShowsAttachmentsWithoutTokens) {
+    StoreFixture f;
+    AppStore& store = f.store();
+    const Item item = store.repo().createItem("F", "F", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    const QString id = QString::fromStdString(item.id);
+    const auto a = store.addAttachment(id, "a.txt", "a", "text/plain");
+    const auto b = store.addAttachment(id, "b.txt", "b", "text/plain");
+    store.repo().updateItem(item.id, ItemPatch{.bodyMd = "[[file:" + a->id + "|a.txt]]"});
+    store.reloadAll();
+    BlankCanvasViewModel vm(store, store.knownItem(id).value());
+    CanvasAttachmentStripModel* strip = vm.unembeddedAttachmentsModel();
+    QAbstractItemModelTester tester(strip, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(vm.unembeddedAttachments().size(), 1u);
+    EXPECT_EQ(vm.unembeddedAttachments()[0].id, b->id);
+    ASSERT_EQ(strip->count(), 1);
+    EXPECT_EQ(strip->get(0).value("fileName").toString(), "b.txt");
+
+    // Plain typing leaves the strip's rows alone.
+    QSignalSpy resets(strip, &QAbstractItemModel::modelReset);
+    vm.setBodyText(QString::fromStdString("[[file:" + a->id + "|a.txt]] teks"));
+    EXPECT_EQ(resets.count(), 0);
+    // Typing the other token moves it out of the strip at once.
+    vm.setBodyText(QString::fromStdString("[[file:" + a->id + "|a.txt]] [[file:" + b->id + "|b.txt]]"));
+    EXPECT_TRUE(vm.unembeddedAttachments().empty());
+    EXPECT_EQ(strip->count(), 0);
+}
+
+TEST(BlankCanvasViewModel, QuittingSavesEveryOpenEditor) {
+    Editor e;
+    e.vm->setBodyText("sebelum keluar");
+    e.f.scheduler->advance(200);
+    e.store.saveOpenEditors();
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "sebelum keluar");
+    EXPECT_FALSE(e.vm->hasPendingSave());
+}

@@ -1,0 +1,147 @@
+// The editor's date sheet: which buttons it offers, the day each choice writes in the device's
+// zone, the day the calendar opens on, and what a tap on the selected day does.
+#include "editor/blank_canvas_view_model.h"
+#include "support/store_fixture.h"
+
+#include <gtest/gtest.h>
+#include <quillet/item_patch.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+struct Sheet {
+    StoreFixture f;
+    AppStore* store = nullptr;
+    Item item;
+    std::unique_ptr<BlankCanvasViewModel> vm;
+
+    Sheet(ItemKind kind, std::optional<std::string> targetDate, const std::string& zone = "Asia/Jakarta",
+          Instant now = StoreFixture::defaultNow) {
+        f.setTimeZone(zone);
+        f.setNow(now);
+        store = &f.store();
+        item = store->repo().createItem("Rapat", "Rapat", kind, ItemStatus::todo, ItemPriority::normal, "",
+                                        targetDate);
+        store->reloadAll();
+        vm = std::make_unique<BlankCanvasViewModel>();
+        vm->setStore(store);
+        vm->setItemId(QString::fromStdString(item.id));
+    }
+    CanvasDateSheetModel& sheet() { return *vm->dateSheet(); }
+    std::optional<std::string> storedDay() { return store->repo().getItem(item.id)->targetDate; }
+    std::string pickerDay() {
+        return QString::asprintf("%04d-%02d-%02d", sheet().pickerYear(), sheet().pickerMonth(), sheet().pickerDay())
+            .toStdString();
+    }
+};
+
+// 00:05 on 2026-01-01 in Jakarta (UTC+7).
+constexpr Instant newYearJustAfterMidnight = 1767200700;
+
+} // namespace
+
+TEST(CanvasDateSheet, OnlyTasksOfferClear) {
+    EXPECT_FALSE(Sheet(ItemKind::note, std::nullopt).sheet().showClear());
+    EXPECT_FALSE(Sheet(ItemKind::note, "2026-01-05").sheet().showClear());
+    EXPECT_TRUE(Sheet(ItemKind::task, std::nullopt).sheet().showClear());
+    EXPECT_TRUE(Sheet(ItemKind::task, "2026-01-05").sheet().showClear());
+}
+
+TEST(CanvasDateSheet, QuickButtonsCountCalendarDaysOnTheDeviceClock) {
+    struct Case {
+        int offset;
+        const char* day;
+    } cases[] = {{-1, "2025-12-31"}, {0, "2026-01-01"}, {1, "2026-01-02"}};
+    for (const Case& c : cases) {
+        Sheet s(ItemKind::task, std::nullopt, "Asia/Jakarta", newYearJustAfterMidnight);
+        s.sheet().openDateSheet();
+        s.sheet().quickDateBtn(c.offset);
+        EXPECT_EQ(s.storedDay(), c.day) << c.offset;
+        EXPECT_EQ(s.vm->item().targetDate, c.day); // the screen's copy was re-read
+        EXPECT_FALSE(s.sheet().showDateSheet());
+    }
+
+    Sheet cleared(ItemKind::task, "2026-01-05");
+    cleared.sheet().openDateSheet();
+    cleared.sheet().applyPickedDateISO(QVariant());
+    EXPECT_EQ(cleared.storedDay(), std::nullopt);
+    EXPECT_FALSE(cleared.sheet().showDateSheet());
+}
+
+TEST(CanvasDateSheet, TheCalendarOpensOnTheItemsOwnDay) {
+    struct Case {
+        const char* what;
+        const char* zone;
+        std::optional<std::string> target;
+        const char* createdAt; // written over the stored one when set
+        const char* opensOn;
+    } cases[] = {
+        {"a dated item", "Asia/Jakarta", "2026-12-14", nullptr, "2026-12-14"},
+        // Noon UTC of the 14th is already the 15th there.
+        {"a dated item east of UTC+12", "Pacific/Auckland", "2026-12-14", nullptr, "2026-12-14"},
+        {"a dated item west of UTC", "America/Los_Angeles", "2026-12-14", nullptr, "2026-12-14"},
+        {"no date: the local day of creation", "Asia/Jakarta", std::nullopt, "2026-12-13T20:00:00.000Z",
+         "2026-12-14"},
+        {"an unreadable day: today", "Asia/Jakarta", std::nullopt, "kemarin sore", "2025-01-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet s(ItemKind::task, c.target, c.zone);
+        if (c.createdAt) {
+            // A new task is given today; these have no day at all.
+            s.store->repo().updateItem(
+                s.item.id, ItemPatch{.targetDate = PatchField<std::string>::null(), .createdAt = c.createdAt});
+            s.vm->rereadItem();
+        }
+        s.sheet().openDateSheet();
+        EXPECT_TRUE(s.sheet().showDateSheet());
+        EXPECT_EQ(s.pickerDay(), c.opensOn);
+        EXPECT_EQ(s.storedDay(), c.target); // opening writes nothing
+    }
+}
+
+TEST(CanvasDateSheet, ACalendarDayAppliesOnlyWhenNewAndWhileOpen) {
+    Sheet s(ItemKind::note, "2026-12-14", "Pacific/Auckland");
+    s.sheet().openDateSheet();
+    // Cleared behind the screen's back: a write of the selected day would show.
+    s.store->repo().updateItem(s.item.id, ItemPatch{.targetDate = PatchField<std::string>::null()});
+    s.sheet().pickCalendarDay(2026, 12, 14); // the selected day
+    EXPECT_TRUE(s.sheet().showDateSheet());
+    EXPECT_EQ(s.storedDay(), std::nullopt);
+
+    s.sheet().pickCalendarDay(2026, 12, 20);
+    EXPECT_EQ(s.storedDay(), "2026-12-20");
+    EXPECT_FALSE(s.sheet().showDateSheet());
+
+    // Closed: the selection follows, nothing is written.
+    s.sheet().pickCalendarDay(2026, 12, 21);
+    EXPECT_EQ(s.pickerDay(), "2026-12-21");
+    EXPECT_EQ(s.storedDay(), "2026-12-20");
+}
+
+TEST(CanvasDateSheet, AFailedWriteStillClosesTheSheet) {
+    Sheet s(ItemKind::task, "2026-01-05");
+    s.store->db().execScript("CREATE TRIGGER no_dates BEFORE UPDATE OF target_date ON items BEGIN "
+                             "SELECT RAISE(ABORT, 'no dates'); END;");
+    s.sheet().openDateSheet();
+    s.sheet().quickDateBtn(0);
+    EXPECT_FALSE(s.sheet().showDateSheet());
+    EXPECT_EQ(s.storedDay(), "2026-01-05");
+    EXPECT_EQ(s.vm->item().targetDate, "2026-01-05");
+    EXPECT_EQ(s.f.console->linesStartingWith("[Quillet setItemDate error] ").size(), 1);
+}
+
+TEST(CanvasDateSheet, MonthArrowsMoveTheShownMonthAcrossYears) {
+    Sheet s(ItemKind::task, "2026-12-14");
+    s.sheet().openDateSheet();
+    EXPECT_EQ(s.sheet().shownMonthTitle(), "December 2026");
+    s.sheet().showNextMonth();
+    EXPECT_EQ(s.sheet().shownMonthTitle(), "January 2027");
+    s.sheet().showPreviousMonth();
+    s.sheet().showPreviousMonth();
+    EXPECT_EQ(s.sheet().shownMonthTitle(), "November 2026");
+    EXPECT_EQ(s.pickerDay(), "2026-12-14"); // browsing selects nothing
+}

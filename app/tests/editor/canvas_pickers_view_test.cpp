@@ -1,0 +1,257 @@
+// The editor's location picker, person picker and person action dialog offscreen: QTest keys and
+// clicks on them, what they put into the body, and pictures of their states. Any QML warning fails.
+#include "editor/canvas_place_and_person_actions.h"
+#include "support/canvas_editor_fixture.h"
+#include "support/toast_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+PlaceSuggestion suggestion(QString title, QString subtitle, double lat, double lon) {
+    return PlaceSuggestion{std::move(title), std::move(subtitle), true, lat, lon};
+}
+
+class CanvasPickersViewTest : public CanvasEditorFixture {
+protected:
+    CanvasPickersViewTest() : CanvasEditorFixture(QStringLiteral("canvas_")) {}
+    void open(const std::string& body = "") {
+        const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
+                                                         ItemPriority::normal, body);
+        itemId = created.id;
+        ASSERT_NO_FATAL_FAILURE(openItem(created));
+        QObject* presentations = harness->find("canvasPlaceAndPersonPresentations");
+        ASSERT_TRUE(presentations);
+        presentations->setProperty("animated", false);
+        actions = qobject_cast<CanvasPlaceAndPersonActions*>(presentations->property("actions").value<QObject*>());
+        ASSERT_TRUE(actions);
+    }
+    // The picker sheets and the action dialog count as open while shown.
+    bool isOpen(const QString& name) {
+        QObject* p = harness->find(name);
+        return p && p->property("visible").toBool();
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, k, modifiers);
+        settle();
+    }
+    std::string storedBody() {
+        f.scheduler->advance(600);
+        return f.store().repo().getItem(itemId).value().bodyMd;
+    }
+    QString text(const QString& name) {
+        QQuickItem* target = item(name);
+        return target ? target->property("text").toString() : QString();
+    }
+    void allowContacts(const QStringList& cards) {
+        const QString folder = f.homePath() + "/contacts";
+        QDir().mkpath(folder);
+        for (int i = 0; i < cards.size(); ++i) {
+            QFile file(folder + QStringLiteral("/%1.vcf").arg(i));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(cards[i].toUtf8());
+        }
+        f.store().setContactsFolder(folder);
+        f.settings()->setValue("quillet.contactsAccess", "granted");
+    }
+
+    std::string itemId;
+    CanvasPlaceAndPersonActions* actions = nullptr;
+};
+
+QString card(const QString& name, const QString& phone) {
+    return QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1\r\nTEL;TYPE=CELL:%2\r\nEND:VCARD\r\n").arg(name, phone);
+}
+
+} // namespace
+
+TEST_F(CanvasPickersViewTest, LocationPickerSearchStatusKeysAndChoice) {
+    open("Rapat di ");
+    actions->requestLocationPicker();
+    settle();
+    ASSERT_TRUE(isOpen("locationPickerSheet"));
+    QQuickItem* field = item("pickerSearchField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus()); // the keyboard opens on the field
+    EXPECT_FALSE(item("pickerSearchClear")->isVisible());
+    EXPECT_FALSE(item("pastedLocationRow")->isVisible());
+    EXPECT_FALSE(item("saveLocationRow")->isVisible());
+    screenshot("location_picker_empty");
+
+    // Return on an empty field without suggestions does nothing.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(isOpen("locationPickerSheet"));
+
+    typeText(window, "Monas");
+    f.scheduler->advance(400);
+    ASSERT_FALSE(f.placeSearch->searches.empty());
+    EXPECT_EQ(f.placeSearch->searches.back(), "Monas");
+    f.placeSearch->answer({suggestion("Monas", "Gambir, Jakarta Pusat", -6.175392, 106.827153),
+                           suggestion("Monas Parking", "Jalan Medan Merdeka", -6.1768, 106.8271)});
+    settle();
+    QQuickItem* save = item("saveLocationRow");
+    ASSERT_TRUE(save && save->isVisible());
+    EXPECT_EQ(save->property("title").toString(), "Save \"Monas\"");
+    EXPECT_EQ(save->property("subtitle").toString(), "Opens in Maps on tap");
+
+    click("currentLocationButton");
+    EXPECT_EQ(text("gpsStatus"), "Locating\u2026");
+    screenshot("location_picker_results_and_status");
+
+    hover("completionRow_1");
+    screenshot("location_picker_row_hovered");
+    QTest::mouseMove(window, QPoint(2, 2));
+
+    // Tab walks from the field past the clear button to the current-location button and on to the rows.
+    field->forceActiveFocus();
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(item("currentLocationButton")->hasActiveFocus());
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(item("completionRow_0")->hasActiveFocus())
+        << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() + " "
+                                            + window->activeFocusItem()->metaObject()->className()
+                                      : std::string("none"));
+    screenshot("location_picker_keyboard_focus");
+
+    // Return in the field resolves the first suggestion, not the Save row.
+    field->forceActiveFocus();
+    key(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(isOpen("locationPickerSheet"));
+    EXPECT_EQ(toastText(f.store()), "Added: Monas");
+    const std::string body = storedBody();
+    EXPECT_TRUE(body.starts_with("Rapat di")) << body;
+    EXPECT_NE(body.find("[[loc:Monas|-6.17539,106.82715]]"), std::string::npos) << body;
+
+    // The fix still awaited ends with the sheet.
+    f.positionSource->deliver(-6.2, 106.8);
+    settle();
+    EXPECT_TRUE(f.placeSearch->reverses.empty());
+}
+
+TEST_F(CanvasPickersViewTest, LocationPickerPastedCoordinatesAndClose) {
+    open();
+    actions->requestLocationPicker();
+    settle();
+    typeText(window, "-6.2,106.8");
+    f.scheduler->advance(400);
+    f.placeSearch->answer({suggestion("Jakarta", "Indonesia", -6.2, 106.8)});
+    settle();
+    EXPECT_TRUE(item("pastedLocationRow")->isVisible());
+    EXPECT_EQ(item("pastedLocationRow")->property("subtitle").toString(), "From Maps link / coords");
+    EXPECT_FALSE(item("saveLocationRow")->isVisible());
+    EXPECT_TRUE(item("pickerSearchClear")->isVisible());
+    screenshot("location_picker_pasted");
+
+    click("pickerSearchClear");
+    EXPECT_EQ(text("pickerSearchField"), "");
+    EXPECT_FALSE(item("pastedLocationRow")->isVisible());
+    EXPECT_FALSE(item("completionRow_0"));
+
+    // Blanks show only the clear button.
+    typeText(window, "   ");
+    EXPECT_TRUE(item("pickerSearchClear")->isVisible());
+    EXPECT_FALSE(item("pastedLocationRow")->isVisible());
+    EXPECT_FALSE(item("saveLocationRow")->isVisible());
+
+    click("locationPickerClose");
+    EXPECT_FALSE(isOpen("locationPickerSheet"));
+    EXPECT_FALSE(actions->showLocationSheet());
+    EXPECT_EQ(storedBody(), "");
+    EXPECT_EQ(toastText(f.store()), "");
+}
+
+TEST_F(CanvasPickersViewTest, PersonPickerSectionsAndChoice) {
+    f.store().repo().createPerson("Ana Wijaya", "6281234567890", "PT Maju", {}, "", "");
+    f.store().repo().createPerson("Budi", "", "", {}, "", "");
+    allowContacts({card("Citra Lestari", "0813-1111-2222"), card("Dewi", "0813-3333-4444")});
+    open("Ketemu ");
+    actions->requestPersonPicker("");
+    settle();
+    ASSERT_TRUE(isOpen("personPickerSheet"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("personRow_3") != nullptr; }));
+    settle();
+    EXPECT_FALSE(item("includeContactsButton")->isVisible()); // access given before: no button
+    EXPECT_TRUE(item("pickerSearchField")->hasActiveFocus());
+    EXPECT_EQ(item("personRow_4")->property("title").toString(), "New Contact...");
+    EXPECT_EQ(item("personRow_0")->property("badge").toString(), "WA");
+    EXPECT_EQ(item("personRow_1")->property("badge").toString(), "");
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 10));
+    screenshot("person_picker_sections");
+
+    hover("personRow_2");
+    screenshot("person_picker_row_hovered");
+    QTest::mouseMove(window, QPoint(2, 2));
+
+    typeText(window, "dew");
+    EXPECT_EQ(item("personRow_0")->property("title").toString(), "Dewi");
+    EXPECT_EQ(item("personRow_1")->property("title").toString(), "Add \"dew\"");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab); // past the clear button to the first row
+    screenshot("person_picker_keyboard_focus");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(isOpen("personPickerSheet"));
+    EXPECT_EQ(toastText(f.store()), "Saved & synced @Dewi");
+    const std::string body = storedBody();
+    EXPECT_TRUE(body.starts_with("Ketemu")) << body;
+    EXPECT_NE(body.find("|Dewi]]"), std::string::npos) << body;
+}
+
+TEST_F(CanvasPickersViewTest, PersonPickerWithoutAccessAndNewPerson) {
+    open();
+    actions->requestPersonPicker(" ana ");
+    settle();
+    EXPECT_TRUE(item("includeContactsButton")->isVisible());
+    EXPECT_EQ(item("personRow_0")->property("title").toString(), "Add \"ana\"");
+    screenshot("person_picker_without_access");
+
+    click("personRow_0");
+    ASSERT_TRUE(isOpen("pickerPersonEditor"));
+    QObject* editor = harness->find("pickerPersonEditor");
+    editor->setProperty("animated", false);
+    screenshot("person_picker_new_person");
+    // The editor starts with the trimmed name; its save chooses the new person and closes both.
+    EXPECT_EQ(text("personName"), "ana");
+    ASSERT_TRUE(item("personEditorSave")->isVisible());
+    click("personEditorSave");
+    EXPECT_FALSE(isOpen("pickerPersonEditor"));
+    EXPECT_FALSE(isOpen("personPickerSheet"));
+    const std::string body = storedBody();
+    EXPECT_NE(body.find("|ana]]"), std::string::npos) << body;
+}
+
+TEST_F(CanvasPickersViewTest, PersonActionDialogRemove) {
+    const Person sari = f.store().repo().createPerson("Sari", "", "", {}, "", "");
+    open("Telepon [[person:" + sari.id + "|Sari]] besok");
+    actions->handlePersonLongPress(8, QString::fromStdString(sari.id), "Sari");
+    settle();
+    ASSERT_TRUE(isOpen("personActionDialog"));
+    EXPECT_EQ(text("personActionTitle"), "@Sari");
+    EXPECT_EQ(text("personActionMessage"), "No WhatsApp number");
+    EXPECT_TRUE(item("personAction_addNumber"));
+    EXPECT_FALSE(item("personAction_whatsApp"));
+    screenshot("person_action_dialog");
+    hover("personAction_remove");
+    screenshot("person_action_dialog_hovered");
+
+    click("personAction_remove");
+    EXPECT_FALSE(isOpen("personActionDialog"));
+    EXPECT_EQ(storedBody(), "Telepon  besok");
+
+    // Escape closes it as "Cancel" would.
+    actions->handlePersonLongPress(-1, QString::fromStdString(sari.id), "Sari");
+    settle();
+    ASSERT_TRUE(isOpen("personActionDialog"));
+    EXPECT_FALSE(item("personAction_remove"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(isOpen("personActionDialog"));
+    EXPECT_FALSE(actions->showPersonActionDialog());
+}

@@ -1,0 +1,599 @@
+// The home screen used with the keyboard alone and with the pointer: the Tab walk and its focus
+// ring, keys in the composer and the list, hover and press feedback, the menus' look (highlight,
+// divider, header, distance from the window's edge), the sheets' top edge and the empty state's
+// spacing, each measured on the window's picture.
+#include "home/home_view_model.h"
+#include "support/home_window_fixture.h"
+
+#include <QImage>
+#include <QQmlProperty>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+constexpr const char* today = "2025-01-02";
+constexpr const char* yesterday = "2025-01-01";
+
+const QColor accent(0x42, 0x85, 0xF4);
+const QColor border(0x26, 0x27, 0x2E);
+const QColor surface(0x16, 0x16, 0x18);
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+std::string describe(const QColor& c) {
+    return c.name().toStdString();
+}
+
+int luminance(const QColor& c) {
+    return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+}
+
+QRectF sceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// Every item under `root`, open popups included.
+void forEachItem(QQuickItem* root, const std::function<void(QQuickItem*)>& visit) {
+    visit(root);
+    for (QQuickItem* child : root->childItems()) forEachItem(child, visit);
+}
+
+class HomeKeyboardPointerTest : public HomeWindowFixture {
+protected:
+    HomeKeyboardPointerTest() : HomeWindowFixture(ActiveWindow::yes) {}
+    QObject* popup(const QString& name) { return harness->find(name); }
+    // Open and laid out: a menu's entries settle a polish after it reports itself opened.
+    bool waitShown(const QString& name) {
+        QObject* p = popup(name);
+        const bool shown =
+            p && QTest::qWaitFor([&] { return p->property("opened").toBool() && p->property("height").toDouble() > 0; });
+        // A picture runs the pending layout, so the entries stand where they are drawn.
+        window->grabWindow();
+        return shown;
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, k, modifiers);
+        settle();
+    }
+
+    // The name of the control holding the keyboard focus: the focused item or the nearest named
+    // item above it (an icon button's inner button is named by the button).
+    QString focusName() {
+        // The list hands its focus to the current row; the list is the stop.
+        for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem())
+            if (at->objectName() == "itemsList") return at->objectName();
+        for (QQuickItem* at = window->activeFocusItem(); at; at = at->parentItem())
+            if (!at->objectName().isEmpty() && at->objectName() != "focusRing") return at->objectName();
+        return {};
+    }
+
+    // Tab until `name` has the focus; false after a full round without it.
+    bool tabTo(const QString& name) {
+        QStringList seen;
+        for (int i = 0; i < 40; ++i) {
+            if (focusName() == name) return true;
+            key(Qt::Key_Tab);
+            seen << focusName();
+        }
+        ADD_FAILURE() << "walked " << seen.join(", ").toStdString();
+        return false;
+    }
+
+    QList<QQuickItem*> shownRings() {
+        QList<QQuickItem*> rings;
+        forEachItem(window->contentItem(), [&](QQuickItem* at) {
+            if (at->objectName().endsWith("ocusRing") && at->isVisible()) rings.append(at);
+        });
+        return rings;
+    }
+
+    QImage grab() {
+        settle();
+        return window->grabWindow();
+    }
+    QColor pixel(const QImage& image, QPointF scene) { return image.pixelColor(scene.toPoint()); }
+
+    void hoverAt(QPointF scene) {
+        QTest::mouseMove(window, scene.toPoint());
+        settle();
+    }
+    void hover(QQuickItem* target) { hoverAt(sceneRect(target).center()); }
+
+    void screenshot(const QString& name) {
+        settle();
+        EXPECT_FALSE(harness->saveScreenshot(QStringLiteral("home_") + name).isEmpty());
+    }
+
+    Item task(const std::string& title, std::optional<std::string> date = today,
+              const std::vector<std::string>& people = {}) {
+        return f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                           date, std::nullopt, {}, people);
+    }
+    std::vector<Item> stored() {
+        return f.store().repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true);
+    }
+};
+
+// ---- Keyboard ----
+
+TEST_F(HomeKeyboardPointerTest, TabWalksTheScreenInLayoutOrderWithAVisibleRing) {
+    task("Pay rent");
+    task("Old errand", yesterday);
+    f.store().reloadAll();
+    load();
+    home->composer()->setComposerText("kirim laporan kantor besok #errand penting");
+    settle();
+    const int chips = int(home->composer()->chips().size());
+    ASSERT_GE(chips, 2);
+
+    QStringList expected{"drawerButton", "goalMenuButton", "searchButton", "profileButton", "carryoverMove",
+                         "carryoverPark", "carryoverHide", "itemsList"};
+    for (int i = 0; i < chips; ++i) expected << QStringLiteral("chip_%1").arg(i);
+    expected << "segmentNote" << "segmentTask" << "composerField" << "waitingToggle" << "sendButton";
+
+    EXPECT_TRUE(shownRings().isEmpty());
+    QStringList walked;
+    for (int i = 0; i < expected.size(); ++i) {
+        key(Qt::Key_Tab);
+        walked << focusName();
+        const QList<QQuickItem*> rings = shownRings();
+        ASSERT_EQ(rings.size(), 1) << walked.last().toStdString();
+        // The ring is drawn in the accent colour along the control's left edge.
+        const QRectF ring = sceneRect(rings.first());
+        const QImage image = grab();
+        const QColor edge = pixel(image, QPointF(ring.left() + 1, ring.center().y()));
+        EXPECT_TRUE(near(edge, accent, 60)) << walked.last().toStdString() << " " << describe(edge);
+        screenshot(QStringLiteral("focus_%1_%2").arg(i, 2, 10, QLatin1Char('0')).arg(walked.last()));
+    }
+    EXPECT_EQ(walked, expected);
+
+    // Round again, then back the same way.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "drawerButton");
+    QStringList back;
+    for (int i = 0; i < expected.size(); ++i) {
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        back.prepend(focusName());
+    }
+    EXPECT_EQ(back, expected);
+}
+
+TEST_F(HomeKeyboardPointerTest, AClickNeitherShowsARingNorTakesTheComposersFocus) {
+    load();
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(home->composerFocused());
+    clickQuickItem(item("waitingToggle"));
+    clickQuickItem(item("segmentNote"));
+    settle();
+    EXPECT_TRUE(home->composer()->quickWaiting());
+    EXPECT_EQ(home->composer()->effectiveKindText(), "note");
+    EXPECT_TRUE(home->composerFocused());
+    EXPECT_TRUE(shownRings().isEmpty());
+}
+
+TEST_F(HomeKeyboardPointerTest, ComposerByKeyboardAlone) {
+    load();
+    // Ctrl+N goes to the composer; Return captures a task.
+    key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(home->composerFocused());
+    EXPECT_TRUE(shownRings().isEmpty()); // not a Tab: the caret shows the focus
+    typeText(window, "beli susu");
+    key(Qt::Key_Return);
+    ASSERT_EQ(stored().size(), 1u);
+
+    // Escape puts the field down and keeps the text.
+    typeText(window, "draft");
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(home->composerFocused());
+    EXPECT_EQ(home->composer()->composerText(), "draft");
+    EXPECT_FALSE(window->activeFocusItem() && window->activeFocusItem()->objectName() == "composerField");
+
+    // Note by the segment, then a note captured.
+    ASSERT_TRUE(tabTo("segmentNote"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(home->composer()->effectiveKindText(), "note");
+    ASSERT_TRUE(tabTo("composerField"));
+    screenshot("focus_composer_field");
+    key(Qt::Key_End);
+    typeText(window, " ide");
+    key(Qt::Key_Return);
+    ASSERT_EQ(stored().size(), 2u);
+    const std::vector<Item> items = stored();
+    const auto note = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.title.find("ide") != std::string::npos; });
+    ASSERT_NE(note, items.end());
+    EXPECT_EQ(note->kind, ItemKind::note);
+
+    // Waiting by its toggle.
+    ASSERT_TRUE(tabTo("waitingToggle"));
+    key(Qt::Key_Space);
+    EXPECT_TRUE(home->composer()->quickWaiting());
+
+    // A chip's finding dropped by Space on the chip.
+    home->composer()->setComposerText("kirim laporan kantor besok #errand penting");
+    settle();
+    const int chips = int(home->composer()->chips().size());
+    ASSERT_GE(chips, 1);
+    ASSERT_TRUE(tabTo("chip_0"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(int(home->composer()->chips().size()), chips - 1);
+    EXPECT_EQ(home->composer()->composerText(), "kirim laporan kantor besok #errand penting");
+}
+
+TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
+    task("First");
+    task("Second");
+    f.store().reloadAll();
+    load();
+
+    ASSERT_TRUE(tabTo("itemsList"));
+    QObject* list = item("itemsList");
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    key(Qt::Key_Down);
+    ASSERT_EQ(list->property("currentIndex").toInt(), 1);
+    auto currentRowId = [&] {
+        QObject* row = qvariant_cast<QObject*>(list->property("currentRow"));
+        return row ? row->property("id").toString() : QString();
+    };
+    const QString currentId = currentRowId();
+    ASSERT_FALSE(currentId.isEmpty());
+    const QList<QQuickItem*> rings = shownRings();
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_EQ(rings.first()->objectName(), "rowFocusRing");
+    screenshot("list_current_row");
+
+    // Space marks the current task done; the toast's Undo is reached by Tab and brings it back.
+    key(Qt::Key_Space);
+    auto status = [&](const QString& id) {
+        for (const Item& i : stored())
+            if (QString::fromStdString(i.id) == id) return i.status;
+        return ItemStatus::todo;
+    };
+    EXPECT_EQ(status(currentId), ItemStatus::done);
+    ASSERT_TRUE(tabTo("toastUndo"));
+    screenshot("focus_toast_undo");
+    key(Qt::Key_Space);
+    EXPECT_EQ(status(currentId), ItemStatus::todo);
+
+    // The Menu key and Shift+F10 open the current row's menu at its more button.
+    ASSERT_TRUE(tabTo("itemsList"));
+    const QString rowId = currentRowId();
+    for (const auto& [k, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}},
+                                       std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        key(k, modifiers);
+        ASSERT_TRUE(waitShown("itemMenu"));
+        EXPECT_EQ(popup("itemMenu")->property("itemId").toString(), rowId);
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(isOpen("itemMenu"));
+    }
+
+    // Return opens the current item.
+    key(Qt::Key_Return);
+    EXPECT_TRUE(isOpen("canvasCover"));
+    ASSERT_TRUE(home->selectedItem());
+    EXPECT_EQ(QString::fromStdString(home->selectedItem()->id), rowId);
+}
+
+TEST_F(HomeKeyboardPointerTest, GoalMenuByKeyboard) {
+    f.store().repo().createGoal("Work", {}, std::nullopt, "");
+    f.store().reloadAll();
+    load();
+    ASSERT_TRUE(tabTo("goalMenuButton"));
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitShown("goalMenu"));
+    key(Qt::Key_Down); // Today
+    key(Qt::Key_Down); // Work, past the divider
+    EXPECT_EQ(popup("goalMenu")->property("currentIndex").toInt(), 2);
+    screenshot("goal_menu_keyboard");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(isOpen("goalMenu"));
+    EXPECT_EQ(item("headerSubTitle")->property("text").toString(), "Work");
+}
+
+// A menu entry that puts the composer down does so when chosen with the mouse as with the keys,
+// also once the sheet it opened has closed: the menu held the focus while the entry ran, and its
+// closing must not hand the focus back to the field. An entry that does not (Sync Now) gives the
+// field its caret back.
+TEST_F(HomeKeyboardPointerTest, MenuEntriesLeaveTheComposerDownByMouseAndByKeys) {
+    const struct Case {
+        const char* button;
+        const char* menu;
+        const char* entry;
+        bool byKeys;
+        const char* sheet; // the sheet the entry opens, or ""
+        bool composerUp;   // after the menu (and its sheet) closed
+    } cases[] = {
+        {"profileButton", "profileMenu", "profileMenuDone", false, "", false},
+        {"profileButton", "profileMenu", "profileMenuDone", true, "", false},
+        {"profileButton", "profileMenu", "profileMenuSettings", false, "settingsSheet", false},
+        {"profileButton", "profileMenu", "profileMenuSettings", true, "settingsSheet", false},
+        {"goalMenuButton", "goalMenu", "goalMenuNewGoal", false, "newGoalSheet", false},
+        {"goalMenuButton", "goalMenu", "goalMenuNewGoal", true, "newGoalSheet", false},
+        {"profileButton", "profileMenu", "profileMenuSync", false, "", true},
+    };
+    load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + (c.byKeys ? " by keys" : " by mouse"));
+        f.store().selectFilter(PillFilter::today);
+        clickQuickItem(item("composerField"));
+        settle();
+        ASSERT_TRUE(home->composerFocused());
+        clickQuickItem(item(c.button));
+        ASSERT_TRUE(waitShown(c.menu));
+        if (c.byKeys) {
+            for (int i = 0; i < 8 && focusName() != c.entry; ++i) key(Qt::Key_Down);
+            ASSERT_EQ(focusName(), c.entry);
+            key(Qt::Key_Return);
+        } else {
+            clickQuickItem(item(c.entry));
+            settle();
+        }
+        EXPECT_FALSE(isOpen(c.menu));
+        if (std::string(c.entry) == "profileMenuDone") {
+            EXPECT_EQ(f.store().activeFilter(), PillFilter::done);
+        }
+        if (*c.sheet) {
+            ASSERT_TRUE(isOpen(c.sheet));
+            QMetaObject::invokeMethod(popup(c.sheet), "close");
+            settle();
+        }
+        EXPECT_EQ(home->composerFocused(), c.composerUp);
+        EXPECT_EQ(item("composerField")->hasActiveFocus(), c.composerUp);
+    }
+}
+
+TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerSearchAndQuit) {
+    load();
+    key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_TRUE(home->composerFocused());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(home->composerFocused());
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(isOpen("drawerCover"));
+    EXPECT_TRUE(home->drawerStartWithSearch());
+    // Also over a presentation; the app's quit saves what is open.
+    QSignalSpy quit(&harness->engine(), &QQmlEngine::quit);
+    key(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quit.count(), 1);
+}
+
+// ---- Pointer ----
+
+TEST_F(HomeKeyboardPointerTest, HoverAndPressChangeTheLook) {
+    f.store().repo().createPerson("Ana", "", "", {}, "", "");
+    task("Ask Ana", today, {"Ana"});
+    f.store().reloadAll();
+    load();
+
+    struct Case {
+        const char* name;
+        std::function<QQuickItem*()> target;
+        // Where the change shows, from the target's top left.
+        QPointF probe;
+    };
+    const std::vector<Case> cases{
+        {"top_bar_button", [&] { return item("searchButton"); }, QPointF(8, 19)},
+        {"goal_title", [&] { return item("goalMenuButton"); }, QPointF(2, 3)},
+        {"row", [&] { return findQuickItem(item("itemsList"), "titleButton"); }, QPointF(-30, 2)},
+        {"person_pill", [&] { return item("pill_person"); }, QPointF(4, 11)},
+        {"send_button", [&] { return item("sendButton"); }, QPointF(19, 4)},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* target = c.target();
+        ASSERT_TRUE(target) << c.name;
+        const QPointF probe = target->mapToScene(c.probe);
+        hoverAt(QPointF(2, window->height() / 2.0));
+        const QColor rest = pixel(grab(), probe);
+        hover(target);
+        const QColor hovered = pixel(grab(), probe);
+        screenshot(QStringLiteral("hover_%1").arg(c.name));
+        EXPECT_GT(luminance(hovered), luminance(rest)) << c.name << " " << describe(rest) << " " << describe(hovered);
+        QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(target).center().toPoint());
+        const QColor pressed = pixel(grab(), probe);
+        screenshot(QStringLiteral("pressed_%1").arg(c.name));
+        EXPECT_GT(luminance(pressed), luminance(hovered)) << c.name << " " << describe(pressed);
+        // Release elsewhere, so nothing is clicked.
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, window->height() / 2));
+        settle();
+    }
+}
+
+// ---- Menus ----
+
+struct MenuCase {
+    const char* menu;
+    // An entry to hover; the arrow keys highlight the first.
+    const char* entry;
+};
+
+class MenuHighlight : public HomeKeyboardPointerTest, public ::testing::WithParamInterface<MenuCase> {
+protected:
+    void openMenu(const std::string& menu) {
+        if (menu == "goalMenu") clickQuickItem(item("goalMenuButton"));
+        else if (menu == "profileMenu") clickQuickItem(item("profileButton"));
+        else if (menu == "itemMenu") clickQuickItem(findQuickItem(item("itemsList"), "moreButton"));
+        else if (menu == "personMenu") clickQuickItem(item("pill_person"), Qt::RightButton);
+    }
+
+    // The highlight is a dark tint inside the menu's rounded surface; the entry's text stays
+    // bright on it, and the menu's corners show what is behind the menu.
+    void expectReadable(QQuickItem* entry, QObject* menu, bool destructive, const QString& state) {
+        const QImage image = grab();
+        const QRectF rect = sceneRect(entry);
+        const QColor tint = pixel(image, QPointF(rect.right() - 8, rect.center().y()));
+        EXPECT_TRUE(near(tint, border, 6)) << state.toStdString() << " tint " << describe(tint);
+        int brightest = 0;
+        QColor brightestColor;
+        for (int x = int(rect.left()); x < int(rect.right()); ++x)
+            for (int y = int(rect.top()); y < int(rect.bottom()); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (luminance(c) > brightest) {
+                    brightest = luminance(c);
+                    brightestColor = c;
+                }
+            }
+        if (destructive) EXPECT_GT(brightestColor.red(), 200) << state.toStdString();
+        else EXPECT_GT(brightest, 200) << state.toStdString();
+        const QPointF corner(menu->property("x").toDouble() + 1, menu->property("y").toDouble() + 1);
+        QQuickItem* overlay = qvariant_cast<QQuickItem*>(menu->property("parent"));
+        const QColor cornerColor = pixel(image, overlay ? overlay->mapToScene(corner) : corner);
+        EXPECT_LT(luminance(cornerColor), 40) << state.toStdString() << " corner " << describe(cornerColor);
+    }
+};
+
+TEST_P(MenuHighlight, HoveredAndArrowKeyEntriesStayReadable) {
+    const MenuCase& c = GetParam();
+    f.store().repo().createPerson("Budi", "081234567890", "", {}, "", "");
+    task("Call Budi", today, {"Budi"});
+    f.store().reloadAll();
+    load();
+    const QString menuName = QString::fromLatin1(c.menu);
+
+    openMenu(c.menu);
+    ASSERT_TRUE(waitShown(menuName));
+    QQuickItem* entry = item(QString::fromLatin1(c.entry));
+    ASSERT_TRUE(entry);
+    // From outside the menu onto the entry, as a pointer travels.
+    hoverAt(QPointF(2, window->height() - 2));
+    hover(entry);
+    EXPECT_TRUE(entry->property("highlighted").toBool());
+    expectReadable(entry, popup(menuName), entry->property("destructive").toBool(), "hovered");
+    screenshot(QStringLiteral("%1_hovered").arg(menuName));
+
+    // Opened afresh, the first Down highlights the first entry, next to the rounded corner.
+    key(Qt::Key_Escape);
+    hoverAt(QPointF(2, window->height() - 2));
+    openMenu(c.menu);
+    ASSERT_TRUE(waitShown(menuName));
+    hoverAt(QPointF(2, window->height() - 2));
+    key(Qt::Key_Down);
+    QObject* menu = popup(menuName);
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first),
+                              Q_ARG(int, menu->property("currentIndex").toInt()));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->property("highlighted").toBool());
+    expectReadable(first, menu, false, "keyboard");
+    screenshot(QStringLiteral("%1_keyboard").arg(menuName));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, MenuHighlight,
+                         ::testing::Values(MenuCase{"goalMenu", "goalMenuNewGoal"},
+                                           MenuCase{"profileMenu", "profileMenuSettings"},
+                                           MenuCase{"itemMenu", "menuEntry_delete"},
+                                           MenuCase{"personMenu", "personEntry_call"}),
+                         [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.menu); });
+
+// Leftmost x in `rect` whose colour stands out from `background`.
+int firstInkX(const QImage& image, const QRectF& rect, const QColor& background) {
+    for (int x = int(rect.left()); x < int(rect.right()); ++x)
+        for (int y = int(rect.top()) + 2; y < int(rect.bottom()) - 2; ++y)
+            if (!near(image.pixelColor(x, y), background, 24)) return x;
+    return -1;
+}
+
+TEST_F(HomeKeyboardPointerTest, ItemMenuDividerHeaderAndEdgeMargin) {
+    task("Pay rent");
+    f.store().reloadAll();
+    load();
+    clickQuickItem(findQuickItem(item("itemsList"), "moreButton"));
+    ASSERT_TRUE(waitShown("itemMenu"));
+    hoverAt(QPointF(2, window->height() - 2));
+    const QImage image = grab();
+    screenshot("item_menu_at_edge");
+    QObject* menu = popup("itemMenu");
+
+    // 8 px from the window's right edge, where the more button would have put it flush.
+    const double right = menu->property("x").toDouble() + menu->property("width").toDouble();
+    EXPECT_LE(right, window->width() - 8);
+    const int y = int(menu->property("y").toDouble() + menu->property("height").toDouble() / 2);
+    int menuRight = -1;
+    for (int x = window->width() - 1; x > window->width() - 40 && menuRight < 0; --x)
+        if (near(image.pixelColor(x, y), QColor(0x2A, 0x2A, 0x2F), 6) || near(image.pixelColor(x, y), surface, 3))
+            menuRight = x;
+    EXPECT_GE(window->width() - 1 - menuRight, 8) << menuRight;
+
+    // The divider is in the palette's border colour.
+    QQuickItem* divider = nullptr;
+    forEachItem(window->contentItem(), [&](QQuickItem* at) {
+        if (!divider && at->inherits("QQuickMenuSeparator") && at->isVisible())
+            divider = at;
+    });
+    ASSERT_TRUE(divider);
+    QQuickItem* lineItem = qvariant_cast<QQuickItem*>(divider->property("contentItem"));
+    ASSERT_TRUE(lineItem);
+    const QRectF line = sceneRect(lineItem);
+    const QColor dividerColor = pixel(image, QPointF(line.center().x(), line.top()));
+    EXPECT_TRUE(near(dividerColor, border, 4)) << describe(dividerColor);
+
+    // The header ("Task · ...") starts where the entries' titles start.
+    QQuickItem* header = item("menuHeader");
+    QQuickItem* entry = item("menuEntry_archive");
+    const QRectF entryRect = sceneRect(entry);
+    const double titleX = entry->property("titleX").toDouble();
+    const int headerInk = firstInkX(image, sceneRect(header), surface);
+    const int titleInk = firstInkX(image, entryRect.adjusted(titleX - 4, 0, 0, 0), surface);
+    EXPECT_NEAR(headerInk, titleInk, 2);
+    EXPECT_GT(headerInk, entryRect.left() + 20); // past the entries' symbols
+}
+
+// ---- Sheets and the empty state ----
+
+TEST_F(HomeKeyboardPointerTest, SheetShowsItsTopEdgeOverTheDimmedHome) {
+    load();
+    home->setShowSettings(true);
+    settle();
+    ASSERT_TRUE(isOpen("settingsSheet"));
+    const QImage image = grab();
+    screenshot("sheet_top_edge");
+    const double top = popup("settingsSheet")->property("y").toDouble();
+    const double x = window->width() / 2.0;
+    EXPECT_TRUE(near(pixel(image, QPointF(x, top)), border, 4)) << describe(pixel(image, QPointF(x, top)));
+    EXPECT_TRUE(near(pixel(image, QPointF(x, top + 6)), Qt::black, 2));
+    // The corners are rounded: the very corner shows the dimmed home.
+    EXPECT_FALSE(near(pixel(image, QPointF(1, top + 1)), border, 4));
+}
+
+TEST_F(HomeKeyboardPointerTest, EmptyStateSpacersAreEqual) {
+    load();
+    QQuickItem* empty = item("emptyState");
+    QQuickItem* nib = item("welcomeNib");
+    QQuickItem* text = item("welcomeText");
+    QQuickItem* starters = item("starterTask");
+    ASSERT_TRUE(empty && nib && text && starters);
+    const QRectF area = sceneRect(empty);
+    const QRectF nibRect = sceneRect(nib);
+    const double above = nibRect.top() - area.top();
+    const double between = sceneRect(starters).top() - sceneRect(text).bottom();
+    EXPECT_NEAR(above, between, 1);
+    EXPECT_GE(above, 40);
+
+    // The nib is drawn where its item is: the picture's bright part is centred on it.
+    const QImage image = grab();
+    screenshot("empty_state_nib");
+    int topInk = -1;
+    int bottomInk = -1;
+    for (int y = int(nibRect.top()) - 20; y < int(nibRect.bottom()) + 20; ++y) {
+        bool ink = false;
+        for (int x = int(nibRect.left()); x < int(nibRect.right()) && !ink; ++x)
+            ink = luminance(image.pixelColor(x, y)) > 120;
+        if (ink && topInk < 0) topInk = y;
+        if (ink) bottomInk = y;
+    }
+    ASSERT_GE(topInk, 0);
+    const double expectedCentre = area.top() + above + nib->height() / 2;
+    EXPECT_NEAR((topInk + bottomInk) / 2.0, expectedCentre, 4);
+}
+
+} // namespace
