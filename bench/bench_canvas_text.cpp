@@ -19,9 +19,9 @@
 #include <utility>
 
 #include "app_bench_services.h"
+#include "editor/blank_canvas_view_model.h"
 #include "editor/body/canvas_fonts.h"
 #include "editor/body/rich_canvas_text_view.h"
-#include "editor/blank_canvas_view_model.h"
 #include "store/app_store.h"
 #include <quillet/canvas_formatter.h>
 

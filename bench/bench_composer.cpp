@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app_bench_main.h"
 #include "app_bench_services.h"
 #include "home/composer_model.h"
 #include "parser_corpus.h"
 #include "store/app_store.h"
-#include "app_bench_main.h"
 
 using namespace quillet;
 using namespace quillet::app;

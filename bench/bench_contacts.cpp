@@ -1,9 +1,9 @@
 // The address book and contact import at the sizes a phone's contact list reaches.
 
 #include "app_bench_services.h"
-#include "platform/vcard_folder_reader.h"
 #include "people/contact_import_model.h"
 #include "people/people_management_model.h"
+#include "platform/vcard_folder_reader.h"
 #include "store/app_store.h"
 
 #include <QCoreApplication>

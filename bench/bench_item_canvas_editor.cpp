@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "app_bench_main.h"
 #include "app_bench_services.h"
 #include "editor/blank_canvas_view_model.h"
 #include "store/app_store.h"
-#include "app_bench_main.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "store/lists/item_list_model.h"
 #include "home/tasks_then_notes_model.h"
 #include "store/conversions.h"
+#include "store/lists/item_list_model.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/lists/item_list_model.h"
 #include "store/app_store.h"
+#include "store/lists/item_list_model.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "editor/blank_canvas_view_model.h"
 
+#include "common/linked_person_resolver.h"
+#include "common/person_menu.h"
 #include "editor/body/rich_canvas_text_view.h"
 #include "home/home_view_model.h"
 #include "home/items_scroll_list_model.h"
-#include "common/linked_person_resolver.h"
-#include "common/person_menu.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 

@@ -2,8 +2,8 @@
 
 #include "editor/body/canvas_editor_action.h"
 #include "editor/body/rich_canvas_text_view.h"
-#include "editor/canvas_attachment_strip_model.h"
 #include "editor/canvas_attachment_controller.h"
+#include "editor/canvas_attachment_strip_model.h"
 #include "editor/canvas_date_sheet_model.h"
 #include "editor/canvas_header_chip_list_model.h"
 #include "editor/canvas_place_and_person_actions.h"

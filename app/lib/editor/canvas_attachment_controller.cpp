@@ -1,10 +1,10 @@
 #include "editor/canvas_attachment_controller.h"
 
+#include "editor/blank_canvas_view_model.h"
 #include "editor/body/attachment_stamp.h"
 #include "editor/body/canvas_editor_action.h"
 #include "editor/body/inline_file_insertion.h"
 #include "editor/body/rich_canvas_text_view.h"
-#include "editor/blank_canvas_view_model.h"
 #include "platform/camera_service.h"
 #include "store/app_store.h"
 #include "store/attachment_actions.h"

@@ -1,8 +1,8 @@
 #include "editor/canvas_place_and_person_actions.h"
 
-#include "editor/body/canvas_editor_action.h"
-#include "editor/blank_canvas_view_model.h"
 #include "common/linked_person_resolver.h"
+#include "editor/blank_canvas_view_model.h"
+#include "editor/body/canvas_editor_action.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 

@@ -4,8 +4,8 @@
 #include "home/composer_mention_matcher.h"
 #include "home/composer_removals.h"
 #include "home/composer_suggestion_list_model.h"
-#include "platform/scheduler.h"
 #include "platform/apple_contact_candidate.h"
+#include "platform/scheduler.h"
 
 #include <QColor>
 #include <QList>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "common/attachment_preview_model.h"
-#include "home/composer_model.h"
-#include "people/contacts_access.h"
 #include "drawer/drawer_presentation_mode.h"
 #include "drawer/pending_drawer_action.h"
-#include "store/app_store.h"
+#include "home/composer_model.h"
+#include "people/contacts_access.h"
 #include "platform/apple_contact_candidate.h"
+#include "store/app_store.h"
 
 #include <QColor>
 #include <QList>

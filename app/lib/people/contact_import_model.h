@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/app_store.h"
 #include "platform/apple_contact_candidate.h"
+#include "store/app_store.h"
 
 #include <QAbstractListModel>
 #include <QHash>

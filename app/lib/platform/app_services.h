@@ -10,8 +10,8 @@
 #include "platform/position_source.h"
 #include "platform/scheduler.h"
 #include "platform/secret_store.h"
-#include "platform/url_opener.h"
 #include "platform/sync_backend.h"
+#include "platform/url_opener.h"
 
 #include <memory>
 #include <quillet/clock.h>

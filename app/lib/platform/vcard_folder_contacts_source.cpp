@@ -1,7 +1,7 @@
 #include "platform/vcard_folder_contacts_source.h"
 
-#include "platform/vcard_folder_reader.h"
 #include "platform/contacts_folder_setting.h"
+#include "platform/vcard_folder_reader.h"
 
 #include <QPromise>
 #include <QSettings>

@@ -8,8 +8,8 @@
 #include "store/derived_values.h"
 #include "store/incoming_handover.h"
 #include "store/list_loader.h"
-#include "store/store_files.h"
 #include "store/quillet_sync_backend.h"
+#include "store/store_files.h"
 #include "store/sync_controller.h"
 #include "store/toast_controller.h"
 

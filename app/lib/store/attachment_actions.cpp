@@ -1,7 +1,7 @@
 #include "store/attachment_actions.h"
 
-#include "store/app_store.h"
 #include "platform/bounded_file_reader.h"
+#include "store/app_store.h"
 #include "store/conversions.h"
 #include "store/file_digest.h"
 #include "store/file_name_rules.h"

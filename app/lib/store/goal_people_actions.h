@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/action_context.h"
 #include "platform/apple_contact_candidate.h"
+#include "store/action_context.h"
 
 #include <QFuture>
 #include <QList>

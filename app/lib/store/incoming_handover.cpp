@@ -1,7 +1,7 @@
 #include "store/incoming_handover.h"
 
-#include "store/app_store.h"
 #include "platform/bounded_file_reader.h"
+#include "store/app_store.h"
 #include "store/contacts_parse_queue.h"
 #include "store/conversions.h"
 #include "store/file_name_rules.h"

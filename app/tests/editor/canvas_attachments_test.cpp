@@ -1,10 +1,10 @@
 // The editor's files: picked photos and files, bytes from paste and camera, typed file names, the
 // preview of an opened attachment and the strip's delete. Dialog results go to the controller
 // directly; the camera is the fixture's fake and the preview fetch the fake sync backend.
+#include "editor/blank_canvas_view_model.h"
 #include "editor/body/attachment_stamp.h"
 #include "editor/body/canvas_input_controller.h"
 #include "editor/body/rich_canvas_text_view.h"
-#include "editor/blank_canvas_view_model.h"
 #include "support/fake_sync_backend.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"

@@ -1,7 +1,7 @@
 // What the item editor hands on: the sheets its buttons and the body ask for, link taps, and the
 // address-book contacts for the body's mention popup.
-#include "editor/body/rich_canvas_text_view.h"
 #include "editor/blank_canvas_view_model.h"
+#include "editor/body/rich_canvas_text_view.h"
 #include "home/home_view_model.h"
 #include "support/store_fixture.h"
 

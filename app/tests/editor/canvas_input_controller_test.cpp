@@ -1,10 +1,10 @@
 // The canvas body's input rules over a bare document: typed file names, smart Return, the slash
 // and mention rows and what applying them does, the popup's placement, paste, copy and cut as
 // markup, and the format keys. The pointer and the real text field are in canvas_input_view_test.
+#include "editor/body/attachment_stamp.h"
 #include "editor/body/canvas_input_controller.h"
 #include "editor/body/canvas_slash_popup_placement.h"
 #include "editor/body/canvas_slash_rows.h"
-#include "editor/body/attachment_stamp.h"
 #include "editor/body/rich_canvas_text_view.h"
 #include "support/store_fixture.h"
 

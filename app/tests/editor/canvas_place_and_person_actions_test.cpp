@@ -1,7 +1,7 @@
 // The canvas's person and place actions without a display: taps, the long-press dialog and its
 // "Remove", places in and out, and the two pickers' rules over fake searches and address books.
-#include "editor/body/rich_canvas_text_view.h"
 #include "editor/blank_canvas_view_model.h"
+#include "editor/body/rich_canvas_text_view.h"
 #include "editor/canvas_place_and_person_actions.h"
 #include "editor/location_picker_sheet_model.h"
 #include "editor/person_picker_sheet_model.h"

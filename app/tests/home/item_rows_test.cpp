@@ -1,8 +1,8 @@
 // Row rules of the home list (facts line, checkbox, pills, note lines, item menu), the linked-person
 // rule, and the roles the item list model serves them as.
+#include "common/linked_person_resolver.h"
 #include "store/lists/item_list_model.h"
 #include "store/lists/item_row_presenter.h"
-#include "common/linked_person_resolver.h"
 #include "support/store_fixture.h"
 #include "theme/color_from_hex.h"
 #include "theme/theme.h"

@@ -1,8 +1,8 @@
 // The settings screen's rules without a display: what Save and Sync store, the status line of a
 // test or sync, results dropped by a closed screen, the storage summary, and the address-book and
 // place settings.
-#include "settings/settings_view_model.h"
 #include "platform/vcard_folder_contacts_source.h"
+#include "settings/settings_view_model.h"
 #include "support/fake_sync_backend.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"

@@ -11,8 +11,8 @@
 #include "platform/in_memory_secret_store.h"
 #include "platform/recorder_haptics.h"
 #include "platform/recording_console_log.h"
-#include "store/app_store.h"
 #include "platform/sync_backend.h"
+#include "store/app_store.h"
 #include "support/print_qstring.h"
 
 #include <QSettings>

@@ -1,11 +1,11 @@
 #include "editor/body/canvas_input_controller.h"
 
+#include "editor/body/attachment_stamp.h"
 #include "editor/body/canvas_format_actions.h"
 #include "editor/body/canvas_line_patterns.h"
 #include "editor/body/canvas_slash_popup_placement.h"
 #include "editor/body/canvas_slash_rows.h"
 #include "editor/body/canvas_text_attributes.h"
-#include "editor/body/attachment_stamp.h"
 #include "editor/body/rich_canvas_text_view.h"
 #include "platform/clipboard.h"
 #include "platform/haptics.h"

@@ -2,8 +2,8 @@
 
 #include "editor/body/canvas_editor_action.h"
 #include "editor/body/inline_file_insertion.h"
-#include "store/app_store.h"
 #include "platform/apple_contact_candidate.h"
+#include "store/app_store.h"
 
 #include <QHash>
 #include <QImage>
