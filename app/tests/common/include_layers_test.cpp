@@ -73,7 +73,8 @@ std::vector<std::string> offenders(const std::vector<Include>& includes) {
                 found.push_back("screen " + from + " includes itself through another screen");
                 break;
             }
-            for (const std::string& target : screenEdges[folder]) next.push_back(target);
+            for (const std::string& target : screenEdges[folder])
+                next.push_back(target);
         }
     }
     return found;
@@ -102,11 +103,15 @@ TEST(IncludeLayers, CheckFindsIncludesAgainstTheLayers) {
     };
     const std::vector<Case> cases{
         {"screen to store, platform, theme, core",
-         {{"home/a.cpp", "store/app_store.h"}, {"home/a.cpp", "platform/clipboard.h"},
-          {"home/a.cpp", "theme/theme.h"}, {"home/a.cpp", "quillet/text.h"}},
+         {{"home/a.cpp", "store/app_store.h"},
+          {"home/a.cpp", "platform/clipboard.h"},
+          {"home/a.cpp", "theme/theme.h"},
+          {"home/a.cpp", "quillet/text.h"}},
          0},
-        {"the store and its lists", {{"store/app_store.h", "store/lists/item_list_model.h"},
-                                     {"store/lists/item_list_model.h", "store/conversions.h"}}, 0},
+        {"the store and its lists",
+         {{"store/app_store.h", "store/lists/item_list_model.h"},
+          {"store/lists/item_list_model.h", "store/conversions.h"}},
+         0},
         {"one screen using another one way", {{"editor/a.cpp", "home/b.h"}, {"home/b.cpp", "drawer/c.h"}}, 0},
         {"platform to store", {{"platform/a.cpp", "store/store_settings.h"}}, 1},
         {"platform to theme", {{"platform/a.cpp", "theme/theme.h"}}, 1},
@@ -117,17 +122,20 @@ TEST(IncludeLayers, CheckFindsIncludesAgainstTheLayers) {
         {"the body to its editor", {{"editor/body/a.cpp", "editor/b.h"}}, 1},
         {"two screens both ways", {{"home/a.cpp", "people/b.h"}, {"people/b.cpp", "home/a.h"}}, 2},
         {"three screens in a ring",
-         {{"home/a.cpp", "drawer/b.h"}, {"drawer/b.cpp", "goals/c.h"}, {"goals/c.cpp", "home/a.h"}}, 3},
+         {{"home/a.cpp", "drawer/b.h"}, {"drawer/b.cpp", "goals/c.h"}, {"goals/c.cpp", "home/a.h"}},
+         3},
         {"a folder with no layer", {{"models/a.cpp", "store/app_store.h"}}, 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(offenders(c.includes).size(), c.offences) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(offenders(c.includes).size(), c.offences) << c.name;
 }
 
 TEST(IncludeLayers, TheAppsLibraryKeepsItsLayers) {
     const std::vector<Include> includes = includesOf(QUILLET_APP_LIB_DIR);
     ASSERT_FALSE(includes.empty());
     std::string report;
-    for (const std::string& line : offenders(includes)) report += line + "\n";
+    for (const std::string& line : offenders(includes))
+        report += line + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
 
