@@ -1,7 +1,8 @@
 // The app's folders are layered: screens include the store, the store includes the platform and
 // the theme, and those include only the core. A screen may use another screen, but never both
-// ways, and the editor's body never includes the editor around it. This test reads every include
-// of the app's library and fails on one that runs the other way.
+// ways, and the editor's body never includes the editor around it. The QML folders keep the same
+// order, with the kit under every screen. This test reads every include of the app's library and
+// every folder import of its QML, and fails on one that runs the other way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::set<std::string> screens{"home", "editor", "drawer", "people", "goals", "settings"};
-const std::set<std::string> base{"store", "platform", "theme", "quillet"};
+const std::set<std::string> base{"store", "platform", "theme", "kit", "quillet"};
 
 // The folder a path of the library belongs to; the store's lists are the store.
 std::string folderOf(const std::string& path) {
@@ -28,9 +29,14 @@ std::string folderOf(const std::string& path) {
 
 // What a folder may include besides itself; nothing for a folder with no place in the layers.
 std::optional<std::set<std::string>> allowedFrom(const std::string& folder) {
-    if (folder == "platform" || folder == "theme") return std::set<std::string>{"quillet"};
+    if (folder == "platform" || folder == "theme" || folder == "kit") return std::set<std::string>{"quillet"};
     if (folder == "store") return std::set<std::string>{"platform", "theme", "quillet"};
-    if (folder == "entry" || folder == "common" || folder == "editor/body") return base;
+    if (folder == "entry" || folder == "common") return base;
+    if (folder == "editor/body") {
+        std::set<std::string> allowed = base;
+        allowed.insert("common");
+        return allowed;
+    }
     if (screens.count(folder)) {
         std::set<std::string> allowed = base;
         allowed.insert(screens.begin(), screens.end());
@@ -95,6 +101,27 @@ std::vector<Include> includesOf(const fs::path& root) {
     return includes;
 }
 
+// The folders the QML files under `root` import, each named as a path inside `root`; the
+// window files at the root, which put the screens together, are left out.
+std::vector<Include> qmlImportsOf(const fs::path& root) {
+    static const std::regex importLine(R"re(^\s*import\s+"([^"]+)")re");
+    std::vector<Include> imports;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".qml") continue;
+        const fs::path file = fs::relative(entry.path(), root);
+        if (!file.has_parent_path()) continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, match, importLine)) continue;
+            const fs::path folder = (file.parent_path() / std::string(match[1])).lexically_normal();
+            imports.push_back({file.generic_string(), (folder / "_").generic_string()});
+        }
+    }
+    return imports;
+}
+
 TEST(IncludeLayers, CheckFindsIncludesAgainstTheLayers) {
     struct Case {
         const char* name;
@@ -125,6 +152,13 @@ TEST(IncludeLayers, CheckFindsIncludesAgainstTheLayers) {
          {{"home/a.cpp", "drawer/b.h"}, {"drawer/b.cpp", "goals/c.h"}, {"goals/c.cpp", "home/a.h"}},
          3},
         {"a folder with no layer", {{"models/a.cpp", "store/app_store.h"}}, 1},
+        {"qml screens and the body to the kit and the shared sheets",
+         {{"home/HomeView.qml", "common/_"},
+          {"home/HomeView.qml", "kit/_"},
+          {"editor/body/A.qml", "common/_"}},
+         0},
+        {"the kit to the shared sheets", {{"kit/A.qml", "common/_"}}, 1},
+        {"the shared sheets to a screen", {{"common/A.qml", "people/_"}}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(offenders(c.includes).size(), c.offences) << c.name;
@@ -135,6 +169,15 @@ TEST(IncludeLayers, TheAppsLibraryKeepsItsLayers) {
     ASSERT_FALSE(includes.empty());
     std::string report;
     for (const std::string& line : offenders(includes))
+        report += line + "\n";
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+TEST(IncludeLayers, TheAppsQmlFoldersKeepTheirLayers) {
+    const std::vector<Include> imports = qmlImportsOf(QUILLET_APP_QML_DIR);
+    ASSERT_FALSE(imports.empty());
+    std::string report;
+    for (const std::string& line : offenders(imports))
         report += line + "\n";
     EXPECT_TRUE(report.empty()) << report;
 }
