@@ -163,6 +163,73 @@ TEST_F(CanvasInputViewTest, MentionListAndPicker) {
     EXPECT_EQ(picker[0][0].toString(), "zz");
 }
 
+// The keys of a desktop completion list, in both lists: the highlight moves (stopping at the ends)
+// and stays in view, Return, Enter and Tab apply the highlighted row, Escape closes the list and
+// keeps the typed text, and the body keeps the keyboard and its caret throughout.
+TEST_F(CanvasInputViewTest, ListKeysMoveAndApplyTheHighlight) {
+    // The slash rows: the nineteen commands in their table's order (important, urgent, done,
+    // waiting, todo, pin, note, task, archive, h1, ...), then the goal: 20 rows, 7 in view.
+    const struct {
+        const char* typed;
+        std::vector<Qt::Key> moves;
+        Qt::Key apply;
+        int highlighted;
+        QString body;
+        const char* picture;
+    } cases[] = {
+        {"/", {Qt::Key_Down, Qt::Key_Down}, Qt::Key_Return, 2, "[[tag:done]] ", "slash_list_moved"},
+        {"/", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}, Qt::Key_Enter, 1, "[[tag:urgent]] ", nullptr},
+        {"/", {Qt::Key_Up}, Qt::Key_Return, 0, "[[tag:important]] ", nullptr},
+        {"/", {Qt::Key_PageDown}, Qt::Key_Tab, 7, "[[tag:task]] ", nullptr},
+        {"/", {Qt::Key_End, Qt::Key_Down}, Qt::Key_Tab, 19, "[[goal:g1|Sales Plan]] ", "slash_list_last_row"},
+        {"/", {Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageUp}, Qt::Key_Return, 5, "[[tag:pin]] ",
+         "slash_list_paged_up"},
+        {"/", {Qt::Key_End, Qt::Key_Home}, Qt::Key_Return, 0, "[[tag:important]] ", nullptr},
+        {"/", {Qt::Key_Down}, Qt::Key_Escape, 1, "/", nullptr},
+        {"@", {Qt::Key_Down}, Qt::Key_Return, 1, "[[person:p2|Budi Santoso]] ", "mention_list_moved"},
+        {"@bu", {Qt::Key_Down}, Qt::Key_Tab, 1, "", nullptr}, // the picker row, asked for with "bu"
+    };
+    QSignalSpy picker(coordinator, &RichCanvasTextView::requestPersonPicker);
+    for (const auto& t : cases) {
+        SCOPED_TRACE(std::string(t.typed) + " then " + std::to_string(t.moves.size()) + " moves to row " +
+                     std::to_string(t.highlighted));
+        setBody("");
+        focusAtEnd();
+        typeText(window, t.typed);
+        settle();
+        QQuickItem* popup = item("slashPopup");
+        ASSERT_TRUE(popup->isVisible());
+        const int caret = body->property("cursorPosition").toInt();
+        for (Qt::Key k : t.moves) QTest::keyClick(window, k);
+        settle();
+        EXPECT_TRUE(body->hasActiveFocus());
+        EXPECT_EQ(body->property("cursorPosition").toInt(), caret);
+        EXPECT_EQ(publishedBody(), t.typed);
+        // The highlighted row is drawn so, whole inside the panel.
+        QQuickItem* row = item("slashRow_" + QString::number(t.highlighted));
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->property("highlighted").toBool());
+        const QRectF shown = row->mapRectToItem(popup, QRectF(0, 0, row->width(), row->height()));
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), popup->height());
+        if (QQuickItem* first = item("slashRow_0"); first && t.highlighted > 0) {
+            EXPECT_FALSE(first->property("highlighted").toBool());
+        }
+        if (t.picture) screenshot(t.picture);
+
+        const qsizetype asked = picker.size();
+        QTest::keyClick(window, t.apply);
+        settle();
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_TRUE(body->hasActiveFocus());
+        EXPECT_EQ(publishedBody(), t.body);
+        if (QString(t.typed) == "@bu") {
+            ASSERT_EQ(picker.size(), asked + 1);
+            EXPECT_EQ(picker.back()[0].toString(), "bu");
+        }
+    }
+}
+
 TEST_F(CanvasInputViewTest, TypingRulesThroughKeys) {
     QStringList asked;
     coordinator->onCreateInlineFile = [&](const QString& name) -> std::optional<Attachment> {

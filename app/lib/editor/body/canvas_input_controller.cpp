@@ -1,5 +1,6 @@
 #include "editor/body/canvas_input_controller.h"
 
+#include "common/list_highlight.h"
 #include "editor/body/attachment_stamp.h"
 #include "editor/body/canvas_format_actions.h"
 #include "editor/body/canvas_line_patterns.h"
@@ -206,9 +207,8 @@ void CanvasInputController::impact(bool medium) {
 bool CanvasInputController::shouldChangeText(int start, int length, const QString& replacement) {
     if (!editor_ || !document()) return true;
     const bool lineBreak = replacement == u"\n";
-    if (lineBreak && popupVisible_ && !entries_.isEmpty()) {
-        const CanvasSlashEntry first = entries_.entries().front();
-        applySlashSelection(first);
+    if (lineBreak && popupVisible_ && entries_.highlightedEntry()) {
+        applySlashSelection(CanvasSlashEntry(*entries_.highlightedEntry()));
         return false;
     }
     if ((lineBreak || replacement == u" ") && length == 0 && inlineFileRule(start, replacement)) return false;
@@ -610,7 +610,13 @@ CanvasInputController::KeyAction CanvasInputController::keyAction(const QKeyEven
         return KeyAction::bold;
     if (event->matches(QKeySequence::Italic) || (event->key() == Qt::Key_I && mods == Qt::ControlModifier))
         return KeyAction::italic;
-    if (event->key() == Qt::Key_Escape && popupVisible_) return KeyAction::escape;
+    if (popupVisible_) {
+        // While the list is open it takes the keys that choose from it; the body keeps the caret.
+        if (event->key() == Qt::Key_Escape) return KeyAction::escape;
+        if (event->key() == Qt::Key_Tab && mods == Qt::NoModifier) return KeyAction::apply;
+        if (ListHighlight::moveOf(event->key(), event->modifiers(), true) != ListHighlight::Move::none)
+            return KeyAction::move;
+    }
     return KeyAction::none;
 }
 
@@ -635,6 +641,16 @@ bool CanvasInputController::keyPress(QKeyEvent* event) {
     case KeyAction::bold: applyFormatButton(QStringLiteral("bold")); break;
     case KeyAction::italic: applyFormatButton(QStringLiteral("italic")); break;
     case KeyAction::escape: hideSlashPopup(); break;
+    case KeyAction::move: {
+        const auto move = ListHighlight::moveOf(event->key(), event->modifiers(), true);
+        entries_.setHighlightedRow(ListHighlight::moved(entries_.highlightedRow(), entries_.rowCount(), move,
+                                                        CanvasSlashPopupPlacement::maxVisibleRows));
+        break;
+    }
+    case KeyAction::apply:
+        if (const CanvasSlashEntry* entry = entries_.highlightedEntry())
+            applySlashSelection(CanvasSlashEntry(*entry));
+        break;
     }
     event->accept();
     return true;

@@ -28,7 +28,7 @@ class Clipboard;
 class Haptics;
 
 // What the canvas body does under the keyboard and the pointer, beside the text field's own
-// editing: the typing rules (Return applies the popup's first row, a typed file name becomes its
+// editing: the typing rules (Return applies the popup's highlighted row, a typed file name becomes its
 // file and token, Return continues or ends a list), paste of pictures, places and token markup,
 // copy and cut as markup, taps on tokens, checkboxes and links, long press and right click, the
 // slash and mention popup, and the accessory bar's format keys.
@@ -133,7 +133,7 @@ private:
         int start = 0;
         int end = 0;
     };
-    enum class KeyAction { none, newline, space, paste, copy, cut, bold, italic, escape };
+    enum class KeyAction { none, newline, space, paste, copy, cut, bold, italic, escape, move, apply };
 
     QTextDocument* document() const;
     int textLength() const;

@@ -1,5 +1,7 @@
 #include "editor/body/canvas_slash_entry_model.h"
 
+#include <algorithm>
+
 namespace quillet::app {
 
 CanvasSlashEntryModel::CanvasSlashEntryModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -16,7 +18,7 @@ QVariant CanvasSlashEntryModel::data(const QModelIndex& index, int role) const {
     case keyRole: return entry.key;
     case descRole: return entry.desc;
     case colorHexRole: return entry.colorHex;
-    case highlightedRole: return index.row() == 0;
+    case highlightedRole: return index.row() == highlighted_;
     default: return {};
     }
 }
@@ -31,10 +33,30 @@ QHash<int, QByteArray> CanvasSlashEntryModel::roleNames() const {
 
 void CanvasSlashEntryModel::setEntries(std::vector<CanvasSlashEntry> entries) {
     const bool countChanges = entries.size() != entries_.size();
+    const int previous = highlighted_;
     beginResetModel();
     entries_ = std::move(entries);
+    highlighted_ = entries_.empty() ? -1 : 0;
     endResetModel();
     if (countChanges) emit countChanged();
+    if (highlighted_ != previous) emit highlightedRowChanged();
+}
+
+void CanvasSlashEntryModel::setHighlightedRow(int row) {
+    if (entries_.empty()) return;
+    row = std::clamp(row, 0, rowCount() - 1);
+    if (row == highlighted_) return;
+    const int previous = highlighted_;
+    highlighted_ = row;
+    const QList<int> roles{highlightedRole};
+    if (previous >= 0) emit dataChanged(index(previous), index(previous), roles);
+    emit dataChanged(index(row), index(row), roles);
+    emit highlightedRowChanged();
+}
+
+const CanvasSlashEntry* CanvasSlashEntryModel::highlightedEntry() const {
+    if (highlighted_ < 0 || highlighted_ >= rowCount()) return nullptr;
+    return &entries_[static_cast<std::size_t>(highlighted_)];
 }
 
 } // namespace quillet::app

@@ -4,8 +4,9 @@ import Quillet
 import "../../common"
 
 // The slash and mention list: a rounded dark panel under (or above) the caret whose rows the
-// input controller computes and places. A click applies a row; nothing here takes the keyboard
-// focus, so typing goes on in the body.
+// input controller computes and places. A click applies a row; the keys that move the highlight
+// reach the controller through the body, so nothing here takes the keyboard focus and typing goes
+// on in the body.
 Item {
     id: popup
 
@@ -56,8 +57,23 @@ Item {
         model: popup.controller ? popup.controller.slashEntries : null
         ScrollBar.vertical: SlimScrollBar {}
         // Every new list starts at its first (highlighted) row, below the top margin, which
-        // positionViewAtBeginning() leaves out once the list is longer than the panel.
-        onCountChanged: contentY = originY - topMargin
+        // positionViewAtBeginning() leaves out once the list is longer than the panel; a highlight
+        // moved by the keys is kept in view, the last row above the bottom margin.
+        function showHighlighted() {
+            const row = model ? model.highlightedRow : -1
+            if (row <= 0)
+                contentY = originY - topMargin
+            else if (row === count - 1)
+                contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+            else
+                positionViewAtIndex(row, ListView.Contain)
+        }
+        onCountChanged: showHighlighted()
+        Connections {
+            target: list.model
+            function onModelReset() { list.showHighlighted() }
+            function onHighlightedRowChanged() { list.showHighlighted() }
+        }
 
         delegate: Item {
             id: row
