@@ -1,5 +1,6 @@
 #include "editor/location_picker_sheet_model.h"
 
+#include "common/list_highlight.h"
 #include "editor/canvas_place_and_person_actions.h"
 #include "platform/place_text_limits.h"
 #include "store/app_store.h"
@@ -18,6 +19,9 @@ void LocationPickerSheetModel::setActions(CanvasPlaceAndPersonActions* actions) 
         AppStore* store = actions_->store();
         search_ = new LocationSearchModel(store->placeSearch(), store->positionSource(), this);
         connect(search_, &LocationSearchModel::queryChanged, this, &LocationPickerSheetModel::queryChanged);
+        connect(search_, &LocationSearchModel::queryChanged, this, &LocationPickerSheetModel::resetHighlight);
+        connect(search_->completions(), &QAbstractItemModel::modelReset, this,
+                &LocationPickerSheetModel::resetHighlight);
     }
     emit actionsChanged();
 }
@@ -56,14 +60,51 @@ LocationSearchModel::PlaceCallback LocationPickerSheetModel::chooser() {
 
 void LocationPickerSheetModel::choose(const QString& label, const QString& target) { chooser()(label, target); }
 
-void LocationPickerSheetModel::submit() {
-    if (const auto pasted = pastedLocation()) {
-        choose(qs(pasted->label), qs(pasted->target));
-    } else if (search_ && search_->completions()->rowCount() > 0) {
-        chooseCompletion(0);
-    } else if (!trimmedQuery().isEmpty()) {
-        chooseSave();
+int LocationPickerSheetModel::rowCount() const {
+    const int completions = search_ ? search_->completions()->rowCount() : 0;
+    return (hasPastedLocation() ? 1 : 0) + completions + (showSaveRow() ? 1 : 0);
+}
+
+int LocationPickerSheetModel::highlightedCompletion() const {
+    const int completion = highlighted_ - (hasPastedLocation() ? 1 : 0);
+    const int completions = search_ ? search_->completions()->rowCount() : 0;
+    return highlighted_ >= 0 && completion >= 0 && completion < completions ? completion : -1;
+}
+
+bool LocationPickerSheetModel::saveHighlighted() const {
+    return highlighted_ >= 0 && highlighted_ == rowCount() - 1 && showSaveRow();
+}
+
+// Told even when the row stays: which row the index names may have changed.
+void LocationPickerSheetModel::resetHighlight() {
+    highlighted_ = rowCount() > 0 ? 0 : -1;
+    emit highlightedRowChanged();
+}
+
+void LocationPickerSheetModel::setHighlightedRow(int row) {
+    if (row == highlighted_) return;
+    highlighted_ = row;
+    emit highlightedRowChanged();
+}
+
+bool LocationPickerSheetModel::moveHighlight(int key, int modifiers, int pageRows) {
+    const auto move = ListHighlight::moveOf(key, Qt::KeyboardModifiers(modifiers), false);
+    if (move == ListHighlight::Move::none) return false;
+    setHighlightedRow(ListHighlight::moved(highlighted_, rowCount(), move, pageRows));
+    return true;
+}
+
+void LocationPickerSheetModel::submit() { chooseRow(highlighted_); }
+
+void LocationPickerSheetModel::chooseRow(int row) {
+    if (row < 0 || row >= rowCount()) return;
+    if (hasPastedLocation()) {
+        if (row == 0) return choosePasted();
+        --row;
     }
+    const int completions = search_ ? search_->completions()->rowCount() : 0;
+    if (row < completions) chooseCompletion(row);
+    else chooseSave();
 }
 
 void LocationPickerSheetModel::choosePasted() {

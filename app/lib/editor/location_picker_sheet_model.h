@@ -30,6 +30,13 @@ class LocationPickerSheetModel : public QObject {
     Q_PROPERTY(bool showSaveRow READ showSaveRow NOTIFY queryChanged)
     // `Save "Monas"`.
     Q_PROPERTY(QString saveRowTitle READ saveRowTitle NOTIFY queryChanged)
+    // The row Return in the field chooses, in the order shown: the pasted place, the suggestions,
+    // the Save row. A new list highlights its first row; the arrow keys in the field move it.
+    Q_PROPERTY(int highlightedRow READ highlightedRow NOTIFY highlightedRowChanged)
+    Q_PROPERTY(bool pastedHighlighted READ pastedHighlighted NOTIFY highlightedRowChanged)
+    // The highlighted suggestion's index among the suggestions, else -1.
+    Q_PROPERTY(int highlightedCompletion READ highlightedCompletion NOTIFY highlightedRowChanged)
+    Q_PROPERTY(bool saveHighlighted READ saveHighlighted NOTIFY highlightedRowChanged)
 
 public:
     explicit LocationPickerSheetModel(QObject* parent = nullptr);
@@ -48,9 +55,21 @@ public:
     bool showSaveRow() const { return !trimmedQuery().isEmpty() && !hasPastedLocation(); }
     QString saveRowTitle() const;
 
-    // Return in the field: the pasted place, else the first suggestion, else the typed label;
-    // nothing on an empty field without suggestions.
+    // The rows shown below the current-location button.
+    int rowCount() const;
+    int highlightedRow() const { return highlighted_; }
+    bool pastedHighlighted() const { return highlighted_ == 0 && hasPastedLocation(); }
+    int highlightedCompletion() const;
+    bool saveHighlighted() const;
+
+    // A key pressed in the search field: Up, Down, Page Up or Page Down (`pageRows` rows) move
+    // the highlight; false for any other key, which the field keeps.
+    Q_INVOKABLE bool moveHighlight(int key, int modifiers, int pageRows);
+    // Return in the field: the highlighted row. Unmoved, that is the pasted place, else the first
+    // suggestion, else the typed label; nothing on an empty field without suggestions.
     Q_INVOKABLE void submit();
+    // A row in the order shown.
+    Q_INVOKABLE void chooseRow(int row);
     Q_INVOKABLE void choosePasted();
     Q_INVOKABLE void chooseCompletion(int row);
     Q_INVOKABLE void chooseSave();
@@ -59,6 +78,7 @@ public:
 signals:
     void actionsChanged();
     void queryChanged();
+    void highlightedRowChanged();
     // The place went to the canvas; the sheet closes.
     void closeRequested();
 
@@ -66,9 +86,13 @@ private:
     QString trimmedQuery() const { return query().trimmed(); }
     LocationSearchModel::PlaceCallback chooser();
     void choose(const QString& label, const QString& target);
+    // New rows (a keystroke, the suggestions coming in) start over at the first.
+    void resetHighlight();
+    void setHighlightedRow(int row);
 
     QPointer<CanvasPlaceAndPersonActions> actions_;
     LocationSearchModel* search_ = nullptr;
+    int highlighted_ = -1;
 };
 
 } // namespace quillet::app

@@ -1,5 +1,6 @@
 #include "editor/person_picker_sheet_model.h"
 
+#include "common/list_highlight.h"
 #include "editor/canvas_place_and_person_actions.h"
 #include "platform/contacts_source.h"
 #include "store/app_store.h"
@@ -12,6 +13,7 @@ namespace quillet::app {
 
 PersonPickerSheetModel::PersonPickerSheetModel(QObject* parent) : QObject(parent), rows_(this) {
     connect(&rows_, &PersonPickerModel::queryChanged, this, &PersonPickerSheetModel::queryChanged);
+    connect(&rows_, &QAbstractItemModel::modelReset, this, &PersonPickerSheetModel::resetHighlight);
 }
 
 void PersonPickerSheetModel::setActions(CanvasPlaceAndPersonActions* actions) {
@@ -79,8 +81,23 @@ void PersonPickerSheetModel::chooseRow(int row) {
     }
 }
 
+void PersonPickerSheetModel::resetHighlight() { setHighlightedRow(rows_.trimmedQuery().isEmpty() ? -1 : 0); }
+
+void PersonPickerSheetModel::setHighlightedRow(int row) {
+    if (row == highlighted_) return;
+    highlighted_ = row;
+    emit highlightedRowChanged();
+}
+
+bool PersonPickerSheetModel::moveHighlight(int key, int modifiers, int pageRows) {
+    const auto move = ListHighlight::moveOf(key, Qt::KeyboardModifiers(modifiers), false);
+    if (move == ListHighlight::Move::none) return false;
+    setHighlightedRow(ListHighlight::moved(highlighted_, rows_.rowCount(), move, pageRows));
+    return true;
+}
+
 void PersonPickerSheetModel::submit() {
-    if (!rows_.trimmedQuery().isEmpty()) chooseRow(0);
+    if (highlighted_ >= 0) chooseRow(highlighted_);
 }
 
 void PersonPickerSheetModel::chooseSavedPerson(const QVariant& person) {

@@ -23,6 +23,9 @@ class PersonPickerSheetModel : public QObject {
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool contactsAuthorized READ contactsAuthorized NOTIFY contactsAuthorizedChanged)
     Q_PROPERTY(bool loadingApple READ loadingApple NOTIFY loadingAppleChanged)
+    // The row Return in the field chooses: the first once something is typed, none before; the
+    // arrow keys in the field move it. -1 is none.
+    Q_PROPERTY(int highlightedRow READ highlightedRow NOTIFY highlightedRowChanged)
 
 public:
     explicit PersonPickerSheetModel(QObject* parent = nullptr);
@@ -35,6 +38,7 @@ public:
     void setQuery(const QString& query) { rows_.setQuery(query); }
     bool contactsAuthorized() const { return contactsAuthorized_; }
     bool loadingApple() const { return loadingApple_; }
+    int highlightedRow() const { return highlighted_; }
 
     // On showing: reads the contacts when access was already given; never asks.
     Q_INVOKABLE void appear();
@@ -43,7 +47,10 @@ public:
     // A row: a person is chosen; a contact is saved as a person first (a failure keeps the sheet);
     // the last row asks for the person editor.
     Q_INVOKABLE void chooseRow(int row);
-    // Return in the field: the first row, once something is typed.
+    // A key pressed in the search field: Up, Down, Page Up or Page Down (`pageRows` rows) move
+    // the highlight; false for any other key, which the field keeps.
+    Q_INVOKABLE bool moveHighlight(int key, int modifiers, int pageRows);
+    // Return in the field: the highlighted row.
     Q_INVOKABLE void submit();
     // The person editor's save: the stored person ({id, name, ...}) is chosen.
     Q_INVOKABLE void chooseSavedPerson(const QVariant& person);
@@ -53,6 +60,7 @@ signals:
     void queryChanged();
     void contactsAuthorizedChanged();
     void loadingAppleChanged();
+    void highlightedRowChanged();
     // The person editor for a new person named `initialName`.
     void newContactRequested(const QString& initialName);
     void closeRequested();
@@ -63,11 +71,15 @@ private:
     void setLoadingApple(bool loading);
     void refreshPeople();
     void choose(const QString& personId, const QString& name);
+    // New rows start over at the row Return chose before any arrow key.
+    void resetHighlight();
+    void setHighlightedRow(int row);
 
     QPointer<CanvasPlaceAndPersonActions> actions_;
     PersonPickerModel rows_;
     bool contactsAuthorized_ = false;
     bool loadingApple_ = false;
+    int highlighted_ = -1;
 };
 
 } // namespace quillet::app

@@ -53,6 +53,8 @@ Rectangle {
             strokeColor: "#2B2E3B"
             prompt: "Search places or paste Maps link…"
             text: picker.query
+            highlighter: picker
+            pageRows: Math.max(1, Math.floor(list.height / 50))
             onEdited: text => picker.query = text
             onSubmitted: picker.submit()
         }
@@ -129,7 +131,8 @@ Rectangle {
         }
     }
 
-    // A column rather than a list view, so Tab walks the rows in the order they are shown.
+    // A column rather than a list view, so Tab walks the rows in the order they are shown. A row
+    // is highlighted as what Return in the field chooses while the field has the keyboard.
     Flickable {
         id: list
         objectName: "locationRows"
@@ -141,6 +144,21 @@ Rectangle {
         contentWidth: width
         contentHeight: rows.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+
+        // The highlight the search field's keys move stays in view; after new rows are laid out.
+        function showHighlighted() {
+            for (let i = 0; i < rows.children.length; ++i) {
+                const row = rows.children[i]
+                if (!row.visible || row.highlighted !== true) continue
+                if (row.y < contentY) contentY = row.y
+                else if (row.y + row.height > contentY + height) contentY = row.y + row.height - height
+                return
+            }
+        }
+        Connections {
+            target: picker
+            function onHighlightedRowChanged() { Qt.callLater(list.showHighlighted) }
+        }
 
         Column {
             id: rows
@@ -154,6 +172,7 @@ Rectangle {
                 title: picker.pastedLabel
                 titleColor: Theme.qlInkStrong
                 subtitle: "From Maps link / coords"
+                highlighted: picker.pastedHighlighted && search.field.activeFocus
                 onClicked: picker.choosePasted()
             }
 
@@ -166,6 +185,7 @@ Rectangle {
                     objectName: "completionRow_" + index
                     width: rows.width
                     iconName: "map_pin"
+                    highlighted: index === picker.highlightedCompletion && search.field.activeFocus
                     onClicked: picker.chooseCompletion(index)
                 }
             }
@@ -178,6 +198,7 @@ Rectangle {
                 iconColor: Theme.qlInkMuted
                 title: picker.saveRowTitle
                 subtitle: "Opens in Maps on tap"
+                highlighted: picker.saveHighlighted && search.field.activeFocus
                 onClicked: picker.chooseSave()
             }
         }

@@ -59,6 +59,8 @@ Rectangle {
             boxRadius: 12
             prompt: "Search @name or phone..."
             text: picker.query
+            highlighter: picker
+            pageRows: Math.max(1, Math.floor(list.height / 50))
             onEdited: text => picker.query = text
             onSubmitted: picker.submit()
         }
@@ -129,6 +131,15 @@ Rectangle {
         keyNavigationEnabled: false
         model: picker.rows
 
+        // The highlight the search field's keys move stays in view, the first row with its heading.
+        Connections {
+            target: picker
+            function onHighlightedRowChanged() {
+                if (picker.highlightedRow === 0) list.positionViewAtBeginning()
+                else if (picker.highlightedRow > 0) list.positionViewAtIndex(picker.highlightedRow, ListView.Contain)
+            }
+        }
+
         section.property: "section"
         section.delegate: Item {
             required property string section
@@ -162,6 +173,8 @@ Rectangle {
             titleColor: kind === PersonPickerModel.Person ? Theme.qlInkStrong
                       : kind === PersonPickerModel.Contact ? Theme.qlInkPrimary : Theme.qlAccent
             badge: hasPhone ? "WA" : ""
+            // What Return in the field chooses: shown while the field has the keyboard.
+            highlighted: index === picker.highlightedRow && search.field.activeFocus
             onClicked: picker.chooseRow(index)
         }
     }

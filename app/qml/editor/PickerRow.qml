@@ -4,7 +4,8 @@ import Quillet
 import "../kit"
 
 // One row of the canvas's pickers: a mark, a title line and an optional second line, and an
-// optional trailing badge. Mouse and keyboard (Tab to it, Return or Space) both choose it.
+// optional trailing badge. Mouse and keyboard (Tab to it, Return or Space) both choose it; the
+// row the search field's Return would choose is highlighted as in the editor's slash list.
 AbstractButton {
     id: row
 
@@ -15,6 +16,7 @@ AbstractButton {
     property color titleColor: Theme.qlInkPrimary
     property string subtitle
     property string badge
+    property bool highlighted
 
     width: ListView.view ? ListView.view.width : (parent ? parent.width : 0)
     leftPadding: 16
@@ -27,15 +29,26 @@ AbstractButton {
     Keys.onReturnPressed: row.clicked()
     Keys.onEnterPressed: row.clicked()
 
-    background: PointerFeedback {
-        control: row
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
-        radius: 8
-        FocusRing {
+    background: Item {
+        Rectangle {
+            objectName: "pickerRowHighlight"
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            radius: 8
+            visible: row.highlighted
+            color: "#21426F"
+        }
+        PointerFeedback {
             control: row
-            gap: -1
-            controlRadius: 8
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            radius: 8
+            FocusRing {
+                control: row
+                gap: -1
+                controlRadius: 8
+            }
         }
     }
 
@@ -74,7 +87,7 @@ AbstractButton {
                 width: parent.width
                 text: row.subtitle
                 textFormat: Text.PlainText
-                color: Theme.qlInkDim
+                color: row.highlighted ? "#DCE6F8" : Theme.qlInkDim
                 font.pixelSize: 12
                 maximumLineCount: 1
                 elide: Text.ElideRight

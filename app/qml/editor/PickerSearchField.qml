@@ -4,7 +4,8 @@ import Quillet
 import "../kit"
 
 // The search box of the canvas's pickers: a mark, the field and, while anything is typed (blanks
-// too), a clear button.
+// too), a clear button. The arrow and page keys move the highlight of the sheet's rows (its
+// `highlighter`) while the field keeps the keyboard; Return chooses the highlighted row.
 Item {
     id: root
 
@@ -15,6 +16,10 @@ Item {
     property color strokeColor: "#2A2E3B"
     property real boxHeight: 40
     property real boxRadius: 11
+    // The sheet's model: moveHighlight(key, modifiers, pageRows) takes the keys that move it.
+    property QtObject highlighter: null
+    // The rows a page key steps.
+    property int pageRows: 1
     readonly property alias field: field
 
     signal edited(string text)
@@ -56,6 +61,10 @@ Item {
                 font.pointSize: 15 * 0.75
                 text: root.text
                 onTextEdited: root.edited(text)
+                Keys.onPressed: event => {
+                    if (root.highlighter && root.highlighter.moveHighlight(event.key, event.modifiers, root.pageRows))
+                        event.accepted = true
+                }
                 Keys.onReturnPressed: root.submitted()
                 Keys.onEnterPressed: root.submitted()
             }

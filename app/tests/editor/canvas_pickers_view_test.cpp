@@ -2,6 +2,7 @@
 // clicks on them, what they put into the body, and pictures of their states. Any QML warning fails.
 #include "editor/canvas_place_and_person_actions.h"
 #include "support/canvas_editor_fixture.h"
+#include "support/print_qstring.h"
 #include "support/toast_text.h"
 
 #include <QDir>
@@ -137,6 +138,65 @@ TEST_F(CanvasPickersViewTest, LocationPickerSearchStatusKeysAndChoice) {
     EXPECT_TRUE(f.placeSearch->reverses.empty());
 }
 
+// Down and Up from the search field move the highlight over the pasted row, the suggestions and
+// the Save row; Return chooses the highlighted one.
+TEST_F(CanvasPickersViewTest, LocationPickerArrowKeysFromTheSearchField) {
+    open("Rapat di ");
+    actions->requestLocationPicker();
+    settle();
+    typeText(window, "Monas");
+    f.scheduler->advance(400);
+    f.placeSearch->answer({suggestion("Monas", "Gambir, Jakarta Pusat", -6.175392, 106.827153),
+                           suggestion("Monas Parking", "Jalan Medan Merdeka", -6.1768, 106.8271)});
+    settle();
+    const char* names[] = {"pastedLocationRow", "completionRow_0", "completionRow_1", "saveLocationRow"};
+    auto highlighted = [&] {
+        QStringList rows;
+        for (const char* name : names) {
+            QQuickItem* row = item(name);
+            if (row && row->isVisible() && row->property("highlighted").toBool()) rows << name;
+        }
+        return rows.join(",");
+    };
+    EXPECT_EQ(highlighted(), QString("completionRow_0"));
+    const struct {
+        Qt::Key key;
+        const char* highlighted;
+    } steps[] = {
+        {Qt::Key_Down, "completionRow_1"},
+        {Qt::Key_Down, "saveLocationRow"},
+        {Qt::Key_Down, "saveLocationRow"}, // the last row
+        {Qt::Key_PageUp, "completionRow_0"},
+        {Qt::Key_Up, "completionRow_0"},
+        {Qt::Key_Down, "completionRow_1"},
+    };
+    for (const auto& step : steps) {
+        key(step.key);
+        EXPECT_EQ(highlighted(), QString(step.highlighted));
+    }
+    EXPECT_TRUE(item("pickerSearchField")->hasActiveFocus());
+    EXPECT_EQ(text("pickerSearchField"), "Monas");
+    QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 10));
+    screenshot("location_picker_highlight_moved");
+
+    key(Qt::Key_Return);
+    EXPECT_FALSE(isOpen("locationPickerSheet"));
+    EXPECT_EQ(toastText(f.store()), "Added: Monas Parking");
+    const std::string body = storedBody();
+    EXPECT_NE(body.find("[[loc:Monas Parking|-6.17680,106.82710]]"), std::string::npos) << body;
+
+    // A pasted place comes first and is highlighted first.
+    actions->requestLocationPicker();
+    settle();
+    typeText(window, "-6.2,106.8");
+    f.scheduler->advance(400);
+    f.placeSearch->answer({suggestion("Jakarta", "Indonesia", -6.2, 106.8)});
+    settle();
+    EXPECT_EQ(highlighted(), QString("pastedLocationRow"));
+    key(Qt::Key_Down);
+    EXPECT_EQ(highlighted(), QString("completionRow_0"));
+}
+
 TEST_F(CanvasPickersViewTest, LocationPickerPastedCoordinatesAndClose) {
     open();
     actions->requestLocationPicker();
@@ -203,6 +263,62 @@ TEST_F(CanvasPickersViewTest, PersonPickerSectionsAndChoice) {
     const std::string body = storedBody();
     EXPECT_TRUE(body.starts_with("Ketemu")) << body;
     EXPECT_NE(body.find("|Dewi]]"), std::string::npos) << body;
+}
+
+// The search field keeps the keyboard while Up and Down move the rows' highlight (at the first
+// row once something is typed, on none before) and Return chooses the highlighted row.
+TEST_F(CanvasPickersViewTest, PersonPickerArrowKeysFromTheSearchField) {
+    f.store().repo().createPerson("Ana Wijaya", "6281234567890", "PT Maju", {}, "", "");
+    f.store().repo().createPerson("Budi", "", "", {}, "", "");
+    allowContacts({card("Citra Lestari", "0813-1111-2222"), card("Dewi", "0813-3333-4444")});
+    open("Ketemu ");
+    const struct {
+        const char* typed;
+        int startsAt;
+        std::vector<Qt::Key> moves;
+        int highlighted;
+        const char* chosen;
+        const char* picture;
+    } cases[] = {
+        // Ana, Budi, Citra, Dewi, "New Contact...".
+        {"", -1, {Qt::Key_Down, Qt::Key_Down}, 1, "Budi", "person_picker_highlight_moved"},
+        // Ana, Budi, Citra, Dewi, Add "i": the third row, a contact, is stored as it is chosen.
+        {"i", 0, {Qt::Key_Down, Qt::Key_Down}, 2, "Citra Lestari", nullptr},
+        // Ana, Budi, Citra (stored now), Dewi, Add "i": a page down stops at the last row.
+        {"i", 0, {Qt::Key_PageDown, Qt::Key_Up}, 3, "Dewi", nullptr},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.chosen);
+        actions->requestPersonPicker("");
+        settle();
+        ASSERT_TRUE(isOpen("personPickerSheet"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return item("personRow_4") != nullptr; }));
+        typeText(window, t.typed);
+        settle();
+        QObject* sheet = harness->find("personPickerSheet");
+        auto highlighted = [&] {
+            QStringList rows;
+            for (int i = 0; i < 5; ++i) {
+                QQuickItem* row = item("personRow_" + QString::number(i));
+                if (row && row->property("highlighted").toBool()) rows << QString::number(i);
+            }
+            return rows.join(",");
+        };
+        EXPECT_EQ(highlighted(), t.startsAt < 0 ? QString() : QString::number(t.startsAt));
+        for (Qt::Key k : t.moves) key(k);
+        EXPECT_EQ(highlighted(), QString::number(t.highlighted));
+        EXPECT_TRUE(item("pickerSearchField")->hasActiveFocus());
+        EXPECT_EQ(text("pickerSearchField"), t.typed);
+        if (t.picture) {
+            QTest::mouseMove(window, QPoint(window->width() / 2, window->height() - 10));
+            screenshot(t.picture);
+        }
+        key(Qt::Key_Return);
+        EXPECT_FALSE(sheet->property("visible").toBool());
+        EXPECT_FALSE(isOpen("personPickerSheet"));
+        const std::string body = storedBody();
+        EXPECT_NE(body.find(std::string("|") + t.chosen + "]]"), std::string::npos) << body;
+    }
 }
 
 TEST_F(CanvasPickersViewTest, PersonPickerWithoutAccessAndNewPerson) {

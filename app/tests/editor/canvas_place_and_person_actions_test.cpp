@@ -351,6 +351,52 @@ TEST(LocationPickerSheet, ReturnChoosesPastedThenFirstSuggestionThenTheLabel) {
     }
 }
 
+TEST(LocationPickerSheet, ArrowKeysMoveWhatReturnChooses) {
+    const auto pasted = QuilletCanvasFormatter::parseMapsPaste("-6.2,106.8");
+    const QList<PlaceSuggestion> two{suggestion("Monas", "Gambir, Jakarta", -6.175392, 106.827153),
+                                     suggestion("Monas Mall", "", -6.2, 106.8)};
+    const struct {
+        const char* name;
+        QString text;
+        bool suggestions;
+        std::vector<Qt::Key> keys;
+        int highlighted;
+        QString label;
+    } cases[] = {
+        {"second suggestion", "mon", true, {Qt::Key_Down}, 1, "Monas Mall"},
+        {"on to the Save row, no further", "mon", true, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, 2, "mon"},
+        {"back up", "mon", true, {Qt::Key_PageDown, Qt::Key_Up}, 1, "Monas Mall"},
+        {"after the pasted place", "-6.2,106.8", true, {Qt::Key_Down}, 1, "Monas"},
+        {"the pasted place again", "-6.2,106.8", true, {Qt::Key_Down, Qt::Key_PageUp}, 0,
+         QString::fromStdString(pasted->label)},
+        {"the Save row alone", "Warung", false, {Qt::Key_Up, Qt::Key_Down}, 0, "Warung"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        LocationPicker p;
+        p.type(t.text, t.suggestions ? two : QList<PlaceSuggestion>{});
+        EXPECT_EQ(p.sheet->highlightedRow(), 0);
+        for (Qt::Key key : t.keys) EXPECT_TRUE(p.sheet->moveHighlight(key, Qt::NoModifier, 5));
+        EXPECT_EQ(p.sheet->highlightedRow(), t.highlighted);
+        p.sheet->submit();
+        settle();
+        const auto place = p.inserted();
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->label, t.label);
+    }
+    // The field keeps its own keys, and a new keystroke starts the rows over.
+    LocationPicker p;
+    p.type("mon", two);
+    EXPECT_FALSE(p.sheet->moveHighlight(Qt::Key_Home, Qt::NoModifier, 5));
+    EXPECT_FALSE(p.sheet->moveHighlight(Qt::Key_Down, Qt::ShiftModifier, 5));
+    EXPECT_TRUE(p.sheet->moveHighlight(Qt::Key_Down, Qt::NoModifier, 5));
+    EXPECT_TRUE(p.sheet->highlightedCompletion() == 1 && !p.sheet->saveHighlighted());
+    p.type("mona");
+    EXPECT_EQ(p.sheet->highlightedRow(), 0);
+    p.sheet->setQuery("");
+    EXPECT_EQ(p.sheet->highlightedRow(), -1);
+}
+
 TEST(LocationPickerSheet, BlankingTheFieldClearsTheSuggestionsWithoutSearching) {
     LocationPicker p;
     p.type("mon", {suggestion("Monas", "Jakarta", -6.2, 106.8)});
@@ -508,6 +554,31 @@ TEST(PersonPickerSheet, ChoosingAPersonOrAContact) {
     EXPECT_EQ(toastText(*p.c.store), "Saved & synced @Citra");
     // Stored now, so no longer offered.
     EXPECT_EQ(p.rowTitles(), QStringList({"@Ana", "@Citra", "Dewi", "New Contact..."}));
+}
+
+TEST(PersonPickerSheet, ReturnChoosesTheHighlightedRow) {
+    PersonPicker p;
+    p.c.person("Ana");
+    const Person budi = p.c.person("Budi");
+    p.open();
+    // Ana, Budi, Citra, Dewi, "New Contact...": nothing is highlighted before a key or a query.
+    EXPECT_EQ(p.sheet->highlightedRow(), -1);
+    p.sheet->submit();
+    EXPECT_EQ(p.closes->size(), 0);
+    EXPECT_TRUE(p.sheet->moveHighlight(Qt::Key_Down, Qt::NoModifier, 3));
+    EXPECT_EQ(p.sheet->highlightedRow(), 0);
+    EXPECT_TRUE(p.sheet->moveHighlight(Qt::Key_PageDown, Qt::NoModifier, 3));
+    EXPECT_EQ(p.sheet->highlightedRow(), 3);
+    EXPECT_TRUE(p.sheet->moveHighlight(Qt::Key_PageDown, Qt::NoModifier, 3));
+    EXPECT_EQ(p.sheet->highlightedRow(), 4);
+    EXPECT_FALSE(p.sheet->moveHighlight(Qt::Key_End, Qt::NoModifier, 3));
+    // Typing starts over at the first row.
+    p.sheet->setQuery("b");
+    EXPECT_EQ(p.sheet->highlightedRow(), 0);
+    EXPECT_TRUE(p.sheet->moveHighlight(Qt::Key_Up, Qt::NoModifier, 3));
+    p.sheet->submit();
+    EXPECT_EQ(p.c.pending(), CanvasEditorAction::insertPersonToken(QString::fromStdString(budi.id), "Budi"));
+    EXPECT_EQ(p.closes->size(), 1);
 }
 
 TEST(PersonPickerSheet, FailedPromotionKeepsTheSheet) {
