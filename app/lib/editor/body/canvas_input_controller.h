@@ -28,10 +28,11 @@ class Clipboard;
 class Haptics;
 
 // What the canvas body does under the keyboard and the pointer, beside the text field's own
-// editing: the typing rules (Return applies the popup's highlighted row, a typed file name becomes its
-// file and token, Return continues or ends a list), paste of pictures, places and token markup,
-// copy and cut as markup, taps on tokens, checkboxes and links, long press and right click, the
-// slash and mention popup, and the accessory bar's format keys.
+// editing: the typing rules (Return applies the popup's highlighted row, a typed file name becomes
+// its file and token, Return continues or ends a list), paste of pictures, places and token
+// markup, copy and cut as markup, taps on tokens, checkboxes and links, long press and right
+// click, the slash and mention popup with the keys that move its highlight, and the accessory
+// bar's format keys.
 //
 // It watches the body's TextEdit through an event filter and leaves caret and selection to it.
 // Its edits go to the editor's document as single undo steps; the editor restyles and publishes
