@@ -37,7 +37,7 @@ RowLayout {
         onClicked: bar.home.openDrawer()
     }
 
-    AbstractButton {
+    QuilletButton {
         id: goalMenuButton
         objectName: "goalMenuButton"
         Layout.minimumWidth: 0
@@ -119,7 +119,7 @@ RowLayout {
         onClicked: bar.home.openSearch()
     }
 
-    AbstractButton {
+    QuilletButton {
         id: profileButton
         objectName: "profileButton"
         padding: 0
