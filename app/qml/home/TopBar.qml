@@ -44,10 +44,11 @@ RowLayout {
         // down to the title alone. Both widths come from the texts, never from the width the bar
         // hands out: a size hint made from the bar's own width fed back into the bar's layout,
         // which looped (and then stopped laying the screen out) when the window got narrower
-        // than the bar needs.
-        readonly property real titleOnlyWidth: leftPadding + rightPadding + titleText.implicitWidth
-                                               + chevron.width + syncDotBox.width + 3 * titleRow.spacing
-        implicitWidth: titleOnlyWidth + subTitle.implicitWidth
+        // than the bar needs. Whole pixels, as the layout hands them out: a width rounded down
+        // would cut the sub-title's last letters.
+        readonly property real titleOnlyWidth: Math.ceil(leftPadding + rightPadding + titleText.implicitWidth
+                                                         + chevron.width + syncDotBox.width + 3 * titleRow.spacing)
+        implicitWidth: titleOnlyWidth + Math.ceil(subTitle.implicitWidth)
         Layout.fillWidth: true
         Layout.minimumWidth: titleOnlyWidth
         Layout.maximumWidth: implicitWidth

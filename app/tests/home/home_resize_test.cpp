@@ -27,10 +27,11 @@ constexpr const char* yesterday = "2025-01-01";
 constexpr const char* chipLine = "kirim laporan kantor besok #errand penting";
 
 // The items whose places are compared.
-const char* const measured[] = {"topBar",     "goalSubFilterBar", "carryoverStrip", "itemsScrollList",
-                                "emptyState", "welcomeNib",       "welcomeText",    "starterTask",
-                                "messageNib", "emptyMessage",     "bottomComposer", "chipFlow",
-                                "chip_0",     "modeToggle",       "inputCapsule",   "sendButton"};
+const char* const measured[] = {"topBar",           "goalMenuButton", "headerSubTitle",  "profileButton",
+                                "goalSubFilterBar", "carryoverStrip", "itemsScrollList", "emptyState",
+                                "welcomeNib",       "welcomeText",    "starterTask",     "messageNib",
+                                "emptyMessage",     "bottomComposer", "chipFlow",        "chip_0",
+                                "modeToggle",       "inputCapsule",   "sendButton"};
 
 class HomeResizeTest : public HomeWindowFixture {
 public: // the table's steps reach the store
@@ -104,8 +105,9 @@ TEST_F(HomeResizeTest, BackAtOrAboveTheMinimumTheScreenStandsAsInAFreshWindow) {
             const auto chipped = places();
             ASSERT_TRUE(chipped.count("chip_0"));
             screenshot(tag + "_before");
-            // The capsule is whole inside the window, under the chips.
+            // The capsule is whole inside the window, under the chips; the view's name is whole.
             EXPECT_LE(chipped.at("inputCapsule").bottom(), size.height());
+            EXPECT_FALSE(item("headerSubTitle")->property("truncated").toBool());
 
             auto expectPlaces = [&](const std::map<std::string, QRectF>& expected, const std::string& when) {
                 const auto now = places();
@@ -121,6 +123,12 @@ TEST_F(HomeResizeTest, BackAtOrAboveTheMinimumTheScreenStandsAsInAFreshWindow) {
                 // With the chips shown during the trip, and then without them.
                 resize(tiny.width(), tiny.height());
                 if (tiny == small[0]) screenshot(tag + "_small");
+                // Only the top bar may run past the right edge of so narrow a window.
+                for (const char* name : {"inputCapsule", "emptyMessage"})
+                    if (QQuickItem* at = item(name); at && at->isVisible())
+                        EXPECT_LE(at->mapRectToScene(QRectF(0, 0, at->width(), at->height())).right(),
+                                  tiny.width())
+                            << name << trip;
                 resize(size.width(), size.height());
                 expectPlaces(chipped, "with chips" + trip);
                 home->composer()->setComposerText("");
