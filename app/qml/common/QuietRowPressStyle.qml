@@ -4,7 +4,7 @@ import "../kit"
 
 // A row button that answers a press with a faint rounded highlight instead of dimming (and the
 // pointer with a fainter one); the label (contentItem) stays as it is. No scaling, no animation.
-AbstractButton {
+QuilletButton {
     id: control
     padding: 0
     hoverEnabled: true

@@ -404,7 +404,7 @@ Item {
                         font.pixelSize: 13
                         font.weight: Font.Medium
                     }
-                    AbstractButton {
+                    QuilletButton {
                         id: funnel
                         objectName: "drawerFunnel"
                         x: parent.width - width - 4

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 import "../common"
 
 // Creates a goal or edits one: name, keywords and one of the eight colours. The presenter closes
@@ -136,7 +137,7 @@ Rectangle {
                     columnSpacing: 10
                     Repeater {
                         model: editor.palettes
-                        delegate: AbstractButton {
+                        delegate: QuilletButton {
                             id: swatch
                             required property var modelData
                             required property int index

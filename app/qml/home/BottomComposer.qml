@@ -96,7 +96,7 @@ Item {
                         Keys.onEscapePressed: composerArea.composer.composerFocused = false
                     }
 
-                    AbstractButton {
+                    QuilletButton {
                         id: waitingToggle
                         objectName: "waitingToggle"
                         anchors.verticalCenter: parent.verticalCenter
@@ -134,7 +134,7 @@ Item {
                         }
                     }
 
-                    AbstractButton {
+                    QuilletButton {
                         id: sendButton
                         objectName: "sendButton"
                         anchors.verticalCenter: parent.verticalCenter

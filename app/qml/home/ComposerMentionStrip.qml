@@ -28,7 +28,7 @@ Item {
 
             Repeater {
                 model: strip.composer.suggestions
-                delegate: AbstractButton {
+                delegate: QuilletButton {
                     id: suggestion
 
                     required property int index

@@ -5,7 +5,7 @@ import "../kit"
 
 // One removable finding of the live preview: its text and a small cross, all in the chip's colour
 // on a surface capsule; the whole chip is the tap target.
-AbstractButton {
+QuilletButton {
     id: chip
 
     property color chipColor: Theme.qlDoffMauve

@@ -23,7 +23,7 @@ Flickable {
 
         Repeater {
             model: strip.home.subFilterEntries
-            delegate: AbstractButton {
+            delegate: QuilletButton {
                 id: pill
                 required property var modelData
                 objectName: "subFilterPill_" + modelData.value

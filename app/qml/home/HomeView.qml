@@ -66,6 +66,9 @@ Item {
             objectName: "topBar"
             home: vm
             Layout.fillWidth: true
+            // In a window narrower than the bar's buttons need (below the window's minimum) the
+            // bar runs past the right edge alone, instead of widening the whole column with it.
+            Layout.minimumWidth: 0
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 6

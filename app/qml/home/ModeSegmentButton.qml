@@ -4,7 +4,7 @@ import Quillet
 import "../kit"
 
 // One half of the Note/Task toggle: its title over a dark capsule when selected.
-AbstractButton {
+QuilletButton {
     id: segment
 
     property bool selected: false

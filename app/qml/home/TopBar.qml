@@ -37,12 +37,21 @@ RowLayout {
         onClicked: bar.home.openDrawer()
     }
 
-    AbstractButton {
+    QuilletButton {
         id: goalMenuButton
         objectName: "goalMenuButton"
-        Layout.minimumWidth: 0
-        Layout.fillWidth: false
-        Layout.maximumWidth: bar.width - 38 * 3 - bar.spacing * 3 - 4
+        // As wide as the title and the whole sub-title; short of room the sub-title gives way
+        // down to the title alone. Both widths come from the texts, never from the width the bar
+        // hands out: a size hint made from the bar's own width fed back into the bar's layout,
+        // which looped (and then stopped laying the screen out) when the window got narrower
+        // than the bar needs. Whole pixels, as the layout hands them out: a width rounded down
+        // would cut the sub-title's last letters.
+        readonly property real titleOnlyWidth: Math.ceil(leftPadding + rightPadding + titleText.implicitWidth
+                                                         + chevron.width + syncDotBox.width + 3 * titleRow.spacing)
+        implicitWidth: titleOnlyWidth + Math.ceil(subTitle.implicitWidth)
+        Layout.fillWidth: true
+        Layout.minimumWidth: titleOnlyWidth
+        Layout.maximumWidth: implicitWidth
         leftPadding: 4
         topPadding: 6
         bottomPadding: 6
@@ -61,8 +70,10 @@ RowLayout {
         }
 
         contentItem: Row {
+            id: titleRow
             spacing: 6
             Text {
+                id: titleText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Quillet"
                 color: Theme.qlInkPrimary
@@ -70,10 +81,11 @@ RowLayout {
                 font.weight: Font.Medium
             }
             Text {
+                id: subTitle
                 textFormat: Text.PlainText
                 objectName: "headerSubTitle"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, Math.max(0, goalMenuButton.Layout.maximumWidth - 120))
+                width: Math.max(0, Math.min(implicitWidth, goalMenuButton.width - goalMenuButton.titleOnlyWidth))
                 text: AppStore.headerSubTitle
                 color: Theme.qlInkMuted
                 font.pixelSize: 16
@@ -82,6 +94,7 @@ RowLayout {
                 elide: Text.ElideRight
             }
             QuilletVectorIcon {
+                id: chevron
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.verticalCenterOffset: 1
                 size: 12
@@ -89,6 +102,7 @@ RowLayout {
                 color: "#9A9CA6"
             }
             Item {
+                id: syncDotBox
                 anchors.verticalCenter: parent.verticalCenter
                 width: 8
                 height: 6
@@ -119,7 +133,7 @@ RowLayout {
         onClicked: bar.home.openSearch()
     }
 
-    AbstractButton {
+    QuilletButton {
         id: profileButton
         objectName: "profileButton"
         padding: 0

@@ -25,12 +25,10 @@ Item {
     // A button that cannot act yet reads as such.
     opacity: enabled ? 1 : 0.4
 
-    AbstractButton {
+    QuilletButton {
         id: button
         anchors.fill: parent
         padding: 0
-        hoverEnabled: true
-        focusPolicy: Qt.TabFocus
         Accessible.name: root.label
         onClicked: root.clicked()
 

@@ -4,7 +4,7 @@ import Quillet
 
 // A bare icon that acts as a button, its tap area widened by the padding: the strips' clear and
 // hide controls.
-AbstractButton {
+QuilletButton {
     id: button
 
     property string name
@@ -12,8 +12,6 @@ AbstractButton {
     property color color: Theme.qlInkMuted
 
     padding: 6
-    hoverEnabled: true
-    focusPolicy: Qt.TabFocus
     background: PointerFeedback {
         control: button
         radius: 6

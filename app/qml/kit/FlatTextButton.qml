@@ -4,14 +4,12 @@ import Quillet
 
 // A bare word that acts as a button, in its tint and the button's font: the strips' and the
 // toast's actions.
-AbstractButton {
+QuilletButton {
     id: button
 
     property color tint: Theme.qlAccent
 
     padding: 0
-    hoverEnabled: true
-    focusPolicy: Qt.TabFocus
     // The tint reaches a little past the word, so it does not hug the letters.
     background: PointerFeedback {
         control: button

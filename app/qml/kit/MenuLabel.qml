@@ -19,8 +19,11 @@ MenuItem {
     readonly property real iconSize: 18
 
     text: qsTr(title)
-    // Return and Enter choose the highlighted entry, as Space does. The menu closes first: what
-    // the entry does may rebuild the menu's entries, this one included.
+    // The menu closes before the entry's action runs, however the entry was chosen: the action may
+    // rebuild the menu's entries, this one included, and an entry taken out of its menu no longer
+    // tells the menu to close. (This handler runs before `triggered`, which follows `clicked`.)
+    onClicked: if (menu) menu.dismiss()
+    // Return and Enter choose the highlighted entry, as Space and a click do.
     function choose() {
         if (menu) menu.dismiss()
         triggered()

@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // "Import & Sync (n)" across the sheet; a spinner and "Importing..." while the store works.
-AbstractButton {
+QuilletButton {
     id: button
 
     property bool busy: false

@@ -28,7 +28,7 @@ Rectangle {
         store: AppStore
     }
 
-    component ImportButton: AbstractButton {
+    component ImportButton: QuilletButton {
         id: importButton
         property string symbol
         property color symbolColor

@@ -301,6 +301,27 @@ TEST_F(HomeKeyboardPointerTest, GoalMenuByKeyboard) {
     EXPECT_EQ(item("headerSubTitle")->property("text").toString(), "Work");
 }
 
+// Return and Enter press the button Tab reached, as Space does.
+TEST_F(HomeKeyboardPointerTest, ReturnAndEnterPressTheFocusedButton) {
+    const struct Case {
+        const char* button;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* opens;
+    } cases[] = {
+        {"drawerButton", Qt::Key_Return, Qt::NoModifier, "drawerCover"},
+        {"profileButton", Qt::Key_Enter, Qt::KeypadModifier, "profileMenu"},
+        {"goalMenuButton", Qt::Key_Return, Qt::NoModifier, "goalMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        load();
+        ASSERT_TRUE(tabTo(c.button));
+        key(c.key, c.modifiers);
+        EXPECT_TRUE(waitShown(c.opens));
+    }
+}
+
 // A menu entry that puts the composer down does so when chosen with the mouse as with the keys,
 // also once the sheet it opened has closed: the menu held the focus while the entry ran, and its
 // closing must not hand the focus back to the field. An entry that does not (Sync Now) gives the
