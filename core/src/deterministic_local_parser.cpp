@@ -312,8 +312,9 @@ void findKnownPeople(const ParserSearchText& search, const std::vector<Person>& 
 
 // Natural persons: a capitalised word after "ke", "dari", "sama" or "dengan"; not cut.
 void findNaturalPersons(const ParserSearchText& search, PeopleFound& people) {
+    // Any non-ASCII unit may belong to a capital letter; the pattern decides.
     const bool hasCapital = std::any_of(search.units().begin(), search.units().end(),
-                                        [](char16_t u) { return u >= u'A' && u <= u'Z'; });
+                                        [](char16_t u) { return (u >= u'A' && u <= u'Z') || u >= 0x80; });
     if (!hasCapital ||
         !(search.foldedContainsBeforeSpace(u"ke") || search.foldedContainsBeforeSpace(u"dari") ||
           search.foldedContainsBeforeSpace(u"sama") || search.foldedContainsBeforeSpace(u"dengan")))

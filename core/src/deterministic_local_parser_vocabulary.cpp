@@ -13,7 +13,7 @@
 namespace quillet {
 
 #define QUILLET_FIXED_PATTERN(name, text)                                                                    \
-    const icu::RegexPattern& ParserSteps::name() {                                              \
+    const icu::RegexPattern& ParserSteps::name() {                                                           \
         static const std::unique_ptr<icu::RegexPattern> pattern = icu_regex::compileFixed(text);             \
         return *pattern;                                                                                     \
     }
@@ -67,11 +67,14 @@ const std::vector<std::string>& ParserSteps::doneTokens() {
     return table;
 }
 
+// Names and tags take letters and decimal digits of any script. A letter's combining marks ride
+// with it and do not count towards the length, so a name reads the same in NFC and NFD and is never
+// cut between a letter and its accent. On ASCII these match exactly what [A-Za-z] and [0-9] did.
 QUILLET_FIXED_PATTERN(
     naturalPersonRegex,
-    uR"re(\b(?i:ke|dari|sama|dengan)\s+(?:((?i:pak|bu|ibu|mas|mba|mbak|bang|kak))\s+)?([A-Z][a-zA-Z0-9_]{1,24})\b)re")
-QUILLET_FIXED_PATTERN(explicitPersonRegex, uR"re((?<!\S)@([A-Za-z][A-Za-z0-9_.-]{1,30}))re")
-QUILLET_FIXED_PATTERN(explicitCategoryRegex, uR"re((?<!\S)#([A-Za-z][A-Za-z0-9_-]{1,24}))re")
+    uR"re(\b(?i:ke|dari|sama|dengan)\s+(?:((?i:pak|bu|ibu|mas|mba|mbak|bang|kak))\s+)?([\p{Lu}\p{Lt}]\p{M}*(?:[\p{L}\p{Nd}_]\p{M}*){1,24})\b)re")
+QUILLET_FIXED_PATTERN(explicitPersonRegex, uR"re((?<!\S)@(\p{L}\p{M}*(?:[\p{L}\p{Nd}_.-]\p{M}*){1,30}))re")
+QUILLET_FIXED_PATTERN(explicitCategoryRegex, uR"re((?<!\S)#(\p{L}\p{M}*(?:[\p{L}\p{Nd}_-]\p{M}*){1,24}))re")
 QUILLET_FIXED_PATTERN(quoteSpanRegex, uR"re("[^"]*")re")
 QUILLET_FIXED_PATTERN(bang2Regex, uR"re((?<!\S)!!(?!\S))re")
 QUILLET_FIXED_PATTERN(bang1Regex, uR"re((?<!\S)!(?!\S))re")

@@ -138,6 +138,35 @@ TEST(DeterministicLocalParser, LinesWithoutKnownData) {
     EXPECT_EQ(parser.parse("  halo  ", context).rawText, "halo");
 }
 
+// Names and tags in any script are taken whole, in NFC as in NFD (a letter and its combining
+// marks), and nothing of them is left in the title.
+TEST(DeterministicLocalParser, NamesAndTagsInAnyScript) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    } cases[] = {
+        {"ngopi sama @José #café", "note todo normal d=- t=- p=[José] c=café <ngopi>"},
+        {"ngopi sama @Jose\u0301 #CAFE\u0301",
+         "note todo normal d=- t=- p=[Jose\u0301] c=cafe\u0301 <ngopi>"},
+        {"@Zoë, @zoë: kirim draft", "task todo normal d=- t=- p=[Zoë] c=- <kirim draft>"},
+        {"telpon @Nguye\u0302\u0303n, besok",
+         "task todo normal d=2025-03-11 t=- p=[Nguye\u0302\u0303n] c=- <telpon>"},
+        {"lapor ke @Ольга", "note todo normal d=- t=- p=[Ольга] c=- <lapor>"},
+        {"#कक्षा३ belajar", "note todo normal d=- t=- p=[] c=कक्षा३ <belajar>"},
+        {"@José😀 halo", "note todo normal d=- t=- p=[José] c=- <😀 halo>"},
+        {"kopi sama Łukasz", "note todo normal d=- t=- p=[Łukasz] c=- <kopi sama Łukasz>"},
+        {"rapat dengan bu Zoë.", "note todo normal d=- t=- p=[Bu Zoë] c=- <rapat dengan bu Zoë.>"},
+        {"makan dari E\u0301lodie",
+         "note todo normal d=- t=- p=[E\u0301lodie] c=- <makan dari E\u0301lodie>"},
+        {"ketemu dengan ǅemal", "note todo normal d=- t=- p=[ǅemal] c=- <ketemu dengan ǅemal>"},
+        {"makan sama élodie", "note todo normal d=- t=- p=[] c=- <makan sama élodie>"},
+    };
+    const DeterministicLocalParser parser;
+    const auto context = contextOn("2025-03-10");
+    for (const auto& c : cases)
+        EXPECT_EQ(summary(parser.parse(c.line, context)), c.expected) << c.line;
+}
+
 TEST(DeterministicLocalParser, KnownPeopleGoalsAndCategories) {
     auto context = contextOn("2025-03-10");
     context.people = {person("Budi Santoso", {"BS"}), person("  ", {"Ani"}), person("Sari", {"", "  "})};

@@ -72,6 +72,34 @@ TEST(ParserVocabulary, FixedPatterns) {
         EXPECT_EQ(firstGroup(c.pattern, c.text, c.group), c.expected) << c.text;
 }
 
+// A letter's combining marks do not count towards a name's or a tag's length, so the limits are
+// the same in NFC and NFD and a cut never falls between a letter and its accent.
+TEST(ParserVocabulary, LengthLimitsCountLettersNotMarks) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string nfd = "e\u0301";
+    struct Case {
+        const icu::RegexPattern& pattern;
+        std::string text;
+        int group;
+        std::string expected;
+    } cases[] = {
+        {Parser::explicitCategoryRegex(), "#" + repeat(nfd, 26), 1, repeat(nfd, 25)},
+        {Parser::explicitCategoryRegex(), "#" + repeat("é", 26), 1, repeat("é", 25)},
+        {Parser::explicitCategoryRegex(), "#e\u0301", 0, "-"},
+        {Parser::explicitPersonRegex(), "@" + repeat("o\u0308", 32), 1, repeat("o\u0308", 31)},
+        {Parser::explicitPersonRegex(), "@\u0301ab", 0, "-"},
+        {Parser::naturalPersonRegex(), "sama Z" + repeat(nfd, 24), 2, "Z" + repeat(nfd, 24)},
+        {Parser::naturalPersonRegex(), "sama Z" + repeat(nfd, 25), 0, "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(firstGroup(c.pattern, c.text, c.group), c.expected) << c.text;
+}
+
 TEST(ParserVocabulary, WordBoundarySearch) {
     EXPECT_EQ(Parser::wordBoundarySearch("jum'at", "rapat Jum'at pagi"), (Utf16Range{6, 6}));
     EXPECT_EQ(Parser::wordBoundarySearch("done", "undone"), std::nullopt);

@@ -122,6 +122,7 @@ TEST_F(ComposerModelTest, ChipsShowWhatTheParserFound) {
         {"besok", {{"Mon, 3 Feb 2025", p.qlDoffLink}}},
         {"telpon nanti jam 9", {{"09:00", p.qlDoffLink}}},
         {"telpon @ana dan Ana", {{"@ana", p.qlDoffMauve}}},
+        {"ngopi sama @José #café", {{"@José", p.qlDoffMauve}, {"#café", p.qlDoffMauve}}},
         {"ide baru", {}},
         {" \t ", {}},
     };
@@ -177,6 +178,8 @@ TEST_F(ComposerModelTest, SubmitStoresWhatTheChipsShow) {
           {"budi"}, {}}},
         {"a removed person stays out", "telpon @ana besok", [](ComposerModelTest& t) { t.dismiss("@ana"); },
          {ItemKind::task, ItemStatus::todo, "telpon", "telpon @ana besok", "2025-02-03", {}, {}, {}, {}}},
+        {"accented names and tags are filed whole", "ngopi sama @José #café", nullptr,
+         {ItemKind::note, ItemStatus::todo, "ngopi", "ngopi sama @José #café", {}, {}, {}, {"José"}, "café"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
