@@ -74,11 +74,19 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
         emit reloaded();
     else
         reloadAll();
+    // A window left open across midnight shows the new day's lists and carry-over.
+    dayWatch_ = std::make_unique<LocalDayWatch>(services_.clock, services_.scheduler, [this] {
+        reloadAll();
+        for (ItemListModel* model : {&itemsModel_, &recentItemsModel_, &carryoverTasksModel_})
+            model->dayTurned();
+        emit localDayChanged();
+    });
 }
 
 AppStore::~AppStore() {
     // Work in flight still uses the repository and database: let it end first. Its results are
     // dropped with the controller's watchers and never reach this object.
+    dayWatch_.reset();
     shutdown();
     sync_.reset();
     toasts_.reset();

@@ -14,6 +14,7 @@
 #include "store/lists/goal_list_model.h"
 #include "store/lists/item_list_model.h"
 #include "store/lists/person_list_model.h"
+#include "store/local_day_watch.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
 #include "store/sync_result_value.h"
@@ -373,6 +374,9 @@ signals:
     // Every reloadAll ends with this, whether or not a list changed (a search over the repository
     // may see rows the lists do not show).
     void reloaded();
+    // The local day turned (midnight, or a suspend, clock change or new zone that crossed a day);
+    // the lists were read again for the new day just before.
+    void localDayChanged();
     // Every syncNow and testConnection ends with one of these.
     void syncFinished(const quillet::app::SyncResultValue& result);
     void connectionTested(const quillet::app::HealthCheckResultValue& result);
@@ -487,6 +491,8 @@ private:
     QThreadPool workers_;
     std::unique_ptr<ToastController> toasts_;
     std::unique_ptr<SyncController> sync_;
+    // Reads the lists again when the local day turns.
+    std::unique_ptr<LocalDayWatch> dayWatch_;
     // ---- Actions ----
     std::unique_ptr<ItemActions> itemActions_;
     std::unique_ptr<GoalPeopleActions> goalPeopleActions_;
