@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     QSettings settings;
-    WindowGeometry geometry(window, settings);
+    WindowGeometry geometry(window, settings, *store.services().console);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {

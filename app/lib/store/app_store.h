@@ -193,7 +193,8 @@ public:
     Q_INVOKABLE void clearIncomingSharedFile() { setIncomingSharedFile(std::nullopt); }
     Q_INVOKABLE void clearIncomingContactsImport() { setIncomingContactsImport(std::nullopt); }
 
-    // ---- Settings (each assignment is written, even when unchanged) ----
+    // ---- Settings (each assignment is written, even when unchanged; a failed write keeps the
+    // value in memory, logs one line and comes as settingsWriteFailed) ----
     QString userName() const { return userName_; }
     void setUserName(const QString& name);
     QString syncMode() const { return syncMode_; }
@@ -206,6 +207,8 @@ public:
     void setContactsFolder(const QString& folder);
     QString placeSearchURL() const { return placeSearchURL_; }
     void setPlaceSearchURL(const QString& url);
+    // The write of the API key last assigned: finished once the secret store answered.
+    QFuture<void> apiKeyWrite() const { return apiKeyWrite_; }
 
     // ---- Derived ----
     bool isSyncConfigured() const;
@@ -384,6 +387,9 @@ signals:
     // answerContactsAccess().
     void contactsAccessRequested(const QString& folder);
     void openEditorsSaveRequested();
+    // A setting did not reach storage: where and why, as the user reads it. The key's failure may
+    // come after its assignment returned, before apiKeyWrite() finishes.
+    void settingsWriteFailed(const QString& failure);
 
 private:
     friend class ListLoader;
@@ -410,6 +416,7 @@ private:
     void connectNotify(const QMetaMethod& signal) override;
     void setLastPulledSeq(qint64 seq);
 
+    void reportSettingsWrite(const StoreSettings::Failure& failure);
     // Builds the action objects and the address-book prompt over this store.
     void wireActions();
     // Runs `change`, then notifies the derived values whose result it changed.
@@ -485,6 +492,7 @@ private:
     QString apiKey_;
     QString contactsFolder_;
     QString placeSearchURL_;
+    QFuture<void> apiKeyWrite_ = QtFuture::makeReadyFuture();
 
     // ---- Sync, health and toasts ----
     // Sync runs, preview fetches and connection tests; waited for before the repository goes.
