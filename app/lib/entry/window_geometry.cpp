@@ -97,8 +97,10 @@ WindowGeometry::~WindowGeometry() {
 
 void WindowGeometry::saveNow() {
     if (window_) track();
-    if (const auto failure = save(settings_, state_))
-        console_.error(QStringLiteral("windowGeometry"), *failure);
+    // Hide, close and the end each save: the same failure is told once.
+    std::optional<QString> failure = save(settings_, state_);
+    if (failure && failure != lastFailure_) console_.error(QStringLiteral("windowGeometry"), *failure);
+    lastFailure_ = std::move(failure);
 }
 
 bool WindowGeometry::eventFilter(QObject* watched, QEvent* event) {

@@ -55,6 +55,7 @@ private:
     QSettings& settings_;
     ConsoleLog& console_;
     State state_;
+    std::optional<QString> lastFailure_;
 };
 
 } // namespace quillet::app

@@ -139,7 +139,8 @@ TEST_F(WindowGeometryTest, AFailedWriteIsLogged) {
     }
     const QStringList lines =
         console.linesStartingWith("[Quillet windowGeometry error] Could not write " + path);
-    EXPECT_FALSE(lines.isEmpty()) << console.lines.join('\n').toStdString();
+    // Hidden, closed and gone: said once.
+    EXPECT_EQ(lines.size(), 1) << console.lines.join('\n').toStdString();
     EXPECT_TRUE(lines.value(0).contains(dir.filePath("blocker") + " is not a folder"))
         << lines.value(0).toStdString();
 }
