@@ -15,6 +15,7 @@
 #include "platform/qt_scheduler.h"
 #include "platform/stderr_console_log.h"
 #include "platform/system_clipboard.h"
+#include "platform/system_zone_clock.h"
 
 #include <QDir>
 #include <QPointer>
@@ -35,7 +36,7 @@ namespace {
 // `store` is filled in once the store is open; the place search reads its server setting per request.
 AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<AppStore>> store) {
     AppServices services;
-    services.clock = quillet::Clock::system();
+    services.clock = SystemZoneClock::make();
     services.secretStore =
         std::make_shared<KeychainSecretStore>(QStringLiteral("Quillet"), QDir(appFolder).filePath("secrets.json"));
     services.clipboard = std::make_shared<SystemClipboard>();
@@ -108,7 +109,7 @@ int main(int argc, char* argv[]) {
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     QSettings settings;
-    WindowGeometry geometry(window, settings);
+    WindowGeometry geometry(window, settings, *store.services().console);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {

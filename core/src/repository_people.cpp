@@ -21,6 +21,10 @@ WHERE id = ?)";
 const char* const kInsertNamedPersonSQL =
     R"(INSERT INTO people (id, name, aliases_json, note, phone, org, apple_contact_id, created_at, updated_at) VALUES (?, ?, ?, '', '', '', '', ?, ?))";
 
+const char* const kRestorePersonSQL = R"(UPDATE people
+SET name = ?, aliases_json = ?, note = ?, phone = ?, org = ?, apple_contact_id = ?, updated_at = ?, deleted_at = NULL
+WHERE id = ?)";
+
 const char* const kSelectLivePersonSQL = "SELECT * FROM people WHERE id = ? AND deleted_at IS NULL";
 
 std::string trimmed(std::string_view value) {
@@ -203,6 +207,60 @@ void QuilletRepository::deletePerson(const std::string& id) {
         }
         enqueueOutbox("people", id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}}, baseSeq, now);
     });
+}
+
+Person QuilletRepository::restorePerson(const std::string& id, const std::string& name,
+                                        const std::string& phone, const std::string& org,
+                                        const std::vector<std::string>& aliases, const std::string& note,
+                                        const std::optional<std::string>& appleContactId) {
+    const std::string cleanName = trimmed(name);
+    if (cleanName.empty()) throw QuilletRepositoryError::emptyTitle();
+    if (id.empty()) return createPerson(cleanName, phone, org, aliases, note, appleContactId.value_or(""));
+    const std::string cleanPhone = QuilletCanvasFormatter::normalizePhoneWA(phone);
+    const std::string cleanOrg = trimmed(org);
+    const std::string cleanNote = trimmed(note);
+    const std::string aliasesJson =
+        jsonString(QuilletCanvasFormatter::cleanPersonAliases(cleanName, aliases));
+    const std::string now = nowISO();
+
+    db()->inTransaction([&] {
+        // Read inside the transaction: a pull between the read and the write would change the base.
+        const std::optional<SQLRow> row =
+            db()->queryOne("SELECT server_seq, apple_contact_id FROM people WHERE id = ?", {id});
+        const std::string contactId = appleContactId ? trimmed(*appleContactId)
+                                      : row          ? row->stringOrEmpty("apple_contact_id")
+                                                     : std::string();
+        if (!row) {
+            db()->execute(kInsertPersonSQL,
+                          {id, cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, now});
+            nlohmann::json payload = {{"id", id},
+                                      {"name", cleanName},
+                                      {"aliases_json", aliasesJson},
+                                      {"note", cleanNote},
+                                      {"phone", cleanPhone},
+                                      {"org", cleanOrg},
+                                      {"apple_contact_id", contactId},
+                                      {"created_at", now},
+                                      {"updated_at", now}};
+            enqueueOutbox("people", id, payload, 0, now);
+            return;
+        }
+        db()->execute(kRestorePersonSQL,
+                      {cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, id});
+        nlohmann::json payload = {{"id", id},
+                                  {"name", cleanName},
+                                  {"aliases_json", aliasesJson},
+                                  {"note", cleanNote},
+                                  {"phone", cleanPhone},
+                                  {"org", cleanOrg},
+                                  {"apple_contact_id", contactId},
+                                  {"updated_at", now},
+                                  {"deleted_at", nullptr}};
+        enqueueOutbox("people", id, payload, row->intOrZero("server_seq"), now);
+    });
+
+    if (std::optional<Person> person = getPerson(id)) return std::move(*person);
+    throw QuilletDatabaseError::executeFailed("person " + id + " not found after restore");
 }
 
 std::string QuilletRepository::getOrCreatePerson(const std::string& name) {

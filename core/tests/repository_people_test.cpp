@@ -331,6 +331,62 @@ TEST_F(RepositoryPersonDeletion, RecordsEachLiveLinkThenThePerson) {
     EXPECT_NE(repo.upsertPersonFromContact("Budi", "", "", {}, "", "").id, person.id);
 }
 
+// A token or link naming a deleted person, saved again and again, keeps one live person under its id,
+// and the host is told of the return the way it is told of an item's undo.
+TEST_F(RepositoryPersonDeletion, RestoreBringsThePersonBackUnderItsIdOnce) {
+    repo.deletePerson(person.id);
+    db->execute("UPDATE people SET server_seq = 12, apple_contact_id = 'c-9' WHERE id = ?", {person.id});
+    db->execute("DELETE FROM sync_outbox");
+
+    for (int save = 0; save < 3; ++save) {
+        const Person back =
+            repo.restorePerson(person.id, " Budi S ", "0812-3456-7890", "Kantor", {"bs"}, "", std::nullopt);
+        EXPECT_EQ(back.id, person.id);
+        EXPECT_EQ(back.name, "Budi S");
+        EXPECT_EQ(back.phone, "6281234567890");
+        EXPECT_EQ(back.aliases, (Strings{"budi s", "bs"}));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM people WHERE deleted_at IS NULL"), 1);
+    ASSERT_EQ(repo.listPeople().size(), 1u);
+    // Found again by name for a capture, without a new person.
+    EXPECT_EQ(PeopleRepositoryTestAccess::getOrCreatePerson(repo, "budi s"), person.id);
+
+    const auto rows = outbox();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].tableName, "people");
+    EXPECT_EQ(rows[0].recordId, person.id);
+    EXPECT_EQ(rows[0].baseServerSeq, 12);
+    const nlohmann::json expected = {{"id", person.id},
+                                     {"name", "Budi S"},
+                                     {"aliases_json", R"(["budi s","bs"])"},
+                                     {"note", ""},
+                                     {"phone", "6281234567890"},
+                                     {"org", "Kantor"},
+                                     {"apple_contact_id", "c-9"}, // absent: kept
+                                     {"updated_at", now},
+                                     {"deleted_at", nullptr}};
+    EXPECT_EQ(rows[0].payload, expected);
+    // The links the deletion tombstoned stay so; items keep their own people.
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM item_people WHERE deleted_at IS NULL"), 0);
+}
+
+TEST_F(RepositoryPersonDeletion, RestoreOfAnIdNoRowHasCreatesItOnce) {
+    const std::string tokenId = "01940000-0000-7000-8000-00000000abcd";
+    for (int save = 0; save < 2; ++save)
+        EXPECT_EQ(repo.restorePerson(tokenId, "Sari", "", "", {}, "", "").id, tokenId);
+    EXPECT_EQ(count("SELECT COUNT(*) AS n FROM people WHERE deleted_at IS NULL"), 2); // Budi and Sari
+    const auto rows = outbox();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].baseServerSeq, 0);
+    EXPECT_TRUE(rows[0].payload.contains("created_at"));
+
+    // An empty id is a plain new person; a blank name writes nothing.
+    EXPECT_FALSE(repo.restorePerson("", "Tono", "", "", {}, "", "").id.empty());
+    const std::size_t before = outbox().size();
+    EXPECT_THROW(repo.restorePerson(person.id, " ", "", "", {}, "", ""), QuilletRepositoryError);
+    EXPECT_EQ(outbox().size(), before);
+}
+
 TEST_F(RepositoryPersonDeletion, AFailedOutboxWriteLeavesEverythingLive) {
     db->execScript("CREATE TRIGGER fail_people_outbox BEFORE INSERT ON sync_outbox "
                    "WHEN NEW.table_name = 'people' BEGIN SELECT RAISE(ABORT, 'outbox full'); END;");

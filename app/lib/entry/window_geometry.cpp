@@ -1,5 +1,7 @@
 #include "entry/window_geometry.h"
 
+#include "platform/settings_write_check.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,14 +64,15 @@ std::optional<WindowGeometry::State> WindowGeometry::load(const QSettings& setti
     return State{rect, map.value(QStringLiteral("maximised")).toBool()};
 }
 
-void WindowGeometry::save(QSettings& settings, const State& state) {
+std::optional<QString> WindowGeometry::save(QSettings& settings, const State& state) {
     settings.setValue(QLatin1String(settingsKey),
                       QVariantMap{{QStringLiteral("normal"), state.normal},
                                   {QStringLiteral("maximised"), state.maximised}});
-    settings.sync();
+    return SettingsWriteCheck::sync(settings);
 }
 
-WindowGeometry::WindowGeometry(QWindow* window, QSettings& settings) : window_(window), settings_(settings) {
+WindowGeometry::WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog& console)
+    : window_(window), settings_(settings), console_(console) {
     if (!window_) return;
     state_.normal = window_->geometry();
     if (const std::optional<State> saved = load(settings_)) {
@@ -94,7 +97,10 @@ WindowGeometry::~WindowGeometry() {
 
 void WindowGeometry::saveNow() {
     if (window_) track();
-    save(settings_, state_);
+    // Hide, close and the end each save: the same failure is told once.
+    std::optional<QString> failure = save(settings_, state_);
+    if (failure && failure != lastFailure_) console_.error(QStringLiteral("windowGeometry"), *failure);
+    lastFailure_ = std::move(failure);
 }
 
 bool WindowGeometry::eventFilter(QObject* watched, QEvent* event) {

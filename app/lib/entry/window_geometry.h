@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/console_log.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 #include <QWindow>
 #include <optional>
 
@@ -30,11 +33,13 @@ public:
     static QRect clampToScreens(const QRect& saved, const QList<QRect>& screens);
 
     static std::optional<State> load(const QSettings& settings);
-    static void save(QSettings& settings, const State& state);
+    // None when the settings file took it, else why not ("Could not write <file> (<reason>)").
+    static std::optional<QString> save(QSettings& settings, const State& state);
 
     // Restores the saved state onto `window` (before it is shown) and records its normal geometry
-    // from then on; the state is written when the window hides and when this object goes away.
-    WindowGeometry(QWindow* window, QSettings& settings);
+    // from then on; the state is written when the window hides and when this object goes away, and
+    // a write that fails is logged on `console`.
+    WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog& console);
     ~WindowGeometry() override;
 
     State current() const { return state_; }
@@ -48,7 +53,9 @@ private:
 
     QPointer<QWindow> window_;
     QSettings& settings_;
+    ConsoleLog& console_;
     State state_;
+    std::optional<QString> lastFailure_;
 };
 
 } // namespace quillet::app

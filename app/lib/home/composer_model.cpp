@@ -7,40 +7,25 @@
 #include "theme/theme.h"
 
 #include <algorithm>
-#include <cmath>
-#include <unicode/timezone.h>
 #include <quillet/canvas_formatter.h>
-#include <quillet/ids.h>
 #include <quillet/text.h>
 
 namespace quillet::app {
 
-namespace {
-
-// Milliseconds from `now` to the next local midnight in `zone`.
-int msToLocalMidnight(Instant now, const icu::TimeZone& zone) {
-    std::int32_t raw = 0;
-    std::int32_t dst = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    zone.getOffset(now * 1000.0, false, raw, dst, status);
-    const double local = now + (U_SUCCESS(status) ? (raw + dst) / 1000.0 : 0.0);
-    const double left = 86400.0 - std::fmod(std::fmod(local, 86400.0) + 86400.0, 86400.0);
-    return int(std::ceil(left * 1000.0));
-}
-
-} // namespace
-
 ComposerModel::ComposerModel(AppStore& store, QObject* parent)
-    : QObject(parent), store_(store), chips_(this), suggestions_(this), scheduler_(store.services().scheduler) {
+    : QObject(parent), store_(store), chips_(this), suggestions_(this) {
     matcher_.setPeople(store_.people());
     reparse();
     refreshChips();
-    watchDay();
 
     const auto contextChanged = [this] { changing([this] { reparse(); }); };
     connect(&store_, &AppStore::goalsChanged, this, contextChanged);
     connect(&store_, &AppStore::categoriesChanged, this, contextChanged);
     connect(&store_, &AppStore::activeGoalIdChanged, this, contextChanged);
+    // A parse names today's date, so the chips are made again when the local day turns.
+    connect(&store_, &AppStore::localDayChanged, this, [this] {
+        if (store_.parseContext().todayISO != parsedDay_) changing([this] { reparse(); });
+    });
     connect(&store_, &AppStore::peopleChanged, this, [this] {
         changing([this] {
             matcher_.setPeople(store_.people());
@@ -50,9 +35,7 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
     });
 }
 
-ComposerModel::~ComposerModel() {
-    if (dayTimer_) scheduler_->cancel(dayTimer_);
-}
+ComposerModel::~ComposerModel() = default;
 
 // ---- State ---------------------------------------------------------------------------------------
 
@@ -200,17 +183,6 @@ void ComposerModel::refreshMention() {
 
 void ComposerModel::refreshChips() {
     chips_.setChips(ComposerRules::chips(parsed_, removals_, extraPeopleNames_, quickWaiting_));
-}
-
-// A parse names today's date, so the chips are made again when the local day turns.
-void ComposerModel::watchDay() {
-    const Clock& clock = store_.services().clock;
-    dayTimer_ = scheduler_->schedule(msToLocalMidnight(clock.now(), *clock.timeZone()), [this] {
-        dayTimer_ = 0;
-        const Clock& clock = store_.services().clock;
-        if (QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()) != parsedDay_) changing([this] { reparse(); });
-        watchDay();
-    });
 }
 
 // ---- Actions -------------------------------------------------------------------------------------

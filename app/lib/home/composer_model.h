@@ -5,7 +5,6 @@
 #include "home/composer_removals.h"
 #include "home/composer_suggestion_list_model.h"
 #include "platform/apple_contact_candidate.h"
-#include "platform/scheduler.h"
 
 #include <QColor>
 #include <QList>
@@ -160,7 +159,6 @@ private:
     void refreshChips();
     void setRemovals(ComposerRemovals removals);
     void setExtraPeople(std::vector<std::string> names);
-    void watchDay();
 
     AppStore& store_;
     QString text_;
@@ -179,9 +177,6 @@ private:
     ComposerMentionMatcher matcher_;
     ComposerChipListModel chips_;
     ComposerSuggestionListModel suggestions_;
-    // Kept so the composer can go after the store.
-    std::shared_ptr<Scheduler> scheduler_;
-    Scheduler::TimerId dayTimer_ = 0;
 };
 
 } // namespace quillet::app

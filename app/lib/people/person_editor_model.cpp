@@ -41,6 +41,12 @@ void PersonEditorModel::setInitialName(const QString& name) {
     emit personChanged();
 }
 
+void PersonEditorModel::setKeepsPersonId(bool keeps) {
+    if (keepsPersonId_ == keeps) return;
+    keepsPersonId_ = keeps;
+    emit keepsPersonIdChanged();
+}
+
 QString PersonEditorModel::personId() const { return person_.toMap().value(QStringLiteral("id")).toString(); }
 
 QString PersonEditorModel::title() const {
@@ -99,17 +105,20 @@ void PersonEditorModel::save() {
     const std::vector<std::string> aliases = toStdList(splitAliases(aliasesText_));
     QuilletRepository& repo = store_->repo();
 
+    const QString id = personId();
     std::optional<Person> existing;
-    if (const QString id = personId(); !id.isEmpty()) {
+    if (!id.isEmpty()) {
         try {
             existing = repo.getPerson(toStd(id));
         } catch (const std::exception&) {
             // Saved as a new person below.
         }
     }
+    // The token or link keeps naming this id, so the person comes back under it.
+    const bool restore = !existing && keepsPersonId_ && !id.isEmpty();
 
     std::optional<Person> stored;
-    const char* operation = existing ? "updatePerson" : "createPerson";
+    const char* operation = existing ? "updatePerson" : restore ? "restorePerson" : "createPerson";
     try {
         if (existing) {
             stored = repo.updatePerson(existing->id, toStd(name), toStd(phoneText_), toStd(orgText_), aliases,
@@ -119,6 +128,9 @@ void PersonEditorModel::save() {
                 emit dismissRequested();
                 return;
             }
+        } else if (restore) {
+            stored = repo.restorePerson(toStd(id), toStd(name), toStd(phoneText_), toStd(orgText_), aliases,
+                                        toStd(noteText_), std::nullopt);
         } else {
             stored = repo.createPerson(toStd(name), toStd(phoneText_), toStd(orgText_), aliases, toStd(noteText_), "");
         }

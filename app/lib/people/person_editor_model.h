@@ -21,6 +21,10 @@ class PersonEditorModel : public QObject {
     Q_PROPERTY(quillet::app::AppStore* store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(QVariant person READ person WRITE setPerson NOTIFY personChanged)
     Q_PROPERTY(QString initialName READ initialName WRITE setInitialName NOTIFY personChanged)
+    // Set where the person comes from a body token or an item's link, which name it by id: a save
+    // then keeps one live person under that id (a deleted one comes back) instead of adding a new
+    // person at every save while the token still names the old one.
+    Q_PROPERTY(bool keepsPersonId READ keepsPersonId WRITE setKeepsPersonId NOTIFY keepsPersonIdChanged)
     Q_PROPERTY(QString title READ title NOTIFY personChanged)
     Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY nameTextChanged)
     Q_PROPERTY(QString phoneText READ phoneText WRITE setPhoneText NOTIFY phoneTextChanged)
@@ -41,6 +45,8 @@ public:
     QString initialName() const { return initialName_; }
     void setInitialName(const QString& name);
     QString title() const;
+    bool keepsPersonId() const { return keepsPersonId_; }
+    void setKeepsPersonId(bool keeps);
 
     QString nameText() const { return nameText_; }
     void setNameText(const QString& text);
@@ -65,6 +71,7 @@ public:
 signals:
     void storeChanged();
     void personChanged();
+    void keepsPersonIdChanged();
     void nameTextChanged();
     void phoneTextChanged();
     void orgTextChanged();
@@ -81,6 +88,7 @@ private:
     QPointer<AppStore> store_;
     QVariant person_;
     QString initialName_;
+    bool keepsPersonId_ = false;
     QString nameText_;
     QString phoneText_;
     QString orgText_;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace quillet::app {
 
@@ -26,8 +27,9 @@ public:
     // access.
     virtual QFuture<QList<AppleContactCandidate>> fetchAllContacts(bool onlyWithPhone) = 0;
     virtual void setAccessPrompt(AccessPrompt prompt) = 0;
-    // The user's own answer from the settings, kept as the prompt's answer would be.
-    virtual void setAccessAllowed(bool allowed) = 0;
+    // The user's own answer from the settings, kept as the prompt's answer would be; none when
+    // stored, else why not ("Could not write <file> (<reason>)").
+    virtual std::optional<QString> setAccessAllowed(bool allowed) = 0;
 };
 
 } // namespace quillet::app

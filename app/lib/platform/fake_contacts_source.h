@@ -31,8 +31,9 @@ public:
         });
     }
     void setAccessPrompt(AccessPrompt prompt) override { prompt_ = std::move(prompt); }
-    void setAccessAllowed(bool allowed) override {
+    std::optional<QString> setAccessAllowed(bool allowed) override {
         status = allowed ? ContactsAuthorization::authorized : ContactsAuthorization::denied;
+        return std::nullopt;
     }
 
     QList<AppleContactCandidate> contacts;

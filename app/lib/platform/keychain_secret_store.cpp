@@ -53,7 +53,7 @@ void KeychainSecretStore::write(const QString& key, const QString& value, WriteD
             if (done) done(ok, error);
             return;
         }
-        if (done) done(false, finished->errorString());
+        if (done) done(false, QStringLiteral("Secret Service: ") + finished->errorString());
     });
     job->start();
 }
@@ -74,13 +74,13 @@ bool KeychainSecretStore::writeFallback(const QString& key, const QString& value
     QSaveFile file(fallbackFilePath_);
     // Owner-only from the first byte: the temporary file takes these permissions on open.
     if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+        *error = fallbackFilePath_ + QStringLiteral(": ") + file.errorString();
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (!file.commit()) {
-        *error = file.errorString();
+        *error = fallbackFilePath_ + QStringLiteral(": ") + file.errorString();
         return false;
     }
     QFile::setPermissions(fallbackFilePath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

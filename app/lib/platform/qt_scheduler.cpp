@@ -8,6 +8,9 @@ Scheduler::TimerId QtScheduler::schedule(int delayMs, std::function<void()> task
     const TimerId id = nextId_++;
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
+    // A coarse timer may fire up to 5% late: seconds on a wait of a minute, such as the last one
+    // before midnight.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(delayMs);
     QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, task = std::move(task)] {
         // The timer goes first: the task may schedule again or cancel anything.

@@ -1,6 +1,7 @@
 #include "platform/vcard_folder_contacts_source.h"
 
 #include "platform/contacts_folder_setting.h"
+#include "platform/settings_write_check.h"
 #include "platform/vcard_folder_reader.h"
 
 #include <QPromise>
@@ -15,7 +16,8 @@ const QString granted = QStringLiteral("granted");
 const QString denied = QStringLiteral("denied");
 } // namespace
 
-VCardFolderContactsSource::VCardFolderContactsSource(QObject* parent) : QObject(parent) {
+VCardFolderContactsSource::VCardFolderContactsSource(std::shared_ptr<ConsoleLog> console, QObject* parent)
+    : QObject(parent), console_(std::move(console)) {
     pool_.setMaxThreadCount(1);
 }
 
@@ -41,14 +43,23 @@ QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
         break;
     }
     if (!prompt_) return QtFuture::makeReadyFuture(false);
-    return prompt_(ContactsFolderSetting::read()).then(this, [](bool allowed) {
-        QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
+    return prompt_(ContactsFolderSetting::read()).then(this, [this](bool allowed) {
+        // Not kept, the answer still holds for this read; the next one asks again.
+        storeAnswer(allowed);
         return allowed;
     });
 }
 
-void VCardFolderContactsSource::setAccessAllowed(bool allowed) {
-    QSettings().setValue(QLatin1String(accessKey), allowed ? granted : denied);
+std::optional<QString> VCardFolderContactsSource::setAccessAllowed(bool allowed) {
+    return storeAnswer(allowed);
+}
+
+std::optional<QString> VCardFolderContactsSource::storeAnswer(bool allowed) {
+    QSettings settings;
+    settings.setValue(QLatin1String(accessKey), allowed ? granted : denied);
+    std::optional<QString> failure = SettingsWriteCheck::sync(settings);
+    if (failure) console_->error(QStringLiteral("contactsAccess"), *failure);
+    return failure;
 }
 
 QFuture<QList<AppleContactCandidate>> VCardFolderContactsSource::fetchAllContacts(bool onlyWithPhone) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/console_log.h"
 #include "platform/contacts_source.h"
 
 #include <QObject>
 #include <QThreadPool>
+#include <memory>
 
 namespace quillet::app {
 
@@ -17,16 +19,21 @@ class VCardFolderContactsSource : public QObject, public ContactsSource {
 public:
     static constexpr auto accessKey = "quillet.contactsAccess";
 
-    explicit VCardFolderContactsSource(QObject* parent = nullptr);
+    // A failed write of the answer is logged on `console`.
+    explicit VCardFolderContactsSource(std::shared_ptr<ConsoleLog> console, QObject* parent = nullptr);
     ~VCardFolderContactsSource() override;
 
     ContactsAuthorization authorizationStatus() const override;
     QFuture<bool> requestAccessIfNeeded() override;
     QFuture<QList<AppleContactCandidate>> fetchAllContacts(bool onlyWithPhone) override;
     void setAccessPrompt(AccessPrompt prompt) override { prompt_ = std::move(prompt); }
-    void setAccessAllowed(bool allowed) override;
+    std::optional<QString> setAccessAllowed(bool allowed) override;
 
 private:
+    // Keeps the answer; none when stored, else why not, logged.
+    std::optional<QString> storeAnswer(bool allowed);
+
+    std::shared_ptr<ConsoleLog> console_;
     AccessPrompt prompt_;
     QThreadPool pool_;
 };

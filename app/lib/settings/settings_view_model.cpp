@@ -31,6 +31,7 @@ void SettingsViewModel::setStore(AppStore* store) {
     if (store_) {
         connect(store_, &AppStore::lastPulledSeqChanged, this, &SettingsViewModel::storageChanged);
         connect(store_, &AppStore::outboxPendingChanged, this, &SettingsViewModel::storageChanged);
+        connect(store_, &AppStore::settingsWriteFailed, this, &SettingsViewModel::noteWriteFailure);
         load();
     }
     emit storeChanged();
@@ -91,6 +92,19 @@ void SettingsViewModel::setStatus(bool ok, const QString& message) {
 
 void SettingsViewModel::setBusy(bool busy) { assign(this, isBusy_, busy, &SettingsViewModel::isBusyChanged); }
 
+void SettingsViewModel::noteWriteFailure(const QString& failure) {
+    // Every setting shares one file: its failure is said once.
+    if (writeFailures_.contains(failure)) return;
+    writeFailures_ << failure;
+    emit saveErrorChanged();
+}
+
+void SettingsViewModel::clearWriteFailures() {
+    if (writeFailures_.isEmpty()) return;
+    writeFailures_.clear();
+    emit saveErrorChanged();
+}
+
 QString SettingsViewModel::syncFooter() const {
     return isClient() ? QStringLiteral("Client connects directly to your Host PC over NetBird.")
                       : QStringLiteral("Local mode runs 100% offline on this device.");
@@ -136,8 +150,10 @@ void SettingsViewModel::saveToStore() {
     // Only a switch the user moved is written: an untouched one leaves an unasked folder unasked.
     const bool accessChanged = contactsAccess_ != savedContactsAccess_;
     if (accessChanged) {
-        store_->contactsSource().setAccessAllowed(contactsAccess_);
-        savedContactsAccess_ = contactsAccess_;
+        if (const auto failure = store_->contactsSource().setAccessAllowed(contactsAccess_))
+            noteWriteFailure(*failure);
+        else
+            savedContactsAccess_ = contactsAccess_;
     }
     store_->setPlaceSearchURL(trimmed(placeSearchURL_));
     store_->reloadAll();
@@ -169,6 +185,7 @@ void SettingsViewModel::runTestConnection() {
 
 void SettingsViewModel::runSyncNow() {
     if (!store_ || isBusy_ || !checkHost()) return;
+    clearWriteFailures();
     saveToStore();
     setBusy(true);
     setStatus(statusOK_, QStringLiteral("Syncing..."));
@@ -181,12 +198,29 @@ void SettingsViewModel::runSyncNow() {
 }
 
 void SettingsViewModel::save() {
-    if (store_) {
-        saveToStore();
-        store_->showToast(QStringLiteral("Settings saved"), std::nullopt, false, std::nullopt);
-        // The run's result is not shown here; the store's status text carries it.
-        if (store_->isSyncConfigured()) store_->syncNow(false);
+    if (!store_) {
+        emit dismissRequested();
+        return;
     }
+    if (isSaving_) return;
+    clearWriteFailures();
+    assign(this, isSaving_, true, &SettingsViewModel::isSavingChanged);
+    saveToStore();
+    // The Secret Service may answer later; "Settings saved" waits for it.
+    const QFuture<void> keyWrite = store_->apiKeyWrite();
+    if (keyWrite.isFinished())
+        finishSave();
+    else
+        FutureWatch::whenFinished(keyWrite, this, [this](const QFuture<void>&) { finishSave(); });
+}
+
+void SettingsViewModel::finishSave() {
+    assign(this, isSaving_, false, &SettingsViewModel::isSavingChanged);
+    // Not stored: the sheet stays with the values typed and says where and why.
+    if (!writeFailures_.isEmpty() || !store_) return;
+    store_->showToast(QStringLiteral("Settings saved"), std::nullopt, false, std::nullopt);
+    // The run's result is not shown here; the store's status text carries it.
+    if (store_->isSyncConfigured()) store_->syncNow(false);
     emit dismissRequested();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -35,6 +36,11 @@ class SettingsViewModel : public QObject {
     Q_PROPERTY(bool statusOK READ statusOK NOTIFY statusChanged)
     Q_PROPERTY(QColor statusColor READ statusColor NOTIFY statusChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    // Where and why settings of the last Save or Sync did not reach storage, one line each; empty
+    // when all were stored. A Save with a failure keeps the sheet open.
+    Q_PROPERTY(QString saveError READ saveError NOTIFY saveErrorChanged)
+    // A Save waits for the secret store to take the key.
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY isSavingChanged)
 
     // ---- Derived ----
     Q_PROPERTY(bool isClient READ isClient NOTIFY syncModeChanged)
@@ -70,6 +76,8 @@ public:
     bool statusOK() const { return statusOK_; }
     QColor statusColor() const;
     bool isBusy() const { return isBusy_; }
+    QString saveError() const { return writeFailures_.join(QLatin1Char('\n')); }
+    bool isSaving() const { return isSaving_; }
 
     bool isClient() const { return syncMode_ == QLatin1String("client"); }
     QString syncFooter() const;
@@ -85,11 +93,13 @@ public:
     // default (an empty setting would read the working folder).
     static QString resolvedContactsFolder(const QString& text);
 
-    // Copies the field values into the store (trimmed; a blank name as the default) and reloads.
+    // Copies the field values into the store (trimmed; a blank name as the default) and reloads;
+    // writes that fail show in saveError.
     Q_INVOKABLE void saveToStore();
     Q_INVOKABLE void runTestConnection();
     Q_INVOKABLE void runSyncNow();
-    // The toolbar's Save: store, toast, a sync when configured, dismiss.
+    // The toolbar's Save: store, and once the key is stored too, toast, a sync when configured,
+    // dismiss. A setting that could not be stored keeps the sheet, with saveError saying so.
     Q_INVOKABLE void save();
     Q_INVOKABLE void cancel();
     // The folder picked in the folder dialog.
@@ -106,6 +116,8 @@ signals:
     void placeSearchURLChanged();
     void statusChanged();
     void isBusyChanged();
+    void saveErrorChanged();
+    void isSavingChanged();
     void storageChanged();
     void dismissRequested();
     // A save changed the contacts folder or the access: the cached contacts are stale.
@@ -117,6 +129,10 @@ private:
     bool checkHost();
     void setStatus(bool ok, const QString& message);
     void setBusy(bool busy);
+    void noteWriteFailure(const QString& failure);
+    void clearWriteFailures();
+    // The end of a Save, once the key's write answered.
+    void finishSave();
 
     QPointer<AppStore> store_;
     QString userName_;
@@ -131,6 +147,8 @@ private:
     QString statusMessage_;
     bool statusOK_ = false;
     bool isBusy_ = false;
+    QStringList writeFailures_;
+    bool isSaving_ = false;
 };
 
 } // namespace quillet::app

@@ -15,6 +15,8 @@
 
 #include <QDir>
 #include <QMetaMethod>
+#include <QPointer>
+#include <QPromise>
 #include <QQmlEngine>
 #include <QStandardPaths>
 #include <quillet/ids.h>
@@ -74,11 +76,19 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
         emit reloaded();
     else
         reloadAll();
+    // A window left open across midnight shows the new day's lists and carry-over.
+    dayWatch_ = std::make_unique<LocalDayWatch>(services_.clock, services_.scheduler, [this] {
+        reloadAll();
+        for (ItemListModel* model : {&itemsModel_, &recentItemsModel_, &carryoverTasksModel_})
+            model->dayTurned();
+        emit localDayChanged();
+    });
 }
 
 AppStore::~AppStore() {
     // Work in flight still uses the repository and database: let it end first. Its results are
     // dropped with the controller's watchers and never reach this object.
+    dayWatch_.reset();
     shutdown();
     sync_.reset();
     toasts_.reset();
@@ -304,36 +314,47 @@ QVariant AppStore::activeGoalValue() const {
 
 // ---- Settings ------------------------------------------------------------------------------------
 
+void AppStore::reportSettingsWrite(const StoreSettings::Failure& failure) {
+    if (failure) emit settingsWriteFailed(*failure);
+}
+
 void AppStore::setUserName(const QString& name) {
     assign(this, userName_, name, &AppStore::userNameChanged);
-    settings_.writeUserName(name);
+    reportSettingsWrite(settings_.writeUserName(name));
 }
 
 void AppStore::setSyncMode(const QString& mode) {
     changingDerived([&] { assign(this, syncMode_, mode, &AppStore::syncModeChanged); });
-    settings_.writeSyncMode(mode);
+    reportSettingsWrite(settings_.writeSyncMode(mode));
     if (mode != QLatin1String("client")) setLastSyncOK(false);
 }
 
 void AppStore::setHostURL(const QString& url) {
     changingDerived([&] { assign(this, hostURL_, url, &AppStore::hostURLChanged); });
-    settings_.writeHostURL(url);
+    reportSettingsWrite(settings_.writeHostURL(url));
     if (text::trimmedView(url.toStdString()).empty()) setLastSyncOK(false);
 }
 
 void AppStore::setApiKey(const QString& key) {
     assign(this, apiKey_, key, &AppStore::apiKeyChanged);
-    settings_.writeApiKey(key);
+    auto written = std::make_shared<QPromise<void>>();
+    written->start();
+    apiKeyWrite_ = written->future();
+    settings_.writeApiKey(key,
+                          [store = QPointer<AppStore>(this), written](const StoreSettings::Failure& failure) {
+                              if (store) store->reportSettingsWrite(failure);
+                              written->finish();
+                          });
 }
 
 void AppStore::setContactsFolder(const QString& folder) {
     assign(this, contactsFolder_, folder, &AppStore::contactsFolderChanged);
-    settings_.writeContactsFolder(folder);
+    reportSettingsWrite(settings_.writeContactsFolder(folder));
 }
 
 void AppStore::setPlaceSearchURL(const QString& url) {
     assign(this, placeSearchURL_, url, &AppStore::placeSearchURLChanged);
-    settings_.writePlaceSearchURL(url);
+    reportSettingsWrite(settings_.writePlaceSearchURL(url));
 }
 
 // ---- Lists and filters ---------------------------------------------------------------------------

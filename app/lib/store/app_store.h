@@ -14,6 +14,7 @@
 #include "store/lists/goal_list_model.h"
 #include "store/lists/item_list_model.h"
 #include "store/lists/person_list_model.h"
+#include "store/local_day_watch.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
 #include "store/sync_result_value.h"
@@ -192,7 +193,8 @@ public:
     Q_INVOKABLE void clearIncomingSharedFile() { setIncomingSharedFile(std::nullopt); }
     Q_INVOKABLE void clearIncomingContactsImport() { setIncomingContactsImport(std::nullopt); }
 
-    // ---- Settings (each assignment is written, even when unchanged) ----
+    // ---- Settings (each assignment is written, even when unchanged; a failed write keeps the
+    // value in memory, logs one line and comes as settingsWriteFailed) ----
     QString userName() const { return userName_; }
     void setUserName(const QString& name);
     QString syncMode() const { return syncMode_; }
@@ -205,6 +207,8 @@ public:
     void setContactsFolder(const QString& folder);
     QString placeSearchURL() const { return placeSearchURL_; }
     void setPlaceSearchURL(const QString& url);
+    // The write of the API key last assigned: finished once the secret store answered.
+    QFuture<void> apiKeyWrite() const { return apiKeyWrite_; }
 
     // ---- Derived ----
     bool isSyncConfigured() const;
@@ -373,6 +377,9 @@ signals:
     // Every reloadAll ends with this, whether or not a list changed (a search over the repository
     // may see rows the lists do not show).
     void reloaded();
+    // The local day turned (midnight, or a suspend, clock change or new zone that crossed a day);
+    // the lists were read again for the new day just before.
+    void localDayChanged();
     // Every syncNow and testConnection ends with one of these.
     void syncFinished(const quillet::app::SyncResultValue& result);
     void connectionTested(const quillet::app::HealthCheckResultValue& result);
@@ -380,6 +387,9 @@ signals:
     // answerContactsAccess().
     void contactsAccessRequested(const QString& folder);
     void openEditorsSaveRequested();
+    // A setting did not reach storage: where and why, as the user reads it. The key's failure may
+    // come after its assignment returned, before apiKeyWrite() finishes.
+    void settingsWriteFailed(const QString& failure);
 
 private:
     friend class ListLoader;
@@ -406,6 +416,7 @@ private:
     void connectNotify(const QMetaMethod& signal) override;
     void setLastPulledSeq(qint64 seq);
 
+    void reportSettingsWrite(const StoreSettings::Failure& failure);
     // Builds the action objects and the address-book prompt over this store.
     void wireActions();
     // Runs `change`, then notifies the derived values whose result it changed.
@@ -481,12 +492,15 @@ private:
     QString apiKey_;
     QString contactsFolder_;
     QString placeSearchURL_;
+    QFuture<void> apiKeyWrite_ = QtFuture::makeReadyFuture();
 
     // ---- Sync, health and toasts ----
     // Sync runs, preview fetches and connection tests; waited for before the repository goes.
     QThreadPool workers_;
     std::unique_ptr<ToastController> toasts_;
     std::unique_ptr<SyncController> sync_;
+    // Reads the lists again when the local day turns.
+    std::unique_ptr<LocalDayWatch> dayWatch_;
     // ---- Actions ----
     std::unique_ptr<ItemActions> itemActions_;
     std::unique_ptr<GoalPeopleActions> goalPeopleActions_;

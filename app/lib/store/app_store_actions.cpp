@@ -19,7 +19,8 @@ template <typename Record> const Record* findById(const std::vector<Record>& rec
 } // namespace
 
 void AppStore::wireActions() {
-    if (!services_.contactsSource) services_.contactsSource = std::make_shared<VCardFolderContactsSource>();
+    if (!services_.contactsSource)
+        services_.contactsSource = std::make_shared<VCardFolderContactsSource>(services_.console);
     services_.contactsSource->setAccessPrompt([store = QPointer<AppStore>(this)](const QString& folder) {
         if (!store) return QtFuture::makeReadyFuture(false);
         return store->contactsAccess_.ask(folder,

@@ -1,5 +1,7 @@
 #include "store/store_settings.h"
 
+#include "platform/settings_write_check.h"
+
 #include <QSettings>
 
 namespace quillet::app {
@@ -7,11 +9,6 @@ namespace quillet::app {
 namespace {
 
 QString key(const char* name) { return QString::fromLatin1(name); }
-
-void writeSetting(const char* name, const QString& value) {
-    QSettings settings;
-    settings.setValue(key(name), value);
-}
 
 } // namespace
 
@@ -42,32 +39,60 @@ StoreSettings::Values StoreSettings::readAll() {
 
 void StoreSettings::moveLegacyApiKey(const QString& value) {
     // The plain copy goes only once the secret store holds the key; until then it stays the source.
+    // The secret store may answer after this object is gone: nothing of it is used then.
     secrets_->write(key(apiKeySecretName), value, [console = console_](bool ok, const QString& error) {
-        if (ok) {
-            QSettings settings;
-            settings.remove(key(legacyApiKeyKey));
-        } else {
+        if (ok)
+            removeLegacyApiKey(*console);
+        else
             console->error(QStringLiteral("apiKey"), error);
-        }
     });
 }
 
-void StoreSettings::writeUserName(const QString& value) { writeSetting(userNameKey, value); }
-void StoreSettings::writeHostURL(const QString& value) { writeSetting(hostURLKey, value); }
-void StoreSettings::writeSyncMode(const QString& value) { writeSetting(syncModeKey, value); }
-void StoreSettings::writeContactsFolder(const QString& value) { writeSetting(contactsFolderKey, value); }
-void StoreSettings::writePlaceSearchURL(const QString& value) { writeSetting(placeSearchURLKey, value); }
+void StoreSettings::removeLegacyApiKey(ConsoleLog& console) {
+    QSettings settings;
+    if (!settings.contains(key(legacyApiKeyKey))) return;
+    settings.remove(key(legacyApiKeyKey));
+    if (const Failure failure = SettingsWriteCheck::sync(settings))
+        console.error(QStringLiteral("settings"), *failure);
+}
 
-void StoreSettings::writeApiKey(const QString& value) {
-    secrets_->write(key(apiKeySecretName), value, [console = console_](bool ok, const QString& error) {
-        if (!ok) {
-            console->error(QStringLiteral("apiKey"), error);
-            return;
-        }
-        // A plain copy left by a failed move is stale now.
-        QSettings settings;
-        settings.remove(key(legacyApiKeyKey));
-    });
+StoreSettings::Failure StoreSettings::write(const char* name, const QString& value) {
+    QSettings settings;
+    settings.setValue(key(name), value);
+    Failure failure = SettingsWriteCheck::sync(settings);
+    if (failure) console_->error(QStringLiteral("settings"), *failure);
+    return failure;
+}
+
+StoreSettings::Failure StoreSettings::writeUserName(const QString& value) {
+    return write(userNameKey, value);
+}
+StoreSettings::Failure StoreSettings::writeHostURL(const QString& value) {
+    return write(hostURLKey, value);
+}
+StoreSettings::Failure StoreSettings::writeSyncMode(const QString& value) {
+    return write(syncModeKey, value);
+}
+StoreSettings::Failure StoreSettings::writeContactsFolder(const QString& value) {
+    return write(contactsFolderKey, value);
+}
+StoreSettings::Failure StoreSettings::writePlaceSearchURL(const QString& value) {
+    return write(placeSearchURLKey, value);
+}
+
+void StoreSettings::writeApiKey(const QString& value, std::function<void(Failure)> done) {
+    secrets_->write(key(apiKeySecretName), value,
+                    [console = console_, done = std::move(done)](bool ok, const QString& error) {
+                        Failure failure;
+                        if (ok) {
+                            // A plain copy left by a failed move is stale now.
+                            removeLegacyApiKey(*console);
+                        } else {
+                            failure = QStringLiteral("Could not store the API key (%1)").arg(error);
+                            console->error(QStringLiteral("apiKey"), error);
+                        }
+                        if (done) done(failure);
+                    });
 }
 
 } // namespace quillet::app

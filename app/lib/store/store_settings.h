@@ -5,7 +5,9 @@
 #include "platform/secret_store.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillet::app {
 
@@ -37,13 +39,18 @@ public:
     // store and removed from the settings once that write succeeded.
     Values readAll();
 
-    void writeUserName(const QString& value);
-    void writeHostURL(const QString& value);
-    void writeSyncMode(const QString& value);
-    void writeContactsFolder(const QString& value);
-    void writePlaceSearchURL(const QString& value);
-    // A failed write logs one line; the caller keeps the value in memory.
-    void writeApiKey(const QString& value);
+    // Each write is checked: none when it reached the settings file, else why not ("Could not
+    // write <file> (<reason>)"), also logged as one "[Quillet settings error] " line. The caller
+    // keeps the value in memory either way.
+    using Failure = std::optional<QString>;
+    Failure writeUserName(const QString& value);
+    Failure writeHostURL(const QString& value);
+    Failure writeSyncMode(const QString& value);
+    Failure writeContactsFolder(const QString& value);
+    Failure writePlaceSearchURL(const QString& value);
+    // The secret store may answer later; `done` gets the failure (logged as one "[Quillet apiKey
+    // error] " line) or none once it did.
+    void writeApiKey(const QString& value, std::function<void(Failure)> done = {});
 
     static QString defaultContactsFolder() { return ContactsFolderSetting::defaultFolder(); }
     static QString readContactsFolder() { return ContactsFolderSetting::read(); }
@@ -51,6 +58,9 @@ public:
 
 private:
     void moveLegacyApiKey(const QString& value);
+    Failure write(const char* name, const QString& value);
+    // Takes the plain copy of the key out of the settings file.
+    static void removeLegacyApiKey(ConsoleLog& console);
 
     std::shared_ptr<SecretStore> secrets_;
     std::shared_ptr<ConsoleLog> console_;

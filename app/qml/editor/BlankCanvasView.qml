@@ -302,6 +302,7 @@ Item {
         content: PersonEditorSheet {
             person: personEditor.fields
             initialName: ""
+            keepsPersonId: true
             onSaved: vm.rereadItem()
             onDismiss: personEditor.close()
         }

@@ -14,6 +14,7 @@ PresentationPopup {
     content: PersonEditorSheet {
         person: personEditorSheet.home.editingPerson
         initialName: ""
+        keepsPersonId: true
         onDismiss: personEditorSheet.close()
     }
     onClosed: home.closePersonEditor()

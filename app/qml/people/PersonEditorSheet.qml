@@ -11,6 +11,8 @@ Rectangle {
     // A person map, or null for a new person.
     property var person: null
     property string initialName
+    // The person comes from a body token or an item's link: saving keeps it under its id.
+    property bool keepsPersonId: false
     readonly property alias editor: editor
 
     signal saved(var person)
@@ -25,6 +27,7 @@ Rectangle {
         store: AppStore
         person: sheet.person
         initialName: sheet.initialName
+        keepsPersonId: sheet.keepsPersonId
         onSaved: (stored) => sheet.saved(stored)
         onDismissRequested: sheet.dismiss()
     }

@@ -186,11 +186,27 @@ Rectangle {
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Save"
+                enabled: !vm.isSaving
                 tint: Theme.qlAccent
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 onClicked: vm.save()
             }
+        }
+
+        // Settings that did not reach storage: where and why, right under Save.
+        Text {
+            objectName: "settingsSaveError"
+            Layout.fillWidth: true
+            visible: vm.saveError !== ""
+            leftPadding: 16
+            rightPadding: 16
+            bottomPadding: 8
+            text: vm.saveError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.qlDanger
+            font.pixelSize: 13
         }
 
         Flickable {

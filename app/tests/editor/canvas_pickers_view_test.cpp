@@ -371,3 +371,23 @@ TEST_F(CanvasPickersViewTest, PersonActionDialogRemove) {
     EXPECT_FALSE(isOpen("personActionDialog"));
     EXPECT_FALSE(actions->showPersonActionDialog());
 }
+
+// Contacts deleted a person whose token a note still holds: tap, Save, three times over, and the token
+// names one live person (the same id) instead of a new person at every Save.
+TEST_F(CanvasPickersViewTest, SavingADeletedPersonsTokenKeepsOnePerson) {
+    const Person sari = f.store().repo().createPerson("Sari", "", "", {}, "", "");
+    f.store().deletePerson(sari);
+    const QString id = QString::fromStdString(sari.id);
+    open("Telepon [[person:" + sari.id + "|Sari]] besok");
+    for (int save = 0; save < 3; ++save) {
+        actions->handlePersonTap(id, "Sari");
+        settle();
+        ASSERT_TRUE(isOpen("canvasPersonEditor"));
+        if (save == 0) screenshot("person_editor_from_deleted_token");
+        click("personEditorSave");
+        EXPECT_FALSE(isOpen("canvasPersonEditor"));
+    }
+    ASSERT_EQ(f.store().people().size(), 1u);
+    EXPECT_EQ(f.store().people().front().id, sari.id);
+    EXPECT_EQ(storedBody(), "Telepon [[person:" + sari.id + "|Sari]] besok");
+}

@@ -1,7 +1,9 @@
 // The window's size, place and maximised state across starts, and saved places that no longer
 // show on any screen.
 #include "entry/window_geometry.h"
+#include "platform/recording_console_log.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -52,6 +54,7 @@ class WindowGeometryTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+    RecordingConsoleLog console;
 
     // Shown first, then restored, as the app's window is.
     std::unique_ptr<QWindow> newWindow() {
@@ -72,7 +75,7 @@ TEST_F(WindowGeometryTest, ClosingAndStartingAgainKeepsSizeAndPlace) {
     const QRect chosen(screen.left() + 40, screen.top() + 30, 520, 760);
     {
         auto window = newWindow();
-        WindowGeometry geometry(window.get(), settings);
+        WindowGeometry geometry(window.get(), settings, console);
         window->setGeometry(chosen);
         // Until the platform reports the move, the window's own geometry is only a request.
         EXPECT_TRUE(QTest::qWaitFor([&] { return geometry.current().normal == chosen; }));
@@ -81,7 +84,7 @@ TEST_F(WindowGeometryTest, ClosingAndStartingAgainKeepsSizeAndPlace) {
     EXPECT_EQ(WindowGeometry::load(settings), (WindowGeometry::State{chosen, false}));
 
     auto window = newWindow();
-    WindowGeometry geometry(window.get(), settings);
+    WindowGeometry geometry(window.get(), settings, console);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == chosen; })) << window->geometry().x();
 }
 
@@ -91,7 +94,7 @@ TEST_F(WindowGeometryTest, MaximisedComesBackMaximisedWithItsNormalSize) {
     WindowGeometry::save(settings, {normal, true});
     {
         auto window = newWindow();
-        WindowGeometry geometry(window.get(), settings);
+        WindowGeometry geometry(window.get(), settings, console);
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowStates().testFlag(Qt::WindowMaximized); }));
         window->close();
     }
@@ -102,7 +105,7 @@ TEST_F(WindowGeometryTest, MaximisedComesBackMaximisedWithItsNormalSize) {
 TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
     WindowGeometry::save(settings, {QRect(-20000, -20000, 400, 650), false});
     auto window = newWindow();
-    WindowGeometry geometry(window.get(), settings);
+    WindowGeometry geometry(window.get(), settings, console);
     (void)QTest::qWaitFor([&] { return window->size() != QSize(430, 900); });
     bool onAScreen = false;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -115,8 +118,31 @@ TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
 TEST_F(WindowGeometryTest, NothingSavedLeavesTheDefaultSize) {
     settings.setValue(QLatin1String(WindowGeometry::settingsKey), QStringLiteral("garbage"));
     auto window = newWindow();
-    WindowGeometry geometry(window.get(), settings);
+    WindowGeometry geometry(window.get(), settings, console);
     EXPECT_EQ(window->size(), QSize(430, 900));
+}
+
+// A settings file that cannot be written (its folder's place taken by a file: no permission bits,
+// so this holds for root too) is logged when the window closes, naming the file.
+TEST_F(WindowGeometryTest, AFailedWriteIsLogged) {
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString path = dir.filePath("blocker/config/settings.ini");
+    QSettings unwritable(path, QSettings::IniFormat);
+    EXPECT_EQ(WindowGeometry::save(settings, {QRect(10, 20, 500, 700), false}), std::nullopt);
+    EXPECT_TRUE(WindowGeometry::save(unwritable, {QRect(10, 20, 500, 700), false}));
+    {
+        auto window = newWindow();
+        WindowGeometry geometry(window.get(), unwritable, console);
+        window->close();
+    }
+    const QStringList lines =
+        console.linesStartingWith("[Quillet windowGeometry error] Could not write " + path);
+    // Hidden, closed and gone: said once.
+    EXPECT_EQ(lines.size(), 1) << console.lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.value(0).contains(dir.filePath("blocker") + " is not a folder"))
+        << lines.value(0).toStdString();
 }
 
 } // namespace

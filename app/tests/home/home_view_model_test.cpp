@@ -390,7 +390,7 @@ TEST_F(HomeViewModelTest, IncomingFileOpensTheEditorAfter250ms) {
     home.incomingFileDone(std::nullopt);
     f.scheduler->advance(1000);
     EXPECT_FALSE(home.selectedItem());
-    EXPECT_EQ(f.scheduler->pendingCount(), 1u); // only the composer's wait for the next day
+    EXPECT_EQ(f.scheduler->pendingCount(), 1u); // only the store's wait for the next day
 }
 
 TEST_F(HomeViewModelTest, IncomingFileTimerOutlivedByNothing) {

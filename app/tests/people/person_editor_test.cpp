@@ -156,6 +156,43 @@ TEST_F(PersonEditorSave, APersonDeletedElsewhereIsCreatedAnew) {
     EXPECT_EQ(store().people().front().appleContactId, "");
 }
 
+// A token or a row's pill keeps naming its person's id: saving the person made from it, however
+// often, leaves one live person under that id. A deleted person comes back (the host hears of it as
+// a plain change); an id never stored gets its person. Elsewhere a deleted person is made anew.
+TEST_F(PersonEditorSave, APersonFromATokenStaysOneLivePersonUnderItsId) {
+    const Person sari = store().repo().createPerson("Sari", "6281234567890", "", {}, "", "ab-7");
+    store().deletePerson(sari);
+    struct Case {
+        const char* what;
+        std::string id;
+        bool keepsId;
+        int livePeople; // after three saves
+        bool underTheId;
+    } cases[] = {
+        {"deleted person from a token", sari.id, true, 1, true},
+        {"id no row has", "01940000-0000-7000-8000-0000000000aa", true, 2, true},
+        {"contacts screen: a new person each time", sari.id + "-gone", false, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int save = 0; save < 3; ++save) {
+            // The token's person as the canvas resolves it: id and name, nothing stored behind it.
+            auto e = editor(toVariantMap(Person{.id = c.id, .name = "Sari"}));
+            e->setKeepsPersonId(c.keepsId);
+            e->setPhoneText("0812-3456-7890");
+            e->save();
+            EXPECT_EQ(events.takeLast(), "dismiss");
+        }
+        EXPECT_EQ(int(store().people().size()), c.livePeople);
+        EXPECT_EQ(store().repo().getPerson(c.id).has_value(), c.underTheId);
+    }
+    // The one that came back kept its address-book id and took the typed number.
+    const auto back = store().repo().getPerson(sari.id);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->appleContactId, "ab-7");
+    EXPECT_EQ(back->phone, "6281234567890");
+}
+
 TEST_F(PersonEditorSave, EditingKeepsTheAddressBookId) {
     const Person ana = store().repo().createPerson("Ana", "", "", {}, "", "ab-1");
     store().reloadAll();

@@ -272,6 +272,80 @@ TEST_F(SettingsModelTest, AddressBookAndPlacesRoundTrip) {
     EXPECT_EQ(againChanged.count(), 1);
 }
 
+// Save into a settings folder that cannot be written, and a key the secret store refuses: no
+// "Settings saved", the sheet stays with the values typed and says where and why; once storage
+// takes them, the same Save closes it.
+TEST_F(SettingsModelTest, ASaveThatIsNotStoredKeepsTheSheetAndSaysWhy) {
+    const QString notAFolder = QStringLiteral("Could not write %1 (%2/blocked is not a folder)")
+                                   .arg(f.blockedSettingsFile(), f.homePath());
+    struct Case {
+        const char* what;
+        bool settingsBlocked;
+        bool keyRefused;
+        QString error;
+    } cases[] = {
+        {"settings folder", true, false, notAFolder},
+        {"secret store", false, true, "Could not store the API key (secret store unavailable)"},
+        {"both", true, true, notAFolder + "\nCould not store the API key (secret store unavailable)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsViewModel screen;
+        screen.setStore(&store());
+        QSignalSpy dismissed(&screen, &SettingsViewModel::dismissRequested);
+        store().setToast(std::nullopt);
+        screen.setUserName("Rina");
+        screen.setSyncMode("client");
+        screen.setHostURL("http://100.64.0.9:8787");
+        screen.setApiKey("k-9");
+        screen.setContactsAccess(true);
+        f.blockSettings(c.settingsBlocked);
+        f.secrets->failWrites = c.keyRefused;
+        screen.save();
+        EXPECT_EQ(screen.saveError(), c.error);
+        EXPECT_EQ(dismissed.count(), 0);
+        EXPECT_FALSE(store().toast());
+        EXPECT_TRUE(backend->runs.empty());
+        EXPECT_FALSE(screen.isSaving());
+        EXPECT_EQ(screen.userName(), "Rina");
+        EXPECT_EQ(screen.apiKey(), "k-9");
+
+        f.blockSettings(false);
+        f.secrets->failWrites = false;
+        screen.save();
+        EXPECT_EQ(screen.saveError(), "");
+        EXPECT_EQ(dismissed.count(), 1);
+        EXPECT_EQ(toastText(store()), "Settings saved");
+        EXPECT_EQ(f.settings()->value("quillet.userName").toString(), "Rina");
+        EXPECT_EQ(f.settings()->value(VCardFolderContactsSource::accessKey).toString(), "granted");
+        backend->runs.clear();
+        f.settings()->clear();
+    }
+}
+
+// The Secret Service answers later: "Settings saved" waits for it, and a refusal keeps the sheet.
+TEST_F(SettingsModelTest, SaveWaitsForTheKeyToBeStored) {
+    f.secrets->holdWrites = true;
+    QSignalSpy dismissed(model.get(), &SettingsViewModel::dismissRequested);
+    for (const bool refused : {true, false}) {
+        model->setApiKey("k-9");
+        model->save();
+        EXPECT_TRUE(model->isSaving());
+        model->save(); // a second press while waiting does nothing more
+        EXPECT_EQ(f.secrets->writeCount, refused ? 1 : 2);
+        EXPECT_EQ(dismissed.count(), 0);
+        EXPECT_FALSE(store().toast());
+        f.secrets->failWrites = refused;
+        f.secrets->answerHeldWrites();
+        deliverPostedEvents();
+        EXPECT_FALSE(model->isSaving());
+        EXPECT_EQ(dismissed.count(), refused ? 0 : 1);
+        EXPECT_EQ(model->saveError(),
+                  refused ? "Could not store the API key (secret store unavailable)" : "");
+        EXPECT_EQ(toastText(store()), refused ? "" : "Settings saved");
+    }
+}
+
 TEST_F(SettingsModelTest, TheKeyStaysOutOfSettingsAndLogs) {
     const QString key = "sekret-4242";
     model->setSyncMode("client");

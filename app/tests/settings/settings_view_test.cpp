@@ -2,6 +2,7 @@
 // pictures in local and client mode. Any QML warning fails.
 #include "settings/settings_view_model.h"
 #include "support/fake_sync_backend.h"
+#include "support/home_window_fixture.h"
 #include "support/screen_window_fixture.h"
 #include "support/toast_text.h"
 #include "theme/theme.h"
@@ -149,6 +150,43 @@ TEST_F(SettingsViewTest, AddressBookSwitchAndFolder) {
     EXPECT_EQ(contactsChanged.count(), 1);
     EXPECT_EQ(store().contactsFolder(), QDir::homePath() + "/cards");
     EXPECT_EQ(store().contactsSource().authorizationStatus(), ContactsAuthorization::authorized);
+}
+
+// The sheet as the home screen opens it, over a settings folder that cannot be written: Save says
+// where and why under the toolbar and keeps the sheet with what was typed; once the folder takes
+// the settings, Save closes it with "Settings saved".
+class SettingsSheetTest : public HomeWindowFixture {};
+
+TEST_F(SettingsSheetTest, ASaveThatIsNotStoredKeepsTheSheetOpenWithTheMessage) {
+    load();
+    click("profileButton");
+    click("profileMenuSettings");
+    ASSERT_TRUE(isOpen("settingsSheet"));
+    QQuickItem* message = item("settingsSaveError");
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->isVisible());
+
+    f.blockSettings(true);
+    click("settingsUserName");
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    typeText(window, "Rina");
+    settle();
+    click("settingsSave");
+    ASSERT_TRUE(isOpen("settingsSheet"));
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->property("text").toString(),
+              QStringLiteral("Could not write %1 (%2/blocked is not a folder)")
+                  .arg(f.blockedSettingsFile(), f.homePath()));
+    EXPECT_EQ(item("settingsUserName")->property("text").toString(), "Rina");
+    EXPECT_NE(toastText(f.store()), "Settings saved");
+    settle();
+    EXPECT_FALSE(harness->saveScreenshot("settings_save_failed").isEmpty());
+
+    f.blockSettings(false);
+    click("settingsSave");
+    EXPECT_FALSE(isOpen("settingsSheet"));
+    EXPECT_EQ(toastText(f.store()), "Settings saved");
+    EXPECT_EQ(f.settings()->value("quillet.userName").toString(), "Rina");
 }
 
 } // namespace

@@ -124,6 +124,62 @@ TEST(StoreSettings, FailedApiKeyWriteLogsAndKeepsTheValue) {
     EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
 }
 
+// A settings folder that cannot be written: every writer says where and why, once, as a console
+// line and to whoever listens (the settings sheet); the value stays in memory.
+TEST(StoreSettings, EveryFailedWriteSaysWhereAndWhy) {
+    struct Case {
+        const char* name;
+        void (*assign)(AppStore&);
+        QString (*read)(const AppStore&);
+        const char* value;
+        const char* operation;
+    };
+    const Case cases[] = {
+        {"name", [](AppStore& s) { s.setUserName("Ana"); }, [](const AppStore& s) { return s.userName(); },
+         "Ana", "settings"},
+        {"mode", [](AppStore& s) { s.setSyncMode("client"); }, [](const AppStore& s) { return s.syncMode(); },
+         "client", "settings"},
+        {"host", [](AppStore& s) { s.setHostURL("http://pc:8080"); },
+         [](const AppStore& s) { return s.hostURL(); }, "http://pc:8080", "settings"},
+        {"contacts folder", [](AppStore& s) { s.setContactsFolder("/srv/cards"); },
+         [](const AppStore& s) { return s.contactsFolder(); }, "/srv/cards", "settings"},
+        {"place server", [](AppStore& s) { s.setPlaceSearchURL("https://places.example"); },
+         [](const AppStore& s) { return s.placeSearchURL(); }, "https://places.example", "settings"},
+        {"key", [](AppStore& s) { s.setApiKey("k-1"); }, [](const AppStore& s) { return s.apiKey(); }, "k-1",
+         "apiKey"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        AppStore& store = f.store();
+        f.blockSettings(true);
+        f.secrets->failWrites = true;
+        QSignalSpy failed(&store, &AppStore::settingsWriteFailed);
+        c.assign(store);
+        ASSERT_EQ(failed.count(), 1);
+        const QString failure = failed.first().first().toString();
+        const QStringList lines =
+            f.console->linesStartingWith(QStringLiteral("[Quillet %1 error] ").arg(c.operation));
+        EXPECT_EQ(lines.size(), 1) << f.console->lines.join('\n').toStdString();
+        if (QLatin1String(c.operation) == QLatin1String("settings")) {
+            EXPECT_EQ(failure, QStringLiteral("Could not write %1 (%2/blocked is not a folder)")
+                                   .arg(f.blockedSettingsFile(), f.homePath()));
+            EXPECT_TRUE(lines.value(0).endsWith(failure));
+        } else {
+            EXPECT_EQ(failure, "Could not store the API key (secret store unavailable)");
+        }
+        EXPECT_EQ(c.read(store), c.value);
+        EXPECT_TRUE(store.apiKeyWrite().isFinished());
+    }
+    // Written: nothing said.
+    StoreFixture f;
+    QSignalSpy failed(&f.store(), &AppStore::settingsWriteFailed);
+    f.store().setUserName("Ana");
+    f.store().setApiKey("k-1");
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_TRUE(f.console->lines.isEmpty());
+}
+
 TEST(StoreSettings, LegacyPlainApiKeyMovesIntoTheSecretStore) {
     StoreFixture f;
     f.settings()->setValue("quillet.apiKey", "old-key");

@@ -1,6 +1,7 @@
 #include "support/store_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <array>
 
@@ -57,6 +58,20 @@ AppStore& StoreFixture::store() {
 }
 
 std::unique_ptr<QSettings> StoreFixture::settings() const { return std::make_unique<QSettings>(); }
+
+void StoreFixture::blockSettings(bool blocked) {
+    const QString blocker = home_.path() + "/blocked";
+    if (blocked && !QFile::exists(blocker)) {
+        QFile file(blocker);
+        if (file.open(QIODevice::WriteOnly)) file.close();
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       blocked ? blocker + "/config" : home_.path() + "/config");
+}
+
+QString StoreFixture::blockedSettingsFile() const {
+    return home_.path() + "/blocked/config/Quillet/Quillet.conf";
+}
 
 void StoreFixture::setTimeZone(const std::string& zoneId) { *zone_ = timeZoneNamed(zoneId); }
 

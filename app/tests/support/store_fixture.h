@@ -41,6 +41,12 @@ public:
     QString homePath() const { return home_.path(); }
     // The settings file the store reads and writes.
     std::unique_ptr<QSettings> settings() const;
+    // Points the settings at a folder that cannot be made, a file standing in its place, so that
+    // every settings write fails (as for a folder left to root, and for root too); false puts
+    // them back.
+    void blockSettings(bool blocked);
+    // The settings file the store writes while blocked.
+    QString blockedSettingsFile() const;
 
     void setNow(Instant now) { *now_ = now; }
     void setTimeZone(const std::string& zoneId);

@@ -85,6 +85,16 @@ public:
                                    const std::string& appleContactId);
     // Tombstones the person and its live item links (items stay as they are).
     void deletePerson(const std::string& id);
+    // Stores these values under `id` and makes that person live: a tombstoned person comes back, a
+    // live one is updated, and an id no row has (a token or link naming a person never stored here)
+    // gets a new person under it; an empty id gets a new one. The values are cleaned as
+    // createPerson does; an absent address-book id keeps the stored one. One "people" outbox row
+    // with every column, "deleted_at" null included, based on the row's server_seq (0 for a new
+    // row), so the host takes the return as a plain change. Item links keep their state. Throws
+    // emptyTitle for a blank name.
+    Person restorePerson(const std::string& id, const std::string& name, const std::string& phone,
+                         const std::string& org, const std::vector<std::string>& aliases,
+                         const std::string& note, const std::optional<std::string>& appleContactId);
 
     // ---- Categories -----------------------------------------------------------------------------
 

@@ -39,6 +39,11 @@ void ItemListModel::setRowContext(const ItemRowContext& context) {
                           ItemRowPresenter::hasDotRole, ItemRowPresenter::dotColorRole});
 }
 
+void ItemListModel::dayTurned() {
+    if (!items_.empty())
+        emit dataChanged(index(0), index(int(items_.size()) - 1), {ItemRowPresenter::menuEntriesRole});
+}
+
 int ItemListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
 
 QVariant ItemListModel::data(const QModelIndex& index, int role) const {

@@ -32,6 +32,8 @@ public:
     // changes.
     void setRowContext(const ItemRowContext& context);
     const ItemRowContext& rowContext() const { return context_; }
+    // The local day turned: the roles that compare with today are told for every row.
+    void dayTurned();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
