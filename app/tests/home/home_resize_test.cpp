@@ -124,11 +124,13 @@ TEST_F(HomeResizeTest, BackAtOrAboveTheMinimumTheScreenStandsAsInAFreshWindow) {
                 resize(tiny.width(), tiny.height());
                 if (tiny == small[0]) screenshot(tag + "_small");
                 // Only the top bar may run past the right edge of so narrow a window.
-                for (const char* name : {"inputCapsule", "emptyMessage"})
-                    if (QQuickItem* at = item(name); at && at->isVisible())
+                for (const char* name : {"inputCapsule", "emptyMessage"}) {
+                    if (QQuickItem* at = item(name); at && at->isVisible()) {
                         EXPECT_LE(at->mapRectToScene(QRectF(0, 0, at->width(), at->height())).right(),
                                   tiny.width())
                             << name << trip;
+                    }
+                }
                 resize(size.width(), size.height());
                 expectPlaces(chipped, "with chips" + trip);
                 home->composer()->setComposerText("");
