@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // The in-app preview of a local file: an image or the start of a text, with "Open externally".
 Item {
@@ -50,13 +51,14 @@ Item {
             font.pixelSize: 15
         }
     }
-    Button {
+    FlatTextButton {
         id: openButton
         objectName: "previewOpenExternally"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         text: "Open externally"
+        font.pixelSize: 16
         onClicked: preview.model.openPreviewExternally()
     }
 }

@@ -5,7 +5,7 @@ import "../kit"
 
 // One attachment of the strip under the body: a paperclip and the underlined file name in the link
 // colour. A click opens it; right click or a long press offers "Open" and "Delete".
-AbstractButton {
+QuilletButton {
     id: chip
 
     property string attachmentId

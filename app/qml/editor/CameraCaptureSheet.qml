@@ -35,7 +35,7 @@ Rectangle {
         onClicked: sheet.controller.cancelCamera()
     }
 
-    AbstractButton {
+    QuilletButton {
         id: shutter
         objectName: "cameraShutter"
         anchors.horizontalCenter: parent.horizontalCenter
@@ -60,9 +60,6 @@ Rectangle {
                 color: shutter.down ? Theme.qlInkMuted : shutter.hovered ? Theme.qlInkPrimary : Theme.qlInkStrong
             }
         }
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        Keys.onSpacePressed: clicked()
         onClicked: sheet.controller.takePhoto()
         FocusRing { control: shutter; controlRadius: shutter.width / 2 }
     }

@@ -6,7 +6,7 @@ import "../kit"
 // One chip of the editor's date row: its text in its colour (plain text: goal titles and names
 // come from data). A click runs the chip; a long press, a right click or the menu key asks for
 // its menu (person chips have one) and runs nothing else.
-AbstractButton {
+QuilletButton {
     id: chip
 
     property color tint

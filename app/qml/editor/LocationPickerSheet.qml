@@ -59,7 +59,7 @@ Rectangle {
             onSubmitted: picker.submit()
         }
 
-        AbstractButton {
+        QuilletButton {
             id: current
             objectName: "currentLocationButton"
             x: 16
@@ -69,7 +69,6 @@ Rectangle {
             focusPolicy: Qt.TabFocus
             leftPadding: 14
             rightPadding: 14
-            Keys.onReturnPressed: clicked()
             onClicked: picker.useCurrentLocation()
             background: Rectangle {
                 radius: 10

@@ -65,7 +65,7 @@ Rectangle {
             onSubmitted: picker.submit()
         }
 
-        AbstractButton {
+        QuilletButton {
             id: include
             objectName: "includeContactsButton"
             x: 16
@@ -76,7 +76,6 @@ Rectangle {
             focusPolicy: Qt.TabFocus
             leftPadding: 14
             rightPadding: 14
-            Keys.onReturnPressed: clicked()
             onClicked: picker.includeContacts()
             background: Rectangle {
                 radius: 11

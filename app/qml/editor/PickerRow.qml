@@ -6,7 +6,7 @@ import "../kit"
 // One row of the canvas's pickers: a mark, a title line and an optional second line, and an
 // optional trailing badge. Mouse and keyboard (Tab to it, Return or Space) both choose it; the
 // row the search field's Return would choose is highlighted as in the editor's slash list.
-AbstractButton {
+QuilletButton {
     id: row
 
     property string iconName
@@ -25,9 +25,6 @@ AbstractButton {
     bottomPadding: 9
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-
-    Keys.onReturnPressed: row.clicked()
-    Keys.onEnterPressed: row.clicked()
 
     background: Item {
         Rectangle {

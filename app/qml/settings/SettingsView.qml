@@ -439,7 +439,7 @@ Rectangle {
                             color: Theme.qlInkPrimary
                             font.pixelSize: 15
                         }
-                        AbstractButton {
+                        QuilletButton {
                             id: accessSwitch
                             objectName: "settingsContactsAccess"
                             checkable: true
