@@ -161,7 +161,7 @@ TEST_P(CanvasEditorPullTest, APullUnderTheOpenEditor) {
         EXPECT_EQ(toastText(), "Edited on another device · both versions kept");
         EXPECT_TRUE(toastInFront());
         screenshot("pulled_beside_typing");
-        f.scheduler->advance(0);
+        f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
         EXPECT_EQ(stored(created).bodyMd, "Agenda rapat awal");
 
         // The next push hands the typed text over as a change of the version the editor showed:
