@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <quillet/item_patch.h>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,6 +26,7 @@
 #include <quillet/attachment.h>
 #include <quillet/inline_tag_state.h>
 #include <quillet/item.h>
+#include <quillet/item_patch.h>
 
 namespace quillet::app {
 

@@ -37,7 +37,10 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
             continue;
         }
         QSaveFile file(QDir(folder).filePath(fileName(draft.itemId)));
-        if (file.open(QIODevice::WriteOnly) && file.write(draft.toJson()) >= 0 && file.commit()) {
+        // The typed text is the user's alone, whatever the umask.
+        if (file.open(QIODevice::WriteOnly) &&
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+            file.write(draft.toJson()) >= 0 && file.commit()) {
             // One draft per item: an older one elsewhere would be restored over this one.
             for (const QString& other : folders_)
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));

@@ -2,11 +2,13 @@
 #include "support/store_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <functional>
 #include <quillet/item_patch.h>
 #include <quillet/outbox_entry.h>
 
@@ -262,6 +264,13 @@ TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWri
         e.store.saveOpenEditors();
         EXPECT_EQ(stored(e.store, e.item).bodyMd, "") << c.name;
         e.vm.reset();
+        // Only the user reads what they typed.
+        const QString folder = c.appFolderRefuses ? e.f.homePath() : e.f.appFolder() + "/unsaved";
+        QDirIterator drafts(folder, {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(drafts.hasNext()) << c.name;
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                QFileDevice::WriteOther;
+        EXPECT_FALSE(QFileInfo(drafts.next()).permissions() & others) << c.name;
 
         healItemUpdates(e.store);
         if (c.changedMeanwhile) {
