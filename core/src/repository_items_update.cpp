@@ -18,7 +18,8 @@ using CanonicalSet = std::unordered_set<std::string, text::CanonicalHash, text::
 
 } // namespace
 
-std::optional<Item> QuilletRepository::updateItem(const std::string& id, const ItemPatch& patch) {
+std::optional<Item> QuilletRepository::updateItem(const std::string& id, const ItemPatch& patch,
+                                                  std::optional<std::int64_t> baseServerSeq) {
     const auto stored =
         db_->queryOne(R"sql(SELECT * FROM items WHERE id = ? AND deleted_at IS NULL)sql", {id});
     if (!stored) return std::nullopt;
@@ -30,7 +31,8 @@ std::optional<Item> QuilletRepository::updateItem(const std::string& id, const I
         if (!update.empty()) {
             update.stamp(now, db_->deviceId());
             db_->execute(update.sql(), update.parameters());
-            enqueueOutbox("items", id, update.payload(), stored->int_("server_seq").value_or(0), now);
+            enqueueOutbox("items", id, update.payload(),
+                          baseServerSeq.value_or(stored->int_("server_seq").value_or(0)), now);
         }
         if (patch.goalIds) syncItemGoals(id, *patch.goalIds, now);
         if (patch.peopleIds) syncItemPeopleByIds(id, *patch.peopleIds, now);

@@ -192,5 +192,13 @@ TEST_F(RepositoryUpdateItem, UpdateCarriesTheStoredSequence) {
     EXPECT_EQ(entry.clientUpdatedAt, now_);
 }
 
+// An editor that still shows version 12 after a pull stored 41 bases its change on 12.
+TEST_F(RepositoryUpdateItem, AGivenBaseIsTheOneTheChangeCarries) {
+    db->execute("UPDATE items SET server_seq = 41 WHERE id = ?", {item_.id});
+    repo.updateItem(item_.id, ItemPatch{.title = "Bayar listrik"}, 12);
+    EXPECT_EQ(outbox("items").back().baseServerSeq, 12);
+    EXPECT_EQ(row("items", item_.id).int_("server_seq"), 41);
+}
+
 } // namespace
 } // namespace quillet

@@ -8,6 +8,7 @@
 #include "store/app_store.h"
 #include "store/conversions.h"
 
+#include <QScopedValueRollback>
 #include <QVariantMap>
 #include <algorithm>
 #include <string_view>
@@ -52,11 +53,8 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     store_ = &store;
     itemId_ = qs(item.id);
     connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
-    item_ = item;
-    titleText_ = qs(item.title);
-    bodyText_ = qs(item.bodyMd);
-    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
-    lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
+    connect(&store, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
+    start(item);
     updateHeaderChips();
     updateStrip();
 }
@@ -79,6 +77,8 @@ void BlankCanvasViewModel::setStore(AppStore* store) {
         connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
         // An item the lists did not hold yet (still loading) is looked for again after each reload.
         connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
+        // A reload may bring a version stored elsewhere (a sync's pull).
+        connect(store_, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
     }
     emit storeChanged();
     load();
@@ -96,15 +96,27 @@ void BlankCanvasViewModel::load() {
     if (item_ || !store_ || itemId_.isEmpty()) return;
     const std::optional<Item> item = store_->knownItem(itemId_);
     if (!item) return;
-    item_ = item;
-    titleText_ = qs(item->title);
-    bodyText_ = qs(item->bodyMd);
-    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item->bodyMd);
-    lastInlineFileIds_ = extractInlineFileIds(item->bodyMd);
+    start(*item);
     emit itemChanged();
     emit titleTextChanged();
     emit bodyTextChanged();
     emit unembeddedAttachmentsChanged();
+}
+
+void BlankCanvasViewModel::start(const Item& item) {
+    item_ = item;
+    titleText_ = qs(item.title);
+    bodyText_ = qs(item.bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(item.bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
+    baseServerSeq_ = item.serverSeq;
+    itemTextShown_ = true;
+    shownTexts_.insert(textKey(item.title, item.bodyMd));
+}
+
+std::size_t BlankCanvasViewModel::textKey(const std::string& title, const std::string& body) {
+    // The separator cannot end a title: titles are single lines.
+    return std::hash<std::string>{}(title + '\n' + body);
 }
 
 void BlankCanvasViewModel::setTitleText(const QString& text) {
@@ -179,10 +191,14 @@ void BlankCanvasViewModel::cancelSave() {
 }
 
 void BlankCanvasViewModel::scheduleSave() {
+    scheduleSaveIn(saveDebounceMs);
+}
+
+void BlankCanvasViewModel::scheduleSaveIn(int delayMs) {
     cancelSave();
     if (!store_ || !item_ || deleted_) return;
     QPointer<BlankCanvasViewModel> self(this);
-    saveTimer_ = store_->services().scheduler->schedule(saveDebounceMs, [self] {
+    saveTimer_ = store_->services().scheduler->schedule(delayMs, [self] {
         if (!self) return;
         self->saveTimer_ = 0;
         self->flushSaveNow();
@@ -195,24 +211,147 @@ std::string BlankCanvasViewModel::savingTitle() const {
     return title.empty() ? item_->title : title;
 }
 
-void BlankCanvasViewModel::reportFailedSave() {
-    store_->showToast(QStringLiteral("Failed to save changes"), std::nullopt, false, std::nullopt);
+bool BlankCanvasViewModel::holdsUnsavedText() const {
+    return item_ && !deleted_ && (savingTitle() != item_->title || bodyText_.toStdString() != item_->bodyMd);
+}
+
+// The toast says it once as the failure starts and again for each request the user made; the
+// banner over the editor stays while it lasts.
+void BlankCanvasViewModel::reportFailedSave(Attempt attempt) {
+    if (!saveFailed_ || attempt == Attempt::requested)
+        store_->showToast(QStringLiteral("Failed to save changes"), std::nullopt, false, std::nullopt);
+    setSaveFailed(true);
+}
+
+void BlankCanvasViewModel::setSaveFailed(bool failed) {
+    if (saveFailed_ == failed) return;
+    saveFailed_ = failed;
+    emit saveFailedChanged();
+}
+
+std::optional<ItemPatch> BlankCanvasViewModel::typedTextPatch() const {
+    if (!holdsUnsavedText()) return std::nullopt;
+    return ItemPatch{.title = savingTitle(), .bodyMd = bodyText_.toStdString()};
 }
 
 void BlankCanvasViewModel::flushSaveNow() {
+    flush(Attempt::debounced);
+}
+
+void BlankCanvasViewModel::retrySave() {
+    flush(Attempt::requested);
+}
+
+void BlankCanvasViewModel::flush(Attempt attempt) {
     cancelSave();
     if (!store_ || !item_ || deleted_) return;
-    const std::string title = savingTitle();
-    const std::string body = bodyText_.toStdString();
-    if (title == item_->title && body == item_->bodyMd) return;
-    // The item takes the text only once it is stored, so a failed write stays pending.
-    if (!store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
-        reportFailedSave();
-        return;
+    if (writeShown([this] { return typedTextPatch(); }, attempt) == Written::nothingToWrite)
+        setSaveFailed(false);
+}
+
+BlankCanvasViewModel::Written
+BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>& patch, Attempt attempt) {
+    using Outcome = ShownItemWrite::Outcome;
+    // Each round follows one version stored elsewhere; a pull every round is not worth more.
+    for (int round = 0; round < 3; ++round) {
+        const std::optional<ItemPatch> next = patch();
+        if (!next) return Written::nothingToWrite;
+        ShownItemWrite write;
+        {
+            const QScopedValueRollback guard(busy_, true);
+            write = store_->updateShownItem(*item_, *next, baseServerSeq_);
+        }
+        switch (write.outcome) {
+        case Outcome::written:
+            // The item takes the text only once it is stored, so a failed write stays pending.
+            item_ = std::move(write.stored);
+            shownTexts_.insert(textKey(item_->title, item_->bodyMd));
+            itemTextShown_ = true;
+            setSaveFailed(false);
+            if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
+            emit itemChanged();
+            emit unembeddedAttachmentsChanged();
+            return Written::yes;
+        case Outcome::gone:
+            // Deleted (here or elsewhere): like the delete button, nothing is written.
+            return Written::no;
+        case Outcome::failed:
+            reportFailedSave(attempt);
+            return Written::no;
+        case Outcome::changedElsewhere:
+            switch (follow(*write.stored)) {
+            case Follow::blocked:
+                reportFailedSave(attempt);
+                return Written::no;
+            case Follow::taken:
+                return Written::nothingToWrite;
+            default:
+                break;
+            }
+        }
     }
-    item_->title = title;
-    item_->bodyMd = body;
+    return Written::no;
+}
+
+BlankCanvasViewModel::Follow BlankCanvasViewModel::follow(const Item& stored) {
+    const bool sameVersion = stored.updatedAt == item_->updatedAt && stored.serverSeq == item_->serverSeq;
+    const bool sameAsItem = stored.title == item_->title && stored.bodyMd == item_->bodyMd;
+    const bool sameAsTyped = stored.title == savingTitle() && stored.bodyMd == bodyText_.toStdString();
+    const std::size_t text = textKey(stored.title, stored.bodyMd);
+    if (sameVersion || sameAsItem || sameAsTyped || shownTexts_.contains(text) || keptTexts_.contains(text)) {
+        // Only a version whose text the editor shows moves the base on; an echo of an earlier
+        // push or a version kept aside leaves it, so the Host PC still sees what the text rests on.
+        if (sameAsTyped || (sameAsItem && itemTextShown_)) {
+            baseServerSeq_ = stored.serverSeq;
+            itemTextShown_ = true;
+            shownTexts_.insert(text);
+        } else if (!sameAsItem) {
+            itemTextShown_ = false;
+        }
+        const bool changed = !(stored == *item_);
+        item_ = stored;
+        if (changed) {
+            emit itemChanged();
+            emit unembeddedAttachmentsChanged();
+        }
+        return sameVersion ? Follow::same : Follow::adopted;
+    }
+    if (!holdsUnsavedText()) {
+        takeText(stored);
+        return Follow::taken;
+    }
+    // Typed text over a version the editor never showed: both are kept.
+    {
+        const QScopedValueRollback guard(busy_, true);
+        if (!store_->keepConflictCopy(stored)) return Follow::blocked;
+    }
+    keptTexts_.insert(text);
+    item_ = stored;
+    itemTextShown_ = false;
     emit itemChanged();
+    emit unembeddedAttachmentsChanged();
+    return Follow::keptBoth;
+}
+
+void BlankCanvasViewModel::takeText(const Item& stored) {
+    item_ = stored;
+    titleText_ = qs(stored.title);
+    bodyText_ = qs(stored.bodyMd);
+    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(stored.bodyMd);
+    lastInlineFileIds_ = extractInlineFileIds(stored.bodyMd);
+    for (const std::string& id : lastInlineFileIds_) {
+        removedFileIds_.erase(id);
+        announcedFileIds_.erase(id);
+    }
+    baseServerSeq_ = stored.serverSeq;
+    itemTextShown_ = true;
+    shownTexts_.insert(textKey(stored.title, stored.bodyMd));
+    setSaveFailed(false);
+    emit itemChanged();
+    emit titleTextChanged();
+    emit bodyTextChanged();
+    emit unembeddedAttachmentsChanged();
+    emit storedTextTaken();
 }
 
 void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
@@ -238,14 +377,7 @@ void BlankCanvasViewModel::reconcileInlineTags(const QString& newBody) {
     if (!removed.empty()) {
         removedFileIds_.insert(removed.begin(), removed.end());
         cancelSave();
-        const std::string title = savingTitle();
-        if (store_->updateItem(item_->id, ItemPatch{.title = title, .bodyMd = body})) {
-            item_->title = title;
-            item_->bodyMd = body;
-            emit itemChanged();
-        } else {
-            reportFailedSave();
-        }
+        writeShown([this] { return typedTextPatch(); }, Attempt::debounced);
     }
     if (stripChanged) emit unembeddedAttachmentsChanged();
 
@@ -297,20 +429,33 @@ void BlankCanvasViewModel::applyTagState(const std::string& body) {
     }
     if (!changed) return;
 
-    patch.title = savingTitle();
-    patch.bodyMd = body;
     cancelSave();
-    if (!store_->updateItem(item.id, patch)) {
+    emit itemChanged();
+    const Written written = writeShown(
+        [this, patch] {
+            ItemPatch next = patch;
+            next.title = savingTitle();
+            next.bodyMd = bodyText_.toStdString();
+            return std::optional<ItemPatch>(next);
+        },
+        Attempt::debounced);
+    if (written == Written::no) {
         // The next change compares against the stored fields again and retries.
         lastInlineTags_ = old;
-        reportFailedSave();
+        rereadItem();
     }
-    emit itemChanged();
-    rereadItem();
 }
 
 void BlankCanvasViewModel::rereadItem() {
-    if (!store_ || !item_) return;
+    reread(true);
+}
+
+void BlankCanvasViewModel::storeReloaded() {
+    reread(false);
+}
+
+void BlankCanvasViewModel::reread(bool sameVersionToo) {
+    if (!store_ || !item_ || deleted_ || busy_) return;
     std::optional<Item> stored;
     try {
         stored = store_->repo().getItem(item_->id);
@@ -318,9 +463,21 @@ void BlankCanvasViewModel::rereadItem() {
         return;
     }
     if (!stored) return;
-    item_ = std::move(stored);
-    emit itemChanged();
-    emit unembeddedAttachmentsChanged();
+    // A reload re-reads the item only for a version stored elsewhere: attachments stored on the
+    // way to the body (a photo batch) stay out of the strip until their tokens are in.
+    if (!sameVersionToo && stored->updatedAt == item_->updatedAt && stored->serverSeq == item_->serverSeq &&
+        stored->title == item_->title && stored->bodyMd == item_->bodyMd) {
+        if (saveFailed_ && holdsUnsavedText()) scheduleSaveIn(0);
+        return;
+    }
+    const Follow followed = follow(*stored);
+    if (followed == Follow::blocked) return reportFailedSave(Attempt::debounced);
+    // Typed text over a kept version, and text a failed write left, go in now: a reload follows
+    // every write that worked, so storage may take it again.
+    if (holdsUnsavedText() && (followed == Follow::keptBoth || saveFailed_))
+        scheduleSaveIn(0);
+    else if (holdsUnsavedText() && !hasPendingSave())
+        scheduleSave();
 }
 
 void BlankCanvasViewModel::replaceItem(const Item& item) {
@@ -330,12 +487,30 @@ void BlankCanvasViewModel::replaceItem(const Item& item) {
 }
 
 void BlankCanvasViewModel::submitTitle() {
-    flushSaveNow();
+    flush(Attempt::requested);
     setPendingEditorAction(CanvasEditorAction::focusBody());
 }
 
+bool BlankCanvasViewModel::leave() {
+    flush(Attempt::requested);
+    if (saveFailed_ && holdsUnsavedText()) return false;
+    deleteRemovedAttachments();
+    return true;
+}
+
 void BlankCanvasViewModel::disappear() {
-    flushSaveNow();
+    flush(Attempt::requested);
+    if (saveFailed_ && holdsUnsavedText() && store_) {
+        draftKept_ = store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
+                                                         .kind = item_->kind,
+                                                         .title = savingTitle(),
+                                                         .bodyMd = bodyText_.toStdString(),
+                                                         .seenTitle = item_->title,
+                                                         .seenBodyMd = item_->bodyMd,
+                                                         .seenUpdatedAt = item_->updatedAt,
+                                                         .seenServerSeq = item_->serverSeq,
+                                                         .baseServerSeq = baseServerSeq_});
+    }
     deleteRemovedAttachments();
 }
 

@@ -15,14 +15,18 @@
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 #include <quillet/attachment.h>
 #include <quillet/inline_tag_state.h>
 #include <quillet/item.h>
+#include <quillet/item_patch.h>
 
 namespace quillet::app {
 
@@ -32,10 +36,18 @@ class AppStore;
 // last saved or re-read, and the body's tokens as last reconciled with the item's fields.
 //
 // Title and body are saved 550 ms after the last change, at once on title Return, on close and
-// on quit. A failed write keeps the typed text pending (the item keeps its stored values) so the
-// next save writes it again. Attachments whose file tokens leave the body are deleted only when
-// the editor closes, only when their tokens are still gone then (so undo and cut-and-paste keep
-// the file) and only when they are the item's own.
+// on quit. A failed write keeps the typed text pending (the item keeps its stored values) and
+// shows it as not saved; it is written again on the next change, on Retry and Back, after every
+// reload of the store (which follows any write that worked) and on quit, when a draft the next
+// start writes keeps it if storage still refuses. Back does not close the editor over text it
+// could not store. Attachments whose file tokens leave the body are deleted only when the editor
+// closes, only when their tokens are still gone then (so undo and cut-and-paste keep the file) and
+// only when they are the item's own.
+//
+// Every write goes only over the stored version the editor last saw. A version stored elsewhere
+// meanwhile (a pull) is taken into title and body when nothing typed is unsaved, the caret
+// staying where it was; over unsaved text it is kept as a conflict copy and the typed text is
+// written, resting on the server version the editor showed, so the Host PC sees the conflict.
 class BlankCanvasViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +71,8 @@ class BlankCanvasViewModel : public QObject {
     // Files, photos, camera, the preview and the strip's actions.
     Q_PROPERTY(quillet::app::CanvasAttachmentController* attachments READ attachments CONSTANT)
     Q_PROPERTY(quillet::app::CanvasDateSheetModel* dateSheet READ dateSheet CONSTANT)
+    // The typed title or body could not be stored: shown over the editor until a write works.
+    Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -98,6 +112,11 @@ public:
     void setPendingEditorAction(const std::optional<CanvasEditorAction>& action);
     bool hasPendingSave() const { return saveTimer_ != 0; }
     bool deleted() const { return deleted_; }
+    bool saveFailed() const { return saveFailed_; }
+    // Title or body hold typed text the item does not have yet.
+    bool holdsUnsavedText() const;
+    // The server version the typed text rests on; the editor's writes hand it to the Host PC.
+    std::int64_t baseServerSeq() const { return baseServerSeq_; }
 
     std::vector<Attachment> unembeddedAttachments() const;
     CanvasAttachmentStripModel* unembeddedAttachmentsModel() { return &strip_; }
@@ -114,6 +133,8 @@ public:
     Q_INVOKABLE void scheduleSave();
     // Cancels the pending save and writes title and body when they differ from the item.
     Q_INVOKABLE void flushSaveNow();
+    // The failure banner's Retry.
+    Q_INVOKABLE void retrySave();
     // Takes a body change into the item: remembers removed file tokens (step A saves title and
     // body first) and writes the fields of a changed inline tag state.
     void reconcileInlineTags(const QString& newBody);
@@ -122,13 +143,17 @@ public:
     Q_INVOKABLE void requestAutoFormat() { setPendingEditorAction(CanvasEditorAction::autoFormat()); }
     // Title Return: save now, then move the caret into the body.
     Q_INVOKABLE void submitTitle();
-    // The back button, Escape, the cover closing or the app quitting: save, then delete the
-    // attachments whose tokens are still gone.
+    // The back button and Escape: saves as disappear() does; false, and nothing else happens,
+    // while the typed text cannot be stored (the editor stays open with it).
+    Q_INVOKABLE bool leave();
+    // The cover closing or the app quitting: save (text storage refuses is kept as a draft for the
+    // next start), then delete the attachments whose tokens are still gone.
     Q_INVOKABLE void disappear();
     // Deletes the item (the store's toast offers Undo); no save first, none afterwards.
     Q_INVOKABLE void deleteItem();
 
-    // Re-reads the item from the repository; a failed or empty read keeps the current one.
+    // Re-reads the item from the repository; a failed or empty read keeps the current one. A
+    // version stored elsewhere is followed as the class comment says.
     Q_INVOKABLE void rereadItem();
     // Writes a changed item into the screen (the header's chip taps).
     void replaceItem(const Item& item);
@@ -158,12 +183,42 @@ signals:
     // Opens the person editor with the person's fields; its save re-reads the item.
     void editPersonRequested(const QVariantMap& person);
     void homeChanged();
+    void saveFailedChanged();
+    // Title and body now hold a version stored elsewhere: the fields take it in, also the one
+    // with the caret (nothing typed there was unsaved).
+    void storedTextTaken();
 
 private:
+    // What a stored version that differs from `item_` meant.
+    enum class Follow {
+        same,     // the version the editor saw
+        adopted,  // other fields, an acknowledgement, or a text the editor already holds
+        taken,    // a new text, now in title and body
+        keptBoth, // a new text kept as a conflict copy; the typed text is to be written over it
+        blocked,  // a new text the copy could not keep: nothing may be written over it
+    };
+    enum class Written { yes, nothingToWrite, no };
+    // Whether a write is the user's own request (Back, Retry, Return, quit) or a debounced one.
+    enum class Attempt { debounced, requested };
+
     void load();
+    void start(const Item& item);
+    // After every reload of the store: follows a version stored elsewhere, retries a failed write.
+    void storeReloaded();
+    void reread(bool sameVersionToo);
     void cancelSave();
+    void scheduleSaveIn(int delayMs);
     std::string savingTitle() const;
-    void reportFailedSave();
+    void reportFailedSave(Attempt attempt);
+    void setSaveFailed(bool failed);
+    Follow follow(const Item& stored);
+    void takeText(const Item& stored);
+    // Writes `patch()` over the version the editor saw, following versions stored elsewhere
+    // meanwhile; a patch of none means there is nothing (left) to write.
+    Written writeShown(const std::function<std::optional<ItemPatch>()>& patch, Attempt attempt);
+    void flush(Attempt attempt);
+    std::optional<ItemPatch> typedTextPatch() const;
+    static std::size_t textKey(const std::string& title, const std::string& body);
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
     bool ownsLiveAttachment(const std::string& id) const;
@@ -188,6 +243,19 @@ private:
     std::optional<CanvasEditorAction> pendingEditorAction_;
     Scheduler::TimerId saveTimer_ = 0;
     bool deleted_ = false;
+    bool saveFailed_ = false;
+    // A write or a conflict copy of this editor is under way: the reload it makes is no version
+    // stored elsewhere.
+    bool busy_ = false;
+    // The typed text went into a draft (quitting while storage refused it).
+    bool draftKept_ = false;
+    std::int64_t baseServerSeq_ = 0;
+    // `item_`'s title and body are a version the editor showed (not one it only kept aside).
+    bool itemTextShown_ = true;
+    // Texts (title and body) the editor showed or wrote, and those it kept as conflict copies:
+    // their coming back (an echo of an earlier push) is no new version.
+    std::unordered_set<std::size_t> shownTexts_;
+    std::unordered_set<std::size_t> keptTexts_;
     QPointer<RichCanvasTextView> editor_;
     CanvasHeaderChipListModel headerChips_;
     CanvasPlaceAndPersonActions placeAndPersonActions_{*this};

@@ -41,7 +41,8 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
       attachmentsCacheDir_(StoreFiles::attachmentsCacheDir(appFolder)),
       db_(std::move(files.db)),
       repo_(std::make_unique<QuilletRepository>(db_, services_.clock)),
-      settings_(services_.secretStore, services_.console) {
+      settings_(services_.secretStore, services_.console),
+      drafts_(EditorDrafts::defaultFolders(appFolder), services_.console) {
     // First values are placed directly: not written back, no side effects.
     const StoreSettings::Values values = settings_.readAll();
     userName_ = values.userName;
@@ -83,6 +84,13 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
             model->dayTurned();
         emit localDayChanged();
     });
+
+    // Drafts of the last run are written as soon as storage takes them.
+    waitingDrafts_ = drafts_.all();
+    connect(this, &AppStore::reloaded, this, [this] {
+        if (!waitingDrafts_.empty()) restoreEditorDrafts();
+    });
+    restoreEditorDrafts();
 }
 
 AppStore::~AppStore() {
@@ -503,6 +511,35 @@ std::optional<Item> AppStore::attachIncomingFile(const IncomingSharedFile& file,
 std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
                                                          ItemKind kind) {
     return IncomingHandover(*this).createItemWithIncomingFile(file, title, kind);
+}
+
+// ---- Editor drafts -------------------------------------------------------------------------------
+
+bool AppStore::keepEditorDraft(const EditorDraft& draft) {
+    if (!drafts_.keep(draft)) return false;
+    std::erase_if(waitingDrafts_, [&](const EditorDraft& d) { return d.itemId == draft.itemId; });
+    waitingDrafts_.push_back(draft);
+    return true;
+}
+
+void AppStore::dropEditorDraft(const std::string& itemId) {
+    const auto before = waitingDrafts_.size();
+    std::erase_if(waitingDrafts_, [&](const EditorDraft& d) { return d.itemId == itemId; });
+    if (waitingDrafts_.size() != before) drafts_.remove(itemId);
+}
+
+void AppStore::restoreEditorDrafts() {
+    // Each write reloads, and a reload comes back here.
+    if (restoringDrafts_ || waitingDrafts_.empty()) return;
+    restoringDrafts_ = true;
+    std::vector<EditorDraft> waiting = std::exchange(waitingDrafts_, {});
+    for (EditorDraft& draft : waiting) {
+        if (itemActions_->restoreEditorDraft(draft))
+            drafts_.remove(draft.itemId);
+        else
+            waitingDrafts_.push_back(std::move(draft));
+    }
+    restoringDrafts_ = false;
 }
 
 // ---- Life ----------------------------------------------------------------------------------------

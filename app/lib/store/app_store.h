@@ -3,6 +3,7 @@
 #include "platform/app_services.h"
 #include "store/contacts_access_prompt.h"
 #include "store/contacts_parse_queue.h"
+#include "store/editor_drafts.h"
 #include "store/goal_people_actions.h"
 #include "store/health_check_result_value.h"
 #include "store/incoming_contacts_import.h"
@@ -294,6 +295,10 @@ public:
     void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
         itemActions_->setItemDate(itemId, isoDate);
     }
+    ShownItemWrite updateShownItem(const Item& seen, const ItemPatch& patch, std::int64_t baseServerSeq) {
+        return itemActions_->updateShownItem(seen, patch, baseServerSeq);
+    }
+    std::optional<Item> keepConflictCopy(const Item& other) { return itemActions_->keepConflictCopy(other); }
     Q_INVOKABLE void toggleDone(const QString& itemId);
     Q_INVOKABLE void toggleWaiting(const QString& itemId);
     Q_INVOKABLE void toggleKind(const QString& itemId);
@@ -334,6 +339,14 @@ public:
     std::shared_ptr<PositionSource> positionSource() const { return services_.positionSource; }
     // The window's answer to contactsAccessRequested.
     Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
+
+    // ---- Editor drafts ----
+    // What an editor could not store as it went away; written into the database from the next
+    // start on (and after every later reload until it is), unless the editor drops it first.
+    bool keepEditorDraft(const EditorDraft& draft);
+    void dropEditorDraft(const std::string& itemId);
+    // Writes every waiting draft that storage takes now.
+    void restoreEditorDrafts();
 
     // ---- Life ----
     // Quitting: every open editor writes what it holds before the store shuts down.
@@ -506,6 +519,11 @@ private:
     std::unique_ptr<GoalPeopleActions> goalPeopleActions_;
     ContactsAccessPrompt contactsAccess_;
     ContactsParseQueue contactsParses_;
+    // ---- Editor drafts ----
+    EditorDrafts drafts_;
+    // The drafts not written yet; none read from disk while this is empty.
+    std::vector<EditorDraft> waitingDrafts_;
+    bool restoringDrafts_ = false;
 };
 
 } // namespace quillet::app

@@ -91,6 +91,94 @@ bool ItemActions::updateItem(const std::string& itemId, const ItemPatch& patch) 
     return true;
 }
 
+ShownItemWrite ItemActions::updateShownItem(const Item& seen, const ItemPatch& patch,
+                                            std::int64_t baseServerSeq) {
+    ShownItemWrite result;
+    try {
+        ctx_.repo->db()->inTransaction([&] {
+            std::optional<Item> stored = ctx_.repo->getItem(seen.id);
+            if (!stored) {
+                result.outcome = ShownItemWrite::Outcome::gone;
+            } else if (stored->updatedAt != seen.updatedAt || stored->serverSeq != seen.serverSeq ||
+                       stored->title != seen.title || stored->bodyMd != seen.bodyMd) {
+                result = {ShownItemWrite::Outcome::changedElsewhere, std::move(stored)};
+            } else {
+                result = {ShownItemWrite::Outcome::written,
+                          ctx_.repo->updateItem(seen.id, patch, baseServerSeq)};
+            }
+        });
+    } catch (const std::exception& error) {
+        ctx_.logError("updateItem", error);
+        return {};
+    }
+    if (result.outcome == ShownItemWrite::Outcome::written) {
+        ctx_.reloadAfterItemChange(seen.id);
+        ctx_.scheduleDebouncedSync();
+    }
+    return result;
+}
+
+std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
+    std::vector<std::string> goalIds;
+    for (const GoalSummary& goal : other.goals)
+        goalIds.push_back(goal.id);
+    std::vector<std::string> peopleIds;
+    for (const ItemPersonLink& person : other.people)
+        peopleIds.push_back(person.id);
+    std::optional<Item> copy;
+    try {
+        copy = ctx_.repo->db()->inTransaction([&] {
+            Item made =
+                ctx_.repo->createItem(other.title + " (conflict)", other.rawText, other.kind, other.status,
+                                      other.priority, other.bodyMd, other.targetDate, other.targetTime,
+                                      goalIds, {}, other.categoryName, {}, other.isPinned);
+            if (peopleIds.empty()) return made;
+            return ctx_.repo->updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
+        });
+    } catch (const std::exception& error) {
+        ctx_.logError("conflictCopy", error);
+        return std::nullopt;
+    }
+    ctx_.reloadAfterItemChange(copy->id);
+    ctx_.scheduleDebouncedSync();
+    ctx_.toast(QStringLiteral("Edited on another device · both versions kept"));
+    return copy;
+}
+
+bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
+    using Outcome = ShownItemWrite::Outcome;
+    const ItemPatch patch{.title = draft.title, .bodyMd = draft.bodyMd};
+    Item seen{.id = draft.itemId,
+              .title = draft.seenTitle,
+              .bodyMd = draft.seenBodyMd,
+              .updatedAt = draft.seenUpdatedAt,
+              .serverSeq = draft.seenServerSeq};
+    ShownItemWrite write = updateShownItem(seen, patch, draft.baseServerSeq);
+    if (write.outcome == Outcome::changedElsewhere) {
+        const Item& stored = *write.stored;
+        if (stored.title == draft.title && stored.bodyMd == draft.bodyMd) return true;
+        if ((stored.title != draft.seenTitle || stored.bodyMd != draft.seenBodyMd) &&
+            !keepConflictCopy(stored))
+            return false;
+        write = updateShownItem(stored, patch, draft.baseServerSeq);
+    }
+    if (write.outcome == Outcome::gone) {
+        try {
+            const Item made = ctx_.repo->createItem(draft.title, draft.title, draft.kind, ItemStatus::todo,
+                                                    ItemPriority::normal, draft.bodyMd);
+            ctx_.reloadAfterItemChange(made.id);
+            ctx_.scheduleDebouncedSync();
+        } catch (const std::exception& error) {
+            ctx_.logError("draft", error);
+            return false;
+        }
+    } else if (write.outcome != Outcome::written) {
+        return false;
+    }
+    ctx_.toast(QStringLiteral("Unsaved changes restored"));
+    return true;
+}
+
 void ItemActions::setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
     try {
         ctx_.repo->setItemDate(itemId, isoDate);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/action_context.h"
+#include "store/editor_draft.h"
+#include "store/shown_item_write.h"
 
 #include <QString>
 #include <functional>
@@ -33,6 +35,19 @@ public:
     void deleteItem(Item item);
     // False when storage refused it (editors keep their input then).
     bool updateItem(const std::string& itemId, const ItemPatch& patch);
+    // The editor's write of the item it shows: made only while the stored item is still the
+    // version the editor saw (`seen`'s updated_at, server_seq, title and body), checked and written in one
+    // transaction, so a record a pull brought meanwhile is never written over. `baseServerSeq` is
+    // the server version the editor's text rests on; the outbox entry carries it.
+    ShownItemWrite updateShownItem(const Item& seen, const ItemPatch& patch, std::int64_t baseServerSeq);
+    // Keeps `other` (a version the open editor could not show) as a new item titled
+    // "<title> (conflict)", with its body, fields and links, and tells the user; none when
+    // storage refused it.
+    std::optional<Item> keepConflictCopy(const Item& other);
+    // Writes a draft an editor left behind into its item: over the version it was typed on (or
+    // one that differs only in other fields); over any other version once that one is kept as a
+    // conflict copy; as a new item when its item is gone. False when storage refused it.
+    bool restoreEditorDraft(const EditorDraft& draft);
     // An absent or blank day clears the date.
     void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.

@@ -25,8 +25,17 @@ Item {
 
     signal dismiss()
 
-    // The cover closing (back, Escape) writes what is still pending.
+    // The cover closing (or the app quitting) writes what is still pending.
     function flush() { vm.disappear() }
+    // Back and Escape: the editor stays open over text it could not store.
+    function goBack() { if (vm.leave()) canvas.dismiss() }
+
+    Shortcut {
+        objectName: "canvasEscape"
+        sequence: "Escape"
+        enabled: canvas.visible
+        onActivated: canvas.goBack()
+    }
 
     // The opened editor takes the keyboard, caret at the end of the body, so typing goes on at
     // once; an item still loading takes it when it arrives.
@@ -80,10 +89,7 @@ Item {
                 iconSize: 16
                 color: "#E2E4E9"
                 label: "Back"
-                onClicked: {
-                    vm.disappear()
-                    canvas.dismiss()
-                }
+                onClicked: canvas.goBack()
             }
             Item { Layout.fillWidth: true }
             CanvasSpinner {
@@ -157,6 +163,46 @@ Item {
                 onClicked: {
                     vm.deleteItem()
                     canvas.dismiss()
+                }
+            }
+        }
+
+        // Typed text storage refused: it stays here, and says so until a write works.
+        Rectangle {
+            objectName: "canvasSaveFailed"
+            visible: vm.saveFailed
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.bottomMargin: 4
+            implicitHeight: saveFailedRow.implicitHeight + 16
+            radius: 10
+            color: Qt.rgba(Theme.qlDanger.r, Theme.qlDanger.g, Theme.qlDanger.b, 0.14)
+            border.width: 1
+            border.color: Qt.rgba(Theme.qlDanger.r, Theme.qlDanger.g, Theme.qlDanger.b, 0.45)
+
+            RowLayout {
+                id: saveFailedRow
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.rightMargin: 12
+                spacing: 12
+                Text {
+                    objectName: "canvasSaveFailedText"
+                    Layout.fillWidth: true
+                    text: "Not saved. Your text stays here and is saved as soon as storage works again."
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.qlInkPrimary
+                    font.pixelSize: 12
+                }
+                FlatTextButton {
+                    objectName: "canvasSaveRetry"
+                    text: "Retry"
+                    tint: Theme.qlAccent
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    onClicked: vm.retrySave()
                 }
             }
         }
@@ -310,6 +356,8 @@ Item {
 
     Connections {
         target: vm
+        // A version stored elsewhere came in while nothing typed was unsaved.
+        function onStoredTextTaken() { title.takeBoundText() }
         function onEditPersonRequested(person) {
             personEditor.fields = person
             personEditor.open()

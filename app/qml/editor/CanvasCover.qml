@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Quillet
 import "../common"
 
@@ -12,6 +13,8 @@ PresentationPopup {
     property var shownItem: null
 
     kind: "cover"
+    // Escape goes through the editor, which stays open over text it could not store.
+    closePolicy: Popup.NoAutoClose
     content: BlankCanvasView {
         item: canvasCover.shownItem
         home: canvasCover.home

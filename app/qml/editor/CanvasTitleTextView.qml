@@ -46,6 +46,14 @@ TextArea {
     implicitHeight: Math.max(32, contentHeight + topPadding + bottomPadding)
     selectByMouse: true
 
+    // Takes the bound text in also while the field has the focus, the caret kept where it can be.
+    function takeBoundText() {
+        if (text === boundText) return
+        const caret = cursorPosition
+        text = boundText
+        cursorPosition = Math.min(caret, length)
+    }
+
     Component.onCompleted: text = boundText
     onBoundTextChanged: if (!activeFocus && text !== boundText) text = boundText
     onActiveFocusChanged: if (!activeFocus && text !== boundText) text = boundText

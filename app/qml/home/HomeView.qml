@@ -119,11 +119,11 @@ Item {
         }
     }
 
-    // ---- Toast layer: in from and out to the bottom edge with a fade ----
-    Item {
+    // ---- Toast layer: in front of every cover and sheet (the editor's failures and "Camera
+    // unavailable" among them); in from and out to the bottom edge with a fade ----
+    Popup {
         id: toastLayer
         objectName: "toastLayer"
-        anchors.fill: parent
 
         // Set from the store's toast in one place, so the transition choice below is made first.
         property bool active: false
@@ -131,6 +131,31 @@ Item {
         property var shown: null
         // Undo takes the banner away at once, without the exit animation.
         property bool instant: false
+
+        // Over whatever is presented, also what opens after it; it takes neither the keyboard nor
+        // the clicks beside the banner, and nothing closes it but the store.
+        parent: Overlay.overlay
+        z: 100
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        enter: null
+        exit: null
+        width: banner.implicitWidth
+        height: banner.implicitHeight
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? (active ? parent.height - 126 - height : parent.height) : 0
+        visible: active || banner.opacity > 0
+
+        Behavior on y {
+            enabled: root.animated && !toastLayer.instant
+            NumberAnimation {
+                duration: 200
+                easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
+            }
+        }
 
         Connections {
             target: AppStore
@@ -152,26 +177,22 @@ Item {
             instant = false
         }
 
-        ToastBannerView {
+        contentItem: ToastBannerView {
             id: banner
             objectName: "toastBanner"
             toast: toastLayer.shown
-            anchors.horizontalCenter: parent.horizontalCenter
-            y: toastLayer.active ? parent.height - 126 - height : parent.height
+            maxWidth: root.width
             opacity: toastLayer.active ? 1 : 0
             visible: opacity > 0
             onUndo: {
                 toastLayer.instant = true
                 vm.undoToast()
             }
-
-            Behavior on y {
-                enabled: root.animated && !toastLayer.instant
-                NumberAnimation {
-                    duration: 200
-                    easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
-                }
+            onTabbedOut: forward => {
+                const next = toastUndoKey.nextItemInFocusChain(forward)
+                if (next) next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
             }
+
             Behavior on opacity {
                 enabled: root.animated && !toastLayer.instant
                 NumberAnimation {
@@ -180,6 +201,15 @@ Item {
                 }
             }
         }
+    }
+
+    // The toast's Undo in the home screen's Tab order. Tab does not enter the toast's popup, so
+    // this stand-in hands the focus on to the banner's Undo, which hands Tab back from there.
+    Item {
+        id: toastUndoKey
+        objectName: "toastUndoKey"
+        activeFocusOnTab: toastLayer.active && !!toastLayer.shown && toastLayer.shown.hasUndo
+        onActiveFocusChanged: if (activeFocus) banner.focusUndo()
     }
 
     // ---- Presentations: each made from its file the first time it shows, then kept ----

@@ -9,8 +9,14 @@ Rectangle {
 
     // The store's toast (message, hasUndo, ...), or null.
     property var toast: null
+    // The widest the banner may grow: the window's width.
+    property real maxWidth: 400
 
     signal undo()
+    // Tab or Shift+Tab on Undo: the banner sits where Tab does not go by itself.
+    signal tabbedOut(bool forward)
+
+    function focusUndo() { undoButton.forceActiveFocus(Qt.TabFocusReason) }
 
     implicitWidth: row.implicitWidth + 32
     implicitHeight: row.implicitHeight + 20
@@ -27,7 +33,7 @@ Rectangle {
         Text {
             objectName: "toastMessage"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, (banner.parent ? banner.parent.width : 400) - 32 - 32 - (undoButton.visible ? undoButton.width + 12 : 0))
+            width: Math.min(implicitWidth, banner.maxWidth - 32 - 32 - (undoButton.visible ? undoButton.width + 12 : 0))
             text: banner.toast ? banner.toast.message : ""
             textFormat: Text.PlainText
             color: Theme.qlInkPrimary
@@ -46,6 +52,14 @@ Rectangle {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             onClicked: banner.undo()
+            Keys.onTabPressed: event => {
+                event.accepted = true
+                banner.tabbedOut(!(event.modifiers & Qt.ShiftModifier))
+            }
+            Keys.onBacktabPressed: event => {
+                event.accepted = true
+                banner.tabbedOut(false)
+            }
         }
     }
 }

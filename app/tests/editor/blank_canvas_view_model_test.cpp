@@ -2,9 +2,13 @@
 #include "support/store_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <quillet/item_patch.h>
 #include <quillet/outbox_entry.h>
 
@@ -30,7 +34,35 @@ void failItemUpdates(AppStore& store) {
 
 void healItemUpdates(AppStore& store) { store.db().execScript("DROP TRIGGER fail_updates;"); }
 
-Item stored(AppStore& store, const Item& item) { return store.repo().getItem(item.id).value(); }
+Item stored(AppStore& store, const Item& item) {
+    return store.repo().getItem(item.id).value();
+}
+
+// Another device's version of `item`, as a pull applies it (the reload that follows a sync run is
+// the caller's).
+void pull(AppStore& store, const Item& item, const std::string& title, const std::string& body,
+          std::int64_t seq, const std::string& updatedAt = "2025-01-01T18:00:00.000Z") {
+    const nlohmann::json record{
+        {"id", item.id}, {"title", title}, {"body_md", body}, {"updated_at", updatedAt}, {"server_seq", seq}};
+    store.repo().applyRemoteChanges(
+        {{{"table_name", "items"}, {"record_id", item.id}, {"server_seq", seq}, {"record", record}}});
+}
+
+// The items whose title is `title`.
+std::vector<Item> titled(AppStore& store, const std::string& title) {
+    std::vector<Item> found;
+    for (const Item& item : store.searchRecent("", "all"))
+        if (item.title == title) found.push_back(item);
+    return found;
+}
+
+// The outbox entries of the item's own row, oldest first.
+std::vector<OutboxEntry> itemEntries(AppStore& store, const Item& item) {
+    std::vector<OutboxEntry> entries;
+    for (OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
+        if (entry.tableName == "items" && entry.recordId == item.id) entries.push_back(std::move(entry));
+    return entries;
+}
 
 struct Editor {
     StoreFixture f;
@@ -166,6 +198,173 @@ TEST(BlankCanvasViewModel, AFailedSaveKeepsTheTextPendingForTheNextSave) {
     e.vm->disappear();
     EXPECT_EQ(stored(e.store, e.item).bodyMd, "penting sekali");
     EXPECT_EQ(e.vm->item().bodyMd, "penting sekali");
+}
+
+// Storage refusing every write (a full disk, a lock held past the time-out): the typed text stays,
+// shown as not saved; Back does not close over it; whatever comes first once storage works again
+// writes it.
+TEST(BlankCanvasViewModel, TextStorageRefusesStaysUntilAWriteWorks) {
+    struct Case {
+        const char* name;
+        std::function<void(Editor&)> retry;
+    };
+    const std::vector<Case> cases{
+        {"the next keystroke",
+         [](Editor& e) {
+             e.vm->setBodyText("penting sekali!");
+             e.f.scheduler->advance(550);
+         }},
+        {"Retry", [](Editor& e) { e.vm->retrySave(); }},
+        {"Back", [](Editor& e) { EXPECT_TRUE(e.vm->leave()); }},
+        {"another write that works",
+         [](Editor& e) {
+             e.store.createGoal("Lari", {});
+             e.f.scheduler->advance(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        Editor e;
+        failItemUpdates(e.store);
+        e.vm->setBodyText("penting sekali");
+        e.f.scheduler->advance(550);
+        EXPECT_TRUE(e.vm->saveFailed()) << c.name;
+        ASSERT_TRUE(e.store.toast()) << c.name;
+        EXPECT_EQ(e.store.toast()->message, "Failed to save changes") << c.name;
+        EXPECT_FALSE(e.vm->leave()) << c.name;
+        EXPECT_EQ(e.vm->bodyText(), "penting sekali") << c.name;
+        EXPECT_EQ(stored(e.store, e.item).bodyMd, "") << c.name;
+
+        healItemUpdates(e.store);
+        c.retry(e);
+        EXPECT_TRUE(stored(e.store, e.item).bodyMd.starts_with("penting sekali")) << c.name;
+        EXPECT_FALSE(e.vm->saveFailed()) << c.name;
+        EXPECT_FALSE(e.vm->holdsUnsavedText()) << c.name;
+    }
+}
+
+// Quitting while storage refuses: the text goes into a draft (the runtime folder when the app
+// folder takes none) that the next start writes into the item, keeping a version stored
+// meanwhile as a conflict copy.
+TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWrites) {
+    struct Case {
+        const char* name;
+        bool appFolderRefuses;
+        bool changedMeanwhile;
+    };
+    for (const Case& c : {Case{"untouched", false, false}, Case{"app folder refuses the draft", true, false},
+                          Case{"changed meanwhile", false, true}}) {
+        Editor e;
+        if (c.appFolderRefuses) {
+            QFile blocker(e.f.appFolder() + "/unsaved");
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << c.name;
+        }
+        failItemUpdates(e.store);
+        e.vm->setTitleText("Rapat pagi");
+        e.vm->setBodyText("draf");
+        e.store.saveOpenEditors();
+        EXPECT_EQ(stored(e.store, e.item).bodyMd, "") << c.name;
+        e.vm.reset();
+        // Only the user reads what they typed.
+        const QString folder = c.appFolderRefuses ? e.f.homePath() : e.f.appFolder() + "/unsaved";
+        QDirIterator drafts(folder, {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+        ASSERT_TRUE(drafts.hasNext()) << c.name;
+        constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                QFileDevice::WriteOther;
+        EXPECT_FALSE(QFileInfo(drafts.next()).permissions() & others) << c.name;
+
+        healItemUpdates(e.store);
+        if (c.changedMeanwhile) {
+            e.f.setNow(StoreFixture::defaultNow + 60);
+            e.rewrite("dari laptop");
+        }
+        const std::unique_ptr<AppStore> next = e.f.makeStore();
+        const Item restored = next->repo().getItem(e.item.id).value();
+        EXPECT_EQ(restored.title, "Rapat pagi") << c.name;
+        EXPECT_EQ(restored.bodyMd, "draf") << c.name;
+        ASSERT_TRUE(next->toast()) << c.name;
+        EXPECT_EQ(next->toast()->message, "Unsaved changes restored") << c.name;
+        const std::vector<Item> copies = titled(*next, "Rapat (conflict)");
+        ASSERT_EQ(copies.size(), c.changedMeanwhile ? 1u : 0u) << c.name;
+        if (c.changedMeanwhile) {
+            EXPECT_EQ(copies[0].bodyMd, "dari laptop") << c.name;
+        }
+
+        // Written once: the start after does nothing.
+        EXPECT_FALSE(e.f.makeStore()->toast()) << c.name;
+    }
+}
+
+// A sync pulls another device's version of the open item. With nothing typed unsaved the editor
+// takes it; over unsaved text it keeps it as a conflict copy and writes the typed text resting on
+// the version it showed, also when the pull landed after the reload and before the save.
+TEST(BlankCanvasViewModel, APulledVersionOfTheOpenItemIsTakenOrKeptBesideTheTypedText) {
+    struct Case {
+        const char* name;
+        const char* typed; // none: nothing typed
+        bool reloadAfterPull;
+    };
+    for (const Case& c :
+         {Case{"nothing typed", nullptr, true}, Case{"typed, reloaded", "ketikan sendiri", true},
+          Case{"typed, saved before the reload", "ketikan sendiri", false}}) {
+        StoreFixture f;
+        AppStore& store = f.store();
+        const Item item = store.repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
+                                                  ItemPriority::normal, "awal");
+        store.db().execute("UPDATE items SET server_seq = 5 WHERE id = ?", {item.id});
+        store.reloadAll();
+        BlankCanvasViewModel vm;
+        vm.setStore(&store);
+        vm.setItemId(QString::fromStdString(item.id));
+        QSignalSpy taken(&vm, &BlankCanvasViewModel::storedTextTaken);
+        if (c.typed) vm.setBodyText(c.typed);
+
+        pull(store, item, "Rapat (laptop)", "dari laptop", 9);
+        if (c.reloadAfterPull) store.reloadAll();
+        f.scheduler->advance(550);
+
+        const Item now = stored(store, item);
+        const std::vector<Item> copies = titled(store, "Rapat (laptop) (conflict)");
+        if (!c.typed) {
+            EXPECT_EQ(vm.titleText(), "Rapat (laptop)") << c.name;
+            EXPECT_EQ(vm.bodyText(), "dari laptop") << c.name;
+            EXPECT_EQ(taken.count(), 1) << c.name;
+            EXPECT_EQ(vm.baseServerSeq(), 9) << c.name;
+            EXPECT_TRUE(copies.empty()) << c.name;
+            EXPECT_EQ(now.bodyMd, "dari laptop") << c.name;
+            continue;
+        }
+        EXPECT_EQ(vm.bodyText(), c.typed) << c.name;
+        EXPECT_EQ(taken.count(), 0) << c.name;
+        EXPECT_EQ(now.bodyMd, c.typed) << c.name;
+        ASSERT_EQ(copies.size(), 1u) << c.name;
+        EXPECT_EQ(copies[0].bodyMd, "dari laptop") << c.name;
+        ASSERT_TRUE(store.toast()) << c.name;
+        EXPECT_EQ(store.toast()->message, "Edited on another device · both versions kept") << c.name;
+        // The Host PC gets the typed text as a change of version 5, the one the editor showed.
+        const std::vector<OutboxEntry> entries = itemEntries(store, item);
+        ASSERT_FALSE(entries.empty()) << c.name;
+        EXPECT_EQ(entries.back().baseServerSeq, 5) << c.name;
+        EXPECT_EQ(entries.back().payload.value("body_md", ""), c.typed) << c.name;
+    }
+}
+
+// An echo of the editor's own earlier push (a pull that brings back an older text it wrote) is no
+// other device's version: the editor keeps its newer text and writes it again, with no copy.
+TEST(BlankCanvasViewModel, AnEchoOfItsOwnEarlierTextIsNoConflict) {
+    Editor e;
+    e.vm->setBodyText("satu");
+    e.vm->flushSaveNow();
+    const Item first = stored(e.store, e.item);
+    e.f.setNow(StoreFixture::defaultNow + 60);
+    e.vm->setBodyText("satu dua");
+    e.vm->flushSaveNow();
+
+    pull(e.store, e.item, first.title, "satu", 3, first.updatedAt);
+    e.store.reloadAll();
+    e.f.scheduler->advance(550);
+    EXPECT_EQ(e.vm->bodyText(), "satu dua");
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "satu dua");
+    EXPECT_TRUE(titled(e.store, "Rapat (conflict)").empty());
 }
 
 TEST(BlankCanvasViewModel, AFailedReconciliationWriteIsRetriedByTheNextChange) {

@@ -263,6 +263,12 @@ TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
     EXPECT_EQ(status(currentId), ItemStatus::done);
     ASSERT_TRUE(tabTo("toastUndo"));
     screenshot("focus_toast_undo");
+    // The banner lies over every presentation, out of the window's own Tab order: Tab and
+    // Shift+Tab still leave and reach it.
+    key(Qt::Key_Tab);
+    EXPECT_NE(focusName(), "toastUndo");
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "toastUndo");
     key(Qt::Key_Space);
     EXPECT_EQ(status(currentId), ItemStatus::todo);
 

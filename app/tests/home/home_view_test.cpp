@@ -5,6 +5,7 @@
 
 #include <QQmlProperty>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -207,6 +208,42 @@ TEST_F(HomeViewTest, UndoRemovesTheBannerAtOnce) {
     click("toastUndo");
     EXPECT_FALSE(shown("toastBanner"));
     EXPECT_EQ(f.store().items().size(), 1u);
+}
+
+// A toast raised while a cover or sheet is presented is drawn over it, and its Undo takes the
+// click without closing what is presented.
+TEST_F(HomeViewTest, AToastShowsInFrontOfEveryCoverAndSheet) {
+    const Item item = task("Rapat");
+    f.store().reloadAll();
+    load();
+    struct Case {
+        const char* popup;
+        std::function<void()> present;
+        std::function<void()> dismiss;
+    };
+    const std::vector<Case> cases{
+        {"canvasCover", [&] { home->openItemId(QString::fromStdString(item.id)); },
+         [&] { home->closeCanvas(); }},
+        {"drawerCover", [&] { home->openDrawer(); }, [&] { home->setDrawerPresented(false); }},
+        {"settingsSheet", [&] { home->setShowSettings(true); }, [&] { home->setShowSettings(false); }},
+    };
+    for (const Case& c : cases) {
+        c.present();
+        settle();
+        ASSERT_TRUE(isOpen(c.popup)) << c.popup;
+        f.store().showToast("Done: Rapat", QString::fromStdString(item.id), false, ItemStatus::todo);
+        settle();
+        QQuickItem* banner = this->item("toastBanner");
+        ASSERT_TRUE(banner && banner->isVisible()) << c.popup;
+        EXPECT_EQ(drawnColorAt(banner, QPointF(8, banner->height() / 2)), QColor("#1B1C22")) << c.popup;
+        screenshot(QStringLiteral("toast_over_") + c.popup);
+        click("toastUndo");
+        EXPECT_FALSE(shown("toastBanner")) << c.popup;
+        EXPECT_TRUE(isOpen(c.popup)) << c.popup;
+        c.dismiss();
+        settle();
+        EXPECT_FALSE(isOpen(c.popup)) << c.popup;
+    }
 }
 
 // A toast raised during start-up, before the home screen is made, is drawn like any later one.

@@ -24,6 +24,11 @@ void layOutWindow(QQuickWindow* window) {
     if (window && QQuickTest::qIsPolishScheduled(window)) window->grabWindow();
 }
 
+QColor drawnColorAt(QQuickItem* item, QPointF offset) {
+    layOutWindow(item->window());
+    return item->window()->grabWindow().pixelColor(item->mapToScene(offset).toPoint());
+}
+
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button) {
     layOutWindow(item->window());
     const QPoint point = item->mapToScene(offset).toPoint();

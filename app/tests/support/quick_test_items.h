@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
@@ -24,6 +25,9 @@ void layOutWindow(QQuickWindow* window);
 // first, so quick clicks hit what the user would see.
 void clickQuickItem(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton);
 void clickQuickItemAt(QQuickItem* item, QPointF offset, Qt::MouseButton button = Qt::LeftButton);
+
+// The colour the window draws at `offset` from `item`'s top left, whatever lies over it.
+QColor drawnColorAt(QQuickItem* item, QPointF offset);
 
 // Types Latin-1 text into the window's focused item, one key at a time (QTest has no text
 // clicks for windows).

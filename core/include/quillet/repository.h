@@ -126,8 +126,12 @@ public:
 
     // ---- Items: update, date, delete, restore ---------------------------------------------------
 
-    // Writes exactly the fields the patch names; absent when `id` names no live item.
-    std::optional<Item> updateItem(const std::string& id, const ItemPatch& patch);
+    // Writes exactly the fields the patch names; absent when `id` names no live item. The outbox
+    // entry of the item's row names `baseServerSeq` as the server version the change was made on,
+    // by default the stored row's: an editor that showed an older version passes that one, so the
+    // Host PC sees a change made over another device's as a conflict.
+    std::optional<Item> updateItem(const std::string& id, const ItemPatch& patch,
+                                   std::optional<std::int64_t> baseServerSeq = std::nullopt);
     // Moves the item to a day (cut to 10 characters), or takes its day away when blank or absent.
     std::optional<Item> setItemDate(const std::string& id, const std::optional<std::string>& isoDate);
     // Tombstones a live item and returns it as it was before.

@@ -378,7 +378,17 @@ void RichCanvasTextView::update(const QString& markdownText, const std::optional
         return;
     }
     if (isUpdatingFromEditor_) return;
-    if (lastEmittedMarkdown_ != markdownText) loadMarkdown(markdownText);
+    if (lastEmittedMarkdown_ == markdownText) return;
+    // A text from outside (another device's version of the item) keeps the caret and selection
+    // where they can be, not where replacing the document left them.
+    const int start = selectionStart();
+    const int end = selectionEnd();
+    loadMarkdown(markdownText);
+    if (!document_) return;
+    const int length = textLength();
+    selection_.setPosition(std::min(start, length));
+    selection_.setPosition(std::min(end, length), QTextCursor::KeepAnchor);
+    emit selectionRequested(selection_.anchor(), selection_.position());
 }
 
 bool RichCanvasTextView::removePersonTokenAt(int utf16Location, const QString& personId) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <quillet/enums.h>
+#include <string>
+
+namespace quillet::app {
+
+// Title and body an editor could not store when it went away (quitting while every write failed),
+// with the version of the item they were typed over, so the next start can write them without
+// going over a version they never saw.
+struct EditorDraft {
+    std::string itemId;
+    ItemKind kind = ItemKind::task;
+    std::string title;
+    std::string bodyMd;
+    // The stored version the editor last saw.
+    std::string seenTitle;
+    std::string seenBodyMd;
+    std::string seenUpdatedAt;
+    std::int64_t seenServerSeq = 0;
+    // The server version the typed text rests on.
+    std::int64_t baseServerSeq = 0;
+
+    QByteArray toJson() const;
+    // None for anything that is not a draft this app wrote.
+    static std::optional<EditorDraft> fromJson(const QByteArray& json);
+
+    friend bool operator==(const EditorDraft&, const EditorDraft&) = default;
+};
+
+} // namespace quillet::app

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/console_log.h"
+#include "store/editor_draft.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillet::app {
+
+// The drafts editors left behind, one file per item. A draft goes into the first folder that
+// takes it: the app folder, else the runtime folder (memory-backed, so a full disk still takes it;
+// it lasts until the machine stops).
+class EditorDrafts {
+public:
+    EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console);
+
+    // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
+    static QStringList defaultFolders(const QString& appFolder);
+
+    // False, with one console line, when no folder took it.
+    bool keep(const EditorDraft& draft);
+    // Every draft found, oldest file first; unreadable files are left where they are.
+    std::vector<EditorDraft> all() const;
+    void remove(const std::string& itemId);
+
+private:
+    QString fileName(const std::string& itemId) const;
+
+    QStringList folders_;
+    std::shared_ptr<ConsoleLog> console_;
+};
+
+} // namespace quillet::app

@@ -1,0 +1,190 @@
+// The item editor opened from the home screen, offscreen, over storage that refuses writes and
+// under a sync that pulls another device's version of its item from the fake Host PC. Any QML
+// warning fails.
+#include "editor/blank_canvas_view_model.h"
+#include "editor/canvas_attachment_controller.h"
+#include "home/home_view_model.h"
+#include "support/canvas_editor_fixture.h"
+#include "support/fake_host_pc.h"
+#include "support/held_write_lock.h"
+#include "support/quick_test_items.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <quillet/ids.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+// Real network work on the worker pool: wait for the result to come back, not for the clock.
+constexpr int resultWaitMs = 20000;
+
+class CanvasEditorStorageTest : public CanvasEditorFixture {
+protected:
+    CanvasEditorStorageTest() : CanvasEditorFixture(QStringLiteral("canvas_storage_")) {}
+
+    void open(const Item& item) {
+        ASSERT_NO_FATAL_FAILURE(openItem(item));
+        ASSERT_TRUE(isOpen("canvasCover"));
+    }
+    Item stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
+    QQuickItem* canvas() {
+        return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
+    }
+    BlankCanvasViewModel* vm() { return canvas()->property("viewModel").value<BlankCanvasViewModel*>(); }
+    // The body's TextEdit (its view carries the same name).
+    QQuickItem* bodyEdit() {
+        for (QQuickItem* candidate : canvas()->findChildren<QQuickItem*>("canvasBody"))
+            if (QQuickItem* edit = candidate->property("textEdit").value<QQuickItem*>()) return edit;
+        return nullptr;
+    }
+    QQuickItem* titleField() { return item("canvasTitle"); }
+    bool shown(const QString& name) {
+        QQuickItem* found = item(name);
+        return found && found->isVisible();
+    }
+    // The toast is drawn over whatever is presented: its own fill is on screen at its left end.
+    bool toastInFront() {
+        QQuickItem* banner = item("toastBanner");
+        return banner && banner->isVisible() &&
+               drawnColorAt(banner, QPointF(8, banner->height() / 2)) == QColor("#1B1C22");
+    }
+    QString toastText() { return f.store().toast() ? f.store().toast()->message : QString(); }
+};
+
+} // namespace
+
+// Every write refused (another program holds the database past the busy time-out): the typed text
+// stays in the editor, the failure shows over it, Back and Escape keep it open, and the text lands
+// as soon as storage takes writes again.
+TEST_F(CanvasEditorStorageTest, TypedTextStorageRefusesStaysShownUntilItLands) {
+    const Item created =
+        f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    open(created);
+    QQuickItem* edit = bodyEdit();
+    ASSERT_TRUE(edit);
+    edit->forceActiveFocus();
+    typeText(window, "Catatan penting");
+    settle();
+
+    HeldWriteLock lock(f.store());
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    settle();
+    EXPECT_TRUE(shown("canvasSaveFailed"));
+    EXPECT_EQ(toastText(), "Failed to save changes");
+    EXPECT_TRUE(toastInFront());
+    screenshot("save_failed");
+
+    click("canvasClose");
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(isOpen("canvasCover"));
+    EXPECT_EQ(edit->property("text").toString(), "Catatan penting");
+    EXPECT_TRUE(shown("canvasSaveFailed"));
+    EXPECT_EQ(stored(created).bodyMd, "");
+
+    // The next reload (an activation, a sync run, any action that wrote) tries again.
+    lock.release();
+    f.store().reloadAll();
+    f.scheduler->advance(0);
+    settle();
+    EXPECT_EQ(stored(created).bodyMd, "Catatan penting");
+    EXPECT_FALSE(shown("canvasSaveFailed"));
+    click("canvasClose");
+    EXPECT_FALSE(isOpen("canvasCover"));
+}
+
+// "Camera unavailable" from the editor is seen at once, over the editor.
+TEST_F(CanvasEditorStorageTest, AToastFromTheEditorShowsOverIt) {
+    const Item created =
+        f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    f.camera->available = false;
+    open(created);
+    vm()->attachments()->openCameraIfAvailable();
+    settle();
+    EXPECT_EQ(toastText(), "Camera unavailable");
+    EXPECT_TRUE(toastInFront());
+    screenshot("camera_unavailable");
+}
+
+// Client mode, the item open in the editor, another device's edit pulled from the Host PC: with
+// nothing unsaved the editor shows it (the caret where it was); over unsaved typing both texts are
+// kept, and the Host PC is told the typed text rests on the version the editor showed.
+class CanvasEditorPullTest : public CanvasEditorStorageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CanvasEditorPullTest, APullUnderTheOpenEditor) {
+    const bool typeFirst = GetParam();
+    FakeHostPc host;
+    AppStore& store = f.store();
+    store.setSyncMode("client");
+    store.setHostURL(QString::fromStdString(host.baseURL()));
+    const Item created = store.repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
+                                                 ItemPriority::normal, "Agenda awal");
+    const auto sync = [&] {
+        QSignalSpy finished(&store, &AppStore::syncFinished);
+        store.syncNow(false);
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(resultWaitMs));
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(sync());
+    const std::int64_t shownSeq = stored(created).serverSeq;
+    ASSERT_GT(shownSeq, 0);
+
+    open(created);
+    QQuickItem* edit = bodyEdit();
+    ASSERT_TRUE(edit);
+    edit->forceActiveFocus();
+    edit->setProperty("cursorPosition", 6); // "Agenda| awal"
+    if (typeFirst) typeText(window, " rapat");
+    settle();
+
+    nlohmann::json other = *host.record("items", created.id);
+    other["title"] = "Rapat dari laptop";
+    other["body_md"] = "Agenda dari laptop";
+    other["updated_at"] = "2025-01-01T18:00:00.000Z";
+    host.putRecord("items", other);
+    ASSERT_NO_FATAL_FAILURE(sync());
+
+    if (!typeFirst) {
+        EXPECT_EQ(titleField()->property("text").toString(), "Rapat dari laptop");
+        EXPECT_EQ(edit->property("text").toString(), "Agenda dari laptop");
+        EXPECT_EQ(edit->property("cursorPosition").toInt(), 6);
+        EXPECT_TRUE(edit->hasActiveFocus());
+        screenshot("pulled_taken");
+    } else {
+        EXPECT_EQ(edit->property("text").toString(), "Agenda rapat awal");
+        EXPECT_EQ(toastText(), "Edited on another device · both versions kept");
+        EXPECT_TRUE(toastInFront());
+        screenshot("pulled_beside_typing");
+        f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+        EXPECT_EQ(stored(created).bodyMd, "Agenda rapat awal");
+
+        // The next push hands the typed text over as a change of the version the editor showed:
+        // the Host PC reports the conflict; the other text lives on in the copy.
+        ASSERT_NO_FATAL_FAILURE(sync());
+        std::optional<std::int64_t> pushedBase;
+        for (const FakeHostPc::Request& push : host.requests("POST", "/api/v1/sync/push")) {
+            const nlohmann::json body = push.json();
+            for (const nlohmann::json& mutation : body["mutations"])
+                if (mutation.value("record_id", "") == created.id &&
+                    mutation["payload"].value("body_md", "") == "Agenda rapat awal")
+                    pushedBase = mutation.value("base_server_seq", std::int64_t{-1});
+        }
+        EXPECT_EQ(pushedBase, shownSeq);
+        EXPECT_EQ(toastText(), "1 conflicts saved");
+        EXPECT_EQ(host.record("items", created.id)->value("body_md", ""), "Agenda rapat awal");
+        bool copyOnHost = false;
+        for (const nlohmann::json& record : host.records("items"))
+            copyOnHost = copyOnHost || record.value("body_md", "") == "Agenda dari laptop";
+        EXPECT_TRUE(copyOnHost);
+    }
+    click("canvasClose");
+    EXPECT_FALSE(isOpen("canvasCover"));
+}
+
+INSTANTIATE_TEST_SUITE_P(NothingUnsavedOrTyping, CanvasEditorPullTest, ::testing::Bool());
