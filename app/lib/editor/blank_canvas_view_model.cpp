@@ -253,6 +253,7 @@ BlankCanvasViewModel::Written
 BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>& patch, Attempt attempt) {
     using Outcome = ShownItemWrite::Outcome;
     // Each round follows one version stored elsewhere; a pull every round is not worth more.
+    bool revived = false;
     for (int round = 0; round < 3; ++round) {
         const std::optional<ItemPatch> next = patch();
         if (!next) return Written::nothingToWrite;
@@ -272,9 +273,27 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
             emit itemChanged();
             emit unembeddedAttachmentsChanged();
             return Written::yes;
-        case Outcome::gone:
-            // Deleted (here or elsewhere): like the delete button, nothing is written.
-            return Written::no;
+        case Outcome::gone: {
+            // Deleted on another device while text typed here was not stored yet: the typed text
+            // keeps the item alive, as an undo of that delete would. (This editor's own delete
+            // button never writes again.)
+            if (revived) return Written::no;
+            revived = true;
+            std::optional<Item> restored;
+            {
+                const QScopedValueRollback guard(busy_, true);
+                restored = store_->reviveForUnsavedText(item_->id);
+            }
+            if (!restored) {
+                reportFailedSave(attempt);
+                return Written::no;
+            }
+            if (follow(*restored) == Follow::blocked) {
+                reportFailedSave(attempt);
+                return Written::no;
+            }
+            break;
+        }
         case Outcome::failed:
             reportFailedSave(attempt);
             return Written::no;

@@ -299,6 +299,9 @@ public:
         return itemActions_->updateShownItem(seen, patch, baseServerSeq);
     }
     std::optional<Item> keepConflictCopy(const Item& other) { return itemActions_->keepConflictCopy(other); }
+    std::optional<Item> reviveForUnsavedText(const std::string& itemId) {
+        return itemActions_->reviveForUnsavedText(itemId);
+    }
     Q_INVOKABLE void toggleDone(const QString& itemId);
     Q_INVOKABLE void toggleWaiting(const QString& itemId);
     Q_INVOKABLE void toggleKind(const QString& itemId);

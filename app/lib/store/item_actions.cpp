@@ -145,6 +145,21 @@ std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
     return copy;
 }
 
+std::optional<Item> ItemActions::reviveForUnsavedText(const std::string& itemId) {
+    std::optional<Item> revived;
+    try {
+        revived = ctx_.repo->restoreItem(itemId);
+    } catch (const std::exception& error) {
+        ctx_.logError("restoreItem", error);
+        return std::nullopt;
+    }
+    if (!revived) return std::nullopt;
+    ctx_.reloadAfterItemChange(itemId);
+    ctx_.scheduleDebouncedSync();
+    ctx_.toast(QStringLiteral("Deleted on another device · your text kept"));
+    return revived;
+}
+
 bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
     using Outcome = ShownItemWrite::Outcome;
     const ItemPatch patch{.title = draft.title, .bodyMd = draft.bodyMd};

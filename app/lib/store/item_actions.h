@@ -44,6 +44,10 @@ public:
     // "<title> (conflict)", with its body, fields and links, and tells the user; none when
     // storage refused it.
     std::optional<Item> keepConflictCopy(const Item& other);
+    // Takes the tombstone off an item another device deleted while an editor here held unsaved
+    // text for it, so that text has a live item to land in, and tells the user; the restored
+    // item, or none when storage refused it.
+    std::optional<Item> reviveForUnsavedText(const std::string& itemId);
     // Writes a draft an editor left behind into its item: over the version it was typed on (or
     // one that differs only in other fields); over any other version once that one is kept as a
     // conflict copy; as a new item when its item is gone. False when storage refused it.

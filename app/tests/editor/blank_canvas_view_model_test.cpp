@@ -348,6 +348,33 @@ TEST(BlankCanvasViewModel, APulledVersionOfTheOpenItemIsTakenOrKeptBesideTheType
     }
 }
 
+// Another device deletes the open item while text typed here is not stored yet: the text is kept
+// in the item, which lives again, and the Host PC gets the undelete with the text.
+TEST(BlankCanvasViewModel, ADeletePulledUnderUnsavedTextKeepsTheText) {
+    for (const bool reloadAfterPull : {true, false}) {
+        Editor e("awal");
+        e.vm->setBodyText("ketikan sendiri");
+        const nlohmann::json record{{"id", e.item.id}, {"deleted_at", "2025-01-01T18:00:00.000Z"},
+                                    {"updated_at", "2025-01-01T18:00:00.000Z"}, {"server_seq", 7}};
+        e.store.repo().applyRemoteChanges(
+            {{{"table_name", "items"}, {"record_id", e.item.id}, {"server_seq", 7}, {"record", record}}});
+        ASSERT_FALSE(e.store.repo().getItem(e.item.id));
+        if (reloadAfterPull) e.store.reloadAll();
+        e.vm->disappear();
+
+        const std::optional<Item> now = e.store.repo().getItem(e.item.id);
+        ASSERT_TRUE(now) << reloadAfterPull;
+        EXPECT_EQ(now->bodyMd, "ketikan sendiri") << reloadAfterPull;
+        EXPECT_FALSE(e.vm->saveFailed()) << reloadAfterPull;
+        ASSERT_TRUE(e.store.toast()) << reloadAfterPull;
+        EXPECT_EQ(e.store.toast()->message, "Deleted on another device · your text kept") << reloadAfterPull;
+        const std::vector<OutboxEntry> entries = itemEntries(e.store, e.item);
+        ASSERT_GE(entries.size(), 2u) << reloadAfterPull;
+        EXPECT_TRUE(entries[entries.size() - 2].payload.at("deleted_at").is_null()) << reloadAfterPull;
+        EXPECT_EQ(entries.back().payload.value("body_md", ""), "ketikan sendiri") << reloadAfterPull;
+    }
+}
+
 // An echo of the editor's own earlier push (a pull that brings back an older text it wrote) is no
 // other device's version: the editor keeps its newer text and writes it again, with no copy.
 TEST(BlankCanvasViewModel, AnEchoOfItsOwnEarlierTextIsNoConflict) {
