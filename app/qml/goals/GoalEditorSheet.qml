@@ -16,6 +16,9 @@ Rectangle {
 
     signal dismiss()
 
+    // A new goal starts with its name: the caret waits there.
+    function takeKeyboard() { titleField.forceActiveFocus() }
+
     color: Theme.qlBgCanvas
     implicitWidth: 430
     implicitHeight: 600
@@ -106,6 +109,7 @@ Rectangle {
                 header: "Goal Name"
                 footer: "Keep 3–5 active Goals. Matching keywords auto-tag new items."
                 Field {
+                    id: titleField
                     objectName: "goalTitleField"
                     placeholderText: "e.g. Project Tarn, Q4 Launch..."
                     text: editor.title

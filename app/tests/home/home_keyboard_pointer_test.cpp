@@ -372,6 +372,10 @@ TEST_F(HomeKeyboardPointerTest, MenuEntriesLeaveTheComposerDownByMouseAndByKeys)
         }
         if (*c.sheet) {
             ASSERT_TRUE(isOpen(c.sheet));
+            // A new goal is named first: the caret waits in its name.
+            if (std::string(c.sheet) == "newGoalSheet") {
+                EXPECT_TRUE(item("goalTitleField")->hasActiveFocus());
+            }
             QMetaObject::invokeMethod(popup(c.sheet), "close");
             settle();
         }
