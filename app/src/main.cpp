@@ -1,6 +1,7 @@
 // The composition root: one instance per user, the platform services, the store and the window.
 #include "entry/app_entry.h"
 #include "entry/app_lifecycle.h"
+#include "entry/database_error_window.h"
 #include "entry/launch_arguments.h"
 #include "entry/quit_signals.h"
 #include "entry/single_instance.h"
@@ -61,11 +62,9 @@ int runUntilQuit(QuitSignals& quitSignals) {
 
 // Names the file and the reason; the app cannot run without its database, so this always ends in 1.
 int showDatabaseError(const StoreOpening& opening, QuitSignals& quitSignals) {
-    QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("filePath"), opening.databasePath},
-                                 {QStringLiteral("message"), opening.errorMessage}});
-    engine.load(databaseErrorQmlUrl());
-    if (!engine.rootObjects().isEmpty()) runUntilQuit(quitSignals);
+    DatabaseErrorWindow errorWindow;
+    if (errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged))
+        runUntilQuit(quitSignals);
     return 1;
 }
 
@@ -107,6 +106,12 @@ int main(int argc, char* argv[]) {
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
+    DatabaseErrorWindow errorWindow;
+    errorWindow.replaceOnDamage(store, window);
+    // The start-up lists read only some of the pages; the rest are checked once the window is up.
+    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
+                     Qt::SingleShotConnection);
     QSettings settings;
     WindowGeometry geometry(window, settings);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
