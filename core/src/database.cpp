@@ -47,7 +47,7 @@ private:
         try {
             return owner.statements_->acquire(owner.db_, sql);
         } catch (const QuilletDatabaseError& error) {
-            if (error.fileDamaged()) owner.noteDamage(error.message());
+            if (error.fileDamaged()) owner.noteDamage(sqlite3_errstr(sqlite3_errcode(owner.db_)));
             throw;
         }
     }
@@ -127,7 +127,8 @@ void QuilletDatabase::execScript(const std::string& sql) {
 
 void QuilletDatabase::fail(const std::string& message, int rc) {
     if (isDamagedFileCode(rc)) {
-        noteDamage(message);
+        // SQLite's own words for the code: the statement's text may name only the table it was in.
+        noteDamage(sqlite3_errstr(rc));
         throw QuilletDatabaseError::executeFailed(message, true);
     }
     throw QuilletDatabaseError::executeFailed(message);

@@ -68,9 +68,9 @@ TEST(QuilletDatabaseDamage, StatementThatMeetsDamageStopsEveryWriteAndCloseLeave
         EXPECT_TRUE(found.fileDamaged());
         EXPECT_THAT(found.message(), HasSubstr("malformed"));
         EXPECT_TRUE(db.isDamaged());
-        EXPECT_EQ(db.damageMessage(), found.message());
+        EXPECT_EQ(db.damageMessage(), "database disk image is malformed");
         ASSERT_EQ(heard.size(), 1u);
-        EXPECT_EQ(heard[0], found.message());
+        EXPECT_EQ(heard[0], db.damageMessage());
 
         const struct {
             const char* name;
@@ -85,7 +85,7 @@ TEST(QuilletDatabaseDamage, StatementThatMeetsDamageStopsEveryWriteAndCloseLeave
             SCOPED_TRACE(c.name);
             const QuilletDatabaseError refused = databaseErrorOf(c.call);
             EXPECT_TRUE(refused.fileDamaged());
-            EXPECT_EQ(refused.message(), found.message());
+            EXPECT_EQ(refused.message(), db.damageMessage());
         }
         EXPECT_EQ(db.deviceId(), "");
         EXPECT_EQ(heard.size(), 1u);

@@ -79,11 +79,12 @@ public:
 
     // True once SQLite reported the file damaged (corrupt, or not a database) to a statement of
     // this connection, or markDamaged() was called. From then on every statement throws
-    // executeFailed with fileDamaged() set and the first damage's message, so nothing more is
-    // written, and closing neither analyzes nor checkpoints: the file keeps the bytes it had, and
-    // what this connection wrote before stays in the write-ahead log beside it.
+    // executeFailed with fileDamaged() set and the damage's message (SQLite's words for it, such
+    // as "database disk image is malformed"), so nothing more is written, and closing neither
+    // analyzes nor checkpoints: the file keeps the bytes it had, and what this connection wrote
+    // before stays in the write-ahead log beside it.
     bool isDamaged() const { return damaged_; }
-    // The first damage's message; "" while none was found.
+    // The damage's message; "" while none was found.
     std::string damageMessage();
     // Treats the file as damaged from now on (a check over another connection found it so).
     void markDamaged(const std::string& message);
