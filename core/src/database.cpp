@@ -171,6 +171,8 @@ std::optional<std::string> QuilletDatabase::findDamage(const std::string& path) 
         throw QuilletDatabaseError::openFailed(
             handle ? sqlite3_errmsg(handle) : "code " + std::to_string(opened), isDamagedFileCode(opened));
     sqlite3_busy_timeout(handle, 5000);
+    // Each page is read once: a cache would only add to the app's memory.
+    sqlite3_exec(handle, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     sqlite3_stmt* statement = nullptr;
     // One problem is enough to know.
     int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
