@@ -81,8 +81,19 @@ int main(int argc, char* argv[]) {
 
     const QStringList arguments = LaunchArguments::forHandOff(app.arguments().mid(1), QDir::currentPath());
     SingleInstance instance(SingleInstance::defaultServerName());
-    if (instance.handOff(arguments)) return 0;
-    instance.listen();
+    switch (instance.start(arguments)) {
+    case SingleInstance::Start::handedOff:
+        return 0;
+    case SingleInstance::Start::busy:
+        // A second instance on the same database would overwrite the first one's edits.
+        StderrConsoleLog().error(QStringLiteral("instance"), instance.errorString());
+        return 1;
+    case SingleInstance::Start::alone:
+        StderrConsoleLog().error(QStringLiteral("instance"), instance.errorString());
+        break;
+    case SingleInstance::Start::listening:
+        break;
+    }
 
     const QString appFolder = AppStore::defaultAppFolder();
     auto storeSlot = std::make_shared<QPointer<AppStore>>();
