@@ -61,8 +61,11 @@ int runUntilQuit(QuitSignals& quitSignals) {
 }
 
 // Names the file and the reason; the app cannot run without its database, so this always ends in 1.
-int showDatabaseError(const StoreOpening& opening, QuitSignals& quitSignals) {
+int showDatabaseError(const StoreOpening& opening, SingleInstance& instance, QuitSignals& quitSignals) {
     DatabaseErrorWindow errorWindow;
+    // A later start finds this window, not a second one.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &errorWindow,
+                     &DatabaseErrorWindow::bringForward);
     if (errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged))
         runUntilQuit(quitSignals);
     return 1;
@@ -104,7 +107,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QQmlComponent> compiled;
     opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
                                  [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
-    if (!opening.store) return showDatabaseError(opening, quitSignals);
+    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
     AppStore& store = *opening.store;
     *storeSlot = &store;
 
@@ -127,13 +130,17 @@ int main(int argc, char* argv[]) {
     WindowGeometry geometry(window, settings);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {
-        if (window) {
-            window->show();
-            window->raise();
-            window->requestActivate();
-        }
-        lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
-    });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
+                     [&](const QStringList& handedOff) {
+                         // Once the file was found damaged, the error window stands in for the app and
+                         // nothing opens.
+                         if (errorWindow.bringForward()) return;
+                         if (window) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         }
+                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
+                     });
     return runUntilQuit(quitSignals);
 }

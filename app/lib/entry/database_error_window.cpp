@@ -59,6 +59,14 @@ bool DatabaseErrorWindow::show(const QString& databasePath, const QString& messa
     return window_;
 }
 
+bool DatabaseErrorWindow::bringForward() {
+    if (!window_) return false;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+    return true;
+}
+
 void DatabaseErrorWindow::replaceOnDamage(AppStore& store, QQuickWindow* appWindow) {
     connect(&store, &AppStore::databaseDamaged, this,
             [this, &store, appWindow = QPointer<QQuickWindow>(appWindow)](const QString& message) {

@@ -33,6 +33,8 @@ public:
     bool show(const QString& databasePath, const QString& message, bool damaged);
     // When `store` reports its file damaged: this window shows and `appWindow` closes.
     void replaceOnDamage(AppStore& store, QQuickWindow* appWindow);
+    // Raises the window when it is shown (a later start came); false when it is not.
+    bool bringForward();
     // Null until shown.
     QQuickWindow* window() const { return window_; }
 
