@@ -85,7 +85,9 @@ int runChild(int argc, char** argv, const QString& folder) {
     if (!window) return 2;
     if (!showUntilFirstFrame(*window, 20000)) return 3;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    // What the app does next, once the frame is up, belongs to its peak too.
+    // What the app does next, once the frame is up, belongs to its peak too: the check of the
+    // database's pages among it.
+    if (opening.store) opening.store->checkDatabase();
     QEventLoop loop;
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
     loop.exec();

@@ -1,14 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 
-// Shown instead of the app when its database cannot be opened; nothing is touched on disk.
+// Shown instead of the app when its database cannot be used; nothing is touched on disk.
 ApplicationWindow {
     id: window
     required property string filePath
     required property string message
+    // What the user can do, for a damaged file; "" otherwise.
+    property string advice: ""
 
     width: 430
-    height: 360
+    height: Math.max(360, content.implicitHeight + 48)
     minimumWidth: 360
     visible: true
     title: "Quillet"
@@ -19,6 +21,7 @@ ApplicationWindow {
     palette.highlight: "#4285F4"
 
     Column {
+        id: content
         anchors.fill: parent
         anchors.margins: 24
         spacing: 14
@@ -48,6 +51,21 @@ ApplicationWindow {
             color: "#F87171"
             font.pixelSize: 14
             wrapMode: Text.Wrap
+        }
+        // Selectable, so the command can be copied.
+        TextEdit {
+            objectName: "databaseAdvice"
+            visible: window.advice !== ""
+            width: parent.width
+            textFormat: TextEdit.PlainText
+            text: window.advice
+            readOnly: true
+            selectByMouse: true
+            selectedTextColor: "#FFFFFF"
+            selectionColor: "#4285F4"
+            color: "#ECEEF2"
+            font.pixelSize: 14
+            wrapMode: TextEdit.Wrap
         }
         Button {
             objectName: "quitButton"

@@ -1,6 +1,7 @@
 // The composition root: one instance per user, the platform services, the store and the window.
 #include "entry/app_entry.h"
 #include "entry/app_lifecycle.h"
+#include "entry/database_error_window.h"
 #include "entry/launch_arguments.h"
 #include "entry/quit_signals.h"
 #include "entry/single_instance.h"
@@ -61,12 +62,13 @@ int runUntilQuit(QuitSignals& quitSignals) {
 }
 
 // Names the file and the reason; the app cannot run without its database, so this always ends in 1.
-int showDatabaseError(const StoreOpening& opening, QuitSignals& quitSignals) {
-    QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("filePath"), opening.databasePath},
-                                 {QStringLiteral("message"), opening.errorMessage}});
-    engine.load(databaseErrorQmlUrl());
-    if (!engine.rootObjects().isEmpty()) runUntilQuit(quitSignals);
+int showDatabaseError(const StoreOpening& opening, SingleInstance& instance, QuitSignals& quitSignals) {
+    DatabaseErrorWindow errorWindow;
+    // A later start finds this window, not a second one.
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &errorWindow,
+                     &DatabaseErrorWindow::bringForward);
+    if (errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged))
+        runUntilQuit(quitSignals);
     return 1;
 }
 
@@ -83,8 +85,19 @@ int main(int argc, char* argv[]) {
 
     const QStringList arguments = LaunchArguments::forHandOff(app.arguments().mid(1), QDir::currentPath());
     SingleInstance instance(SingleInstance::defaultServerName());
-    if (instance.handOff(arguments)) return 0;
-    instance.listen();
+    switch (instance.start(arguments)) {
+    case SingleInstance::Start::handedOff:
+        return 0;
+    case SingleInstance::Start::busy:
+        // A second instance on the same database would overwrite the first one's edits.
+        StderrConsoleLog().error(QStringLiteral("instance"), instance.errorString());
+        return 1;
+    case SingleInstance::Start::alone:
+        StderrConsoleLog().error(QStringLiteral("instance"), instance.errorString());
+        break;
+    case SingleInstance::Start::listening:
+        break;
+    }
 
     const QString appFolder = AppStore::defaultAppFolder();
     auto storeSlot = std::make_shared<QPointer<AppStore>>();
@@ -95,7 +108,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QQmlComponent> compiled;
     opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
                                  [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
-    if (!opening.store) return showDatabaseError(opening, quitSignals);
+    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
     AppStore& store = *opening.store;
     *storeSlot = &store;
 
@@ -108,17 +121,27 @@ int main(int argc, char* argv[]) {
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
+    DatabaseErrorWindow errorWindow;
+    errorWindow.replaceOnDamage(store, window);
+    // The start-up lists read only some of the pages; the rest are checked once the window is up.
+    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
+                     Qt::SingleShotConnection);
     QSettings settings;
     WindowGeometry geometry(window, settings, *store.services().console);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle, [&](const QStringList& handedOff) {
-        if (window) {
-            window->show();
-            window->raise();
-            window->requestActivate();
-        }
-        lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
-    });
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
+                     [&](const QStringList& handedOff) {
+                         // Once the file was found damaged, the error window stands in for the app and
+                         // nothing opens.
+                         if (errorWindow.bringForward()) return;
+                         if (window) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         }
+                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
+                     });
     return runUntilQuit(quitSignals);
 }

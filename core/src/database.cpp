@@ -1,11 +1,13 @@
 #include "quillet/database.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include <sqlite3.h>
 
+#include "damaged_file_code.h"
 #include "local_day_function.h"
 #include "quillet/text.h"
 #include "sql_step_row.h"
@@ -31,8 +33,8 @@ bool isSingleStatement(const std::string& sql) {
 // gives it up, so the next run prepares it afresh.
 class QuilletDatabase::CachedStatement {
 public:
-    CachedStatement(StatementCache& cache, sqlite3* db, const std::string& sql)
-        : cache_(cache), lease_(cache.acquire(db, sql)) {}
+    CachedStatement(QuilletDatabase& owner, const std::string& sql)
+        : cache_(*owner.statements_), lease_(acquire(owner, sql)) {}
     ~CachedStatement() { cache_.release(std::move(lease_), !failed_); }
     CachedStatement(const CachedStatement&) = delete;
     CachedStatement& operator=(const CachedStatement&) = delete;
@@ -41,6 +43,15 @@ public:
     void fail() { failed_ = true; }
 
 private:
+    static StatementCache::Lease acquire(QuilletDatabase& owner, const std::string& sql) {
+        try {
+            return owner.statements_->acquire(owner.db_, sql);
+        } catch (const QuilletDatabaseError& error) {
+            if (error.fileDamaged()) owner.noteDamage(sqlite3_errstr(sqlite3_errcode(owner.db_)));
+            throw;
+        }
+    }
+
     StatementCache& cache_;
     StatementCache::Lease lease_;
     bool failed_ = false;
@@ -91,8 +102,8 @@ void QuilletDatabase::close() {
     if (db_) {
         statements_->clear();
         // SQLite's advice for a closing connection: analyze the tables whose statistics its
-        // planner found missing or stale, with a bounded sample.
-        if (path_ != memoryPath && txDepth_ == 0)
+        // planner found missing or stale, with a bounded sample. A damaged file is not written.
+        if (path_ != memoryPath && txDepth_ == 0 && !damaged_)
             sqlite3_exec(db_, "PRAGMA analysis_limit = 400; PRAGMA optimize;", nullptr, nullptr, nullptr);
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -102,23 +113,89 @@ void QuilletDatabase::close() {
 void QuilletDatabase::execScript(const std::string& sql) {
     std::lock_guard guard(lock_);
     if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
+    refuseWhenDamaged();
     if (runCachedScript(sql)) return;
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
         const std::string message = error ? error : sqlite3_errmsg(db_);
         sqlite3_free(error);
-        throw QuilletDatabaseError::executeFailed(message);
+        fail(message, rc);
     }
     sqlite3_free(error);
+}
+
+void QuilletDatabase::fail(const std::string& message, int rc) {
+    if (isDamagedFileCode(rc)) {
+        // SQLite's own words for the code: the statement's text may name only the table it was in.
+        noteDamage(sqlite3_errstr(rc));
+        throw QuilletDatabaseError::executeFailed(message, true);
+    }
+    throw QuilletDatabaseError::executeFailed(message);
+}
+
+void QuilletDatabase::refuseWhenDamaged() const {
+    if (damaged_) throw QuilletDatabaseError::executeFailed(damageMessage_, true);
+}
+
+void QuilletDatabase::noteDamage(const std::string& message) {
+    std::lock_guard guard(lock_);
+    if (damaged_) return;
+    damageMessage_ = message;
+    damaged_ = true;
+    // The last connection to close would copy the write-ahead log into the file.
+    if (db_) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (damageListener_) damageListener_(message);
+}
+
+void QuilletDatabase::markDamaged(const std::string& message) {
+    noteDamage(message);
+}
+
+std::string QuilletDatabase::damageMessage() {
+    std::lock_guard guard(lock_);
+    return damageMessage_;
+}
+
+void QuilletDatabase::setDamageListener(std::function<void(const std::string& message)> listener) {
+    std::lock_guard guard(lock_);
+    damageListener_ = std::move(listener);
+}
+
+std::optional<std::string> QuilletDatabase::findDamage(const std::string& path) {
+    sqlite3* handle = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(handle, sqlite3_close_v2);
+    if (opened != SQLITE_OK || !handle)
+        throw QuilletDatabaseError::openFailed(
+            handle ? sqlite3_errmsg(handle) : "code " + std::to_string(opened), isDamagedFileCode(opened));
+    sqlite3_busy_timeout(handle, 5000);
+    // Each page is read once: a cache would only add to the app's memory.
+    sqlite3_exec(handle, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    // One problem is enough to know.
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(statement, sqlite3_finalize);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        std::string found = text ? text : "";
+        if (found == "ok") return std::nullopt;
+        std::replace(found.begin(), found.end(), '\n', ' ');
+        return std::string(sqlite3_errstr(SQLITE_CORRUPT)) + " (" + found + ")";
+    }
+    if (isDamagedFileCode(rc)) return std::string(sqlite3_errmsg(handle));
+    throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(handle));
 }
 
 bool QuilletDatabase::runCachedScript(const std::string& sql) {
     if (!isSingleStatement(sql)) return false;
     std::optional<CachedStatement> statement;
     try {
-        statement.emplace(*statements_, db_, sql);
-    } catch (const QuilletDatabaseError&) {
+        statement.emplace(*this, sql);
+    } catch (const QuilletDatabaseError& error) {
+        if (error.fileDamaged()) throw;
         // sqlite3_exec reports a script that does not compile in its own words.
         return false;
     }
@@ -127,7 +204,7 @@ bool QuilletDatabase::runCachedScript(const std::string& sql) {
     }
     if (rc != SQLITE_DONE) {
         statement->fail();
-        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+        fail(sqlite3_errmsg(db_), rc);
     }
     return true;
 }
@@ -175,7 +252,8 @@ void QuilletDatabase::forEachRow(const std::string& sql, const std::vector<SQLVa
                                  const std::function<void(const SQLStepRow&)>& onRow) {
     std::lock_guard guard(lock_);
     if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
-    CachedStatement statement(*statements_, db_, sql);
+    refuseWhenDamaged();
+    CachedStatement statement(*this, sql);
     sqlite3_stmt* const s = statement.get();
     bind(params, s);
 
@@ -186,7 +264,7 @@ void QuilletDatabase::forEachRow(const std::string& sql, const std::vector<SQLVa
         onRow(row);
     if (rc != SQLITE_DONE) {
         statement.fail();
-        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+        fail(sqlite3_errmsg(db_), rc);
     }
 }
 
@@ -199,16 +277,22 @@ std::optional<SQLRow> QuilletDatabase::queryOne(const std::string& sql, const st
 void QuilletDatabase::execute(const std::string& sql, const std::vector<SQLValue>& params) {
     std::lock_guard guard(lock_);
     if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
-    CachedStatement statement(*statements_, db_, sql);
+    refuseWhenDamaged();
+    CachedStatement statement(*this, sql);
     bind(params, statement.get());
     const int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         statement.fail();
-        throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(db_));
+        fail(sqlite3_errmsg(db_), rc);
     }
 }
 
 void QuilletDatabase::rollbackQuietly() {
+    // Past the refusal of a damaged file: a rollback only drops this transaction's own changes.
+    if (damaged_) {
+        if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        return;
+    }
     try {
         execScript("ROLLBACK;");
     } catch (const QuilletDatabaseError&) {

@@ -18,19 +18,20 @@ std::string prefixed(QuilletDatabaseError::Kind kind, const std::string& message
 
 } // namespace
 
-QuilletDatabaseError::QuilletDatabaseError(Kind kind, const std::string& message)
-    : std::runtime_error(prefixed(kind, message)), kind_(kind), message_(message) {}
-
-QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message) {
-    return QuilletDatabaseError(Kind::openFailed, message);
+QuilletDatabaseError::QuilletDatabaseError(Kind kind, const std::string& message, bool fileDamaged)
+    : std::runtime_error(prefixed(kind, message)), kind_(kind), message_(message), fileDamaged_(fileDamaged) {
 }
 
-QuilletDatabaseError QuilletDatabaseError::executeFailed(const std::string& message) {
-    return QuilletDatabaseError(Kind::executeFailed, message);
+QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message, bool fileDamaged) {
+    return QuilletDatabaseError(Kind::openFailed, message, fileDamaged);
 }
 
-QuilletDatabaseError QuilletDatabaseError::prepareFailed(const std::string& message) {
-    return QuilletDatabaseError(Kind::prepareFailed, message);
+QuilletDatabaseError QuilletDatabaseError::executeFailed(const std::string& message, bool fileDamaged) {
+    return QuilletDatabaseError(Kind::executeFailed, message, fileDamaged);
+}
+
+QuilletDatabaseError QuilletDatabaseError::prepareFailed(const std::string& message, bool fileDamaged) {
+    return QuilletDatabaseError(Kind::prepareFailed, message, fileDamaged);
 }
 
 } // namespace quillet

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "damaged_file_code.h"
 #include "quillet/database_error.h"
 
 namespace quillet {
@@ -35,7 +36,7 @@ StatementCache::Lease StatementCache::acquire(sqlite3* db, const std::string& sq
         // at "not an error".
         const std::string message = std::string(sqlite3_errmsg(db)) + " | SQL: " + sql;
         sqlite3_finalize(statement);
-        throw QuilletDatabaseError::prepareFailed(message);
+        throw QuilletDatabaseError::prepareFailed(message, isDamagedFileCode(rc));
     }
     lease.statement = statement;
     return lease;

@@ -23,9 +23,14 @@ StoreOpening openWith(AppServices services, const QString& appFolder, std::launc
     try {
         // The files first: their thread reads `services` until then.
         StoreFiles opened = files.get();
-        opening.store = std::make_unique<AppStore>(std::move(services), appFolder, std::move(opened));
+        auto store = std::make_unique<AppStore>(std::move(services), appFolder, std::move(opened));
+        // The store's own first reload may be what found the damage.
+        if (store->db().isDamaged())
+            throw QuilletDatabaseError::executeFailed(store->db().damageMessage(), true);
+        opening.store = std::move(store);
     } catch (const QuilletDatabaseError& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
+        opening.damaged = error.fileDamaged();
     } catch (const std::filesystem::filesystem_error& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
     }

@@ -14,9 +14,12 @@ struct StoreOpening {
     std::unique_ptr<AppStore> store;
     QString databasePath;
     QString errorMessage; // "" when the store is there
+    // SQLite found the file damaged (corrupt, or not a database).
+    bool damaged = false;
 
-    // Builds the store in `appFolder`. A database that cannot be opened logs one line
-    // "[Quillet database error] <message>" and gives no store; nothing on disk is removed.
+    // Builds the store in `appFolder`. A database that cannot be opened, or that SQLite finds
+    // damaged while the first lists are read, logs one line "[Quillet database error] <message>"
+    // and gives no store; nothing on disk is removed or written.
     static StoreOpening open(AppServices services, const QString& appFolder);
     // The same, with the files opened on a thread of their own while `meanwhile` runs on this
     // one (the window's QML compiling); the store itself is made here after both.

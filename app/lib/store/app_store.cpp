@@ -5,6 +5,7 @@
 #include "store/assign.h"
 #include "store/attachment_actions.h"
 #include "store/conversions.h"
+#include "store/database_damage_watch.h"
 #include "store/derived_values.h"
 #include "store/incoming_handover.h"
 #include "store/list_loader.h"
@@ -52,14 +53,21 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
 
-    // A sync run, a preview fetch and a connection test may overlap; runs never do.
-    workers_.setMaxThreadCount(3);
+    // A sync run, a preview fetch, a connection test and the database check may overlap; runs
+    // never do.
+    workers_.setMaxThreadCount(4);
     if (!services_.syncBackend)
         services_.syncBackend = std::make_shared<QuilletSyncBackend>(*repo_, attachmentsCacheDir_, workers_);
     toasts_ = std::make_unique<ToastController>(
         *services_.scheduler, [this]() -> const std::optional<ToastBannerState>& { return toast_; },
         [this](const std::optional<ToastBannerState>& toast) { setToast(toast); });
     sync_ = std::make_unique<SyncController>(*this, *services_.scheduler, *services_.syncBackend);
+    damageWatch_ = std::make_unique<DatabaseDamageWatch>(db_, [this](const QString& message) {
+        services_.console->error(QStringLiteral("database"), message);
+        // Nothing is sent or pulled for a file that can no longer be written.
+        sync_->stopTimers();
+        emit databaseDamaged(message);
+    });
 
     // Row roles read the open goal and the clock.
     const auto updateRowContext = [this] {
@@ -98,6 +106,7 @@ AppStore::~AppStore() {
     // dropped with the controller's watchers and never reach this object.
     dayWatch_.reset();
     shutdown();
+    damageWatch_.reset();
     sync_.reset();
     toasts_.reset();
 }
@@ -120,6 +129,16 @@ AppStore* AppStore::create(QQmlEngine* qmlEngine, QJSEngine*) {
 QString AppStore::databasePath() const { return StoreFiles::databasePath(appFolder_); }
 
 QString AppStore::deviceId() const { return qs(db_->deviceId()); }
+
+QString AppStore::databaseDamage() const {
+    return damageWatch_->message();
+}
+
+void AppStore::checkDatabase() {
+    damageWatch_->check(workers_, [this](const QString& error) {
+        services_.console->error(QStringLiteral("database check"), error);
+    });
+}
 
 // ---- Derived values ------------------------------------------------------------------------------
 

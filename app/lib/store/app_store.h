@@ -46,6 +46,7 @@ class QJSEngine;
 
 namespace quillet::app {
 
+class DatabaseDamageWatch;
 class ListLoader;
 struct StoreFiles;
 class SyncController;
@@ -134,6 +135,12 @@ public:
     QString databasePath() const;
     QString attachmentsCacheDir() const { return attachmentsCacheDir_; }
     QString deviceId() const;
+    // The message of the damage SQLite found in the database file; "" while it is sound. Once
+    // found, the database refuses every statement, so nothing more is written to the file.
+    QString databaseDamage() const;
+    // Reads every page of the database file on a worker thread (SQLite's quick check), as the
+    // start-up lists alone do not; damage found is reported by databaseDamaged().
+    void checkDatabase();
 
     // ---- Lists and counts ----
     const std::vector<Item>& items() const { return items_; }
@@ -406,6 +413,8 @@ signals:
     // A setting did not reach storage: where and why, as the user reads it. The key's failure may
     // come after its assignment returned, before apiKeyWrite() finishes.
     void settingsWriteFailed(const QString& failure);
+    // The database file was found damaged, by any statement or by checkDatabase(); once.
+    void databaseDamaged(const QString& message);
 
 private:
     friend class ListLoader;
@@ -457,6 +466,7 @@ private:
     std::shared_ptr<QuilletDatabase> db_;
     std::unique_ptr<QuilletRepository> repo_;
     StoreSettings settings_;
+    std::unique_ptr<DatabaseDamageWatch> damageWatch_;
 
     // ---- Lists and counts ----
     std::vector<Item> items_;

@@ -20,8 +20,11 @@ StoreFiles StoreFiles::open(const AppServices& services, const QString& appFolde
     try {
         QuilletRepository repo(files.db, services.clock);
         files.firstLists = ListLoader::read(repo, ListState{}, ListLoader::localToday(services.clock));
+    } catch (const QuilletDatabaseError& error) {
+        // A damaged file is not opened at all; anything else the store's own first reload reads
+        // again and reports.
+        if (error.fileDamaged()) throw;
     } catch (const std::exception&) {
-        // The store's own first reload reads them again and reports what still fails.
     }
     return files;
 }

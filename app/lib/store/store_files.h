@@ -19,7 +19,8 @@ struct StoreFiles {
     std::optional<ListSnapshot> firstLists;
 
     // Throws QuilletDatabaseError or std::filesystem::filesystem_error when the database cannot be
-    // opened; nothing is deleted or overwritten then.
+    // opened, and the QuilletDatabaseError of a file SQLite found damaged while the first lists
+    // were read; nothing is deleted or overwritten then.
     static StoreFiles open(const AppServices& services, const QString& appFolder);
     static QString databasePath(const QString& appFolder);
     static QString attachmentsCacheDir(const QString& appFolder);

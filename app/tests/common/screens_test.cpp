@@ -1,5 +1,6 @@
 // Renders every window in its main states to PNG files for a person to look at; any QML warning fails.
 #include "entry/app_entry.h"
+#include "entry/database_error_window.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
@@ -36,4 +37,15 @@ TEST(Screens, DatabaseErrorWindow) {
     ASSERT_TRUE(harness.find("quitButton"));
     EXPECT_EQ(harness.find("quitButton")->property("text").toString(), "Quit");
     EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_error_window")));
+}
+
+TEST(Screens, DamagedDatabaseWindow) {
+    QmlHarness harness;
+    QQuickWindow* window = harness.load(
+        databaseErrorQmlUrl(),
+        DatabaseErrorWindow::properties("/home/ana/.local/share/Quillet/quillet.db",
+                                        "SQLite execute gagal: database disk image is malformed", true));
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(harness.find("databaseAdvice")->property("visible").toBool());
+    EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_damaged_window")));
 }

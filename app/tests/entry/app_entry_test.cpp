@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,7 +50,9 @@ public:
 // A later start's hand-off, made on a thread of its own as another process would, while this
 // thread goes on running its event loop.
 bool handOffFromAnotherStart(const QString& name, const QStringList& arguments) {
-    auto handed = std::async(std::launch::async, [&] { return SingleInstance(name).handOff(arguments, 2000); });
+    auto handed = std::async(std::launch::async, [&] {
+        return SingleInstance(name).start(arguments, 2000) == SingleInstance::Start::handedOff;
+    });
     while (handed.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return handed.get();
@@ -76,13 +79,12 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     QTemporaryDir dir;
     const QString name = dir.filePath("instance");
     SingleInstance first(name);
-    ASSERT_FALSE(first.handOff({})); // nobody runs yet
-    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(first.start({}), SingleInstance::Start::listening); // nobody runs yet
     QSignalSpy received(&first, &SingleInstance::argumentsReceived);
 
     SingleInstance second(name);
     const QStringList arguments = LaunchArguments::forHandOff({"./a.vcf"}, "/home/ana");
-    ASSERT_TRUE(second.handOff(arguments)); // the second start exits 0 on this
+    ASSERT_EQ(second.start(arguments), SingleInstance::Start::handedOff); // the second start exits 0 on this
     ASSERT_TRUE(received.wait(5000));
     EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList({"file:///home/ana/a.vcf"}));
     // Only this user may connect.
@@ -97,7 +99,7 @@ TEST(SingleInstance, AStartDuringQuitBecomesTheNewInstance) {
     QTemporaryDir dir;
     const QString name = dir.filePath("instance");
     SingleInstance first(name);
-    ASSERT_TRUE(first.listen());
+    ASSERT_EQ(first.start({}), SingleInstance::Start::listening);
     QSignalSpy firstReceived(&first, &SingleInstance::argumentsReceived);
     RecordingSceneActions actions;
     AppLifecycle lifecycle(actions);
@@ -111,7 +113,7 @@ TEST(SingleInstance, AStartDuringQuitBecomesTheNewInstance) {
     EXPECT_EQ(firstReceived.count(), 0);
 
     SingleInstance next(name);
-    ASSERT_TRUE(next.listen());
+    ASSERT_EQ(next.start({}), SingleInstance::Start::listening);
     QSignalSpy nextReceived(&next, &SingleInstance::argumentsReceived);
     EXPECT_TRUE(handOffFromAnotherStart(name, {"file:///tmp/note.txt"}));
     ASSERT_TRUE(nextReceived.count() == 1 || nextReceived.wait(5000));
@@ -133,8 +135,21 @@ TEST(SingleInstance, StaleSocketIsReplaced) {
     }
     ASSERT_TRUE(QFile::exists(name));
     SingleInstance instance(name);
-    EXPECT_FALSE(instance.handOff({"x"}, 500));
-    EXPECT_TRUE(instance.listen());
+    EXPECT_EQ(instance.start({"x"}, 500), SingleInstance::Start::listening);
+    // A start after it hands off.
+    EXPECT_EQ(SingleInstance(name).start({"y"}, 500), SingleInstance::Start::handedOff);
+}
+
+// Another start holds the lock and never lets go: this one neither listens nor removes anything.
+TEST(SingleInstance, StartThatCannotTakeTheLockDoesNotBecomeAnInstance) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    QLockFile held(SingleInstance::lockFileName(name));
+    ASSERT_TRUE(held.tryLock());
+    SingleInstance instance(name);
+    EXPECT_EQ(instance.start({"x"}, 50), SingleInstance::Start::busy);
+    EXPECT_FALSE(instance.errorString().isEmpty());
+    EXPECT_FALSE(QFile::exists(name));
 }
 
 TEST(AppLifecycle, ActivationRunsReloadHealthCheckSyncInOrder) {

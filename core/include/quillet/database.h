@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -76,10 +77,35 @@ public:
     // sync_state.device_id, or "" when there is none or the database cannot be read.
     std::string deviceId();
 
+    // True once SQLite reported the file damaged (corrupt, or not a database) to a statement of
+    // this connection, or markDamaged() was called. From then on every statement throws
+    // executeFailed with fileDamaged() set and the damage's message (SQLite's words for it, such
+    // as "database disk image is malformed"), so nothing more is written, and closing neither
+    // analyzes nor checkpoints: the file keeps the bytes it had, and what this connection wrote
+    // before stays in the write-ahead log beside it.
+    bool isDamaged() const { return damaged_; }
+    // The damage's message; "" while none was found.
+    std::string damageMessage();
+    // Treats the file as damaged from now on (a check over another connection found it so).
+    void markDamaged(const std::string& message);
+    // Told once, on the thread that found the damage and under this connection's lock, so it
+    // must not use this object.
+    void setDamageListener(std::function<void(const std::string& message)> listener);
+
+    // Reads every page of the file at `path` through a read-only connection of its own (SQLite's
+    // quick check): the first damage found, or none when the file is sound. Writes nothing.
+    // Throws QuilletDatabaseError when the file cannot be opened or read for another reason.
+    static std::optional<std::string> findDamage(const std::string& path);
+
 private:
     class CachedStatement;
 
     void bind(const std::vector<SQLValue>& params, sqlite3_stmt* statement);
+    // Throws executeFailed(message) for the failed call's result code `rc`, noting a damaged file.
+    [[noreturn]] void fail(const std::string& message, int rc);
+    void noteDamage(const std::string& message);
+    // Every statement is refused on a damaged file.
+    void refuseWhenDamaged() const;
     bool runCachedScript(const std::string& sql);
     void rollbackQuietly();
     void commitOrRollback();
@@ -93,6 +119,9 @@ private:
     std::unique_ptr<StatementCache> statements_;
     std::recursive_mutex lock_;
     std::int64_t txDepth_ = 0;
+    std::atomic<bool> damaged_ = false;
+    std::string damageMessage_;
+    std::function<void(const std::string&)> damageListener_;
 };
 
 template <class Body> std::invoke_result_t<Body&> QuilletDatabase::inTransaction(Body&& body) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace quillet::testing {
+
+// Writes garbage over every page of the b-tree `name` (a table, an index or a shadow table, as
+// SQLite's dbstat lists them) in the database file at `path`, as a disk fault or a copy caught
+// between writes leaves a file: SQLite then reports it damaged when it reads them. The write-ahead
+// log beside the file is not touched. Gives the number of pages damaged; 0 when `name` has none
+// or the file cannot be read.
+int damagePagesOf(const std::string& path, const std::string& name);
+
+// The file's bytes; "" when there is no such file.
+std::string fileBytes(const std::string& path);
+
+} // namespace quillet::testing
