@@ -1,5 +1,7 @@
 import QtQuick
 import QtQuick.Controls
+import Quillet
+import "kit"
 
 // Shown instead of the app when its database cannot be used; nothing is touched on disk.
 ApplicationWindow {
@@ -14,10 +16,10 @@ ApplicationWindow {
     minimumWidth: 360
     visible: true
     title: "Quillet"
+    // Return or Space quits straight away; Tab reaches the advice to copy the command.
+    Component.onCompleted: quitButton.forceActiveFocus(Qt.TabFocusReason)
     color: "#000000"
     palette.window: "#000000"
-    palette.button: "#161618"
-    palette.buttonText: "#ECEEF2"
     palette.highlight: "#4285F4"
 
     Column {
@@ -67,9 +69,12 @@ ApplicationWindow {
             font.pixelSize: 14
             wrapMode: TextEdit.Wrap
         }
-        Button {
+        FlatTextButton {
+            id: quitButton
             objectName: "quitButton"
             text: "Quit"
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
             onClicked: Qt.exit(1)
         }
     }
