@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <quillet/canvas_formatter.h>
+#include <quillet/ids.h>
 #include <quillet/text.h>
 
 namespace quillet::app {
@@ -25,6 +26,17 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
     // A parse names today's date, so the chips are made again when the local day turns.
     connect(&store_, &AppStore::localDayChanged, this, [this] {
         if (store_.parseContext().todayISO != parsedDay_) changing([this] { reparse(); });
+    });
+    // A damaged file takes the window away and refuses every write: a typed line waits as a draft,
+    // which the first start on a mended file files as a new item.
+    connect(&store_, &AppStore::databaseDamaged, this, [this] {
+        const std::string line(text::trimmedView(textUtf8_));
+        if (line.empty()) return;
+        EditorDraft draft;
+        draft.itemId = QuilletIDs::uuidv7(store_.services().clock.now());
+        draft.kind = effectiveKind();
+        draft.title = line;
+        store_.keepEditorDraft(draft);
     });
     connect(&store_, &AppStore::peopleChanged, this, [this] {
         changing([this] {

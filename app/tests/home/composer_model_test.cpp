@@ -241,6 +241,23 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
     EXPECT_EQ(composer->extraPeopleNames(), QStringList{"Budi"});
 }
 
+// The file is found damaged while a line waits in the field (its capture refused): the line is
+// kept, and the first start on a mended file files it.
+TEST_F(ComposerModelTest, ALineTypedWhenTheFileIsFoundDamagedIsKept) {
+    freshComposer();
+    composer->setComposerText("  catatan rapat tim  ");
+    composer->selectKind(ItemKind::note);
+    emit store->databaseDamaged("database disk image is malformed");
+    composer.reset();
+    store.reset();
+
+    store = fixture.makeStore();
+    const StoredItem kept = onlyStoredItem();
+    EXPECT_EQ(kept.title, "catatan rapat tim");
+    EXPECT_EQ(kept.kind, ItemKind::note);
+    EXPECT_EQ(toastText(*store), "Unsaved changes restored");
+}
+
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {
     for (const QString text : {"   ", "\t", "\t \t", ""}) {
         composer->setComposerFocused(false);
