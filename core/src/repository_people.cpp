@@ -31,6 +31,23 @@ std::string trimmed(std::string_view value) {
     return text::trimWhitespaceAndNewlines(value);
 }
 
+// A person's fields as stored: trimmed, the phone normalised, the aliases cleaned against the name.
+struct PersonFields {
+    std::string name, aliasesJson, note, phone, org, contactId;
+};
+
+std::vector<SQLValue> insertPersonArgs(const std::string& id, const PersonFields& p, const std::string& now) {
+    return {id, p.name, p.aliasesJson, p.note, p.phone, p.org, p.contactId, now, now};
+}
+
+// The outbox payload of a newly stored person.
+nlohmann::json insertedPersonPayload(const std::string& id, const PersonFields& p, const std::string& now) {
+    return {{"id", id},       {"name", p.name},   {"aliases_json", p.aliasesJson},
+            {"note", p.note}, {"phone", p.phone}, {"org", p.org},
+            {"apple_contact_id", p.contactId},    {"created_at", now},
+            {"updated_at", now}};
+}
+
 } // namespace
 
 Person QuilletRepository::mapPerson(const SQLRow& row) {
@@ -75,19 +92,10 @@ Person QuilletRepository::createPerson(const std::string& name, const std::strin
     const std::string id = newId();
     const std::string now = nowISO();
 
+    const PersonFields fields{cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId};
     db()->inTransaction([&] {
-        db()->execute(kInsertPersonSQL,
-                      {id, cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, now});
-        nlohmann::json payload = {{"id", id},
-                                  {"name", cleanName},
-                                  {"aliases_json", aliasesJson},
-                                  {"note", cleanNote},
-                                  {"phone", cleanPhone},
-                                  {"org", cleanOrg},
-                                  {"apple_contact_id", contactId},
-                                  {"created_at", now},
-                                  {"updated_at", now}};
-        enqueueOutbox("people", id, payload, 0, now);
+        db()->execute(kInsertPersonSQL, insertPersonArgs(id, fields, now));
+        enqueueOutbox("people", id, insertedPersonPayload(id, fields, now), 0, now);
     });
 
     if (std::optional<Person> person = getPerson(id)) return std::move(*person);
@@ -230,32 +238,17 @@ Person QuilletRepository::restorePerson(const std::string& id, const std::string
         const std::string contactId = appleContactId ? trimmed(*appleContactId)
                                       : row          ? row->stringOrEmpty("apple_contact_id")
                                                      : std::string();
+        const PersonFields fields{cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId};
         if (!row) {
-            db()->execute(kInsertPersonSQL,
-                          {id, cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, now});
-            nlohmann::json payload = {{"id", id},
-                                      {"name", cleanName},
-                                      {"aliases_json", aliasesJson},
-                                      {"note", cleanNote},
-                                      {"phone", cleanPhone},
-                                      {"org", cleanOrg},
-                                      {"apple_contact_id", contactId},
-                                      {"created_at", now},
-                                      {"updated_at", now}};
-            enqueueOutbox("people", id, payload, 0, now);
+            db()->execute(kInsertPersonSQL, insertPersonArgs(id, fields, now));
+            enqueueOutbox("people", id, insertedPersonPayload(id, fields, now), 0, now);
             return;
         }
         db()->execute(kRestorePersonSQL,
                       {cleanName, aliasesJson, cleanNote, cleanPhone, cleanOrg, contactId, now, id});
-        nlohmann::json payload = {{"id", id},
-                                  {"name", cleanName},
-                                  {"aliases_json", aliasesJson},
-                                  {"note", cleanNote},
-                                  {"phone", cleanPhone},
-                                  {"org", cleanOrg},
-                                  {"apple_contact_id", contactId},
-                                  {"updated_at", now},
-                                  {"deleted_at", nullptr}};
+        nlohmann::json payload = insertedPersonPayload(id, fields, now);
+        payload.erase("created_at");
+        payload["deleted_at"] = nullptr;
         enqueueOutbox("people", id, payload, row->intOrZero("server_seq"), now);
     });
 

@@ -353,18 +353,11 @@ BlankCanvasViewModel::Follow BlankCanvasViewModel::follow(const Item& stored) {
 }
 
 void BlankCanvasViewModel::takeText(const Item& stored) {
-    item_ = stored;
-    titleText_ = qs(stored.title);
-    bodyText_ = qs(stored.bodyMd);
-    lastInlineTags_ = QuilletCanvasFormatter::extractInlineTagState(stored.bodyMd);
-    lastInlineFileIds_ = extractInlineFileIds(stored.bodyMd);
+    start(stored);
     for (const std::string& id : lastInlineFileIds_) {
         removedFileIds_.erase(id);
         announcedFileIds_.erase(id);
     }
-    baseServerSeq_ = stored.serverSeq;
-    itemTextShown_ = true;
-    shownTexts_.insert(textKey(stored.title, stored.bodyMd));
     setSaveFailed(false);
     emit itemChanged();
     emit titleTextChanged();

@@ -202,6 +202,7 @@ private:
     enum class Attempt { debounced, requested };
 
     void load();
+    // Shows `item`'s stored title and body as the version the editor saw.
     void start(const Item& item);
     // After every reload of the store: follows a version stored elsewhere, retries a failed write.
     void storeReloaded();

@@ -28,15 +28,6 @@ class CanvasEditorStorageTest : public CanvasEditorFixture {
 protected:
     CanvasEditorStorageTest() : CanvasEditorFixture(QStringLiteral("canvas_storage_")) {}
 
-    void open(const Item& item) {
-        ASSERT_NO_FATAL_FAILURE(openItem(item));
-        ASSERT_TRUE(isOpen("canvasCover"));
-    }
-    Item stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
-    QQuickItem* canvas() {
-        return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
-    }
-    BlankCanvasViewModel* vm() { return canvas()->property("viewModel").value<BlankCanvasViewModel*>(); }
     // The body's TextEdit (its view carries the same name).
     QQuickItem* bodyEdit() {
         for (QQuickItem* candidate : canvas()->findChildren<QQuickItem*>("canvasBody"))

@@ -24,15 +24,6 @@ namespace {
 class CanvasEditorViewTest : public CanvasEditorFixture {
 protected:
     CanvasEditorViewTest() : CanvasEditorFixture(QStringLiteral("canvas_editor_")) {}
-    void open(const Item& item) {
-        ASSERT_NO_FATAL_FAILURE(openItem(item));
-        ASSERT_TRUE(isOpen("canvasCover"));
-    }
-    Item stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
-    QQuickItem* canvas() {
-        return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
-    }
-    BlankCanvasViewModel* vm() { return canvas()->property("viewModel").value<BlankCanvasViewModel*>(); }
     bool hasFocus(QQuickItem* target) { return target && target->hasActiveFocus(); }
     // The body view (its TextEdit carries the same name).
     QQuickItem* bodyView() {

@@ -43,6 +43,15 @@ protected:
         QTest::keyClick(window, k, modifiers);
         settle();
     }
+    // Opens the place picker and types coordinates the place server also answers for.
+    void pasteCoordinatesNearJakarta() {
+        actions->requestLocationPicker();
+        settle();
+        typeText(window, "-6.2,106.8");
+        f.scheduler->advance(400);
+        f.placeSearch->answer({suggestion("Jakarta", "Indonesia", -6.2, 106.8)});
+        settle();
+    }
     std::string storedBody() {
         f.scheduler->advance(600);
         return f.store().repo().getItem(itemId).value().bodyMd;
@@ -186,12 +195,7 @@ TEST_F(CanvasPickersViewTest, LocationPickerArrowKeysFromTheSearchField) {
     EXPECT_NE(body.find("[[loc:Monas Parking|-6.17680,106.82710]]"), std::string::npos) << body;
 
     // A pasted place comes first and is highlighted first.
-    actions->requestLocationPicker();
-    settle();
-    typeText(window, "-6.2,106.8");
-    f.scheduler->advance(400);
-    f.placeSearch->answer({suggestion("Jakarta", "Indonesia", -6.2, 106.8)});
-    settle();
+    pasteCoordinatesNearJakarta();
     EXPECT_EQ(highlighted(), QString("pastedLocationRow"));
     key(Qt::Key_Down);
     EXPECT_EQ(highlighted(), QString("completionRow_0"));
@@ -199,12 +203,7 @@ TEST_F(CanvasPickersViewTest, LocationPickerArrowKeysFromTheSearchField) {
 
 TEST_F(CanvasPickersViewTest, LocationPickerPastedCoordinatesAndClose) {
     open();
-    actions->requestLocationPicker();
-    settle();
-    typeText(window, "-6.2,106.8");
-    f.scheduler->advance(400);
-    f.placeSearch->answer({suggestion("Jakarta", "Indonesia", -6.2, 106.8)});
-    settle();
+    pasteCoordinatesNearJakarta();
     EXPECT_TRUE(item("pastedLocationRow")->isVisible());
     EXPECT_EQ(item("pastedLocationRow")->property("subtitle").toString(), "From Maps link / coords");
     EXPECT_FALSE(item("saveLocationRow")->isVisible());

@@ -1,5 +1,6 @@
 #include "support/canvas_editor_fixture.h"
 
+#include "editor/blank_canvas_view_model.h"
 #include "home/home_view_model.h"
 #include "support/quick_test_items.h"
 
@@ -13,6 +14,21 @@ void CanvasEditorFixture::openItem(const Item& item) {
     ASSERT_NO_FATAL_FAILURE(load());
     home->openItemId(QString::fromStdString(item.id));
     settle();
+}
+
+void CanvasEditorFixture::open(const Item& item) {
+    ASSERT_NO_FATAL_FAILURE(openItem(item));
+    ASSERT_TRUE(isOpen("canvasCover"));
+}
+
+Item CanvasEditorFixture::stored(const Item& item) { return f.store().repo().getItem(item.id).value(); }
+
+QQuickItem* CanvasEditorFixture::canvas() {
+    return harness->find("canvasCover")->property("contentItemLoaded").value<QQuickItem*>();
+}
+
+BlankCanvasViewModel* CanvasEditorFixture::vm() {
+    return canvas()->property("viewModel").value<BlankCanvasViewModel*>();
 }
 
 void CanvasEditorFixture::settle() {

@@ -4,6 +4,12 @@
 
 #include <QString>
 
+class QQuickItem;
+
+namespace quillet::app {
+class BlankCanvasViewModel;
+}
+
 namespace quillet::app::testing {
 
 // The app's main window over a StoreFixture store, with one item opened in the editor from the
@@ -14,6 +20,12 @@ protected:
 
     // Loads the main window over the store as it now is and opens `item`.
     void openItem(const Item& item);
+    // openItem, and the editor's cover is up.
+    void open(const Item& item);
+    Item stored(const Item& item);
+    // The editor's content inside its cover, and its view model.
+    QQuickItem* canvas();
+    BlankCanvasViewModel* vm();
     // Runs what the last action posted and lays the window out as its next frame would.
     void settle() override;
     // Clicks the first item called `name`, shown or not.
