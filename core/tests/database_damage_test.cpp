@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/database_error_of.h"
 #include "support/damaged_pages.h"
 #include "support/temp_dir.h"
 
@@ -19,16 +20,7 @@ using testing::damagePagesOf;
 using testing::fileBytes;
 using ::testing::HasSubstr;
 using testing::TempDir;
-
-template <class F> QuilletDatabaseError databaseErrorOf(F&& call) {
-    try {
-        call();
-    } catch (const QuilletDatabaseError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no QuilletDatabaseError thrown";
-    return QuilletDatabaseError::executeFailed("<none>");
-}
+using testing::databaseErrorOf;
 
 // A database file whose table `notes` spans a few dozen pages; closed, so the file holds it all.
 void writeNotes(const std::string& path) {

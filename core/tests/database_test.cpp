@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/database_error_of.h"
 #include "support/temp_dir.h"
 
 namespace quillet {
@@ -25,6 +26,7 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::TempDir;
+using testing::databaseErrorOf;
 
 std::string textOf(QuilletDatabase& db, const std::string& sql) {
     const auto row = db.queryOne(sql);
@@ -34,16 +36,6 @@ std::string textOf(QuilletDatabase& db, const std::string& sql) {
 std::int64_t countOf(QuilletDatabase& db, const std::string& sql) {
     const auto row = db.queryOne(sql);
     return row ? row->intOrZero(row->values.begin()->first) : -1;
-}
-
-template <class F> QuilletDatabaseError databaseErrorOf(F&& call) {
-    try {
-        call();
-    } catch (const QuilletDatabaseError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no QuilletDatabaseError thrown";
-    return QuilletDatabaseError::executeFailed("<none>");
 }
 
 TEST(QuilletDatabaseOpen, FileInMissingDirectoryChainIsCreatedInWalMode) {
