@@ -26,6 +26,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSettings>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
@@ -124,9 +125,11 @@ int main(int argc, char* argv[]) {
     // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
     DatabaseErrorWindow errorWindow;
     errorWindow.replaceOnDamage(store, window);
-    // The start-up lists read only some of the pages; the rest are checked once the window is up.
+    // The start-up lists read only some of the pages; the rest are checked once the window is up,
+    // or after a while for a window that is never drawn (mapped on another workspace).
     QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
                      Qt::SingleShotConnection);
+    QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
     QSettings settings;
     WindowGeometry geometry(window, settings, *store.services().console);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
@@ -143,5 +146,7 @@ int main(int argc, char* argv[]) {
                          }
                          lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
                      });
-    return runUntilQuit(quitSignals);
+    const int code = runUntilQuit(quitSignals);
+    // However the error window was left (Quit, its close button, a signal), the app did not run.
+    return errorWindow.window() ? 1 : code;
 }

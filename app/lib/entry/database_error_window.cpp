@@ -70,9 +70,9 @@ bool DatabaseErrorWindow::bringForward() {
 void DatabaseErrorWindow::replaceOnDamage(AppStore& store, QQuickWindow* appWindow) {
     connect(&store, &AppStore::databaseDamaged, this,
             [this, &store, appWindow = QPointer<QQuickWindow>(appWindow)](const QString& message) {
-                // Shown first: closing the last window would end the app.
-                show(store.databasePath(), message, true);
-                if (appWindow) appWindow->close();
+                // Shown first: closing the last window would end the app. Should it not load, the
+                // app's window stays, refusing every write with the damage's message.
+                if (show(store.databasePath(), message, true) && appWindow) appWindow->close();
             });
 }
 

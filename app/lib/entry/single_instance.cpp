@@ -55,8 +55,17 @@ SingleInstance::Start SingleInstance::start(const QStringList& arguments, int ti
     if (!lock.tryLock(4 * timeoutMs)) {
         error_ = lockError(lock, lockName);
         if (lock.error() == QLockFile::LockFailedError) return Start::busy;
-        // No folder to coordinate in: the app still runs, as the only one that can be reached.
-        return Start::alone;
+        // No lock file can be made (a full or missing runtime folder): a running instance still
+        // takes the hand-off; else this one runs, reachable only if no socket file is in the way.
+        switch (handOff(arguments, timeoutMs)) {
+        case HandOff::taken:
+            return Start::handedOff;
+        case HandOff::unanswered:
+            return Start::busy;
+        case HandOff::nobodyListens:
+            break;
+        }
+        return server_.listen(serverName_) ? Start::listening : Start::alone;
     }
     switch (handOff(arguments, timeoutMs)) {
     case HandOff::taken:

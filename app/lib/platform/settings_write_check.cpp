@@ -14,6 +14,8 @@ std::optional<QString> SettingsWriteCheck::sync(QSettings& settings) {
     case QSettings::NoError:
         return std::nullopt;
     case QSettings::FormatError:
+        // Said when the file held lines Qt could not read, yet the write went ahead over them.
+        if (fileHolds(settings)) return std::nullopt;
         return QStringLiteral("Could not write %1 (it is not a settings file)").arg(settings.fileName());
     case QSettings::AccessError:
         break;
@@ -21,6 +23,20 @@ std::optional<QString> SettingsWriteCheck::sync(QSettings& settings) {
     QString reason = reasonFor(settings.fileName());
     if (reason.isEmpty()) reason = QStringLiteral("write failed");
     return QStringLiteral("Could not write %1 (%2)").arg(settings.fileName(), reason);
+}
+
+bool SettingsWriteCheck::fileHolds(const QSettings& settings) {
+    // Read from a copy: a QSettings on the same file shares this one's unwritten values.
+    QFile file(settings.fileName());
+    QTemporaryFile copy;
+    if (!file.open(QIODevice::ReadOnly) || !copy.open()) return false;
+    copy.write(file.readAll());
+    copy.close();
+    const QSettings written(copy.fileName(), settings.format());
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys)
+        if (written.value(key).toString() != settings.value(key).toString()) return false;
+    return true;
 }
 
 QString SettingsWriteCheck::reasonFor(const QString& path) {

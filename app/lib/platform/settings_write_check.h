@@ -19,6 +19,10 @@ public:
     static std::optional<QString> sync(QSettings& settings);
     // Why `path` cannot be written, as the system says it; empty when nothing in the way is found.
     static QString reasonFor(const QString& path);
+
+private:
+    // Whether `settings`' file, read afresh, gives back every value it holds.
+    static bool fileHolds(const QSettings& settings);
 };
 
 } // namespace quillet::app

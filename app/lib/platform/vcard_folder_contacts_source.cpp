@@ -44,7 +44,7 @@ QFuture<bool> VCardFolderContactsSource::requestAccessIfNeeded() {
     }
     if (!prompt_) return QtFuture::makeReadyFuture(false);
     return prompt_(ContactsFolderSetting::read()).then(this, [this](bool allowed) {
-        // Not kept, the answer still holds for this read; the next one asks again.
+        // Not kept on disk, the answer still holds while the app runs; the next start asks again.
         storeAnswer(allowed);
         return allowed;
     });

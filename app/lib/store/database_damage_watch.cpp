@@ -11,25 +11,24 @@ DatabaseDamageWatch::DatabaseDamageWatch(std::shared_ptr<QuilletDatabase> db,
                                          QObject* parent)
     : QObject(parent), db_(std::move(db)), onDamage_(std::move(onDamage)) {
     // Called under the database's lock, maybe on the sync thread: only handed on from there.
-    db_->setDamageListener([this](const std::string& message) {
-        const QString text = QString::fromUtf8(QuilletDatabaseError::executeFailed(message, true).what());
-        QMetaObject::invokeMethod(
-            this, [this, text] { report(text); }, Qt::QueuedConnection);
-    });
+    db_->setDamageListener([this](const std::string& message) { post(message); });
     // Found before anyone listened (the first lists read with the files).
-    if (db_->isDamaged()) {
-        const QString text =
-            QString::fromUtf8(QuilletDatabaseError::executeFailed(db_->damageMessage(), true).what());
-        QMetaObject::invokeMethod(
-            this, [this, text] { report(text); }, Qt::QueuedConnection);
-    }
+    if (db_->isDamaged()) post(db_->damageMessage());
 }
 
 DatabaseDamageWatch::~DatabaseDamageWatch() {
     db_->setDamageListener({});
 }
 
+void DatabaseDamageWatch::post(const std::string& message) {
+    const QString text = QString::fromUtf8(QuilletDatabaseError::executeFailed(message, true).what());
+    QMetaObject::invokeMethod(
+        this, [this, text] { report(text); }, Qt::QueuedConnection);
+}
+
 void DatabaseDamageWatch::check(QThreadPool& pool, std::function<void(const QString& error)> onCheckFailed) {
+    if (checkStarted_) return;
+    checkStarted_ = true;
     (void)QtConcurrent::run(&pool, [this, db = db_, onCheckFailed = std::move(onCheckFailed)] {
         try {
             if (const auto damage = QuilletDatabase::findDamage(db->path())) db->markDamaged(*damage);

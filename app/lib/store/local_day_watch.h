@@ -23,21 +23,18 @@ public:
     LocalDayWatch(const LocalDayWatch&) = delete;
     LocalDayWatch& operator=(const LocalDayWatch&) = delete;
 
-    // The local day ("yyyy-MM-dd") last seen.
-    const std::string& today() const { return today_; }
-    // Reads the clock now: runs `dayTurned` when the day changed, and aims the timer again.
-    void check();
-
     // Milliseconds from `now` to the next local midnight in `zone` (rounded up, at least 1).
     static int msToLocalMidnight(Instant now, const icu::TimeZone& zone);
 
 private:
+    // Reads the clock now: runs `dayTurned` when the day changed, and aims the timer again.
+    void check();
     void arm();
 
     Clock clock_;
     std::shared_ptr<Scheduler> scheduler_;
     std::function<void()> dayTurned_;
-    std::string today_;
+    std::string today_; // the local day ("yyyy-MM-dd") last seen
     Scheduler::TimerId timer_ = 0;
 };
 

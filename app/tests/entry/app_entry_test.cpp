@@ -20,6 +20,8 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -91,6 +93,33 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(QFile::permissions(name) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup |
                                           QFileDevice::WriteGroup),
               QFileDevice::Permissions());
+}
+
+// With no lock file to be had (a full runtime folder), a start still reaches the running instance.
+TEST(SingleInstance, AStartWithoutItsLockFileStillHandsOff) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    SingleInstance first(name);
+    ASSERT_EQ(first.start({}), SingleInstance::Start::listening);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+
+    // No byte may be written to a file, as on a full disk: the lock file is made but cannot hold
+    // its owner, so QLockFile gives it up with an error other than "held by another".
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = 0;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SingleInstance second(name);
+    const SingleInstance::Start started = second.start({"file:///tmp/note.txt"});
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(QFile::exists(SingleInstance::lockFileName(name)));
+
+    ASSERT_EQ(started, SingleInstance::Start::handedOff);
+    ASSERT_TRUE(received.wait(5000));
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList({"file:///tmp/note.txt"}));
 }
 
 // A start while the first instance quits (its store waiting for sync work) is refused there and
