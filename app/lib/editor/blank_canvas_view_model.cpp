@@ -111,12 +111,14 @@ void BlankCanvasViewModel::start(const Item& item) {
     lastInlineFileIds_ = extractInlineFileIds(item.bodyMd);
     baseServerSeq_ = item.serverSeq;
     itemTextShown_ = true;
-    shownTexts_.insert(textKey(item.title, item.bodyMd));
+    shownTexts_.insert(textKey(item));
 }
 
-std::size_t BlankCanvasViewModel::textKey(const std::string& title, const std::string& body) {
-    // The separator cannot end a title: titles are single lines.
-    return std::hash<std::string>{}(title + '\n' + body);
+std::size_t BlankCanvasViewModel::textKey(const Item& item) {
+    // The separators cannot end a title (titles are single lines) or start a timestamp. The time
+    // of the write tells an echo of this editor's push (the Host PC keeps it) from another
+    // device's edit that went back to the same text.
+    return std::hash<std::string>{}(item.title + '\n' + item.updatedAt + '\n' + item.bodyMd);
 }
 
 void BlankCanvasViewModel::setTitleText(const QString& text) {
@@ -266,7 +268,7 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
         case Outcome::written:
             // The item takes the text only once it is stored, so a failed write stays pending.
             item_ = std::move(write.stored);
-            shownTexts_.insert(textKey(item_->title, item_->bodyMd));
+            shownTexts_.insert(textKey(*item_));
             itemTextShown_ = true;
             setSaveFailed(false);
             if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
@@ -277,7 +279,10 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
             // Deleted on another device while text typed here was not stored yet: the typed text
             // keeps the item alive, as an undo of that delete would. (This editor's own delete
             // button never writes again.)
-            if (revived) return Written::no;
+            if (revived) {
+                reportFailedSave(attempt);
+                return Written::no;
+            }
             revived = true;
             std::optional<Item> restored;
             {
@@ -309,6 +314,7 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
             }
         }
     }
+    reportFailedSave(attempt);
     return Written::no;
 }
 
@@ -316,7 +322,7 @@ BlankCanvasViewModel::Follow BlankCanvasViewModel::follow(const Item& stored) {
     const bool sameVersion = stored.updatedAt == item_->updatedAt && stored.serverSeq == item_->serverSeq;
     const bool sameAsItem = stored.title == item_->title && stored.bodyMd == item_->bodyMd;
     const bool sameAsTyped = stored.title == savingTitle() && stored.bodyMd == bodyText_.toStdString();
-    const std::size_t text = textKey(stored.title, stored.bodyMd);
+    const std::size_t text = textKey(stored);
     if (sameVersion || sameAsItem || sameAsTyped || shownTexts_.contains(text) || keptTexts_.contains(text)) {
         // Only a version whose text the editor shows moves the base on; an echo of an earlier
         // push or a version kept aside leaves it, so the Host PC still sees what the text rests on.

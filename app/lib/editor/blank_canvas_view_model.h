@@ -219,7 +219,7 @@ private:
     Written writeShown(const std::function<std::optional<ItemPatch>()>& patch, Attempt attempt);
     void flush(Attempt attempt);
     std::optional<ItemPatch> typedTextPatch() const;
-    static std::size_t textKey(const std::string& title, const std::string& body);
+    static std::size_t textKey(const Item& item);
     void applyTagState(const std::string& body);
     void deleteRemovedAttachments();
     bool ownsLiveAttachment(const std::string& id) const;
@@ -253,8 +253,8 @@ private:
     std::int64_t baseServerSeq_ = 0;
     // `item_`'s title and body are a version the editor showed (not one it only kept aside).
     bool itemTextShown_ = true;
-    // Texts (title and body) the editor showed or wrote, and those it kept as conflict copies:
-    // their coming back (an echo of an earlier push) is no new version.
+    // Versions (title, body and time of the write) the editor showed or wrote, and those it kept
+    // as conflict copies: their coming back (an echo of an earlier push) is no new version.
     std::unordered_set<std::size_t> shownTexts_;
     std::unordered_set<std::size_t> keptTexts_;
     QPointer<RichCanvasTextView> editor_;

@@ -375,23 +375,29 @@ TEST(BlankCanvasViewModel, ADeletePulledUnderUnsavedTextKeepsTheText) {
     }
 }
 
-// An echo of the editor's own earlier push (a pull that brings back an older text it wrote) is no
-// other device's version: the editor keeps its newer text and writes it again, with no copy.
+// An echo of the editor's own earlier push (a pull that brings back an older text it wrote, at the
+// time it wrote it) is no other device's version: the editor keeps its newer text and writes it
+// again, with no copy. Another device going back to that same text is a new version, which the
+// editor, holding nothing unsaved, shows.
 TEST(BlankCanvasViewModel, AnEchoOfItsOwnEarlierTextIsNoConflict) {
-    Editor e;
-    e.vm->setBodyText("satu");
-    e.vm->flushSaveNow();
-    const Item first = stored(e.store, e.item);
-    e.f.setNow(StoreFixture::defaultNow + 60);
-    e.vm->setBodyText("satu dua");
-    e.vm->flushSaveNow();
+    for (const bool echo : {true, false}) {
+        SCOPED_TRACE(echo ? "echo" : "another device");
+        Editor e;
+        e.vm->setBodyText("satu");
+        e.vm->flushSaveNow();
+        const Item first = stored(e.store, e.item);
+        e.f.setNow(StoreFixture::defaultNow + 60);
+        e.vm->setBodyText("satu dua");
+        e.vm->flushSaveNow();
 
-    pull(e.store, e.item, first.title, "satu", 3, first.updatedAt);
-    e.store.reloadAll();
-    e.f.scheduler->advance(550);
-    EXPECT_EQ(e.vm->bodyText(), "satu dua");
-    EXPECT_EQ(stored(e.store, e.item).bodyMd, "satu dua");
-    EXPECT_TRUE(titled(e.store, "Rapat (conflict)").empty());
+        pull(e.store, e.item, first.title, "satu", 3, echo ? first.updatedAt : "2025-01-01T18:00:00.000Z");
+        e.store.reloadAll();
+        e.f.scheduler->advance(550);
+        const std::string expected = echo ? "satu dua" : "satu";
+        EXPECT_EQ(e.vm->bodyText().toStdString(), expected);
+        EXPECT_EQ(stored(e.store, e.item).bodyMd, expected);
+        EXPECT_TRUE(titled(e.store, "Rapat (conflict)").empty());
+    }
 }
 
 TEST(BlankCanvasViewModel, AFailedReconciliationWriteIsRetriedByTheNextChange) {
