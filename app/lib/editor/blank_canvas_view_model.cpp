@@ -55,6 +55,7 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
     connect(&store, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
     start(item);
+    resumeDraft();
     updateHeaderChips();
     updateStrip();
 }
@@ -97,6 +98,7 @@ void BlankCanvasViewModel::load() {
     const std::optional<Item> item = store_->knownItem(itemId_);
     if (!item) return;
     start(*item);
+    resumeDraft();
     emit itemChanged();
     emit titleTextChanged();
     emit bodyTextChanged();
@@ -112,6 +114,28 @@ void BlankCanvasViewModel::start(const Item& item) {
     baseServerSeq_ = item.serverSeq;
     itemTextShown_ = true;
     shownTexts_.insert(textKey(item));
+}
+
+// A draft of this item still waits (storage refused it since the last run): the editor goes on
+// as it was when it went away, over the version it had seen, with the text typed over that version
+// unsaved; the reread follows what is stored now and writes the text as soon as storage takes it.
+void BlankCanvasViewModel::resumeDraft() {
+    if (!store_ || !item_) return;
+    const std::optional<EditorDraft> draft = store_->takeEditorDraft(item_->id);
+    if (!draft) return;
+    Item seen = *item_;
+    seen.title = draft->seenTitle;
+    seen.bodyMd = draft->seenBodyMd;
+    seen.updatedAt = draft->seenUpdatedAt;
+    seen.serverSeq = draft->seenServerSeq;
+    shownTexts_.clear(); // what is stored now was never shown
+    start(seen);
+    baseServerSeq_ = draft->baseServerSeq;
+    draftKept_ = true;
+    titleText_ = qs(draft->title);
+    bodyText_ = qs(draft->bodyMd);
+    setSaveFailed(true);
+    reread(false);
 }
 
 std::size_t BlankCanvasViewModel::textKey(const Item& item) {

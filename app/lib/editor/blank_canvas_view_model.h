@@ -204,6 +204,7 @@ private:
     void load();
     // Shows `item`'s stored title and body as the version the editor saw.
     void start(const Item& item);
+    void resumeDraft();
     // After every reload of the store: follows a version stored elsewhere, retries a failed write.
     void storeReloaded();
     void reread(bool sameVersionToo);

@@ -28,16 +28,22 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
         if (store_.parseContext().todayISO != parsedDay_) changing([this] { reparse(); });
     });
     // A damaged file takes the window away and refuses every write: a typed line waits as a draft,
-    // which the first start on a mended file files as a new item.
+    // which the first start on a mended file puts back here, to be filed as typed.
     connect(&store_, &AppStore::databaseDamaged, this, [this] {
-        const std::string line(text::trimmedView(textUtf8_));
-        if (line.empty()) return;
+        if (text::trimmedView(textUtf8_).empty()) return;
         EditorDraft draft;
-        draft.itemId = QuilletIDs::uuidv7(store_.services().clock.now());
+        draft.itemId = EditorDraft::composerLineId;
         draft.kind = effectiveKind();
-        draft.title = line;
+        draft.title = textUtf8_;
         store_.keepEditorDraft(draft);
     });
+    if (const std::optional<EditorDraft> draft = store_.takeEditorDraft(EditorDraft::composerLineId)) {
+        setComposerText(QString::fromStdString(draft->title));
+        if (effectiveKind() != draft->kind) selectKind(draft->kind);
+        // Its file goes once the line is filed or cleared.
+        lineFromDraft_ = true;
+        store_.showToast(QStringLiteral("Unsaved changes restored"), std::nullopt, false, std::nullopt);
+    }
     connect(&store_, &AppStore::peopleChanged, this, [this] {
         changing([this] {
             matcher_.setPeople(store_.people());
@@ -62,6 +68,7 @@ void ComposerModel::setComposerText(const QString& typed) {
         const bool startsCycle = text_.isEmpty() && !text.isEmpty();
         text_ = text;
         textUtf8_ = text.toStdString();
+        if (text_.isEmpty()) dropLineDraft();
         emit composerTextChanged();
         if (startsCycle) resetDismissed();
         reparse();
@@ -199,6 +206,10 @@ void ComposerModel::refreshChips() {
 
 // ---- Actions -------------------------------------------------------------------------------------
 
+void ComposerModel::dropLineDraft() {
+    if (std::exchange(lineFromDraft_, false)) store_.dropEditorDraft(EditorDraft::composerLineId);
+}
+
 bool ComposerModel::submit() {
     const std::string rawText = text::trimWhitespaceAndNewlines(textUtf8_);
     if (rawText.empty()) return false;
@@ -225,6 +236,7 @@ bool ComposerModel::submit() {
         return false;
     }
 
+    dropLineDraft();
     store_.services().haptics->impact(HapticStyle::light);
     store_.reloadAll();
     store_.scheduleDebouncedSync();

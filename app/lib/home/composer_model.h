@@ -159,6 +159,8 @@ private:
     void refreshChips();
     void setRemovals(ComposerRemovals removals);
     void setExtraPeople(std::vector<std::string> names);
+    // The line came back from a draft: its file goes once it is filed or cleared.
+    void dropLineDraft();
 
     AppStore& store_;
     QString text_;
@@ -167,6 +169,7 @@ private:
     ItemKind kindToggle_ = ItemKind::task;
     bool userToggledKind_ = false;
     bool quickWaiting_ = false;
+    bool lineFromDraft_ = false;
     ComposerRemovals removals_;
     std::vector<std::string> extraPeopleNames_;
     QList<AppleContactCandidate> appleContactsCache_;

@@ -20,6 +20,7 @@
 #include <QPromise>
 #include <QQmlEngine>
 #include <QStandardPaths>
+#include <algorithm>
 #include <quillet/ids.h>
 #include <quillet/text.h>
 
@@ -535,16 +536,22 @@ std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFil
 // ---- Editor drafts -------------------------------------------------------------------------------
 
 bool AppStore::keepEditorDraft(const EditorDraft& draft) {
-    if (!drafts_.keep(draft)) return false;
-    std::erase_if(waitingDrafts_, [&](const EditorDraft& d) { return d.itemId == draft.itemId; });
-    waitingDrafts_.push_back(draft);
-    return true;
+    // Written from the next start on: until then the editor that kept it, still open, owns it.
+    return drafts_.keep(draft);
 }
 
 void AppStore::dropEditorDraft(const std::string& itemId) {
-    const auto before = waitingDrafts_.size();
     std::erase_if(waitingDrafts_, [&](const EditorDraft& d) { return d.itemId == itemId; });
-    if (waitingDrafts_.size() != before) drafts_.remove(itemId);
+    drafts_.remove(itemId);
+}
+
+std::optional<EditorDraft> AppStore::takeEditorDraft(const std::string& itemId) {
+    const auto found = std::find_if(waitingDrafts_.begin(), waitingDrafts_.end(),
+                                    [&](const EditorDraft& d) { return d.itemId == itemId; });
+    if (found == waitingDrafts_.end()) return std::nullopt;
+    EditorDraft draft = std::move(*found);
+    waitingDrafts_.erase(found);
+    return draft;
 }
 
 void AppStore::restoreEditorDrafts() {
@@ -553,10 +560,18 @@ void AppStore::restoreEditorDrafts() {
     restoringDrafts_ = true;
     std::vector<EditorDraft> waiting = std::exchange(waitingDrafts_, {});
     for (EditorDraft& draft : waiting) {
-        if (itemActions_->restoreEditorDraft(draft))
+        if (draft.itemId == EditorDraft::composerLineId) {
+            waitingDrafts_.push_back(std::move(draft)); // the composer takes it back
+            continue;
+        }
+        const EditorDraft before = draft;
+        if (itemActions_->restoreEditorDraft(draft)) {
             drafts_.remove(draft.itemId);
-        else
-            waitingDrafts_.push_back(std::move(draft));
+            continue;
+        }
+        // Moved on (a conflict copy kept): the next start must not keep that copy again.
+        if (!(draft == before)) drafts_.keep(draft);
+        waitingDrafts_.push_back(std::move(draft));
     }
     restoringDrafts_ = false;
 }

@@ -351,10 +351,14 @@ public:
     Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
 
     // ---- Editor drafts ----
-    // What an editor could not store as it went away; written into the database from the next
-    // start on (and after every later reload until it is), unless the editor drops it first.
+    // What an editor (or the composer) could not store as it went away; written into the database
+    // from the next start on (and after every later reload until it is), unless an editor of its
+    // item takes it first. The composer's line goes back into the composer instead.
     bool keepEditorDraft(const EditorDraft& draft);
     void dropEditorDraft(const std::string& itemId);
+    // The waiting draft of `itemId`, which the caller (an editor opened on it) now owns; its file
+    // stays until dropped.
+    std::optional<EditorDraft> takeEditorDraft(const std::string& itemId);
     // Writes every waiting draft that storage takes now.
     void restoreEditorDrafts();
 

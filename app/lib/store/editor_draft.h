@@ -12,6 +12,9 @@ namespace quillet::app {
 // with the version of the item they were typed over, so the next start can write them without
 // going over a version they never saw.
 struct EditorDraft {
+    // The id of the composer's typed line, which belongs to no item yet.
+    static constexpr const char* composerLineId = "composer";
+
     std::string itemId;
     ItemKind kind = ItemKind::task;
     std::string title;

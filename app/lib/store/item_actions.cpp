@@ -160,7 +160,7 @@ std::optional<Item> ItemActions::reviveForUnsavedText(const std::string& itemId)
     return revived;
 }
 
-bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
+bool ItemActions::restoreEditorDraft(EditorDraft& draft) {
     using Outcome = ShownItemWrite::Outcome;
     const ItemPatch patch{.title = draft.title, .bodyMd = draft.bodyMd};
     Item seen{.id = draft.itemId,
@@ -169,27 +169,39 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
               .updatedAt = draft.seenUpdatedAt,
               .serverSeq = draft.seenServerSeq};
     ShownItemWrite write = updateShownItem(seen, patch, draft.baseServerSeq);
+    if (write.outcome == Outcome::gone) {
+        // Deleted meanwhile (a pull): the text keeps the item, as in an open editor.
+        if (std::optional<Item> revived = reviveForUnsavedText(draft.itemId)) {
+            write = updateShownItem(*revived, patch, draft.baseServerSeq);
+        } else {
+            // Not in this file at all (a recovered copy): the text becomes an item of its own.
+            try {
+                const Item made = ctx_.repo->createItem(draft.title, draft.title, draft.kind,
+                                                        ItemStatus::todo, ItemPriority::normal, draft.bodyMd);
+                ctx_.reloadAfterItemChange(made.id);
+                ctx_.scheduleDebouncedSync();
+            } catch (const std::exception& error) {
+                ctx_.logError("draft", error);
+                return false;
+            }
+            ctx_.toast(QStringLiteral("Unsaved changes restored"));
+            return true;
+        }
+    }
     if (write.outcome == Outcome::changedElsewhere) {
         const Item& stored = *write.stored;
         if (stored.title == draft.title && stored.bodyMd == draft.bodyMd) return true;
         if ((stored.title != draft.seenTitle || stored.bodyMd != draft.seenBodyMd) &&
             !keepConflictCopy(stored))
             return false;
+        // That version is kept (or differs only in other fields): the draft now rests on it.
+        draft.seenTitle = stored.title;
+        draft.seenBodyMd = stored.bodyMd;
+        draft.seenUpdatedAt = stored.updatedAt;
+        draft.seenServerSeq = stored.serverSeq;
         write = updateShownItem(stored, patch, draft.baseServerSeq);
     }
-    if (write.outcome == Outcome::gone) {
-        try {
-            const Item made = ctx_.repo->createItem(draft.title, draft.title, draft.kind, ItemStatus::todo,
-                                                    ItemPriority::normal, draft.bodyMd);
-            ctx_.reloadAfterItemChange(made.id);
-            ctx_.scheduleDebouncedSync();
-        } catch (const std::exception& error) {
-            ctx_.logError("draft", error);
-            return false;
-        }
-    } else if (write.outcome != Outcome::written) {
-        return false;
-    }
+    if (write.outcome != Outcome::written) return false;
     ctx_.toast(QStringLiteral("Unsaved changes restored"));
     return true;
 }

@@ -50,8 +50,9 @@ public:
     std::optional<Item> reviveForUnsavedText(const std::string& itemId);
     // Writes a draft an editor left behind into its item: over the version it was typed on (or
     // one that differs only in other fields); over any other version once that one is kept as a
-    // conflict copy; as a new item when its item is gone. False when storage refused it.
-    bool restoreEditorDraft(const EditorDraft& draft);
+    // conflict copy (the draft then rests on it); into its item brought back when another device
+    // deleted it; as a new item when the file holds no such item. False when storage refused it.
+    bool restoreEditorDraft(EditorDraft& draft);
     // An absent or blank day clears the date.
     void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.

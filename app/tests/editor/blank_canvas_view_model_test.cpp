@@ -48,6 +48,16 @@ void pull(AppStore& store, const Item& item, const std::string& title, const std
         {{{"table_name", "items"}, {"record_id", item.id}, {"server_seq", seq}, {"record", record}}});
 }
 
+// Another device's delete of `item`, as a pull applies it.
+void pullDelete(AppStore& store, const Item& item, std::int64_t seq) {
+    const nlohmann::json record{{"id", item.id},
+                                {"deleted_at", "2025-01-01T18:00:00.000Z"},
+                                {"updated_at", "2025-01-01T18:00:00.000Z"},
+                                {"server_seq", seq}};
+    store.repo().applyRemoteChanges(
+        {{{"table_name", "items"}, {"record_id", item.id}, {"server_seq", seq}, {"record", record}}});
+}
+
 // The items whose title is `title`.
 std::vector<Item> titled(AppStore& store, const std::string& title) {
     std::vector<Item> found;
@@ -250,9 +260,11 @@ TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWri
         const char* name;
         bool appFolderRefuses;
         bool changedMeanwhile;
+        bool deletedMeanwhile = false;
     };
-    for (const Case& c : {Case{"untouched", false, false}, Case{"app folder refuses the draft", true, false},
-                          Case{"changed meanwhile", false, true}}) {
+    for (const Case& c :
+         {Case{"untouched", false, false}, Case{"app folder refuses the draft", true, false},
+          Case{"changed meanwhile", false, true}, Case{"deleted meanwhile", false, false, true}}) {
         Editor e;
         if (c.appFolderRefuses) {
             QFile blocker(e.f.appFolder() + "/unsaved");
@@ -277,6 +289,7 @@ TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWri
             e.f.setNow(StoreFixture::defaultNow + 60);
             e.rewrite("dari laptop");
         }
+        if (c.deletedMeanwhile) pullDelete(e.store, e.item, 7);
         const std::unique_ptr<AppStore> next = e.f.makeStore();
         const Item restored = next->repo().getItem(e.item.id).value();
         EXPECT_EQ(restored.title, "Rapat pagi") << c.name;
@@ -289,9 +302,73 @@ TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWri
             EXPECT_EQ(copies[0].bodyMd, "dari laptop") << c.name;
         }
 
+        // The same item, not another one.
+        EXPECT_EQ(titled(*next, "Rapat pagi").size(), 1u) << c.name;
+
         // Written once: the start after does nothing.
         EXPECT_FALSE(e.f.makeStore()->toast()) << c.name;
     }
+}
+
+// A draft still waits (storage refused it at this start too) when its item is opened: the editor
+// carries on from it, and writes it with what is typed next once storage takes it; no later start
+// writes the older draft over that.
+TEST(BlankCanvasViewModel, AnEditorOpenedOnAWaitingDraftCarriesOnFromIt) {
+    Editor e;
+    failItemUpdates(e.store);
+    e.vm->setTitleText("Rapat pagi");
+    e.vm->setBodyText("draf");
+    e.store.saveOpenEditors();
+    e.vm.reset();
+
+    const std::unique_ptr<AppStore> next = e.f.makeStore();
+    EXPECT_EQ(stored(*next, e.item).bodyMd, "");
+    BlankCanvasViewModel vm;
+    vm.setStore(next.get());
+    vm.setItemId(QString::fromStdString(e.item.id));
+    EXPECT_EQ(vm.titleText(), "Rapat pagi");
+    EXPECT_EQ(vm.bodyText(), "draf");
+    EXPECT_TRUE(vm.saveFailed());
+
+    vm.setBodyText("draf lagi");
+    healItemUpdates(*next);
+    vm.retrySave();
+    EXPECT_FALSE(vm.saveFailed());
+    EXPECT_EQ(stored(*next, e.item).bodyMd, "draf lagi");
+    next->reloadAll();
+    EXPECT_EQ(vm.bodyText(), "draf lagi");
+    EXPECT_EQ(stored(*next, e.item).bodyMd, "draf lagi");
+
+    const std::unique_ptr<AppStore> later = e.f.makeStore();
+    EXPECT_FALSE(later->toast());
+    EXPECT_EQ(stored(*later, e.item).bodyMd, "draf lagi");
+    EXPECT_TRUE(titled(*later, "Rapat (conflict)").empty());
+}
+
+// The version stored meanwhile is kept as a copy, then the draft's own write fails: starts after
+// that write the draft without keeping that version again.
+TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
+    Editor e;
+    failItemUpdates(e.store);
+    e.vm->setBodyText("draf");
+    e.store.saveOpenEditors();
+    e.vm.reset();
+    healItemUpdates(e.store);
+    e.f.setNow(StoreFixture::defaultNow + 60);
+    e.rewrite("dari laptop");
+    failItemUpdates(e.store); // copies are new rows; the draft's write is refused
+
+    for (int start = 0; start < 2; ++start) {
+        const std::unique_ptr<AppStore> refused = e.f.makeStore();
+        EXPECT_EQ(stored(*refused, e.item).bodyMd, "dari laptop") << start;
+        EXPECT_EQ(titled(*refused, "Rapat (conflict)").size(), 1u) << start;
+    }
+    healItemUpdates(e.store);
+    const std::unique_ptr<AppStore> written = e.f.makeStore();
+    EXPECT_EQ(stored(*written, e.item).bodyMd, "draf");
+    const std::vector<Item> copies = titled(*written, "Rapat (conflict)");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].bodyMd, "dari laptop");
 }
 
 // A sync pulls another device's version of the open item. With nothing typed unsaved the editor
@@ -354,10 +431,7 @@ TEST(BlankCanvasViewModel, ADeletePulledUnderUnsavedTextKeepsTheText) {
     for (const bool reloadAfterPull : {true, false}) {
         Editor e("awal");
         e.vm->setBodyText("ketikan sendiri");
-        const nlohmann::json record{{"id", e.item.id}, {"deleted_at", "2025-01-01T18:00:00.000Z"},
-                                    {"updated_at", "2025-01-01T18:00:00.000Z"}, {"server_seq", 7}};
-        e.store.repo().applyRemoteChanges(
-            {{{"table_name", "items"}, {"record_id", e.item.id}, {"server_seq", 7}, {"record", record}}});
+        pullDelete(e.store, e.item, 7);
         ASSERT_FALSE(e.store.repo().getItem(e.item.id));
         if (reloadAfterPull) e.store.reloadAll();
         e.vm->disappear();

@@ -243,19 +243,34 @@ TEST_F(ComposerModelTest, FailedCaptureKeepsEverythingTyped) {
 
 // The file is found damaged while a line waits in the field (its capture refused): the line is
 // kept, and the first start on a mended file files it.
+// The line comes back into the composer of the first start on a mended file, filed as typed once
+// sent; after that no start brings it back.
 TEST_F(ComposerModelTest, ALineTypedWhenTheFileIsFoundDamagedIsKept) {
     freshComposer();
-    composer->setComposerText("  catatan rapat tim  ");
+    composer->setComposerText("  catatan rapat tim besok  ");
     composer->selectKind(ItemKind::note);
     emit store->databaseDamaged("database disk image is malformed");
     composer.reset();
     store.reset();
 
     store = fixture.makeStore();
-    const StoredItem kept = onlyStoredItem();
-    EXPECT_EQ(kept.title, "catatan rapat tim");
-    EXPECT_EQ(kept.kind, ItemKind::note);
+    EXPECT_TRUE(storedItems().empty());
+    composer = std::make_unique<ComposerModel>(*store);
+    EXPECT_EQ(composer->composerText().trimmed(), "catatan rapat tim besok");
+    EXPECT_EQ(composer->effectiveKind(), ItemKind::note);
     EXPECT_EQ(toastText(*store), "Unsaved changes restored");
+    ASSERT_TRUE(composer->submit());
+    const StoredItem filed = onlyStoredItem();
+    EXPECT_EQ(filed.kind, ItemKind::note);
+    EXPECT_EQ(filed.title, "catatan rapat tim");
+    EXPECT_EQ(filed.date, "2025-02-03");
+
+    composer.reset();
+    store.reset();
+    store = fixture.makeStore();
+    composer = std::make_unique<ComposerModel>(*store);
+    EXPECT_TRUE(composer->composerText().isEmpty());
+    EXPECT_EQ(storedItems().size(), 1u);
 }
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {
