@@ -363,7 +363,7 @@ BlankCanvasViewModel::Follow BlankCanvasViewModel::follow(const Item& stored) {
             emit itemChanged();
             emit unembeddedAttachmentsChanged();
         }
-        return sameVersion ? Follow::same : Follow::adopted;
+        return Follow::adopted;
     }
     if (!holdsUnsavedText()) {
         takeText(stored);

@@ -191,8 +191,7 @@ signals:
 private:
     // What a stored version that differs from `item_` meant.
     enum class Follow {
-        same,     // the version the editor saw
-        adopted,  // other fields, an acknowledgement, or a text the editor already holds
+        adopted,  // the version the editor saw, other fields, an acknowledgement, or a text it holds
         taken,    // a new text, now in title and body
         keptBoth, // a new text kept as a conflict copy; the typed text is to be written over it
         blocked,  // a new text the copy could not keep: nothing may be written over it
