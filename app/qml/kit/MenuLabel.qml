@@ -30,6 +30,10 @@ MenuItem {
     }
     Keys.onReturnPressed: choose()
     Keys.onEnterPressed: choose()
+    // Qt's menu walks the arrow keys over hidden entries too (an item menu hides the entries a row
+    // does not offer): a hidden entry is left out of the walk, and of Tab.
+    enabled: visible
+    focusPolicy: visible ? Qt.StrongFocus : Qt.NoFocus
     spacing: 10
     hoverEnabled: true
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,

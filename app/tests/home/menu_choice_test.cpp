@@ -50,28 +50,10 @@ void PrintTo(Way way, std::ostream* out) {
     *out << name(way);
 }
 
-class MenuChoiceTest : public HomeWindowFixture,
-                       public ::testing::WithParamInterface<std::tuple<MenuChoice, Way>> {
+// The main window with the helpers a menu needs.
+class MenuWindowTest : public HomeWindowFixture {
 public: // the table's steps reach the window and the store
-    MenuChoiceTest() : HomeWindowFixture(ActiveWindow::yes) {}
-
-    void SetUp() override {
-        f.syncBackend = backend;
-        AppStore& store = f.store();
-        work = store.repo().createGoal("Work", {}, std::nullopt, "");
-        ana = store.repo().createPerson("Ana", "081234567890", "", {}, "", "");
-        call = store.repo().createItem("Call Ana", "Call Ana", ItemKind::task, ItemStatus::todo,
-                                       ItemPriority::normal, "", "2025-01-02", std::nullopt, {}, {"Ana"});
-        store.setSyncMode("client");
-        store.setHostURL("http://100.64.0.2:8787");
-        store.reloadAll();
-    }
-    void TearDown() override {
-        // A sync left running ends before the store goes.
-        while (backend->openRuns() > 0)
-            backend->finishRun(SyncResult{});
-        HomeWindowFixture::TearDown();
-    }
+    MenuWindowTest() : HomeWindowFixture(ActiveWindow::yes) {}
 
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, k, modifiers);
@@ -97,6 +79,29 @@ public: // the table's steps reach the window and the store
             if (!at->objectName().isEmpty()) return at->objectName();
         return {};
     }
+};
+
+class MenuChoiceTest : public MenuWindowTest,
+                       public ::testing::WithParamInterface<std::tuple<MenuChoice, Way>> {
+public:
+    void SetUp() override {
+        f.syncBackend = backend;
+        AppStore& store = f.store();
+        work = store.repo().createGoal("Work", {}, std::nullopt, "");
+        ana = store.repo().createPerson("Ana", "081234567890", "", {}, "", "");
+        call = store.repo().createItem("Call Ana", "Call Ana", ItemKind::task, ItemStatus::todo,
+                                       ItemPriority::normal, "", "2025-01-02", std::nullopt, {}, {"Ana"});
+        store.setSyncMode("client");
+        store.setHostURL("http://100.64.0.2:8787");
+        store.reloadAll();
+    }
+    void TearDown() override {
+        // A sync left running ends before the store goes.
+        while (backend->openRuns() > 0)
+            backend->finishRun(SyncResult{});
+        HomeWindowFixture::TearDown();
+    }
+
     void openDrawer() {
         click("drawerButton");
         ASSERT_TRUE(isOpen("drawerCover"));
@@ -184,6 +189,32 @@ TEST_P(MenuChoiceTest, MenuClosesAfterTheChoice) {
     }
     EXPECT_TRUE(gone(menu));
     choice.done(*this);
+}
+
+// A row's menu hides the entries the row does not offer (a note has no Done, Waiting or Today):
+// the arrow keys walk the entries shown, as Tab does, and never rest on a hidden one.
+TEST_F(MenuWindowTest, TheArrowKeysWalkTheEntriesShown) {
+    f.store().repo().createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    f.store().reloadAll();
+    load();
+    QQuickItem* list = item("itemsList");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Menu);
+    ASSERT_TRUE(waitOpened("itemMenu"));
+    const QStringList shown{"menuEntry_open", "menuEntry_toggleKind", "menuEntry_copy", "menuEntry_archive",
+                            "menuEntry_delete"};
+    QStringList walked;
+    for (int i = 0; i < shown.size(); ++i) {
+        key(Qt::Key_Down);
+        walked << focusedEntry();
+    }
+    EXPECT_EQ(walked, shown);
+    for (int i = shown.size() - 2; i >= 0; --i) {
+        key(Qt::Key_Up);
+        EXPECT_EQ(focusedEntry(), shown[i]);
+    }
+    EXPECT_TRUE(item("menuEntry_open")->property("highlighted").toBool());
+    harness->saveScreenshot("home_item_menu_keyboard_walk");
 }
 
 INSTANTIATE_TEST_SUITE_P(Menus, MenuChoiceTest,
