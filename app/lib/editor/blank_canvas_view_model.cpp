@@ -242,17 +242,36 @@ bool BlankCanvasViewModel::holdsUnsavedText() const {
 }
 
 // The toast says it once as the failure starts and again for each request the user made; the
-// banner over the editor stays while it lasts.
+// banner over the editor stays while it lasts. The text goes to disk at once and again on every
+// refused save pause, so a kill loses no more than the last pause.
 void BlankCanvasViewModel::reportFailedSave(Attempt attempt) {
     if (!saveFailed_ || attempt == Attempt::requested)
         store_->showToast(QStringLiteral("Failed to save changes"), std::nullopt, false, std::nullopt);
     setSaveFailed(true);
+    keepDraft();
 }
 
 void BlankCanvasViewModel::setSaveFailed(bool failed) {
+    // Once nothing is left to store, no start may write the draft over what is stored.
+    if (!failed && store_ && item_ && std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
     if (saveFailed_ == failed) return;
     saveFailed_ = failed;
     emit saveFailedChanged();
+}
+
+// Read back only by the next start: while this editor is open, the draft is its own.
+void BlankCanvasViewModel::keepDraft() {
+    if (!store_ || !holdsUnsavedText()) return;
+    if (store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
+                                            .kind = item_->kind,
+                                            .title = savingTitle(),
+                                            .bodyMd = bodyText_.toStdString(),
+                                            .seenTitle = item_->title,
+                                            .seenBodyMd = item_->bodyMd,
+                                            .seenUpdatedAt = item_->updatedAt,
+                                            .seenServerSeq = item_->serverSeq,
+                                            .baseServerSeq = baseServerSeq_}))
+        draftKept_ = true;
 }
 
 std::optional<ItemPatch> BlankCanvasViewModel::typedTextPatch() const {
@@ -295,7 +314,6 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
             shownTexts_.insert(textKey(*item_));
             itemTextShown_ = true;
             setSaveFailed(false);
-            if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
             emit itemChanged();
             emit unembeddedAttachmentsChanged();
             return Written::yes;
@@ -540,19 +558,9 @@ bool BlankCanvasViewModel::leave() {
     return true;
 }
 
+// A write storage refuses keeps the draft up to date (reportFailedSave).
 void BlankCanvasViewModel::disappear() {
     flush(Attempt::requested);
-    if (saveFailed_ && holdsUnsavedText() && store_) {
-        draftKept_ = store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
-                                                         .kind = item_->kind,
-                                                         .title = savingTitle(),
-                                                         .bodyMd = bodyText_.toStdString(),
-                                                         .seenTitle = item_->title,
-                                                         .seenBodyMd = item_->bodyMd,
-                                                         .seenUpdatedAt = item_->updatedAt,
-                                                         .seenServerSeq = item_->serverSeq,
-                                                         .baseServerSeq = baseServerSeq_});
-    }
     deleteRemovedAttachments();
 }
 
@@ -588,6 +596,8 @@ void BlankCanvasViewModel::deleteItem() {
     if (!store_ || !item_ || deleted_) return;
     cancelSave();
     deleted_ = true;
+    // The text typed into an item thrown away brings it back at no start.
+    if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
     store_->deleteItem(*item_);
 }
 

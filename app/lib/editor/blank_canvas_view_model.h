@@ -38,8 +38,9 @@ class AppStore;
 // Title and body are saved 550 ms after the last change, at once on title Return, on close and
 // on quit. A failed write keeps the typed text pending (the item keeps its stored values) and
 // shows it as not saved; it is written again on the next change, on Retry and Back, after every
-// reload of the store (which follows any write that worked) and on quit, when a draft the next
-// start writes keeps it if storage still refuses. Back does not close the editor over text it
+// reload of the store (which follows any write that worked) and on quit. Meanwhile a draft on disk
+// holds it, brought up to date by every refused write and removed once nothing is left unsaved,
+// so the next start writes it also after a kill. Back does not close the editor over text it
 // could not store. Attachments whose file tokens leave the body are deleted only when the editor
 // closes, only when their tokens are still gone then (so undo and cut-and-paste keep the file) and
 // only when they are the item's own.
@@ -146,7 +147,7 @@ public:
     // The back button and Escape: saves as disappear() does; false, and nothing else happens,
     // while the typed text cannot be stored (the editor stays open with it).
     Q_INVOKABLE bool leave();
-    // The cover closing or the app quitting: save (text storage refuses is kept as a draft for the
+    // The cover closing or the app quitting: save (text storage refuses stays in the draft for the
     // next start), then delete the attachments whose tokens are still gone.
     Q_INVOKABLE void disappear();
     // Deletes the item (the store's toast offers Undo); no save first, none afterwards.
@@ -212,6 +213,8 @@ private:
     std::string savingTitle() const;
     void reportFailedSave(Attempt attempt);
     void setSaveFailed(bool failed);
+    // The typed text into the draft on disk (nothing when all of it is stored).
+    void keepDraft();
     Follow follow(const Item& stored);
     void takeText(const Item& stored);
     // Writes `patch()` over the version the editor saw, following versions stored elsewhere
@@ -248,7 +251,7 @@ private:
     // A write or a conflict copy of this editor is under way: the reload it makes is no version
     // stored elsewhere.
     bool busy_ = false;
-    // The typed text went into a draft (quitting while storage refused it).
+    // The typed text is in a draft on disk (storage refused it).
     bool draftKept_ = false;
     std::int64_t baseServerSeq_ = 0;
     // `item_`'s title and body are a version the editor showed (not one it only kept aside).

@@ -29,13 +29,10 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
     });
     // A damaged file takes the window away and refuses every write: a typed line waits as a draft,
     // which the first start on a mended file puts back here, to be filed as typed.
-    connect(&store_, &AppStore::databaseDamaged, this, [this] {
-        if (text::trimmedView(textUtf8_).empty()) return;
-        EditorDraft draft;
-        draft.itemId = EditorDraft::composerLineId;
-        draft.kind = effectiveKind();
-        draft.title = textUtf8_;
-        store_.keepEditorDraft(draft);
+    connect(&store_, &AppStore::databaseDamaged, this, &ComposerModel::keepLineDraft);
+    // Quitting with a refused line in the field: the draft takes the line as it is now.
+    connect(&store_, &AppStore::openEditorsSaveRequested, this, [this] {
+        if (lineFromDraft_) keepLineDraft();
     });
     if (const std::optional<EditorDraft> draft = store_.takeEditorDraft(EditorDraft::composerLineId)) {
         setComposerText(QString::fromStdString(draft->title));
@@ -206,6 +203,15 @@ void ComposerModel::refreshChips() {
 
 // ---- Actions -------------------------------------------------------------------------------------
 
+void ComposerModel::keepLineDraft() {
+    if (text::trimmedView(textUtf8_).empty()) return;
+    EditorDraft draft;
+    draft.itemId = EditorDraft::composerLineId;
+    draft.kind = effectiveKind();
+    draft.title = textUtf8_;
+    if (store_.keepEditorDraft(draft)) lineFromDraft_ = true;
+}
+
 void ComposerModel::dropLineDraft() {
     if (std::exchange(lineFromDraft_, false)) store_.dropEditorDraft(EditorDraft::composerLineId);
 }
@@ -233,6 +239,8 @@ bool ComposerModel::submit() {
         // The typed capture stays in the field so nothing is lost.
         store_.services().console->error(QStringLiteral("createItem"), QString::fromUtf8(error.what()));
         store_.showToast(QStringLiteral("Failed to create item"), std::nullopt, false, std::nullopt);
+        // On disk at once, as for a damaged file: neither a quit nor a kill loses it.
+        keepLineDraft();
         return false;
     }
 

@@ -113,7 +113,7 @@ public:
 
     // ---- Actions ----
     // The capture: parses afresh and stores the item; false when nothing was stored. A failure
-    // keeps everything typed and tells the user.
+    // keeps everything typed, the line also in a draft for the next start, and tells the user.
     Q_INVOKABLE bool submit();
     // The send button: captures with text, else only focuses the field.
     Q_INVOKABLE void pressSend();
@@ -159,7 +159,10 @@ private:
     void refreshChips();
     void setRemovals(ComposerRemovals removals);
     void setExtraPeople(std::vector<std::string> names);
-    // The line came back from a draft: its file goes once it is filed or cleared.
+    // The line into the composer's draft, which the next start puts back here (storage refused
+    // it, or the file is damaged); nothing for a blank line.
+    void keepLineDraft();
+    // The line is in a draft: its file goes once it is filed or cleared.
     void dropLineDraft();
 
     AppStore& store_;

@@ -564,13 +564,11 @@ void AppStore::restoreEditorDrafts() {
             waitingDrafts_.push_back(std::move(draft)); // the composer takes it back
             continue;
         }
-        const EditorDraft before = draft;
+        // All of it or none of it is stored: a draft still waiting has kept nothing yet.
         if (itemActions_->restoreEditorDraft(draft)) {
             drafts_.remove(draft.itemId);
             continue;
         }
-        // Moved on (a conflict copy kept): the next start must not keep that copy again.
-        if (!(draft == before)) drafts_.keep(draft);
         waitingDrafts_.push_back(std::move(draft));
     }
     restoringDrafts_ = false;

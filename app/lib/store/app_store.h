@@ -351,9 +351,10 @@ public:
     Q_INVOKABLE void answerContactsAccess(bool allowed) { contactsAccess_.answer(allowed); }
 
     // ---- Editor drafts ----
-    // What an editor (or the composer) could not store as it went away; written into the database
-    // from the next start on (and after every later reload until it is), unless an editor of its
-    // item takes it first. The composer's line goes back into the composer instead.
+    // What an editor (or the composer) could not store, on disk while storage refuses it; written
+    // into the database from the next start on (and after every later reload until it is), unless
+    // an editor of its item takes it first. A draft kept during this run stays its keeper's. The
+    // composer's line goes back into the composer instead.
     bool keepEditorDraft(const EditorDraft& draft);
     void dropEditorDraft(const std::string& itemId);
     // The waiting draft of `itemId`, which the caller (an editor opened on it) now owns; its file

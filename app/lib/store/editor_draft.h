@@ -8,7 +8,7 @@
 
 namespace quillet::app {
 
-// Title and body an editor could not store when it went away (quitting while every write failed),
+// Title and body an editor could not store (every write failed), kept on disk until it could,
 // with the version of the item they were typed over, so the next start can write them without
 // going over a version they never saw.
 struct EditorDraft {

@@ -2,6 +2,7 @@
 
 #include "store/conversions.h"
 
+#include <algorithm>
 #include <quillet/ids.h>
 #include <quillet/text.h>
 
@@ -10,6 +11,20 @@ namespace quillet::app {
 namespace {
 constexpr std::size_t doneTitleLength = 22;
 constexpr std::size_t deletedTitleLength = 20;
+QString conflictKeptMessage() { return QStringLiteral("Edited on another device · both versions kept"); }
+QString textKeptMessage() { return QStringLiteral("Deleted on another device · your text kept"); }
+
+// The first line of `body` that is not blank, trimmed.
+std::string firstLine(const std::string& body) {
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        const std::size_t end = std::min(body.find('\n', start), body.size());
+        std::string line = text::trimWhitespaceAndNewlines(body.substr(start, end - start));
+        if (!line.empty()) return line;
+        start = end + 1;
+    }
+    return {};
+}
 } // namespace
 
 QString ItemActions::shortenedTitle(const std::string& title, std::size_t maxGraphemes) {
@@ -118,30 +133,33 @@ ShownItemWrite ItemActions::updateShownItem(const Item& seen, const ItemPatch& p
     return result;
 }
 
-std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
+Item ItemActions::storeConflictCopy(const Item& other) {
     std::vector<std::string> goalIds;
     for (const GoalSummary& goal : other.goals)
         goalIds.push_back(goal.id);
     std::vector<std::string> peopleIds;
     for (const ItemPersonLink& person : other.people)
         peopleIds.push_back(person.id);
+    return ctx_.repo->db()->inTransaction([&] {
+        Item made = ctx_.repo->createItem(other.title + " (conflict)", other.rawText, other.kind, other.status,
+                                          other.priority, other.bodyMd, other.targetDate, other.targetTime,
+                                          goalIds, {}, other.categoryName, {}, other.isPinned);
+        if (peopleIds.empty()) return made;
+        return ctx_.repo->updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
+    });
+}
+
+std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
     std::optional<Item> copy;
     try {
-        copy = ctx_.repo->db()->inTransaction([&] {
-            Item made =
-                ctx_.repo->createItem(other.title + " (conflict)", other.rawText, other.kind, other.status,
-                                      other.priority, other.bodyMd, other.targetDate, other.targetTime,
-                                      goalIds, {}, other.categoryName, {}, other.isPinned);
-            if (peopleIds.empty()) return made;
-            return ctx_.repo->updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
-        });
+        copy = storeConflictCopy(other);
     } catch (const std::exception& error) {
         ctx_.logError("conflictCopy", error);
         return std::nullopt;
     }
     ctx_.reloadAfterItemChange(copy->id);
     ctx_.scheduleDebouncedSync();
-    ctx_.toast(QStringLiteral("Edited on another device · both versions kept"));
+    ctx_.toast(conflictKeptMessage());
     return copy;
 }
 
@@ -156,52 +174,57 @@ std::optional<Item> ItemActions::reviveForUnsavedText(const std::string& itemId)
     if (!revived) return std::nullopt;
     ctx_.reloadAfterItemChange(itemId);
     ctx_.scheduleDebouncedSync();
-    ctx_.toast(QStringLiteral("Deleted on another device · your text kept"));
+    ctx_.toast(textKeptMessage());
     return revived;
 }
 
-bool ItemActions::restoreEditorDraft(EditorDraft& draft) {
-    using Outcome = ShownItemWrite::Outcome;
-    const ItemPatch patch{.title = draft.title, .bodyMd = draft.bodyMd};
-    Item seen{.id = draft.itemId,
-              .title = draft.seenTitle,
-              .bodyMd = draft.seenBodyMd,
-              .updatedAt = draft.seenUpdatedAt,
-              .serverSeq = draft.seenServerSeq};
-    ShownItemWrite write = updateShownItem(seen, patch, draft.baseServerSeq);
-    if (write.outcome == Outcome::gone) {
-        // Deleted meanwhile (a pull): the text keeps the item, as in an open editor.
-        if (std::optional<Item> revived = reviveForUnsavedText(draft.itemId)) {
-            write = updateShownItem(*revived, patch, draft.baseServerSeq);
-        } else {
-            // Not in this file at all (a recovered copy): the text becomes an item of its own.
-            try {
-                const Item made = ctx_.repo->createItem(draft.title, draft.title, draft.kind,
-                                                        ItemStatus::todo, ItemPriority::normal, draft.bodyMd);
-                ctx_.reloadAfterItemChange(made.id);
-                ctx_.scheduleDebouncedSync();
-            } catch (const std::exception& error) {
-                ctx_.logError("draft", error);
-                return false;
+bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
+    const std::string title = text::trimWhitespaceAndNewlines(draft.title);
+    // Nothing typed to keep.
+    if (title.empty() && text::trimWhitespaceAndNewlines(draft.bodyMd).empty()) return true;
+    std::optional<Item> copy;
+    std::optional<Item> made;
+    bool revived = false;
+    bool written = false;
+    // The copy of a version stored meanwhile and the draft's write are one step: a start that ends
+    // between them would keep that version again at the next start.
+    try {
+        ctx_.repo->db()->inTransaction([&] {
+            std::optional<Item> stored = ctx_.repo->getItem(draft.itemId);
+            if (!stored) {
+                // Deleted meanwhile (a pull): the text keeps the item, as in an open editor.
+                stored = ctx_.repo->restoreItem(draft.itemId);
+                revived = stored.has_value();
             }
-            ctx_.toast(QStringLiteral("Unsaved changes restored"));
-            return true;
-        }
+            if (!stored) {
+                // Not in this file at all (a recovered copy): the text becomes an item of its own,
+                // named by the body's first line when it has no title.
+                const std::string name = title.empty() ? firstLine(draft.bodyMd) : title;
+                made = ctx_.repo->createItem(name, name, draft.kind, ItemStatus::todo, ItemPriority::normal,
+                                             draft.bodyMd);
+                return;
+            }
+            // A blank title never empties the stored one, as in the editor.
+            const std::string newTitle = title.empty() ? stored->title : title;
+            if (stored->title == newTitle && stored->bodyMd == draft.bodyMd) return;
+            if (stored->title != draft.seenTitle || stored->bodyMd != draft.seenBodyMd)
+                copy = storeConflictCopy(*stored);
+            ctx_.repo->updateItem(draft.itemId, ItemPatch{.title = newTitle, .bodyMd = draft.bodyMd},
+                                  draft.baseServerSeq);
+            written = true;
+        });
+    } catch (const std::exception& error) {
+        ctx_.logError("draft", error);
+        return false;
     }
-    if (write.outcome == Outcome::changedElsewhere) {
-        const Item& stored = *write.stored;
-        if (stored.title == draft.title && stored.bodyMd == draft.bodyMd) return true;
-        if ((stored.title != draft.seenTitle || stored.bodyMd != draft.seenBodyMd) &&
-            !keepConflictCopy(stored))
-            return false;
-        // That version is kept (or differs only in other fields): the draft now rests on it.
-        draft.seenTitle = stored.title;
-        draft.seenBodyMd = stored.bodyMd;
-        draft.seenUpdatedAt = stored.updatedAt;
-        draft.seenServerSeq = stored.serverSeq;
-        write = updateShownItem(stored, patch, draft.baseServerSeq);
-    }
-    if (write.outcome != Outcome::written) return false;
+    // Told only now that all of it is stored.
+    if (copy) ctx_.reloadAfterItemChange(copy->id);
+    if (made) ctx_.reloadAfterItemChange(made->id);
+    if (revived || written) ctx_.reloadAfterItemChange(draft.itemId);
+    if (!copy && !made && !revived && !written) return true; // already stored
+    ctx_.scheduleDebouncedSync();
+    if (revived) ctx_.toast(textKeptMessage());
+    if (copy) ctx_.toast(conflictKeptMessage());
     ctx_.toast(QStringLiteral("Unsaved changes restored"));
     return true;
 }

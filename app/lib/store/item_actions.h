@@ -50,9 +50,12 @@ public:
     std::optional<Item> reviveForUnsavedText(const std::string& itemId);
     // Writes a draft an editor left behind into its item: over the version it was typed on (or
     // one that differs only in other fields); over any other version once that one is kept as a
-    // conflict copy (the draft then rests on it); into its item brought back when another device
-    // deleted it; as a new item when the file holds no such item. False when storage refused it.
-    bool restoreEditorDraft(EditorDraft& draft);
+    // conflict copy, in the same transaction; into its item brought back when another device
+    // deleted it; as a new item when the file holds no such item (named by the body's first line
+    // when the title is blank). True also when there was nothing to write (the text is stored
+    // already, or the draft holds neither title nor body); false when storage refused it, and then
+    // nothing of it is stored.
+    bool restoreEditorDraft(const EditorDraft& draft);
     // An absent or blank day clears the date.
     void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.
@@ -64,6 +67,8 @@ public:
     static QString shortenedTitle(const std::string& title, std::size_t maxGraphemes);
 
 private:
+    // The conflict copy's rows, in the caller's transaction; throws when storage refuses.
+    Item storeConflictCopy(const Item& other);
     // Moves every carry-over task with `move`; `toast` takes the count as %1.
     void moveAllCarryover(const std::function<void(const std::vector<std::string>&)>& move,
                           const char* operation, const QString& toast);

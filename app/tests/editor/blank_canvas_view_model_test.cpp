@@ -1,4 +1,6 @@
 #include "editor/blank_canvas_view_model.h"
+#include "store/editor_drafts.h"
+#include "support/held_write_lock.h"
 #include "support/store_fixture.h"
 
 #include <QAbstractItemModelTester>
@@ -72,6 +74,22 @@ std::vector<OutboxEntry> itemEntries(AppStore& store, const Item& item) {
     for (OutboxEntry& entry : store.repo().fetchOutboxBatch(-1))
         if (entry.tableName == "items" && entry.recordId == item.id) entries.push_back(std::move(entry));
     return entries;
+}
+
+// The drafts on disk in the folders the store keeps them in.
+std::vector<EditorDraft> keptDrafts(StoreFixture& f) {
+    return EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).all();
+}
+
+// The one draft file, wherever it went.
+QString draftFile(StoreFixture& f) {
+    QDirIterator files(f.homePath(), {"*.json"}, QDir::Files, QDirIterator::Subdirectories);
+    QString found;
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.contains("/unsaved/")) found = file;
+    }
+    return found;
 }
 
 struct Editor {
@@ -345,8 +363,9 @@ TEST(BlankCanvasViewModel, AnEditorOpenedOnAWaitingDraftCarriesOnFromIt) {
     EXPECT_TRUE(titled(*later, "Rapat (conflict)").empty());
 }
 
-// The version stored meanwhile is kept as a copy, then the draft's own write fails: starts after
-// that write the draft without keeping that version again.
+// A start keeps the version stored meanwhile as a copy and writes the draft as one step: a start
+// whose write is refused, or that is killed before it notes the copy in the draft file, leaves
+// neither, and the start that writes the draft keeps that version once.
 TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
     Editor e;
     failItemUpdates(e.store);
@@ -356,12 +375,25 @@ TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
     healItemUpdates(e.store);
     e.f.setNow(StoreFixture::defaultNow + 60);
     e.rewrite("dari laptop");
+    const QString file = draftFile(e.f);
+    ASSERT_FALSE(file.isEmpty());
+    QFile original(file);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray left = original.readAll();
+    original.close();
     failItemUpdates(e.store); // copies are new rows; the draft's write is refused
 
     for (int start = 0; start < 2; ++start) {
         const std::unique_ptr<AppStore> refused = e.f.makeStore();
         EXPECT_EQ(stored(*refused, e.item).bodyMd, "dari laptop") << start;
-        EXPECT_EQ(titled(*refused, "Rapat (conflict)").size(), 1u) << start;
+        EXPECT_TRUE(titled(*refused, "Rapat (conflict)").empty()) << start;
+        EXPECT_NE(refused->toast().value_or(ToastBannerState{}).message,
+                  "Edited on another device · both versions kept")
+            << start;
+        // Killed before anything after the database: the draft file is as the editor left it.
+        QFile again(file);
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly)) << start;
+        again.write(left);
     }
     healItemUpdates(e.store);
     const std::unique_ptr<AppStore> written = e.f.makeStore();
@@ -369,6 +401,77 @@ TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
     const std::vector<Item> copies = titled(*written, "Rapat (conflict)");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].bodyMd, "dari laptop");
+    EXPECT_TRUE(keptDrafts(e.f).empty());
+}
+
+// While storage refuses every write the typed text is on disk too, not only in memory: kept at
+// the first refused write, brought up to date on every save pause after, gone once a write works.
+TEST(BlankCanvasViewModel, TextStorageRefusesIsKeptOnDiskUntilAWriteWorks) {
+    Editor e;
+    HeldWriteLock lock(e.store);
+    e.vm->setTitleText("Rapat pagi");
+    e.vm->setBodyText("draf");
+    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    ASSERT_TRUE(e.vm->saveFailed());
+    std::vector<EditorDraft> drafts = keptDrafts(e.f);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].itemId, e.item.id);
+    EXPECT_EQ(drafts[0].title, "Rapat pagi");
+    EXPECT_EQ(drafts[0].bodyMd, "draf");
+    EXPECT_EQ(drafts[0].seenBodyMd, "");
+
+    e.vm->setBodyText("draf lagi");
+    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    drafts = keptDrafts(e.f);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].bodyMd, "draf lagi");
+
+    lock.release();
+    e.vm->setBodyText("draf lagi!");
+    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    EXPECT_FALSE(e.vm->saveFailed());
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "draf lagi!");
+    EXPECT_TRUE(keptDrafts(e.f).empty());
+    EXPECT_FALSE(e.f.makeStore()->toast());
+}
+
+// The app is killed (out of memory, a crash, the power) while storage refuses: the next start
+// finds the text typed up to the last save pause and writes it.
+TEST(BlankCanvasViewModel, TextStorageRefusesOutlivesAKill) {
+    Editor e;
+    {
+        HeldWriteLock lock(e.store);
+        e.vm->setTitleText("Rapat pagi");
+        e.vm->setBodyText("draf");
+        e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+        ASSERT_TRUE(e.vm->saveFailed());
+        // No quit: the editor is simply never heard from again.
+    }
+    const std::unique_ptr<AppStore> next = e.f.makeStore();
+    const Item restored = stored(*next, e.item);
+    EXPECT_EQ(restored.title, "Rapat pagi");
+    EXPECT_EQ(restored.bodyMd, "draf");
+    ASSERT_TRUE(next->toast());
+    EXPECT_EQ(next->toast()->message, "Unsaved changes restored");
+    EXPECT_TRUE(keptDrafts(e.f).empty());
+}
+
+// A draft kept while its editor is open is that editor's: a reload of the same run never writes
+// it, however storage comes back.
+TEST(BlankCanvasViewModel, ADraftOfAnOpenEditorIsNotRestoredUnderIt) {
+    Editor e;
+    failItemUpdates(e.store);
+    e.vm->setBodyText("draf");
+    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    ASSERT_EQ(keptDrafts(e.f).size(), 1u);
+    e.vm->setBodyText("dr");
+    healItemUpdates(e.store);
+    e.store.reloadAll();
+    e.f.scheduler->advance(0);
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "dr");
+    EXPECT_EQ(e.vm->bodyText(), "dr");
+    EXPECT_FALSE(e.store.toast() && e.store.toast()->message == "Unsaved changes restored");
+    EXPECT_TRUE(keptDrafts(e.f).empty());
 }
 
 // A sync pulls another device's version of the open item. With nothing typed unsaved the editor

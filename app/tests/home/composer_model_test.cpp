@@ -1,4 +1,6 @@
 #include "home/composer_model.h"
+#include "store/editor_drafts.h"
+#include "support/held_write_lock.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 #include "theme/theme.h"
@@ -271,6 +273,58 @@ TEST_F(ComposerModelTest, ALineTypedWhenTheFileIsFoundDamagedIsKept) {
     composer = std::make_unique<ComposerModel>(*store);
     EXPECT_TRUE(composer->composerText().isEmpty());
     EXPECT_EQ(storedItems().size(), 1u);
+}
+
+// A line storage refuses ("Failed to create item") is kept on disk at once: the next start puts it
+// back into the composer, be the app killed or quit (which keeps the line as it is then). Filed
+// once storage works, or cleared, it is gone for good.
+TEST_F(ComposerModelTest, ALineStorageRefusesIsKept) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&, ComposerModel&, HeldWriteLock&)> then;
+        QString nextLine;
+        std::size_t filed;
+    };
+    const std::vector<Case> cases{
+        {"killed", [](AppStore&, ComposerModel&, HeldWriteLock&) {}, "beli susu besok", 0},
+        {"edited, then quit",
+         [](AppStore& s, ComposerModel& c, HeldWriteLock&) {
+             c.setComposerText("beli susu dan roti besok");
+             s.saveOpenEditors();
+         },
+         "beli susu dan roti besok", 0},
+        {"filed once storage works",
+         [](AppStore&, ComposerModel& c, HeldWriteLock& lock) {
+             lock.release();
+             EXPECT_TRUE(c.submit());
+         },
+         "", 1},
+        {"cleared", [](AppStore&, ComposerModel& c, HeldWriteLock&) { c.setComposerText(""); }, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        const std::unique_ptr<AppStore> first = fixture.makeStore();
+        ComposerModel line(*first);
+        {
+            HeldWriteLock lock(*first);
+            line.setComposerText("beli susu besok");
+            EXPECT_FALSE(line.submit());
+            EXPECT_EQ(toastText(*first), "Failed to create item");
+            const std::vector<EditorDraft> kept =
+                EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all();
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].itemId, EditorDraft::composerLineId);
+            EXPECT_EQ(kept[0].title, "beli susu besok");
+            c.then(*first, line, lock);
+        }
+
+        const std::unique_ptr<AppStore> next = fixture.makeStore();
+        ComposerModel again(*next);
+        EXPECT_EQ(again.composerText(), c.nextLine);
+        EXPECT_EQ(next->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size(),
+                  c.filed);
+    }
 }
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {

@@ -1,7 +1,9 @@
+#include "store/editor_drafts.h"
 #include "support/store_fixture.h"
 
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
+#include <sqlite3.h>
 
 using namespace quillet;
 using namespace quillet::app;
@@ -28,6 +30,23 @@ void failItemUpdates(AppStore& store) {
 
 ToastBannerState toastOf(const AppStore& store) {
     return store.toast().value_or(ToastBannerState{.message = "<none>"});
+}
+
+// The live items titled `title` that another connection sees: only what is committed.
+int committedTitled(const AppStore& store, const std::string& title) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(store.databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM items WHERE title = ? AND deleted_at IS NULL", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, title.c_str(), int(title.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
 }
 
 const std::string family =
@@ -294,5 +313,107 @@ TEST_F(ActionSteps, RepositoryHapticReloadSyncToast) {
         ItemActions actions(context());
         c.act(actions);
         EXPECT_EQ(steps, c.expected) << c.name;
+    }
+}
+
+// A draft over a version stored meanwhile: the copy of that version and the draft's write are
+// one step, told (lists reloaded, toasts) only once both are stored; a refused write leaves
+// neither and tells nothing.
+TEST_F(ActionSteps, ADraftOverAVersionStoredMeanwhileIsToldOnceAllIsStored) {
+    using Steps = std::vector<std::string>;
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "write refused" : "write works");
+        StoreFixture fixture;
+        AppStore& s = fixture.store();
+        const Item seen = s.repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
+                                              ItemPriority::normal, "awal");
+        fixture.setNow(StoreFixture::defaultNow + 60);
+        s.repo().updateItem(seen.id, ItemPatch{.bodyMd = "dari laptop"});
+        if (refused) failItemUpdates(s);
+        const EditorDraft draft{.itemId = seen.id,
+                                .kind = seen.kind,
+                                .title = "Rapat",
+                                .bodyMd = "draf",
+                                .seenTitle = seen.title,
+                                .seenBodyMd = seen.bodyMd,
+                                .seenUpdatedAt = seen.updatedAt,
+                                .seenServerSeq = seen.serverSeq};
+        Steps told;
+        ActionContext c = context();
+        c.repo = &s.repo();
+        c.reloadAll = [&] { told.push_back("reload " + std::to_string(committedTitled(s, "Rapat (conflict)"))); };
+        c.scheduleDebouncedSync = [&] { told.push_back("sync"); };
+        c.showToast = [&](const QString& m, const std::optional<QString>&, bool, std::optional<ItemStatus>) {
+            told.push_back("toast " + m.toStdString());
+        };
+        ItemActions actions(c);
+        EditorDraft attempt = draft;
+        EXPECT_EQ(actions.restoreEditorDraft(attempt), !refused);
+        EXPECT_EQ(committedTitled(s, "Rapat (conflict)"), refused ? 0 : 1);
+        EXPECT_EQ(s.repo().getItem(seen.id)->bodyMd, refused ? "dari laptop" : "draf");
+        const Steps expected = refused ? Steps{}
+                                       : Steps{"reload 1", "reload 1", "sync",
+                                               "toast Edited on another device · both versions kept",
+                                               "toast Unsaved changes restored"};
+        EXPECT_EQ(told, expected);
+    }
+}
+
+// A draft whose item is not in the file becomes a new item even without a title: the body's first
+// line names it. A draft with neither title nor body holds nothing and is only removed. Over its
+// item, a blank title keeps the stored one, as in the editor.
+TEST(ItemActions, EveryDraftEndsInAnItemOrIsRemoved) {
+    struct Case {
+        const char* name;
+        bool itemInFile;
+        std::string title;
+        std::string body;
+        std::optional<std::string> madeTitle; // none: no item made
+    };
+    const std::vector<Case> cases{
+        {"blank title", false, "", "baris pertama\nbaris kedua", "baris pertama"},
+        {"whitespace title", false, " \t ", "\n  isi saja  \nlagi", "isi saja"},
+        {"blank title and body", false, "", "", std::nullopt},
+        {"whitespace title and body", false, "  ", " \n\t", std::nullopt},
+        {"blank title over its item", true, " ", "isi baru", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        std::string itemId = "0190f5c2-0000-7000-8000-00000000abcd";
+        if (c.itemInFile)
+            itemId = f.store()
+                         .repo()
+                         .createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal)
+                         .id;
+        const Item seen = c.itemInFile ? *f.store().repo().getItem(itemId) : Item{};
+        EditorDrafts drafts(EditorDrafts::defaultFolders(f.appFolder()), f.console);
+        ASSERT_TRUE(drafts.keep(EditorDraft{.itemId = itemId,
+                                            .kind = ItemKind::note,
+                                            .title = c.title,
+                                            .bodyMd = c.body,
+                                            .seenTitle = seen.title,
+                                            .seenBodyMd = seen.bodyMd,
+                                            .seenUpdatedAt = seen.updatedAt,
+                                            .seenServerSeq = seen.serverSeq}));
+
+        const std::unique_ptr<AppStore> next = f.makeStore();
+        const std::vector<Item> items =
+            next->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true);
+        EXPECT_TRUE(drafts.all().empty());
+        if (c.itemInFile) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0].title, "Rapat");
+            EXPECT_EQ(items[0].bodyMd, c.body);
+        } else if (c.madeTitle) {
+            ASSERT_EQ(items.size(), 1u);
+            EXPECT_EQ(items[0].title, *c.madeTitle);
+            EXPECT_EQ(items[0].bodyMd, c.body);
+            EXPECT_EQ(items[0].kind, ItemKind::note);
+        } else {
+            EXPECT_TRUE(items.empty());
+        }
+        EXPECT_EQ(toastOf(*next).message, c.madeTitle || c.itemInFile ? "Unsaved changes restored" : "<none>");
+        EXPECT_FALSE(f.makeStore()->toast());
     }
 }
