@@ -47,7 +47,7 @@ class AppStore;
 //
 // Every write goes only over the stored version the editor last saw. A version stored elsewhere
 // meanwhile (a pull) is taken into title and body when nothing typed is unsaved, the caret
-// staying where it was; over unsaved text it is kept as a conflict copy and the typed text is
+// staying with the text it stood in; over unsaved text it is kept as a conflict copy and the typed text is
 // written, resting on the server version the editor showed, so the Host PC sees the conflict.
 class BlankCanvasViewModel : public QObject {
     Q_OBJECT

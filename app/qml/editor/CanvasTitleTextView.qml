@@ -46,12 +46,18 @@ TextArea {
     implicitHeight: Math.max(32, contentHeight + topPadding + bottomPadding)
     selectByMouse: true
 
-    // Takes the bound text in also while the field has the focus, the caret kept where it can be.
+    // Takes the bound text in also while the field has the focus; the caret and selection stay with
+    // the text they stood in.
     function takeBoundText() {
         if (text === boundText) return
+        const before = text
+        const anchor = cursorPosition === selectionStart ? selectionEnd : selectionStart
         const caret = cursorPosition
         text = boundText
-        cursorPosition = Math.min(caret, length)
+        const mappedAnchor = CaretMapping.mapped(before, text, anchor)
+        const mappedCaret = CaretMapping.mapped(before, text, caret)
+        if (mappedAnchor === mappedCaret) cursorPosition = mappedCaret
+        else select(mappedAnchor, mappedCaret)
     }
 
     Component.onCompleted: text = boundText

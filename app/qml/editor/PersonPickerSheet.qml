@@ -190,5 +190,6 @@ Rectangle {
             onSaved: person => picker.chooseSavedPerson(person)
             onDismiss: newPerson.close()
         }
+        onOpened: if (newPerson.contentItemLoaded) newPerson.contentItemLoaded.takeKeyboard()
     }
 }

@@ -362,6 +362,7 @@ Rectangle {
             initialName: ""
             onDismiss: newPersonSheet.close()
         }
+        onOpened: if (newPersonSheet.contentItemLoaded) newPersonSheet.contentItemLoaded.takeKeyboard()
     }
 
     PresentationPopup {

@@ -18,6 +18,9 @@ Rectangle {
     signal saved(var person)
     signal dismiss()
 
+    // A new person starts with the name: the caret waits there.
+    function takeKeyboard() { nameBlock.field.forceActiveFocus() }
+
     color: "#121318"
     implicitWidth: 430
     implicitHeight: 600
@@ -106,6 +109,7 @@ Rectangle {
             spacing: 14
 
             FieldBlock {
+                id: nameBlock
                 title: "Name"
                 fieldName: "personName"
                 placeholder: "e.g. Arlo Venn"

@@ -179,3 +179,71 @@ TEST_P(CanvasEditorPullTest, APullUnderTheOpenEditor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NothingUnsavedOrTyping, CanvasEditorPullTest, ::testing::Bool());
+
+// Another device's version pulled while the caret stands at the end of the title or the body:
+// the caret stays with the text it stood in, so what is typed next goes on after the new text,
+// never into the middle of another device's word.
+namespace {
+
+struct PullUnderTheCaret {
+    const char* field;
+    const char* title;
+    const char* body;
+    const char* pulledTitle;
+    const char* pulledBody;
+    const char* storedTitle;
+    const char* storedBody;
+};
+void PrintTo(const PullUnderTheCaret& pull, std::ostream* out) { *out << pull.field; }
+
+} // namespace
+
+class CanvasEditorPullCaretTest : public CanvasEditorStorageTest,
+                                  public ::testing::WithParamInterface<PullUnderTheCaret> {};
+
+TEST_P(CanvasEditorPullCaretTest, TypingAfterAPullGoesOnWhereTheCaretStood) {
+    const PullUnderTheCaret& c = GetParam();
+    FakeHostPc host;
+    AppStore& store = f.store();
+    store.setSyncMode("client");
+    store.setHostURL(QString::fromStdString(host.baseURL()));
+    const Item created =
+        store.repo().createItem(c.title, c.title, ItemKind::note, ItemStatus::todo, ItemPriority::normal, c.body);
+    const auto sync = [&] {
+        QSignalSpy finished(&store, &AppStore::syncFinished);
+        store.syncNow(false);
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(resultWaitMs));
+        settle();
+    };
+    ASSERT_NO_FATAL_FAILURE(sync());
+
+    open(created);
+    QQuickItem* field = std::string(c.field) == "body" ? bodyEdit() : titleField();
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("cursorPosition", field->property("length"));
+    settle();
+
+    nlohmann::json other = *host.record("items", created.id);
+    other["title"] = c.pulledTitle;
+    other["body_md"] = c.pulledBody;
+    other["updated_at"] = "2025-01-01T18:00:00.000Z";
+    host.putRecord("items", other);
+    ASSERT_NO_FATAL_FAILURE(sync());
+    ASSERT_EQ(stored(created).bodyMd, c.pulledBody);
+    EXPECT_TRUE(field->hasActiveFocus());
+
+    typeText(window, " A2");
+    settle();
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    EXPECT_EQ(stored(created).title, c.storedTitle);
+    EXPECT_EQ(stored(created).bodyMd, c.storedBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TitleAndBody, CanvasEditorPullCaretTest,
+    ::testing::Values(PullUnderTheCaret{"body", "Rapat", "line one A1", "Rapat", "line one\nDECISION FROM PHONE",
+                                        "Rapat", "line one\nDECISION FROM PHONE A2"},
+                      PullUnderTheCaret{"title", "Rapat A1", "isi", "Rapat DARI PONSEL", "isi",
+                                        "Rapat DARI PONSEL A2", "isi"}),
+    [](const ::testing::TestParamInfo<PullUnderTheCaret>& info) { return std::string(info.param.field); });

@@ -314,6 +314,34 @@ TEST_F(CanvasInputControllerTest, MentionListsPeopleSixUnlistedContactsAndThePic
     EXPECT_EQ(rowKeys(), (QStringList{"Ana Putri", " Search \"an\""}));
 }
 
+// The mention list matches in any case, and its picker row hands the query over as typed: it is
+// the name a new person made from it gets.
+TEST_F(CanvasInputControllerTest, TheMentionPickerRowKeepsTheTypedCase) {
+    view.setPeople({person("p1", "Ana Putri"), person("p2", "DEWI Sari"), person("p3", "\u00E9lodie")});
+    view.setAppleContacts({contact("c1", "dewi kontak")});
+    QSignalSpy pickers(&view, &RichCanvasTextView::requestPersonPicker);
+    const struct {
+        const char* body;
+        QStringList ids;
+        QString typed;
+    } cases[] = {
+        {"hi @Dewi", {"person:p2", "apple:c1", "person_picker:Dewi"}, "Dewi"},
+        {"hi @dEWI", {"person:p2", "apple:c1", "person_picker:dEWI"}, "dEWI"},
+        {"[[tag:urgent]] x @Dewi", {"person:p2", "apple:c1", "person_picker:Dewi"}, "Dewi"},
+        {"hi @\u00C9lo", {"person:p3", "person_picker:\u00C9lo"}, "\u00C9lo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        load(QString::fromUtf8(c.body));
+        ASSERT_EQ(rowIds(), c.ids);
+        EXPECT_EQ(rowKeys().back(), " Search \"" + c.typed + "\"");
+        pickers.clear();
+        input.applySlashRow(int(c.ids.size()) - 1);
+        ASSERT_EQ(pickers.size(), 1);
+        EXPECT_EQ(pickers[0][0].toString(), c.typed);
+    }
+}
+
 TEST_F(CanvasInputControllerTest, ApplyingMentionRows) {
     view.setPeople({person("p1", "Ana Putri")});
     view.setAppleContacts({contact("c1", "Andi")});

@@ -343,6 +343,62 @@ TEST_F(CanvasPickersViewTest, PersonPickerWithoutAccessAndNewPerson) {
     EXPECT_NE(body.find("|ana]]"), std::string::npos) << body;
 }
 
+// Both ways to a new person from the editor, each in a fresh window: "@Dewi" typed in the body,
+// its Search row and the picker's Add row; or the picker's "New Contact..." with the name typed in
+// the sheet. The new person's sheet opens with the caret in Name, and the person keeps the name as
+// typed.
+namespace {
+
+struct NewPersonWay {
+    const char* name;
+    bool mention;
+    const char* row; // the picker's only row
+    const char* typedInSheet;
+};
+void PrintTo(const NewPersonWay& way, std::ostream* out) { *out << way.name; }
+
+} // namespace
+
+class CanvasNewPersonTest : public CanvasPickersViewTest, public ::testing::WithParamInterface<NewPersonWay> {};
+
+TEST_P(CanvasNewPersonTest, ANewPersonFromTheEditorKeepsTheTypedName) {
+    const NewPersonWay& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(open());
+    if (c.mention) {
+        typeText(window, "@Dewi");
+        settle();
+        key(Qt::Key_Return);
+    } else {
+        actions->requestPersonPicker("");
+        settle();
+    }
+    ASSERT_TRUE(isOpen("personPickerSheet"));
+    ASSERT_TRUE(item("personRow_0"));
+    EXPECT_EQ(item("personRow_0")->property("title").toString(), c.row);
+    click("personRow_0");
+    ASSERT_TRUE(isOpen("pickerPersonEditor"));
+    harness->find("pickerPersonEditor")->setProperty("animated", false);
+    QQuickItem* name = item("personName");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->hasActiveFocus());
+    if (!c.mention) screenshot("person_picker_new_contact");
+    typeText(window, c.typedInSheet);
+    settle();
+    EXPECT_EQ(text("personName"), "Dewi");
+    click("personEditorSave");
+    EXPECT_FALSE(isOpen("pickerPersonEditor"));
+    const std::string body = storedBody();
+    EXPECT_NE(body.find("|Dewi]]"), std::string::npos) << body;
+    ASSERT_EQ(f.store().people().size(), 1u);
+    EXPECT_EQ(f.store().people().front().name, "Dewi");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MentionOrNewContact, CanvasNewPersonTest,
+    ::testing::Values(NewPersonWay{"mention", true, "Add \"Dewi\"", ""},
+                      NewPersonWay{"newContact", false, "New Contact...", "Dewi"}),
+    [](const ::testing::TestParamInfo<NewPersonWay>& info) { return std::string(info.param.name); });
+
 TEST_F(CanvasPickersViewTest, PersonActionDialogRemove) {
     const Person sari = f.store().repo().createPerson("Sari", "", "", {}, "", "");
     open("Telepon [[person:" + sari.id + "|Sari]] besok");

@@ -198,6 +198,33 @@ TEST_F(CanvasTextModelTest, TheEditorsOwnTextComingBackChangesNothing) {
     EXPECT_EQ(view.lastEmittedMarkdown(), "other");
 }
 
+// A body from outside moves the caret and selection with the text they stood in, counted in the
+// document's characters (a token is one).
+TEST_F(CanvasTextModelTest, ABodyFromOutsideKeepsTheSelectionOnItsText) {
+    const struct {
+        const char* name;
+        QString before;
+        int start, end;
+        QString after;
+        int mappedStart, mappedEnd;
+    } cases[] = {
+        {"caret after a token, a line added above", "[[tag:urgent]] abc", 5, 5, "new\n[[tag:urgent]] abc", 9,
+         9},
+        {"caret at the end, text appended", "[[tag:urgent]] abc", 5, 5, "[[tag:urgent]] abc def", 9, 9},
+        {"selection, token added before it", "x abc", 2, 5, "x [[person:p-1|Ana]] abc", 4, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.before);
+        view.setSelection(c.start, c.end);
+        QSignalSpy moved(&view, &RichCanvasTextView::selectionRequested);
+        load(c.after);
+        ASSERT_FALSE(moved.isEmpty());
+        EXPECT_EQ(moved.last().at(0).toInt(), c.mappedStart);
+        EXPECT_EQ(moved.last().at(1).toInt(), c.mappedEnd);
+    }
+}
+
 TEST_F(CanvasTextModelTest, AnActionAndANewBodyInOneUpdatePerformOnlyTheAction) {
     load("x");
     QSignalSpy performed(&view, &RichCanvasTextView::pendingActionPerformed);

@@ -305,6 +305,24 @@ TEST_F(PeopleScreenView, RowMenuAndTaps) {
     EXPECT_EQ(find("personName")->property("text").toString(), "");
 }
 
+// The first showing of the New Contact sheet in a fresh window: the caret waits in Name, so the
+// first letters typed become the name.
+TEST_F(PeopleScreenView, NewContactOpensWithTheCaretInName) {
+    ASSERT_TRUE(show());
+    click("newPersonButton");
+    ASSERT_TRUE(isOpen("newPersonSheet"));
+    QQuickItem* name = find("personName");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->hasActiveFocus());
+    typeText(harness.window(), "Dewi");
+    EXPECT_EQ(name->property("text").toString(), "Dewi");
+    EXPECT_FALSE(harness.saveScreenshot("people_new_contact").isEmpty());
+    click("personEditorSave");
+    EXPECT_FALSE(isOpen("newPersonSheet"));
+    ASSERT_EQ(store().people().size(), 1u);
+    EXPECT_EQ(store().people().front().name, "Dewi");
+}
+
 TEST_F(PeopleScreenView, PickedFileOpensTheImportSheet) {
     const struct Case {
         int count;

@@ -717,8 +717,9 @@ void CanvasInputController::refreshSlashPopup() {
     if (match) {
         rows = CanvasSlashRows::slash(qs(match->query), editor_->goals());
     } else if ((match = QuilletCanvasFormatter::mentionQuery(line, local))) {
-        rows = CanvasSlashRows::mention(qs(match->query), editor_->people(), editor_->appleContacts(),
-                                         &phoneDisplay_);
+        // The query comes lower-cased; the picker row keeps it as typed, the name a new person gets.
+        const QString typed = block.text().mid(qsizetype(match->utf16Location + 1), qsizetype(match->utf16Length - 1));
+        rows = CanvasSlashRows::mention(typed, editor_->people(), editor_->appleContacts(), &phoneDisplay_);
     }
     if (!match || rows.empty()) {
         hideSlashPopup();

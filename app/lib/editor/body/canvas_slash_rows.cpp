@@ -89,9 +89,10 @@ std::vector<CanvasSlashEntry> CanvasSlashRows::slash(const QString& query, const
     return rows;
 }
 
-std::vector<CanvasSlashEntry> CanvasSlashRows::mention(const QString& query, const std::vector<Person>& people,
+std::vector<CanvasSlashEntry> CanvasSlashRows::mention(const QString& typed, const std::vector<Person>& people,
                                                        const QList<AppleContactCandidate>& contacts,
                                                        QHash<QString, QString>* phoneDisplay) {
+    const QString query = typed.toLower();
     const Needle needle(query);
     const auto holds = [&](const auto& field) { return query.isEmpty() || needle.in(field); };
     std::vector<CanvasSlashEntry> rows;
@@ -147,8 +148,8 @@ std::vector<CanvasSlashEntry> CanvasSlashRows::mention(const QString& query, con
         rows.push_back(std::move(entry));
         ++added;
     }
-    rows.push_back(row(QStringLiteral("person_picker:") + query, QStringLiteral("+"),
-                       query.isEmpty() ? QStringLiteral(" Pick Contact") : QStringLiteral(" Search \"") + query + u'"',
+    rows.push_back(row(QStringLiteral("person_picker:") + typed, QStringLiteral("+"),
+                       typed.isEmpty() ? QStringLiteral(" Pick Contact") : QStringLiteral(" Search \"") + typed + u'"',
                        QStringLiteral("Address Book & Quillet Contacts"), mauve));
     return rows;
 }

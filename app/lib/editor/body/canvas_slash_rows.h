@@ -10,8 +10,8 @@
 
 namespace quillet::app {
 
-// The rows of the slash and mention lists for a lower-cased query (the text typed after the
-// trigger). Texts that name the phone's own apps name the desktop's stand-ins.
+// The rows of the slash and mention lists for a query (the text typed after the trigger); the
+// slash list takes it lower-cased. Texts that name the phone's own apps name the desktop's stand-ins.
 struct CanvasSlashRows {
     CanvasSlashRows() = delete;
 
@@ -21,12 +21,13 @@ struct CanvasSlashRows {
     // goal whose key (title lower-cased, blanks as "-") or lower-cased title holds it. Empty when
     // nothing matches.
     static std::vector<CanvasSlashEntry> slash(const QString& query, const std::vector<Goal>& goals);
-    // Every person whose name, organisation, phone or alias holds the query; then at most six
-    // address-book contacts that hold it and are not one of those people (by contact id or
-    // phone); last the person picker row. Never empty.
+    // Every person whose name, organisation, phone or alias holds the query, in any case; then at
+    // most six address-book contacts that hold it and are not one of those people (by contact id
+    // or phone); last the person picker row, which carries the query as typed (the name a new
+    // person starts with). Never empty.
     // `phoneDisplay` (optional) remembers formatted phones between calls: the list is rebuilt on
     // every keystroke and formatting a number is the costly part of a person row.
-    static std::vector<CanvasSlashEntry> mention(const QString& query, const std::vector<Person>& people,
+    static std::vector<CanvasSlashEntry> mention(const QString& typed, const std::vector<Person>& people,
                                                  const QList<AppleContactCandidate>& contacts,
                                                  QHash<QString, QString>* phoneDisplay = nullptr);
 

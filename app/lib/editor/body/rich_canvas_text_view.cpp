@@ -4,6 +4,7 @@
 #include "editor/body/canvas_fonts.h"
 #include "editor/body/canvas_line_highlighter.h"
 #include "editor/body/canvas_text_attributes.h"
+#include "editor/body/caret_mapping.h"
 #include "editor/body/inline_token_attachment.h"
 #include "editor/body/inline_token_image_provider.h"
 #include "platform/haptics.h"
@@ -379,15 +380,17 @@ void RichCanvasTextView::update(const QString& markdownText, const std::optional
     }
     if (isUpdatingFromEditor_) return;
     if (lastEmittedMarkdown_ == markdownText) return;
-    // A text from outside (another device's version of the item) keeps the caret and selection
-    // where they can be, not where replacing the document left them.
-    const int start = selectionStart();
-    const int end = selectionEnd();
+    // A text from outside (another device's version of the item): the caret and selection stay
+    // with the text they stood in, not at their offsets, so typing goes on where it was.
+    const QString before = document_ ? document_->toRawText() : QString();
+    const int anchor = selection_.isNull() ? 0 : selection_.anchor();
+    const int position = selection_.isNull() ? 0 : selection_.position();
     loadMarkdown(markdownText);
     if (!document_) return;
-    const int length = textLength();
-    selection_.setPosition(std::min(start, length));
-    selection_.setPosition(std::min(end, length), QTextCursor::KeepAnchor);
+    const QString after = document_->toRawText();
+    const CaretMapping::Change change = CaretMapping::change(before, after);
+    selection_.setPosition(CaretMapping::map(change, after, anchor));
+    selection_.setPosition(CaretMapping::map(change, after, position), QTextCursor::KeepAnchor);
     emit selectionRequested(selection_.anchor(), selection_.position());
 }
 

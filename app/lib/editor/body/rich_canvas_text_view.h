@@ -106,7 +106,8 @@ public:
 
     // One update from the screen: a pending action is performed on the next turn of the event
     // loop (then pendingActionPerformed()) and nothing else happens in this pass; otherwise a body
-    // that differs from lastEmittedMarkdown is loaded.
+    // that differs from lastEmittedMarkdown is loaded, the caret and selection mapped through the
+    // change (CaretMapping).
     void update(const QString& markdownText, const std::optional<CanvasEditorAction>& pendingAction);
     // Performs one action now.
     void perform(const CanvasEditorAction& action);
