@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "damaged_file_code.h"
+#include "failure_cause.h"
 #include "local_day_function.h"
 #include "quillet/text.h"
 #include "sql_step_row.h"
@@ -71,8 +72,9 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
         path_.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK || handle == nullptr) {
         const std::string message = handle ? sqlite3_errmsg(handle) : "code " + std::to_string(rc);
+        const auto cause = failureCause(handle, rc);
         if (handle) sqlite3_close_v2(handle);
-        throw QuilletDatabaseError::openFailed(message);
+        throw QuilletDatabaseError::openFailed(message, cause);
     }
     db_ = handle;
 
@@ -126,12 +128,10 @@ void QuilletDatabase::execScript(const std::string& sql) {
 }
 
 void QuilletDatabase::fail(const std::string& message, int rc) {
-    if (isDamagedFileCode(rc)) {
-        // SQLite's own words for the code: the statement's text may name only the table it was in.
-        noteDamage(sqlite3_errstr(rc));
-        throw QuilletDatabaseError::executeFailed(message, true);
-    }
-    throw QuilletDatabaseError::executeFailed(message);
+    const auto cause = failureCause(db_, rc);
+    // SQLite's own words for the code: the statement's text may name only the table it was in.
+    if (cause == QuilletDatabaseError::Cause::fileDamaged) noteDamage(sqlite3_errstr(rc));
+    throw QuilletDatabaseError::executeFailed(message, cause);
 }
 
 void QuilletDatabase::refuseWhenDamaged() const {
@@ -169,7 +169,7 @@ std::optional<std::string> QuilletDatabase::findDamage(const std::string& path) 
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> connection(handle, sqlite3_close_v2);
     if (opened != SQLITE_OK || !handle)
         throw QuilletDatabaseError::openFailed(
-            handle ? sqlite3_errmsg(handle) : "code " + std::to_string(opened), isDamagedFileCode(opened));
+            handle ? sqlite3_errmsg(handle) : "code " + std::to_string(opened), failureCause(handle, opened));
     sqlite3_busy_timeout(handle, 5000);
     // Each page is read once: a cache would only add to the app's memory.
     sqlite3_exec(handle, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
@@ -186,7 +186,7 @@ std::optional<std::string> QuilletDatabase::findDamage(const std::string& path) 
         return std::string(sqlite3_errstr(SQLITE_CORRUPT)) + " (" + found + ")";
     }
     if (isDamagedFileCode(rc)) return std::string(sqlite3_errmsg(handle));
-    throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(handle));
+    throw QuilletDatabaseError::executeFailed(sqlite3_errmsg(handle), failureCause(handle, rc));
 }
 
 bool QuilletDatabase::runCachedScript(const std::string& sql) {

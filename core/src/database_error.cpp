@@ -16,22 +16,37 @@ std::string prefixed(QuilletDatabaseError::Kind kind, const std::string& message
     return message;
 }
 
-} // namespace
-
-QuilletDatabaseError::QuilletDatabaseError(Kind kind, const std::string& message, bool fileDamaged)
-    : std::runtime_error(prefixed(kind, message)), kind_(kind), message_(message), fileDamaged_(fileDamaged) {
+QuilletDatabaseError::Cause causeOf(bool fileDamaged) {
+    return fileDamaged ? QuilletDatabaseError::Cause::fileDamaged : QuilletDatabaseError::Cause::unknown;
 }
 
+} // namespace
+
+QuilletDatabaseError::QuilletDatabaseError(Kind kind, const std::string& message, Cause cause)
+    : std::runtime_error(prefixed(kind, message)), kind_(kind), message_(message), cause_(cause) {}
+
 QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message, bool fileDamaged) {
-    return QuilletDatabaseError(Kind::openFailed, message, fileDamaged);
+    return openFailed(message, causeOf(fileDamaged));
 }
 
 QuilletDatabaseError QuilletDatabaseError::executeFailed(const std::string& message, bool fileDamaged) {
-    return QuilletDatabaseError(Kind::executeFailed, message, fileDamaged);
+    return executeFailed(message, causeOf(fileDamaged));
 }
 
 QuilletDatabaseError QuilletDatabaseError::prepareFailed(const std::string& message, bool fileDamaged) {
-    return QuilletDatabaseError(Kind::prepareFailed, message, fileDamaged);
+    return prepareFailed(message, causeOf(fileDamaged));
+}
+
+QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message, Cause cause) {
+    return QuilletDatabaseError(Kind::openFailed, message, cause);
+}
+
+QuilletDatabaseError QuilletDatabaseError::executeFailed(const std::string& message, Cause cause) {
+    return QuilletDatabaseError(Kind::executeFailed, message, cause);
+}
+
+QuilletDatabaseError QuilletDatabaseError::prepareFailed(const std::string& message, Cause cause) {
+    return QuilletDatabaseError(Kind::prepareFailed, message, cause);
 }
 
 } // namespace quillet

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "damaged_file_code.h"
+#include "failure_cause.h"
 #include "quillet/database_error.h"
 
 namespace quillet {
@@ -36,7 +36,7 @@ StatementCache::Lease StatementCache::acquire(sqlite3* db, const std::string& sq
         // at "not an error".
         const std::string message = std::string(sqlite3_errmsg(db)) + " | SQL: " + sql;
         sqlite3_finalize(statement);
-        throw QuilletDatabaseError::prepareFailed(message, isDamagedFileCode(rc));
+        throw QuilletDatabaseError::prepareFailed(message, failureCause(db, rc));
     }
     lease.statement = statement;
     return lease;

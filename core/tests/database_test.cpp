@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -17,16 +18,18 @@
 #include <gtest/gtest.h>
 
 #include "support/database_error_of.h"
+#include "support/no_room_to_write.h"
 #include "support/temp_dir.h"
 
 namespace quillet {
 namespace {
 
+using testing::databaseErrorOf;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using testing::NoRoomToWrite;
 using ::testing::StartsWith;
 using testing::TempDir;
-using testing::databaseErrorOf;
 
 std::string textOf(QuilletDatabase& db, const std::string& sql) {
     const auto row = db.queryOne(sql);
@@ -87,6 +90,34 @@ TEST(QuilletDatabaseOpen, UnopenableFileThrowsADatabaseErrorAndLeavesNoConnectio
     std::filesystem::create_directories(dir / "quillet.db");
     const auto error = databaseErrorOf([&] { QuilletDatabase db((dir / "quillet.db").string()); });
     EXPECT_THAT(error.what(), StartsWith("SQLite "));
+    EXPECT_FALSE(error.diskFull());
+}
+
+// With no room left to write, a file cannot be opened: SQLite can write neither a new file's first
+// page nor the write-ahead log and shared memory beside a file that is there. The error says the
+// disk is full rather than only "disk I/O error".
+TEST(QuilletDatabaseOpen, NoRoomToWriteGivesADiskFullError) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file that is there" : "a new file");
+        TempDir dir;
+        const std::string path = (dir / "quillet.db").string();
+        if (existing) QuilletDatabase{path}.close();
+        std::optional<QuilletDatabaseError> error;
+        {
+            const NoRoomToWrite full;
+            try {
+                QuilletDatabase db(path);
+            } catch (const QuilletDatabaseError& thrown) {
+                error.emplace(thrown);
+            }
+        }
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->diskFull()) << error->what();
+        EXPECT_FALSE(error->fileDamaged());
+        // Once there is room again, the file opens as it was.
+        QuilletDatabase db(path);
+        EXPECT_FALSE(db.deviceId().empty());
+    }
 }
 
 TEST(QuilletDatabaseStatements, PrepareFailuresCarryTheSqlText) {

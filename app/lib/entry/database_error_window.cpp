@@ -34,18 +34,29 @@ QString DatabaseErrorWindow::damagedFileAdvice(const QString& databasePath) {
     const QFileInfo file(databasePath);
     const QString name = file.fileName();
     const QString recovered = file.dir().filePath(QStringLiteral("recovered.db"));
+    // sqlite3's .recover needs the sqlite_dbpage table, which Debian's sqlite3 is built without, so
+    // the rows are dumped as SQL. A dump that met damage ends in ROLLBACK, which would leave the new
+    // file empty: sed makes it COMMIT, keeping every row that could be read. Quillet opens the file
+    // by its tables (it has no schema version of its own), so nothing else is needed.
     return QStringLiteral(
                "SQLite found this file damaged. Quillet has left it as it is and writes nothing more "
                "to it.\n\n") +
            QStringLiteral(
                "Keep a copy of it first, together with %1-wal and %1-shm if they are beside it.\n\n")
                .arg(name) +
-           QStringLiteral(
-               "The sqlite3 tool can often recover its rows into a new file. With Quillet closed, run:\n") +
-           QStringLiteral("sqlite3 %1 .recover | sqlite3 %2\n\n")
+           QStringLiteral("The sqlite3 tool can often copy the rows it can still read into a new file. "
+                          "With Quillet closed, and no recovered.db left from an earlier try, run:\n") +
+           QStringLiteral("sqlite3 %1 .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 %2\n\n")
                .arg(shellQuoted(databasePath), shellQuoted(recovered)) +
-           QStringLiteral("Then move %1 and its -wal and -shm files away, and rename recovered.db to %1.")
+           QStringLiteral("Then move %1 and its -wal and -shm files away, and rename recovered.db to %1. "
+                          "Should Quillet then start empty, nothing could be read from it: keep the copy.")
                .arg(name);
+}
+
+QString DatabaseErrorWindow::diskFullMessage(const QString& databasePath, const QString& error) {
+    return QStringLiteral("The disk holding %1 is full: Quillet cannot write its database there (%2). "
+                          "Free some space on it and start Quillet again.")
+        .arg(QFileInfo(databasePath).absolutePath(), error);
 }
 
 bool DatabaseErrorWindow::show(const QString& databasePath, const QString& message, bool damaged) {

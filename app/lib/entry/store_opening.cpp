@@ -1,5 +1,6 @@
 #include "entry/store_opening.h"
 
+#include "entry/database_error_window.h"
 #include "store/store_files.h"
 
 #include <QDir>
@@ -31,9 +32,16 @@ StoreOpening openWith(AppServices services, const QString& appFolder, std::launc
     } catch (const QuilletDatabaseError& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
         opening.damaged = error.fileDamaged();
+        opening.diskFull = error.diskFull();
     } catch (const std::filesystem::filesystem_error& error) {
         opening.errorMessage = QString::fromUtf8(error.what());
+        // The folder could not be made for want of room.
+        opening.diskFull = error.code() == std::errc::no_space_on_device;
     }
+    // SQLite's own words for a full disk are only "disk I/O error".
+    if (opening.diskFull)
+        opening.errorMessage =
+            DatabaseErrorWindow::diskFullMessage(opening.databasePath, opening.errorMessage);
     if (!opening.store) console->error(QStringLiteral("database"), opening.errorMessage);
     return opening;
 }

@@ -16,6 +16,9 @@ struct StoreOpening {
     QString errorMessage; // "" when the store is there
     // SQLite found the file damaged (corrupt, or not a database).
     bool damaged = false;
+    // No room was left to write on the disk that holds the file; the message then says so and
+    // what to do.
+    bool diskFull = false;
 
     // Builds the store in `appFolder`. A database that cannot be opened, or that SQLite finds
     // damaged while the first lists are read, logs one line "[Quillet database error] <message>"

@@ -49,3 +49,15 @@ TEST(Screens, DamagedDatabaseWindow) {
     EXPECT_TRUE(harness.find("databaseAdvice")->property("visible").toBool());
     EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_damaged_window")));
 }
+
+TEST(Screens, FullDiskDatabaseWindow) {
+    QmlHarness harness;
+    const QString path = "/home/ana/.local/share/Quillet/quillet.db";
+    QQuickWindow* window = harness.load(
+        databaseErrorQmlUrl(),
+        DatabaseErrorWindow::properties(
+            path, DatabaseErrorWindow::diskFullMessage(path, "SQLite execute gagal: disk I/O error"), false));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(harness.find("databaseAdvice")->property("visible").toBool());
+    EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_full_disk_window")));
+}

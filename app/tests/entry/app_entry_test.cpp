@@ -1,10 +1,12 @@
 #include "entry/app_entry.h"
 #include "entry/app_lifecycle.h"
+#include "entry/database_error_window.h"
 #include "entry/launch_arguments.h"
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
 #include "store/scene_actions.h"
 #include "support/fake_sync_backend.h"
+#include "support/no_room_to_write.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
@@ -291,6 +293,43 @@ TEST(StoreOpening, DatabaseThatIsAFolderGivesTheErrorWindowAndLeavesTheFolder) {
     QMetaObject::invokeMethod(harness.find("quitButton"), "clicked");
     ASSERT_EQ(exit.count(), 1);
     EXPECT_EQ(exit.at(0).at(0).toInt(), 1);
+}
+
+// A full disk at start: the file cannot be opened, new or there before (SQLite can write neither
+// its first page nor the write-ahead log and shared memory beside it). The console line and the
+// error window say that the disk holding the file's folder is full, and to free some space and
+// start Quillet again; nothing is offered as for a damaged file.
+TEST(StoreOpening, FullDiskSaysSoAndWhatToDo) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file that is there" : "a first start");
+        StoreFixture f;
+        if (existing) f.makeStore().reset();
+        StoreOpening opening;
+        {
+            const quillet::testing::NoRoomToWrite full;
+            opening = StoreOpening::open(f.services(), f.appFolder());
+        }
+        EXPECT_FALSE(opening.store);
+        EXPECT_FALSE(opening.damaged);
+        EXPECT_TRUE(opening.diskFull);
+        const std::string message = opening.errorMessage.toStdString();
+        EXPECT_TRUE(opening.errorMessage.contains("The disk holding " + f.appFolder() + " is full"))
+            << message;
+        EXPECT_TRUE(opening.errorMessage.contains("Free some space")) << message;
+        EXPECT_TRUE(opening.errorMessage.contains("start Quillet again")) << message;
+        ASSERT_EQ(f.console->lines.size(), 1);
+        EXPECT_EQ(f.console->lines[0], "[Quillet database error] " + opening.errorMessage);
+
+        QmlHarness harness;
+        ASSERT_TRUE(harness.load(
+            databaseErrorQmlUrl(),
+            DatabaseErrorWindow::properties(opening.databasePath, opening.errorMessage, opening.damaged)));
+        EXPECT_EQ(harness.find("databaseMessage")->property("text").toString(), opening.errorMessage);
+        EXPECT_FALSE(harness.find("databaseAdvice")->property("visible").toBool());
+
+        // With room again the same start opens it.
+        EXPECT_TRUE(StoreOpening::open(f.services(), f.appFolder()).store);
+    }
 }
 
 // The composition root's opening: the files open on a thread of their own while the window's QML

@@ -8,14 +8,23 @@
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <quillet/database.h>
 #include <quillet/database_error.h>
+#include <quillet/repository.h>
 
 using namespace quillet::app;
 using namespace quillet::app::testing;
+using quillet::testing::damageOneLeafOf;
 using quillet::testing::damagePagesOf;
 using quillet::testing::fileBytes;
 
@@ -45,11 +54,130 @@ struct DatabaseFiles {
 
 void expectAdviceFor(const QString& advice, const QString& path) {
     EXPECT_TRUE(advice.contains(path)) << advice.toStdString();
-    EXPECT_TRUE(advice.contains(".recover")) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(" .dump ")) << advice.toStdString();
     EXPECT_TRUE(advice.contains("copy")) << advice.toStdString();
 }
 
+// A store's file with items made through the repository, each with a word of its own in its body,
+// the store closed.
+struct FilledFile {
+    std::vector<std::string> ids;
+    std::string deviceId;
+};
+
+FilledFile fillWithItems(StoreFixture& f, int count) {
+    auto store = f.makeStore();
+    FilledFile filled{{}, store->db().deviceId()};
+    for (int i = 0; i < count; ++i)
+        filled.ids.push_back(store->repo()
+                          .createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
+                                      quillet::ItemKind::task, quillet::ItemStatus::todo,
+                                      quillet::ItemPriority::normal,
+                                      "catatan" + std::to_string(i) + " " + std::string(300, 'x'))
+                          .id);
+    return filled;
+}
+
+// The file with its -wal and -shm beside it, moved (or copied) into `folder`.
+void moveDatabaseFiles(const QString& path, const QString& folder, bool copy) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString file = path + suffix;
+        if (!QFile::exists(file)) continue;
+        const QString target = QDir(folder).filePath(QFileInfo(file).fileName());
+        ASSERT_TRUE(copy ? QFile::copy(file, target) : QFile::rename(file, target)) << file.toStdString();
+    }
+}
+
+// Follows the advice the error window shows for the damaged file at `path` as a user would: a copy
+// kept, the one command it gives run by the shell in the file's folder, the file with its -wal and
+// -shm moved away and recovered.db renamed in its place. The command's exit code.
+int followDamagedFileAdvice(const QString& path, const QString& elsewhere) {
+    const QString advice =
+        DatabaseErrorWindow::properties(path, QStringLiteral("database disk image is malformed"), true)
+            .value(QStringLiteral("advice"))
+            .toString();
+    const QStringList commands = advice.split(QLatin1Char('\n')).filter(QRegularExpression("^sqlite3 "));
+    EXPECT_EQ(commands.size(), 1) << advice.toStdString();
+    if (commands.size() != 1) return -1;
+
+    moveDatabaseFiles(path, elsewhere + "/kept", true);
+    QProcess shell;
+    shell.setWorkingDirectory(QFileInfo(path).absolutePath());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), commands.constFirst()});
+    EXPECT_TRUE(shell.waitForFinished(120000)) << commands.constFirst().toStdString();
+    EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);
+    const QString recovered = QFileInfo(path).dir().filePath(QStringLiteral("recovered.db"));
+    EXPECT_TRUE(QFile::exists(recovered)) << shell.readAllStandardError().toStdString();
+
+    moveDatabaseFiles(path, elsewhere + "/damaged", false);
+    EXPECT_TRUE(QFile::rename(recovered, path));
+    return shell.exitCode();
+}
+
 } // namespace
+
+// The advice for a damaged file works with the sqlite3 of the systems Quillet supports (scripts/deps
+// installs it): followed step by step, Quillet opens the new file with every item that could be
+// read, its search index, and room for new captures. Damage in an index loses nothing (the rows
+// are read from the table); in a page of the items' table, only the rows of that page; and on a
+// sound file the command does not fail.
+TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheItems) {
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        << "sqlite3 is not on PATH; scripts/deps installs it";
+    constexpr int itemCount = 300;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+        bool everyItem;
+    } cases[] = {
+        {"a sound file", [](const std::string&) { return true; }, true},
+        {"a damaged index",
+         [](const std::string& path) { return damagePagesOf(path, "sqlite_autoindex_items_1") > 0; }, true},
+        {"a damaged page of the items",
+         [](const std::string& path) { return damageOneLeafOf(path, "items"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        const FilledFile filled = fillWithItems(f, itemCount);
+        const std::vector<std::string>& ids = filled.ids;
+        const QString path = f.appFolder() + "/quillet.db";
+        ASSERT_TRUE(c.damage(path.toStdString()));
+
+        EXPECT_EQ(followDamagedFileAdvice(path, f.homePath()), 0);
+
+        StoreOpening opening = StoreOpening::open(f.services(), f.appFolder());
+        ASSERT_TRUE(opening.store) << opening.errorMessage.toStdString();
+        // The same device to the Host PC: the file is taken as the one it was, not seeded anew.
+        EXPECT_EQ(opening.store->db().deviceId(), filled.deviceId);
+        quillet::QuilletRepository& repo = opening.store->repo();
+        int found = 0;
+        int last = -1;
+        for (int i = 0; i < itemCount; ++i) {
+            const auto item = repo.getItem(ids[i]);
+            if (!item) continue;
+            ++found;
+            last = i;
+            EXPECT_EQ(item->title, "Rapat " + std::to_string(i));
+            EXPECT_TRUE(item->bodyMd.starts_with("catatan" + std::to_string(i) + " "));
+        }
+        if (c.everyItem)
+            EXPECT_EQ(found, itemCount);
+        else
+            EXPECT_TRUE(found > itemCount / 2 && found < itemCount) << found;
+        EXPECT_EQ(repo.searchItems("Rapat", std::nullopt, 1000).size(), std::size_t(found));
+        // Words are matched as prefixes: one of three digits names one item.
+        ASSERT_GE(last, 100);
+        const auto one = repo.searchItems("catatan" + std::to_string(last), std::nullopt, 10);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_EQ(one[0].id, ids[last]);
+        repo.createItem("Sesudah", "Sesudah", quillet::ItemKind::task, quillet::ItemStatus::todo,
+                        quillet::ItemPriority::normal);
+        EXPECT_EQ(repo.searchItems("Sesudah", std::nullopt, 10).size(), 1u);
+        EXPECT_EQ(quillet::QuilletDatabase::findDamage(path.toStdString()), std::nullopt);
+    }
+}
 
 // Damage in the pages the first lists read: no store, one console line, the error window with
 // the advice, and the file as it was.

@@ -9,24 +9,37 @@ namespace quillet {
 class QuilletDatabaseError : public std::runtime_error {
 public:
     enum class Kind { openFailed, executeFailed, prepareFailed };
+    // What SQLite and the system told of why it failed.
+    enum class Cause {
+        unknown,
+        // The file is damaged: corrupt, or not a database at all.
+        fileDamaged,
+        // No room is left to write: the disk is full, or the system refused a write for its size.
+        diskFull,
+    };
 
     // `fileDamaged`: SQLite found the file damaged (corrupt, or not a database at all).
     static QuilletDatabaseError openFailed(const std::string& message, bool fileDamaged = false);
     static QuilletDatabaseError executeFailed(const std::string& message, bool fileDamaged = false);
     static QuilletDatabaseError prepareFailed(const std::string& message, bool fileDamaged = false);
+    static QuilletDatabaseError openFailed(const std::string& message, Cause cause);
+    static QuilletDatabaseError executeFailed(const std::string& message, Cause cause);
+    static QuilletDatabaseError prepareFailed(const std::string& message, Cause cause);
 
     Kind kind() const { return kind_; }
-    bool fileDamaged() const { return fileDamaged_; }
+    Cause cause() const { return cause_; }
+    bool fileDamaged() const { return cause_ == Cause::fileDamaged; }
+    bool diskFull() const { return cause_ == Cause::diskFull; }
     // The message without its prefix.
     const std::string& message() const { return message_; }
     std::string errorDescription() const { return what(); }
 
 private:
-    QuilletDatabaseError(Kind kind, const std::string& message, bool fileDamaged);
+    QuilletDatabaseError(Kind kind, const std::string& message, Cause cause);
 
     Kind kind_;
     std::string message_;
-    bool fileDamaged_;
+    Cause cause_;
 };
 
 } // namespace quillet

@@ -7,37 +7,62 @@
 
 namespace quillet::testing {
 
-int damagePagesOf(const std::string& path, const std::string& name) {
+namespace {
+
+struct Pages {
+    sqlite3_int64 size = 0;
+    std::vector<sqlite3_int64> numbers;
+};
+
+// The pages of the b-tree `name`, only its leaves when `leavesOnly`.
+Pages pagesOf(const std::string& path, const std::string& name, bool leavesOnly) {
+    Pages pages;
     sqlite3* db = nullptr;
-    std::vector<sqlite3_int64> pages;
-    sqlite3_int64 pageSize = 0;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW)
-            pageSize = sqlite3_column_int64(statement, 0);
+            pages.size = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
         statement = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ?", -1, &statement, nullptr) ==
-            SQLITE_OK) {
+        const char* sql = leavesOnly ? "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf'"
+                                     : "SELECT pageno FROM dbstat WHERE name = ?";
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
             while (sqlite3_step(statement) == SQLITE_ROW)
-                pages.push_back(sqlite3_column_int64(statement, 0));
+                pages.numbers.push_back(sqlite3_column_int64(statement, 0));
         }
         sqlite3_finalize(statement);
     }
     sqlite3_close_v2(db);
-    if (pageSize <= 0 || pages.empty()) return 0;
+    return pages;
+}
 
+// Writes garbage over the pages `numbers`; the number written.
+int damage(const std::string& path, sqlite3_int64 pageSize, const std::vector<sqlite3_int64>& numbers) {
+    if (pageSize <= 0 || numbers.empty()) return 0;
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file) return 0;
     const std::string garbage(static_cast<std::size_t>(pageSize), '\xA5');
-    for (const sqlite3_int64 page : pages) {
+    for (const sqlite3_int64 page : numbers) {
         file.seekp((page - 1) * pageSize);
         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
     }
     file.flush();
-    return file ? static_cast<int>(pages.size()) : 0;
+    return file ? static_cast<int>(numbers.size()) : 0;
+}
+
+} // namespace
+
+int damagePagesOf(const std::string& path, const std::string& name) {
+    const Pages pages = pagesOf(path, name, false);
+    return damage(path, pages.size, pages.numbers);
+}
+
+bool damageOneLeafOf(const std::string& path, const std::string& name) {
+    const Pages pages = pagesOf(path, name, true);
+    if (pages.numbers.empty()) return false;
+    return damage(path, pages.size, {pages.numbers[pages.numbers.size() / 2]}) == 1;
 }
 
 std::string fileBytes(const std::string& path) {

@@ -10,6 +10,9 @@ namespace quillet::testing {
 // log beside the file is not touched. Gives the number of pages damaged; 0 when `name` has none
 // or the file cannot be read.
 int damagePagesOf(const std::string& path, const std::string& name);
+// The same for one leaf page of `name`, the middle one, so that the rows of its other pages can
+// still be read. False when it has no leaf or the file cannot be read.
+bool damageOneLeafOf(const std::string& path, const std::string& name);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);
