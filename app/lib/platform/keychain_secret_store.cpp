@@ -73,8 +73,9 @@ bool KeychainSecretStore::writeFallback(const QString& key, const QString& value
         object = QJsonDocument::fromJson(existing.readAll()).object();
     object.insert(key, value);
     // Owner-only from the first byte: the temporary file takes these permissions on open.
-    if (auto failure = CheckedSaveFile::write(fallbackFilePath_, QJsonDocument(object).toJson(QJsonDocument::Compact),
-                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (auto failure =
+            CheckedSaveFile::write(fallbackFilePath_, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = *failure;
         return false;
     }

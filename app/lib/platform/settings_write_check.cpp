@@ -20,7 +20,9 @@ namespace quillet::app {
 
 namespace {
 
-QString systemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Only the values of `settings`' own file, not of the files it falls back to.
 QVariantHash ownValues(QSettings& settings) {
@@ -28,7 +30,8 @@ QVariantHash ownValues(QSettings& settings) {
     settings.setFallbacksEnabled(false);
     QVariantHash values;
     const QStringList keys = settings.allKeys();
-    for (const QString& key : keys) values.insert(key, settings.value(key));
+    for (const QString& key : keys)
+        values.insert(key, settings.value(key));
     settings.setFallbacksEnabled(fallbacks);
     return values;
 }
@@ -128,7 +131,8 @@ std::optional<QString> SettingsWriteCheck::putBack(const QString& path, const Pr
     }
     if (!previous.link.isEmpty()) {
         // The old file itself, blocks and all: a rename needs no space.
-        if (::rename(QFile::encodeName(previous.link).constData(), QFile::encodeName(previous.file).constData()) == 0)
+        if (::rename(QFile::encodeName(previous.link).constData(),
+                     QFile::encodeName(previous.file).constData()) == 0)
             return std::nullopt;
         const QString reason = systemReason();
         drop(previous);

@@ -26,7 +26,8 @@ VCardFolderContactsSource::~VCardFolderContactsSource() {
 }
 
 ContactsAuthorization VCardFolderContactsSource::authorizationStatus() const {
-    if (unstoredAnswer_) return *unstoredAnswer_ ? ContactsAuthorization::authorized : ContactsAuthorization::denied;
+    if (unstoredAnswer_)
+        return *unstoredAnswer_ ? ContactsAuthorization::authorized : ContactsAuthorization::denied;
     const QSettings settings;
     const QString key = QLatin1String(accessKey);
     if (!settings.contains(key)) return ContactsAuthorization::notDetermined;

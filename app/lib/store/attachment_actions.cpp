@@ -38,7 +38,8 @@ void AttachmentActions::failed(const QString& operation, const QString& error, c
 std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
                                                            const QByteArray& data, const QString& mimeType) {
     const CopyInto copy = [&data](QIODevice& out, Sha256Hasher& hash, qint64& size) {
-        if (auto reason = CheckedSaveFile::writeAll(out, data)) return CopyOutcome{Copy::writeFailed, *reason};
+        if (auto reason = CheckedSaveFile::writeAll(out, data))
+            return CopyOutcome{Copy::writeFailed, *reason};
         hash.addData(data);
         size = data.size();
         return CopyOutcome{};

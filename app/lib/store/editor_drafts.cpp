@@ -63,7 +63,8 @@ std::vector<EditorDraft> EditorDrafts::all() const {
                 console_->error(QStringLiteral("draft"), read.error);
                 continue;
             }
-            if (auto draft = EditorDraft::fromJson(*read.data)) found.emplace_back(info.lastModified(), *draft);
+            if (auto draft = EditorDraft::fromJson(*read.data))
+                found.emplace_back(info.lastModified(), *draft);
         }
     }
     std::stable_sort(found.begin(), found.end(),

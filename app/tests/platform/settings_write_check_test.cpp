@@ -62,7 +62,8 @@ QVariantHash seedSettings() {
                       QVariantMap{{"normal", QRect(40, 30, 520, 760)}, {"maximised", false}});
     EXPECT_EQ(SettingsWriteCheck::sync(settings), std::nullopt);
     QVariantHash values;
-    for (const QString& key : settings.allKeys()) values.insert(key, settings.value(key));
+    for (const QString& key : settings.allKeys())
+        values.insert(key, settings.value(key));
     return values;
 }
 
@@ -86,7 +87,9 @@ TEST(SettingsWriteCheck, AWriteWithoutRoomLeavesTheFileAsItWas) {
         std::function<std::optional<QString>(StoreFixture&)> write;
     } writers[] = {
         {"settings sheet",
-         [](StoreFixture& f) { return StoreSettings(f.secrets, f.console).writeHostURL("http://10.0.0.5:9090"); }},
+         [](StoreFixture& f) {
+             return StoreSettings(f.secrets, f.console).writeHostURL("http://10.0.0.5:9090");
+         }},
         {"window place at quit",
          [](StoreFixture&) {
              QSettings settings;

@@ -66,7 +66,8 @@ TEST(EditorDrafts, AFullDiskNeverLeavesAnEmptyDraft) {
         EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{c.kept ? newer : older});
         // The older draft goes once the newer one is kept elsewhere; nothing else is left behind.
         EXPECT_EQ(f.files(0).size(), c.kept ? 0 : 1);
-        for (const QFileInfo& file : f.files(0)) EXPECT_EQ(file.size(), older.toJson().size());
+        for (const QFileInfo& file : f.files(0))
+            EXPECT_EQ(file.size(), older.toJson().size());
         EXPECT_EQ(f.files(1).size(), c.kept ? 1 : 0);
         const QStringList failures = f.console->linesStartingWith("[Quillet draft error] ");
         if (c.kept) {
@@ -86,7 +87,8 @@ TEST(EditorDrafts, FilesNoDraftCouldBeAreSkipped) {
         std::function<bool(const QString& path)> make;
         const char* said;
     } cases[] = {
-        {"link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }, "not a regular file"},
+        {"link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); },
+         "not a regular file"},
         {"bigger than any draft",
          [](const QString& path) {
              QFile file(path);

@@ -24,7 +24,8 @@ FullDiskGuard::FullDiskGuard(rlim_t largestFile, Lasts lasts) {
     struct sigaction action {};
     action.sa_handler = lasts == Lasts::whileHeld ? SIG_IGN : liftLimit;
     sigemptyset(&action.sa_mask);
-    if (::getrlimit(RLIMIT_FSIZE, &previousLimit_) != 0 || ::sigaction(SIGXFSZ, &action, &previousAction_) != 0)
+    if (::getrlimit(RLIMIT_FSIZE, &previousLimit_) != 0 ||
+        ::sigaction(SIGXFSZ, &action, &previousAction_) != 0)
         return;
     rlimit limit = previousLimit_;
     limit.rlim_cur = largestFile;
