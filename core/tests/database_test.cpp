@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/database_error_of.h"
-#include "support/no_room_to_write.h"
+#include "support/full_disk_guard.h"
 #include "support/temp_dir.h"
 
 namespace quillet {
@@ -27,7 +27,7 @@ namespace {
 using testing::databaseErrorOf;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
-using testing::NoRoomToWrite;
+using testing::FullDiskGuard;
 using ::testing::StartsWith;
 using testing::TempDir;
 
@@ -104,7 +104,7 @@ TEST(QuilletDatabaseOpen, NoRoomToWriteGivesADiskFullError) {
         if (existing) QuilletDatabase{path}.close();
         std::optional<QuilletDatabaseError> error;
         {
-            const NoRoomToWrite full;
+            const FullDiskGuard full;
             try {
                 QuilletDatabase db(path);
             } catch (const QuilletDatabaseError& thrown) {

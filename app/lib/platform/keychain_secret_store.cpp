@@ -1,10 +1,11 @@
 #include "platform/keychain_secret_store.h"
 
+#include "platform/checked_save_file.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <qt6keychain/keychain.h>
 
 namespace quillet::app {
@@ -71,16 +72,11 @@ bool KeychainSecretStore::writeFallback(const QString& key, const QString& value
     if (QFile existing(fallbackFilePath_); existing.open(QIODevice::ReadOnly))
         object = QJsonDocument::fromJson(existing.readAll()).object();
     object.insert(key, value);
-    QSaveFile file(fallbackFilePath_);
     // Owner-only from the first byte: the temporary file takes these permissions on open.
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = fallbackFilePath_ + QStringLiteral(": ") + file.errorString();
-        return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!file.commit()) {
-        *error = fallbackFilePath_ + QStringLiteral(": ") + file.errorString();
+    if (auto failure =
+            CheckedSaveFile::write(fallbackFilePath_, QJsonDocument(object).toJson(QJsonDocument::Compact),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = *failure;
         return false;
     }
     QFile::setPermissions(fallbackFilePath_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -26,6 +26,8 @@ VCardFolderContactsSource::~VCardFolderContactsSource() {
 }
 
 ContactsAuthorization VCardFolderContactsSource::authorizationStatus() const {
+    if (unstoredAnswer_)
+        return *unstoredAnswer_ ? ContactsAuthorization::authorized : ContactsAuthorization::denied;
     const QSettings settings;
     const QString key = QLatin1String(accessKey);
     if (!settings.contains(key)) return ContactsAuthorization::notDetermined;
@@ -58,6 +60,8 @@ std::optional<QString> VCardFolderContactsSource::storeAnswer(bool allowed) {
     QSettings settings;
     settings.setValue(QLatin1String(accessKey), allowed ? granted : denied);
     std::optional<QString> failure = SettingsWriteCheck::sync(settings);
+    // A failed write leaves the settings as they were; the answer is the user's all the same.
+    unstoredAnswer_ = failure ? std::optional<bool>(allowed) : std::nullopt;
     if (failure) console_->error(QStringLiteral("contactsAccess"), *failure);
     return failure;
 }

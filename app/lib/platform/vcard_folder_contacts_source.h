@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThreadPool>
 #include <memory>
+#include <optional>
 
 namespace quillet::app {
 
@@ -34,6 +35,8 @@ private:
     std::optional<QString> storeAnswer(bool allowed);
 
     std::shared_ptr<ConsoleLog> console_;
+    // The last answer when the settings file did not take it; it holds until the app quits.
+    std::optional<bool> unstoredAnswer_;
     AccessPrompt prompt_;
     QThreadPool pool_;
 };

@@ -1,6 +1,7 @@
 #include "store/attachment_actions.h"
 
 #include "platform/bounded_file_reader.h"
+#include "platform/checked_save_file.h"
 #include "store/app_store.h"
 #include "store/conversions.h"
 #include "store/file_digest.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <quillet/attachment_cache_file.h>
 #include <quillet/ids.h>
 
@@ -38,7 +38,8 @@ void AttachmentActions::failed(const QString& operation, const QString& error, c
 std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
                                                            const QByteArray& data, const QString& mimeType) {
     const CopyInto copy = [&data](QIODevice& out, Sha256Hasher& hash, qint64& size) {
-        if (out.write(data) != data.size()) return CopyOutcome{Copy::writeFailed, out.errorString()};
+        if (auto reason = CheckedSaveFile::writeAll(out, data))
+            return CopyOutcome{Copy::writeFailed, *reason};
         hash.addData(data);
         size = data.size();
         return CopyOutcome{};
@@ -61,20 +62,20 @@ std::optional<Attachment> AttachmentActions::store(const QString& itemId, const 
     if (!PrivateFolder::ensure(cacheDir)) return fail(cacheDir + QStringLiteral(": cannot create the folder"));
     const QString path =
         QString::fromStdString(attachmentCachePath(cacheDir.toStdString(), id, name.toStdString()).string());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(path + QStringLiteral(": ") + file.errorString());
+    CheckedSaveFile file(path);
+    if (const auto error = file.open()) return fail(*error);
     Sha256Hasher hash;
     qint64 size = 0;
-    const CopyOutcome outcome = copy(file, hash, size);
+    const CopyOutcome outcome = copy(file.device(), hash, size);
     if (outcome.result != Copy::done) {
-        file.cancelWriting();
+        file.cancel();
         if (outcome.result == Copy::readFailed && readFailure) {
             readFailure(outcome.error);
             return std::nullopt;
         }
         return fail(path + QStringLiteral(": ") + outcome.error);
     }
-    if (!file.commit()) return fail(path + QStringLiteral(": ") + file.errorString());
+    if (const auto error = file.commit()) return fail(*error);
 
     try {
         Attachment attachment = store_.repo().addAttachment(
@@ -121,7 +122,8 @@ std::optional<Attachment> AttachmentActions::importFile(const QString& itemId, c
             if (size > BoundedFileReader::maxFileBytes)
                 return CopyOutcome{Copy::readFailed,
                                    BoundedFileReader::tooBigMessage(path, size, BoundedFileReader::maxFileBytes)};
-            if (out.write(chunk) != chunk.size()) return CopyOutcome{Copy::writeFailed, out.errorString()};
+            if (auto reason = CheckedSaveFile::writeAll(out, chunk))
+                return CopyOutcome{Copy::writeFailed, *reason};
             hash.addData(chunk);
         }
         return CopyOutcome{};

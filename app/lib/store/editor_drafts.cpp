@@ -1,11 +1,12 @@
 #include "store/editor_drafts.h"
 
+#include "platform/bounded_file_reader.h"
+#include "platform/checked_save_file.h"
 #include "store/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -36,17 +37,17 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
             reason = QStringLiteral("cannot make ") + folder;
             continue;
         }
-        QSaveFile file(QDir(folder).filePath(fileName(draft.itemId)));
         // The typed text is the user's alone, whatever the umask.
-        if (file.open(QIODevice::WriteOnly) &&
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-            file.write(draft.toJson()) >= 0 && file.commit()) {
+        const std::optional<QString> error =
+            CheckedSaveFile::write(QDir(folder).filePath(fileName(draft.itemId)), draft.toJson(),
+                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!error) {
             // One draft per item: an older one elsewhere would be restored over this one.
             for (const QString& other : folders_)
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));
             return true;
         }
-        reason = file.fileName() + QStringLiteral(": ") + file.errorString();
+        reason = *error;
     }
     console_->error(QStringLiteral("draft"), reason);
     return false;
@@ -57,9 +58,12 @@ std::vector<EditorDraft> EditorDrafts::all() const {
     for (const QString& folder : folders_) {
         const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
         for (const QFileInfo& info : files) {
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            if (auto draft = EditorDraft::fromJson(file.readAll()))
+            const BoundedFileReader::Result read = BoundedFileReader::read(info.filePath(), maxDraftBytes);
+            if (!read.data) {
+                console_->error(QStringLiteral("draft"), read.error);
+                continue;
+            }
+            if (auto draft = EditorDraft::fromJson(*read.data))
                 found.emplace_back(info.lastModified(), *draft);
         }
     }

@@ -16,6 +16,10 @@ namespace quillet::app {
 // it lasts until the machine stops).
 class EditorDrafts {
 public:
+    // A draft holds the body twice (typed and last seen), escaped as JSON: far more than anyone
+    // types, and still a bound for a file that never ends.
+    static constexpr qint64 maxDraftBytes = 64LL * 1024 * 1024;
+
     EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console);
 
     // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
@@ -23,7 +27,8 @@ public:
 
     // False, with one console line, when no folder took it.
     bool keep(const EditorDraft& draft);
-    // Every draft found, oldest file first; unreadable files are left where they are.
+    // Every draft found, oldest file first; unreadable files (too big, not a plain file) are left
+    // where they are, with one console line each.
     std::vector<EditorDraft> all() const;
     void remove(const std::string& itemId);
 

@@ -6,7 +6,7 @@
 #include "entry/store_opening.h"
 #include "store/scene_actions.h"
 #include "support/fake_sync_backend.h"
-#include "support/no_room_to_write.h"
+#include "support/full_disk_guard.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
 
@@ -22,14 +22,13 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using namespace quillet::app;
 using namespace quillet::app::testing;
+using quillet::testing::FullDiskGuard;
 
 namespace {
 
@@ -107,16 +106,13 @@ TEST(SingleInstance, AStartWithoutItsLockFileStillHandsOff) {
 
     // No byte may be written to a file, as on a full disk: the lock file is made but cannot hold
     // its owner, so QLockFile gives it up with an error other than "held by another".
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit unlimited = limit;
-    limit.rlim_cur = 0;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<SingleInstance::Start> started;
     SingleInstance second(name);
-    const SingleInstance::Start started = second.start({"file:///tmp/note.txt"});
-    ::setrlimit(RLIMIT_FSIZE, &unlimited);
-    std::signal(SIGXFSZ, oldHandler);
+    {
+        const FullDiskGuard full;
+        ASSERT_TRUE(full.active());
+        started = second.start({"file:///tmp/note.txt"});
+    }
     EXPECT_FALSE(QFile::exists(SingleInstance::lockFileName(name)));
 
     ASSERT_EQ(started, SingleInstance::Start::handedOff);
@@ -306,7 +302,7 @@ TEST(StoreOpening, FullDiskSaysSoAndWhatToDo) {
         if (existing) f.makeStore().reset();
         StoreOpening opening;
         {
-            const quillet::testing::NoRoomToWrite full;
+            const FullDiskGuard full;
             opening = StoreOpening::open(f.services(), f.appFolder());
         }
         EXPECT_FALSE(opening.store);

@@ -1,6 +1,7 @@
 #include "store/file_name_rules.h"
 #include "support/fake_sync_backend.h"
 #include "support/fifo_unblocker.h"
+#include "support/full_disk_guard.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 namespace quillet::app::testing {
+using quillet::testing::FullDiskGuard;
 namespace {
 
 QByteArray readAll(const std::string& path) {
@@ -145,6 +147,46 @@ TEST_F(AttachmentActionsTest, AddAttachmentFailuresToastAndGiveNothing) {
         EXPECT_FALSE(store->addAttachment(c.itemId, "a.txt", "x", ""));
         EXPECT_EQ(toastText(*store), "Failed to attach file");
         EXPECT_EQ(fixture.console->linesStartingWith("[Quillet addAttachment error] ").size(), 1);
+    }
+}
+
+// On a full disk nothing is attached, the user is told, and the cache holds no file for it (not even
+// an empty one the record would point at).
+TEST_F(AttachmentActionsTest, AFullDiskAttachesNothingAndLeavesNoFile) {
+    const QString small = fixture.homePath() + "/catatan.txt";
+    writeAll(small, "rapat jam 3\n");
+    const QString scan = fixture.homePath() + "/scan.pdf";
+    writeAll(scan, QByteArray(256 * 1024, 's'));
+    const struct {
+        const char* name;
+        rlim_t room;
+        std::function<std::optional<Attachment>()> attach;
+    } cases[] = {
+        {"picked file", 0, [&] { return store->importAttachment(itemId(), QUrl::fromLocalFile(small)); }},
+        {"blank file", 0, [&] { return store->createBlankFileAttachment(itemId(), "Plan.md"); }},
+        // Part of it fits: the write stops part way.
+        {"picked file bigger than the room left", 64 * 1024,
+         [&] { return store->importAttachment(itemId(), QUrl::fromLocalFile(scan)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.console->lines.clear();
+        store->setToast(std::nullopt);
+        std::optional<Attachment> attached;
+        {
+            const FullDiskGuard full(c.room);
+            ASSERT_TRUE(full.active());
+            attached = c.attach();
+        }
+        EXPECT_FALSE(attached);
+        EXPECT_EQ(toastText(*store), "Failed to attach file");
+        const QStringList lines = fixture.console->linesStartingWith("[Quillet addAttachment error] ");
+        ASSERT_EQ(lines.size(), 1) << fixture.console->lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].endsWith(": File too large")) << lines[0].toStdString();
+        EXPECT_EQ(QDir(cacheDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        store->reloadAll();
+        ASSERT_EQ(store->items().size(), 1u);
+        EXPECT_TRUE(store->items()[0].attachments.empty());
     }
 }
 

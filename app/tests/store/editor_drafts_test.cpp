@@ -1,0 +1,113 @@
+// Drafts left by editors: where they go when a disk is full, and which files are read back.
+#include "platform/recording_console_log.h"
+#include "store/editor_drafts.h"
+#include "support/full_disk_guard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace quillet::app;
+using quillet::testing::FullDiskGuard;
+
+namespace {
+
+EditorDraft draftOf(const std::string& itemId, const std::string& body) {
+    EditorDraft draft;
+    draft.itemId = itemId;
+    draft.title = "Laporan";
+    draft.bodyMd = body;
+    draft.seenTitle = "Laporan";
+    draft.seenUpdatedAt = "2025-01-01T10:00:00Z";
+    return draft;
+}
+
+struct Folders {
+    QTemporaryDir dir;
+    // The app folder's, then the runtime folder's.
+    QStringList paths{dir.filePath("app/unsaved"), dir.filePath("runtime/unsaved")};
+    std::shared_ptr<RecordingConsoleLog> console = std::make_shared<RecordingConsoleLog>();
+    EditorDrafts drafts{paths, console};
+
+    QFileInfoList files(int folder) const {
+        return QDir(paths[folder]).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+};
+
+} // namespace
+
+// A full disk under the app folder sends the draft on to the runtime folder; with every disk full
+// the draft kept before stays whole. No folder is left with an empty or cut-short draft.
+TEST(EditorDrafts, AFullDiskNeverLeavesAnEmptyDraft) {
+    const struct {
+        const char* name;
+        FullDiskGuard::Lasts lasts;
+        bool kept;
+    } cases[] = {
+        {"the app folder's disk full", FullDiskGuard::Lasts::untilFirstRefusedWrite, true},
+        {"every disk full", FullDiskGuard::Lasts::whileHeld, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        const EditorDraft older = draftOf("item-1", "rapat jam 3");
+        const EditorDraft newer = draftOf("item-1", "rapat jam 3, ruang B");
+        ASSERT_TRUE(f.drafts.keep(older));
+        bool kept = false;
+        {
+            const FullDiskGuard full(0, c.lasts);
+            ASSERT_TRUE(full.active());
+            kept = f.drafts.keep(newer);
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{c.kept ? newer : older});
+        // The older draft goes once the newer one is kept elsewhere; nothing else is left behind.
+        EXPECT_EQ(f.files(0).size(), c.kept ? 0 : 1);
+        for (const QFileInfo& file : f.files(0))
+            EXPECT_EQ(file.size(), older.toJson().size());
+        EXPECT_EQ(f.files(1).size(), c.kept ? 1 : 0);
+        const QStringList failures = f.console->linesStartingWith("[Quillet draft error] ");
+        if (c.kept) {
+            EXPECT_TRUE(failures.isEmpty()) << f.console->lines.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(failures.size(), 1) << f.console->lines.join('\n').toStdString();
+            EXPECT_TRUE(failures[0].endsWith(": File too large")) << failures[0].toStdString();
+        }
+    }
+}
+
+// A draft file that never ends (a link to /dev/zero) or is bigger than any draft is passed over at
+// once, with a console line; the other drafts still come back.
+TEST(EditorDrafts, FilesNoDraftCouldBeAreSkipped) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString& path)> make;
+        const char* said;
+    } cases[] = {
+        {"link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); },
+         "not a regular file"},
+        {"bigger than any draft",
+         [](const QString& path) {
+             QFile file(path);
+             // Sparse: no data is written.
+             return file.open(QIODevice::WriteOnly) && file.resize(EditorDrafts::maxDraftBytes + 1);
+         },
+         "more than the"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        const EditorDraft draft = draftOf("item-1", "rapat jam 3");
+        ASSERT_TRUE(f.drafts.keep(draft));
+        const QString odd = QDir(f.paths[0]).filePath("odd.json");
+        ASSERT_TRUE(c.make(odd));
+
+        EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{draft});
+        const QStringList lines = f.console->linesStartingWith("[Quillet draft error] " + odd + ": ");
+        ASSERT_EQ(lines.size(), 1) << f.console->lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(c.said)) << lines[0].toStdString();
+    }
+}
