@@ -28,6 +28,8 @@ public:
     // What to do with the damaged file at `databasePath`: keep a copy, then let sqlite3 copy the
     // rows it can read into a new file, recovered.db beside it, and put that in its place.
     static QString damagedFileAdvice(const QString& databasePath);
+    // The one shell line of that advice, which writes recovered.db.
+    static QString damagedFileCommand(const QString& databasePath);
     // The reason, for a file that could not be opened because the disk holding it has no room left
     // to write: that disk is full, what to do, and `error` (SQLite's words for it).
     static QString diskFullMessage(const QString& databasePath, const QString& error);

@@ -7,6 +7,7 @@
 #include "support/damaged_pages.h"
 #include "support/qml_harness.h"
 #include "support/store_fixture.h"
+#include "support/stored_objects.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,20 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <quillet/database.h>
 #include <quillet/database_error.h>
 #include <quillet/repository.h>
+#include <ranges>
 
 using namespace quillet::app;
 using namespace quillet::app::testing;
 using quillet::testing::damageOneLeafOf;
 using quillet::testing::damagePagesOf;
 using quillet::testing::fileBytes;
+using quillet::testing::storedObjectsOf;
 
 namespace {
 
@@ -58,8 +62,20 @@ void expectAdviceFor(const QString& advice, const QString& path) {
     EXPECT_TRUE(advice.contains("copy")) << advice.toStdString();
 }
 
+// An item's body: its own word, then lines shaped like those of a dump, which the advice's
+// command must neither drop nor take for the dump's own.
+std::string bodyOf(int i) {
+    return "catatan" + std::to_string(i) + " " + std::string(300, 'x') +
+           "\nCREATE TRIGGER trg_items_ai AFTER INSERT ON items BEGIN"
+           "\nINSERT INTO items_fts_data VALUES(10, X'00');"
+           "\nCREATE TABLE IF NOT EXISTS 'items_fts_idx'(segid);"
+           "\nCREATE TABLE items_fts_keys ("
+           "\nEND;\n)');\n);"
+           "\nROLLBACK; -- due to errors\n";
+}
+
 // A store's file with items made through the repository, each with a word of its own in its body,
-// the store closed.
+// some linked to a goal and a person, the store closed.
 struct FilledFile {
     std::vector<std::string> ids;
     std::string deviceId;
@@ -68,13 +84,21 @@ struct FilledFile {
 FilledFile fillWithItems(StoreFixture& f, int count) {
     auto store = f.makeStore();
     FilledFile filled{{}, store->db().deviceId()};
-    for (int i = 0; i < count; ++i)
+    const std::string goal = store->repo().createGoal("Anggaran", {}, std::nullopt, "").id;
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::string> goals;
+        std::vector<std::string> people;
+        if (i % 10 == 0) {
+            goals = {goal};
+            people = {"Budi"};
+        }
         filled.ids.push_back(store->repo()
-                          .createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
-                                      quillet::ItemKind::task, quillet::ItemStatus::todo,
-                                      quillet::ItemPriority::normal,
-                                      "catatan" + std::to_string(i) + " " + std::string(300, 'x'))
-                          .id);
+                                 .createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
+                                             quillet::ItemKind::task, quillet::ItemStatus::todo,
+                                             quillet::ItemPriority::normal, bodyOf(i), std::nullopt,
+                                             std::nullopt, goals, people)
+                                 .id);
+    }
     return filled;
 }
 
@@ -120,7 +144,8 @@ int followDamagedFileAdvice(const QString& path, const QString& elsewhere) {
 // The advice for a damaged file works with the sqlite3 of the systems Quillet supports (scripts/deps
 // installs it): followed step by step, Quillet opens the new file with every item that could be
 // read, its search index, and room for new captures. Damage in an index loses nothing (the rows
-// are read from the table); in a page of the items' table, only the rows of that page; and on a
+// are read from the table); in a page of the items' table, only the rows of that page; in the
+// search index's own pages, nothing either (the index is built anew from the items); and on a
 // sound file the command does not fail.
 TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheItems) {
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
@@ -136,6 +161,13 @@ TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheIt
          [](const std::string& path) { return damagePagesOf(path, "sqlite_autoindex_items_1") > 0; }, true},
         {"a damaged page of the items",
          [](const std::string& path) { return damageOneLeafOf(path, "items"); }, false},
+        {"damaged pages of the search index's terms and texts",
+         [](const std::string& path) {
+             return damagePagesOf(path, "items_fts_idx") > 0 && damageOneLeafOf(path, "items_fts_content");
+         },
+         true},
+        {"damaged pages of the search index's data",
+         [](const std::string& path) { return damagePagesOf(path, "items_fts_data") > 0; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,9 +175,19 @@ TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheIt
         const FilledFile filled = fillWithItems(f, itemCount);
         const std::vector<std::string>& ids = filled.ids;
         const QString path = f.appFolder() + "/quillet.db";
+        // The search index is left behind, to be built again from the items; everything else
+        // comes over, every row of it when the damage spared the tables.
+        const auto stored = storedObjectsOf(path.toStdString(), "items_fts");
+        ASSERT_TRUE(stored.contains("goal_item_counts") && stored.contains("trg_items_ai"));
         ASSERT_TRUE(c.damage(path.toStdString()));
 
         EXPECT_EQ(followDamagedFileAdvice(path, f.homePath()), 0);
+        const auto recovered = storedObjectsOf(path.toStdString(), "");
+        if (c.everyItem) {
+            EXPECT_EQ(recovered, stored);
+        } else {
+            EXPECT_TRUE(std::ranges::equal(recovered | std::views::keys, stored | std::views::keys));
+        }
 
         StoreOpening opening = StoreOpening::open(f.services(), f.appFolder());
         ASSERT_TRUE(opening.store) << opening.errorMessage.toStdString();
@@ -160,7 +202,7 @@ TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheIt
             ++found;
             last = i;
             EXPECT_EQ(item->title, "Rapat " + std::to_string(i));
-            EXPECT_TRUE(item->bodyMd.starts_with("catatan" + std::to_string(i) + " "));
+            EXPECT_EQ(item->bodyMd, bodyOf(i));
         }
         if (c.everyItem)
             EXPECT_EQ(found, itemCount);
@@ -170,8 +212,10 @@ TEST(DamagedDatabase, TheAdviceFollowedStepByStepGivesAFileQuilletOpensWithTheIt
         // Words are matched as prefixes: one of three digits names one item.
         ASSERT_GE(last, 100);
         const auto one = repo.searchItems("catatan" + std::to_string(last), std::nullopt, 10);
-        ASSERT_EQ(one.size(), 1u);
-        EXPECT_EQ(one[0].id, ids[last]);
+        EXPECT_EQ(one.size(), 1u);
+        if (!one.empty()) {
+            EXPECT_EQ(one[0].id, ids[last]);
+        }
         repo.createItem("Sesudah", "Sesudah", quillet::ItemKind::task, quillet::ItemStatus::todo,
                         quillet::ItemPriority::normal);
         EXPECT_EQ(repo.searchItems("Sesudah", std::nullopt, 10).size(), 1u);
@@ -201,8 +245,22 @@ TEST(DamagedDatabase, DamageMetWhileOpeningGivesTheErrorWindowAndLeavesTheFile) 
                                             opening.databasePath, opening.errorMessage, opening.damaged));
     ASSERT_TRUE(harness.window());
     EXPECT_EQ(harness.find("databaseFile")->property("text").toString(), path);
-    expectAdviceFor(harness.find("databaseAdvice")->property("text").toString(), path);
+    const QString advice = harness.find("databaseAdvice")->property("text").toString();
+    expectAdviceFor(advice, path);
     EXPECT_TRUE(harness.find("databaseAdvice")->property("visible").toBool());
+    // The command stands in a block of its own, which Tab reaches and whose select-all takes the
+    // whole line and nothing else, to paste.
+    QObject* command = harness.find("databaseCommand");
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(command->property("visible").toBool());
+    const QStringList lines = advice.split(QLatin1Char('\n')).filter(QRegularExpression("^sqlite3 "));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(command->property("text").toString(), lines.constFirst());
+    EXPECT_TRUE(harness.window()->isActive() || QTest::qWaitForWindowActive(harness.window()));
+    QTest::keyClick(harness.window(), Qt::Key_Tab);
+    EXPECT_TRUE(command->property("activeFocus").toBool());
+    QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(command->property("selectedText").toString(), lines.constFirst());
 }
 
 // Damage in pages the start-up does not read (the search index), found while the app runs: by the
