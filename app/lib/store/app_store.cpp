@@ -565,7 +565,8 @@ void AppStore::restoreEditorDrafts() {
             continue;
         }
         // All of it or none of it is stored: a draft still waiting has kept nothing yet.
-        if (itemActions_->restoreEditorDraft(draft)) {
+        const auto keepProgress = [this](const EditorDraft& progressed) { drafts_.keep(progressed); };
+        if (itemActions_->restoreEditorDraft(draft, keepProgress)) {
             drafts_.remove(draft.itemId);
             continue;
         }

@@ -14,7 +14,7 @@ QString text(const std::string& value) {
 } // namespace
 
 QByteArray EditorDraft::toJson() const {
-    const QJsonObject object{
+    QJsonObject object{
         {QStringLiteral("item_id"), text(itemId)},
         {QStringLiteral("kind"), text(rawValue(kind))},
         {QStringLiteral("title"), text(title)},
@@ -25,6 +25,7 @@ QByteArray EditorDraft::toJson() const {
         {QStringLiteral("seen_server_seq"), qint64(seenServerSeq)},
         {QStringLiteral("base_server_seq"), qint64(baseServerSeq)},
     };
+    if (!madeItemId.empty()) object.insert(QStringLiteral("made_item_id"), text(madeItemId));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -45,6 +46,7 @@ std::optional<EditorDraft> EditorDraft::fromJson(const QByteArray& json) {
         .seenUpdatedAt = string("seen_updated_at"),
         .seenServerSeq = object.value(QLatin1String("seen_server_seq")).toInteger(),
         .baseServerSeq = object.value(QLatin1String("base_server_seq")).toInteger(),
+        .madeItemId = string("made_item_id"),
     };
     if (draft.itemId.empty()) return std::nullopt;
     return draft;

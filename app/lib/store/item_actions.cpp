@@ -178,7 +178,8 @@ std::optional<Item> ItemActions::reviveForUnsavedText(const std::string& itemId)
     return revived;
 }
 
-bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
+bool ItemActions::restoreEditorDraft(const EditorDraft& draft,
+                                     const std::function<void(const EditorDraft&)>& keepProgress) {
     const std::string title = text::trimWhitespaceAndNewlines(draft.title);
     // Nothing typed to keep.
     if (title.empty() && text::trimWhitespaceAndNewlines(draft.bodyMd).empty()) return true;
@@ -186,6 +187,7 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
     std::optional<Item> made;
     bool revived = false;
     bool written = false;
+    std::string writtenId = draft.itemId;
     // The copy of a version stored meanwhile and the draft's write are one step: a start that ends
     // between them would keep that version again at the next start.
     try {
@@ -196,12 +198,19 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
                 stored = ctx_.repo->restoreItem(draft.itemId);
                 revived = stored.has_value();
             }
+            // Made of this text by an earlier start that ended before the draft was removed.
+            if (!stored && !draft.madeItemId.empty()) stored = ctx_.repo->getItem(draft.madeItemId);
             if (!stored) {
                 // Not in this file at all (a recovered copy): the text becomes an item of its own,
                 // named by the body's first line when it has no title.
                 const std::string name = title.empty() ? firstLine(draft.bodyMd) : title;
                 made = ctx_.repo->createItem(name, name, draft.kind, ItemStatus::todo, ItemPriority::normal,
                                              draft.bodyMd);
+                if (keepProgress) {
+                    EditorDraft progressed = draft;
+                    progressed.madeItemId = made->id;
+                    keepProgress(progressed);
+                }
                 return;
             }
             // A blank title never empties the stored one, as in the editor.
@@ -209,8 +218,9 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
             if (stored->title == newTitle && stored->bodyMd == draft.bodyMd) return;
             if (stored->title != draft.seenTitle || stored->bodyMd != draft.seenBodyMd)
                 copy = storeConflictCopy(*stored);
-            ctx_.repo->updateItem(draft.itemId, ItemPatch{.title = newTitle, .bodyMd = draft.bodyMd},
+            ctx_.repo->updateItem(stored->id, ItemPatch{.title = newTitle, .bodyMd = draft.bodyMd},
                                   draft.baseServerSeq);
+            writtenId = stored->id;
             written = true;
         });
     } catch (const std::exception& error) {
@@ -220,7 +230,7 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft) {
     // Told only now that all of it is stored.
     if (copy) ctx_.reloadAfterItemChange(copy->id);
     if (made) ctx_.reloadAfterItemChange(made->id);
-    if (revived || written) ctx_.reloadAfterItemChange(draft.itemId);
+    if (revived || written) ctx_.reloadAfterItemChange(writtenId);
     if (!copy && !made && !revived && !written) return true; // already stored
     ctx_.scheduleDebouncedSync();
     if (revived) ctx_.toast(textKeptMessage());

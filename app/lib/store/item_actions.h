@@ -55,7 +55,10 @@ public:
     // when the title is blank). True also when there was nothing to write (the text is stored
     // already, or the draft holds neither title nor body); false when storage refused it, and then
     // nothing of it is stored.
-    bool restoreEditorDraft(const EditorDraft& draft);
+    // `keepProgress` is told, before the new item is stored, the draft that names the item made of
+    // it, so that a start ending before the draft is removed does not make that item twice.
+    bool restoreEditorDraft(const EditorDraft& draft,
+                            const std::function<void(const EditorDraft&)>& keepProgress = {});
     // An absent or blank day clears the date.
     void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.

@@ -359,6 +359,34 @@ TEST_F(ActionSteps, ADraftOverAVersionStoredMeanwhileIsToldOnceAllIsStored) {
     }
 }
 
+// A start that makes an item of a draft and ends before removing the draft file: the next start
+// finds that item through the draft and makes no second one.
+TEST_F(ActionSteps, ADraftMadeIntoAnItemIsMadeOnce) {
+    EditorDraft draft;
+    draft.itemId = "0190f5c2-0000-7000-8000-00000000abcd";
+    draft.kind = ItemKind::note;
+    draft.title = "Catatan pulihan";
+    draft.bodyMd = "isi yang diketik";
+    ItemActions actions(context());
+    std::optional<EditorDraft> kept;
+    ASSERT_TRUE(actions.restoreEditorDraft(draft, [&](const EditorDraft& progressed) { kept = progressed; }));
+    ASSERT_TRUE(kept);
+    const auto titled = [&] {
+        int count = 0;
+        for (const Item& item : store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true))
+            count += item.title == "Catatan pulihan" && item.bodyMd == "isi yang diketik";
+        return count;
+    };
+    ASSERT_EQ(titled(), 1);
+    EXPECT_EQ(EditorDraft::fromJson(kept->toJson()), kept);
+
+    // The draft file as the ended start left it.
+    steps.clear();
+    EXPECT_TRUE(actions.restoreEditorDraft(*kept, [](const EditorDraft&) { ADD_FAILURE() << "made again"; }));
+    EXPECT_EQ(titled(), 1);
+    EXPECT_TRUE(steps.empty()) << "nothing new to tell";
+}
+
 // A draft whose item is not in the file becomes a new item even without a title: the body's first
 // line names it. A draft with neither title nor body holds nothing and is only removed. Over its
 // item, a blank title keeps the stored one, as in the editor.
