@@ -112,6 +112,12 @@ struct Editor {
         vm->setItemId(QString::fromStdString(item.id));
     }
     void rewrite(const std::string& body) { store.repo().updateItem(item.id, ItemPatch{.bodyMd = body}); }
+    // Types a title and body and lets the save pause run out.
+    void typeAndPause(const QString& title, const QString& body) {
+        vm->setTitleText(title);
+        vm->setBodyText(body);
+        f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    }
 };
 
 } // namespace
@@ -409,9 +415,7 @@ TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
 TEST(BlankCanvasViewModel, TextStorageRefusesIsKeptOnDiskUntilAWriteWorks) {
     Editor e;
     HeldWriteLock lock(e.store);
-    e.vm->setTitleText("Rapat pagi");
-    e.vm->setBodyText("draf");
-    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    e.typeAndPause("Rapat pagi", "draf");
     ASSERT_TRUE(e.vm->saveFailed());
     std::vector<EditorDraft> drafts = keptDrafts(e.f);
     ASSERT_EQ(drafts.size(), 1u);
@@ -441,9 +445,7 @@ TEST(BlankCanvasViewModel, TextStorageRefusesOutlivesAKill) {
     Editor e;
     {
         HeldWriteLock lock(e.store);
-        e.vm->setTitleText("Rapat pagi");
-        e.vm->setBodyText("draf");
-        e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+        e.typeAndPause("Rapat pagi", "draf");
         ASSERT_TRUE(e.vm->saveFailed());
         // No quit: the editor is simply never heard from again.
     }

@@ -46,6 +46,18 @@ protected:
                drawnColorAt(banner, QPointF(8, banner->height() / 2)) == QColor("#1B1C22");
     }
     QString toastText() { return f.store().toast() ? f.store().toast()->message : QString(); }
+    // The store syncs with `host` from now on.
+    void connectTo(const FakeHostPc& host) {
+        f.store().setSyncMode("client");
+        f.store().setHostURL(QString::fromStdString(host.baseURL()));
+    }
+    // One sync run to its end, and the window after it.
+    void sync() {
+        QSignalSpy finished(&f.store(), &AppStore::syncFinished);
+        f.store().syncNow(false);
+        ASSERT_TRUE(finished.count() == 1 || finished.wait(resultWaitMs));
+        settle();
+    }
 };
 
 } // namespace
@@ -112,16 +124,9 @@ TEST_P(CanvasEditorPullTest, APullUnderTheOpenEditor) {
     const bool typeFirst = GetParam();
     FakeHostPc host;
     AppStore& store = f.store();
-    store.setSyncMode("client");
-    store.setHostURL(QString::fromStdString(host.baseURL()));
+    connectTo(host);
     const Item created = store.repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
                                                  ItemPriority::normal, "Agenda awal");
-    const auto sync = [&] {
-        QSignalSpy finished(&store, &AppStore::syncFinished);
-        store.syncNow(false);
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(resultWaitMs));
-        settle();
-    };
     ASSERT_NO_FATAL_FAILURE(sync());
     const std::int64_t shownSeq = stored(created).serverSeq;
     ASSERT_GT(shownSeq, 0);
@@ -205,16 +210,9 @@ TEST_P(CanvasEditorPullCaretTest, TypingAfterAPullGoesOnWhereTheCaretStood) {
     const PullUnderTheCaret& c = GetParam();
     FakeHostPc host;
     AppStore& store = f.store();
-    store.setSyncMode("client");
-    store.setHostURL(QString::fromStdString(host.baseURL()));
+    connectTo(host);
     const Item created =
         store.repo().createItem(c.title, c.title, ItemKind::note, ItemStatus::todo, ItemPriority::normal, c.body);
-    const auto sync = [&] {
-        QSignalSpy finished(&store, &AppStore::syncFinished);
-        store.syncNow(false);
-        ASSERT_TRUE(finished.count() == 1 || finished.wait(resultWaitMs));
-        settle();
-    };
     ASSERT_NO_FATAL_FAILURE(sync());
 
     open(created);
