@@ -91,9 +91,11 @@ bool HandoverWriter::write(const QByteArray& data, const QString& ext) const {
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    const Descriptor file(fd);
+    Descriptor file(fd);
     // The umask may have taken bits away, never added any; the contact data is for this user only.
-    const bool written = ::fchmod(file.get(), 0600) == 0 && writeAll(file.get(), json);
+    // A file system may report a write it could not keep only at the sync or the close.
+    bool written = ::fchmod(file.get(), 0600) == 0 && writeAll(file.get(), json) && ::fsync(file.get()) == 0;
+    written = ::close(file.release()) == 0 && written;
     // A rename puts the file in place of whatever is there, a link included, without following it.
     if (written && ::renameat(folder.get(), partName.constData(), folder.get(),
                               QFile::encodeName(target.fileName()).constData()) == 0)
