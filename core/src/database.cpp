@@ -135,7 +135,7 @@ void QuilletDatabase::fail(const std::string& message, int rc) {
 }
 
 void QuilletDatabase::refuseWhenDamaged() const {
-    if (damaged_) throw QuilletDatabaseError::executeFailed(damageMessage_, true);
+    if (damaged_) throw QuilletDatabaseError::executeFailed(damageMessage_, QuilletDatabaseError::Cause::fileDamaged);
 }
 
 void QuilletDatabase::noteDamage(const std::string& message) {

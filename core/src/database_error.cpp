@@ -16,26 +16,10 @@ std::string prefixed(QuilletDatabaseError::Kind kind, const std::string& message
     return message;
 }
 
-QuilletDatabaseError::Cause causeOf(bool fileDamaged) {
-    return fileDamaged ? QuilletDatabaseError::Cause::fileDamaged : QuilletDatabaseError::Cause::unknown;
-}
-
 } // namespace
 
 QuilletDatabaseError::QuilletDatabaseError(Kind kind, const std::string& message, Cause cause)
     : std::runtime_error(prefixed(kind, message)), kind_(kind), message_(message), cause_(cause) {}
-
-QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message, bool fileDamaged) {
-    return openFailed(message, causeOf(fileDamaged));
-}
-
-QuilletDatabaseError QuilletDatabaseError::executeFailed(const std::string& message, bool fileDamaged) {
-    return executeFailed(message, causeOf(fileDamaged));
-}
-
-QuilletDatabaseError QuilletDatabaseError::prepareFailed(const std::string& message, bool fileDamaged) {
-    return prepareFailed(message, causeOf(fileDamaged));
-}
 
 QuilletDatabaseError QuilletDatabaseError::openFailed(const std::string& message, Cause cause) {
     return QuilletDatabaseError(Kind::openFailed, message, cause);

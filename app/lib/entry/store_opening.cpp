@@ -27,7 +27,8 @@ StoreOpening openWith(AppServices services, const QString& appFolder, std::launc
         auto store = std::make_unique<AppStore>(std::move(services), appFolder, std::move(opened));
         // The store's own first reload may be what found the damage.
         if (store->db().isDamaged())
-            throw QuilletDatabaseError::executeFailed(store->db().damageMessage(), true);
+            throw QuilletDatabaseError::executeFailed(store->db().damageMessage(),
+                                                         QuilletDatabaseError::Cause::fileDamaged);
         opening.store = std::move(store);
     } catch (const QuilletDatabaseError& error) {
         opening.errorMessage = QString::fromUtf8(error.what());

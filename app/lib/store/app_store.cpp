@@ -559,13 +559,13 @@ void AppStore::restoreEditorDrafts() {
     if (restoringDrafts_ || waitingDrafts_.empty()) return;
     restoringDrafts_ = true;
     std::vector<EditorDraft> waiting = std::exchange(waitingDrafts_, {});
+    const auto keepProgress = [this](const EditorDraft& progressed) { drafts_.keep(progressed); };
     for (EditorDraft& draft : waiting) {
         if (draft.itemId == EditorDraft::composerLineId) {
             waitingDrafts_.push_back(std::move(draft)); // the composer takes it back
             continue;
         }
         // All of it or none of it is stored: a draft still waiting has kept nothing yet.
-        const auto keepProgress = [this](const EditorDraft& progressed) { drafts_.keep(progressed); };
         if (itemActions_->restoreEditorDraft(draft, keepProgress)) {
             drafts_.remove(draft.itemId);
             continue;

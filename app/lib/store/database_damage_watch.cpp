@@ -21,7 +21,7 @@ DatabaseDamageWatch::~DatabaseDamageWatch() {
 }
 
 void DatabaseDamageWatch::post(const std::string& message) {
-    const QString text = QString::fromUtf8(QuilletDatabaseError::executeFailed(message, true).what());
+    const QString text = QString::fromUtf8(QuilletDatabaseError::executeFailed(message, QuilletDatabaseError::Cause::fileDamaged).what());
     QMetaObject::invokeMethod(
         this, [this, text] { report(text); }, Qt::QueuedConnection);
 }

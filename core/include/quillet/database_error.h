@@ -18,13 +18,9 @@ public:
         diskFull,
     };
 
-    // `fileDamaged`: SQLite found the file damaged (corrupt, or not a database at all).
-    static QuilletDatabaseError openFailed(const std::string& message, bool fileDamaged = false);
-    static QuilletDatabaseError executeFailed(const std::string& message, bool fileDamaged = false);
-    static QuilletDatabaseError prepareFailed(const std::string& message, bool fileDamaged = false);
-    static QuilletDatabaseError openFailed(const std::string& message, Cause cause);
-    static QuilletDatabaseError executeFailed(const std::string& message, Cause cause);
-    static QuilletDatabaseError prepareFailed(const std::string& message, Cause cause);
+    static QuilletDatabaseError openFailed(const std::string& message, Cause cause = Cause::unknown);
+    static QuilletDatabaseError executeFailed(const std::string& message, Cause cause = Cause::unknown);
+    static QuilletDatabaseError prepareFailed(const std::string& message, Cause cause = Cause::unknown);
 
     Kind kind() const { return kind_; }
     Cause cause() const { return cause_; }
