@@ -74,14 +74,17 @@ void markChanged(const QString& file) {
 std::optional<QString> SettingsWriteCheck::sync(QSettings& settings) {
     const QString path = settings.fileName();
     const Previous previous = keep(path);
+    // What the write is to hold, for a trial of about its size should it fail.
+    const qint64 writing = previous.size + estimatedSize(settings);
     settings.sync();
     if (settings.status() == QSettings::AccessError) {
         // Nothing was put in the file's place; the values wait in `settings` for a later write.
+        const bool untouched = stillInPlace(previous);
         drop(previous);
         QString reason = reasonFor(path);
-        if (reason.isEmpty()) reason = reasonForNoRoom(path, previous.size);
+        if (reason.isEmpty()) reason = reasonForNoRoom(path, writing);
         if (reason.isEmpty()) reason = QStringLiteral("write failed");
-        return QStringLiteral("Could not write %1 (%2)").arg(path, reason);
+        return failure(path, reason, untouched);
     }
     // NoError, or a format error for lines Qt could not read and wrote over: either way only the
     // file itself tells whether every byte reached it.
@@ -89,13 +92,38 @@ std::optional<QString> SettingsWriteCheck::sync(QSettings& settings) {
         drop(previous);
         return std::nullopt;
     }
-    std::optional<QString> reason = putBack(path, previous);
+    const std::optional<QString> notPutBack = putBack(path, previous);
     markChanged(previous.file.isEmpty() ? path : previous.file);
     // Read back what the file holds now, so nothing counts as written that is not there.
     settings.sync();
-    if (!reason) reason = reasonForNoRoom(path, previous.size);
-    if (reason->isEmpty()) reason = QStringLiteral("the file was left incomplete");
-    return QStringLiteral("Could not write %1 (%2)").arg(path, *reason);
+    QString reason = reasonForNoRoom(path, writing);
+    if (reason.isEmpty()) reason = QStringLiteral("the write did not reach the disk");
+    if (notPutBack) reason += QStringLiteral("; its previous content could not be put back: ") + *notPutBack;
+    return failure(path, reason, !notPutBack && !previous.file.isEmpty());
+}
+
+QString SettingsWriteCheck::failure(const QString& path, const QString& reason, bool leftAsItWas) {
+    QString sentence = QStringLiteral("Could not write %1 (%2)").arg(path, reason);
+    if (leftAsItWas) sentence += QStringLiteral("; the file was left as it was");
+    return sentence;
+}
+
+bool SettingsWriteCheck::stillInPlace(const Previous& previous) {
+    if (previous.file.isEmpty()) return false;
+    struct stat now {};
+    if (::stat(QFile::encodeName(previous.file).constData(), &now) != 0) return false;
+    return now.st_ino == previous.inode && now.st_dev == previous.device && now.st_size == previous.size;
+}
+
+qint64 SettingsWriteCheck::estimatedSize(QSettings& settings) {
+    // Keys and values as text; what Qt adds (escapes, type markers) is what the trial's margin is for.
+    qint64 size = 0;
+    const QVariantHash values = ownValues(settings);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString text = it.value().toString();
+        size += it.key().toUtf8().size() + (text.isEmpty() ? 256 : text.toUtf8().size()) + 2;
+    }
+    return size;
 }
 
 SettingsWriteCheck::Previous SettingsWriteCheck::keep(const QString& path) {
@@ -109,6 +137,8 @@ SettingsWriteCheck::Previous SettingsWriteCheck::keep(const QString& path) {
         return previous;
     }
     previous.size = info.st_size;
+    previous.inode = info.st_ino;
+    previous.device = info.st_dev;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QString link = previous.file + QStringLiteral(".kept-") +
                              QString::number(QRandomGenerator::global()->generate64(), 36);
@@ -161,11 +191,12 @@ bool SettingsWriteCheck::fileHolds(QSettings& settings) {
 }
 
 QString SettingsWriteCheck::reasonForNoRoom(const QString& path, qint64 bytes) {
-    // About what the file held, and a block more for what was added to it.
-    const QByteArray trial(bytes + 4096, '\n');
+    // Twice what the write was to hold and a block more: Qt writes the new file beside the old
+    // one, and a trial that fits although the write did not would hide the reason.
+    const QByteArray trial(2 * bytes + 4096, '\n');
     QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/.quillet-XXXXXX"));
     if (!probe.open()) return probe.errorString();
-    if (probe.write(trial) != trial.size()) return probe.errorString();
+    if (auto reason = CheckedSaveFile::writeAll(probe, trial)) return *reason;
     if (auto reason = CheckedSaveFile::flushAll(probe)) return *reason;
     if (::fsync(probe.handle()) != 0) return systemReason();
     return {};

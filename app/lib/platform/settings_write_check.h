@@ -18,7 +18,8 @@ public:
     SettingsWriteCheck() = delete;
 
     // Writes `settings` out now; none when its file holds them, else the sentence for the user,
-    // naming the file and why: "Could not write <file> (<reason>)". A write that left the file
+    // naming the file and why: "Could not write <file> (<reason>)", followed by "; the file was left
+    // as it was" when it was there before and still holds what it held. A write that left the file
     // holding less puts the previous file back, and `settings` then reads that file again: the
     // values that did not reach it are gone from it as well.
     static std::optional<QString> sync(QSettings& settings);
@@ -31,6 +32,8 @@ private:
     struct Previous {
         QString file; // the file itself, links resolved; empty when there was none
         qint64 size = 0;
+        quint64 inode = 0;
+        quint64 device = 0;
         QString link;
         std::optional<QByteArray> bytes;
     };
@@ -40,10 +43,15 @@ private:
     // could not.
     static std::optional<QString> putBack(const QString& path, const Previous& previous);
     static void drop(const Previous& previous);
+    // Whether the file Qt would have replaced is still the previous one, untouched.
+    static bool stillInPlace(const Previous& previous);
+    static QString failure(const QString& path, const QString& reason, bool leftAsItWas);
+    // About how many bytes `settings`' file is to hold.
+    static qint64 estimatedSize(QSettings& settings);
     // Whether `settings`' file, read afresh, gives back every value `settings` holds for it.
     static bool fileHolds(QSettings& settings);
-    // Why a file of `path`'s size, `bytes` before the write, finds no room in its folder: the
-    // system's reason for a trial write a little bigger; empty when that one went through.
+    // Why a write of about `bytes` finds no room in `path`'s folder: the system's reason for a
+    // trial write bigger than that; empty when that one went through.
     static QString reasonForNoRoom(const QString& path, qint64 bytes);
 };
 

@@ -50,6 +50,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
     userName_ = values.userName;
     hostURL_ = values.hostURL;
     apiKey_ = values.apiKey;
+    storedApiKey_ = values.apiKey;
     syncMode_ = values.syncMode;
     contactsFolder_ = values.contactsFolder;
     placeSearchURL_ = values.placeSearchURL;
@@ -342,25 +343,32 @@ QVariant AppStore::activeGoalValue() const {
 
 // ---- Settings ------------------------------------------------------------------------------------
 
-void AppStore::reportSettingsWrite(const StoreSettings::Failure& failure) {
+bool AppStore::settingsWritten(const StoreSettings::Failure& failure) {
     if (failure) emit settingsWriteFailed(*failure);
+    return !failure;
 }
 
 void AppStore::setUserName(const QString& name) {
+    const QString stored = userName_;
     assign(this, userName_, name, &AppStore::userNameChanged);
-    reportSettingsWrite(settings_.writeUserName(name));
+    if (!settingsWritten(settings_.writeUserName(name)))
+        assign(this, userName_, stored, &AppStore::userNameChanged);
 }
 
 void AppStore::setSyncMode(const QString& mode) {
+    const QString stored = syncMode_;
     changingDerived([&] { assign(this, syncMode_, mode, &AppStore::syncModeChanged); });
-    reportSettingsWrite(settings_.writeSyncMode(mode));
-    if (mode != QLatin1String("client")) setLastSyncOK(false);
+    if (!settingsWritten(settings_.writeSyncMode(mode)))
+        changingDerived([&] { assign(this, syncMode_, stored, &AppStore::syncModeChanged); });
+    if (syncMode_ != QLatin1String("client")) setLastSyncOK(false);
 }
 
 void AppStore::setHostURL(const QString& url) {
+    const QString stored = hostURL_;
     changingDerived([&] { assign(this, hostURL_, url, &AppStore::hostURLChanged); });
-    reportSettingsWrite(settings_.writeHostURL(url));
-    if (text::trimmedView(url.toStdString()).empty()) setLastSyncOK(false);
+    if (!settingsWritten(settings_.writeHostURL(url)))
+        changingDerived([&] { assign(this, hostURL_, stored, &AppStore::hostURLChanged); });
+    if (text::trimmedView(hostURL_.toStdString()).empty()) setLastSyncOK(false);
 }
 
 void AppStore::setApiKey(const QString& key) {
@@ -368,21 +376,31 @@ void AppStore::setApiKey(const QString& key) {
     auto written = std::make_shared<QPromise<void>>();
     written->start();
     apiKeyWrite_ = written->future();
-    settings_.writeApiKey(key,
-                          [store = QPointer<AppStore>(this), written](const StoreSettings::Failure& failure) {
-                              if (store) store->reportSettingsWrite(failure);
-                              written->finish();
-                          });
+    settings_.writeApiKey(
+        key, [store = QPointer<AppStore>(this), key, written](const StoreSettings::Failure& failure) {
+            if (store) {
+                if (store->settingsWritten(failure))
+                    store->storedApiKey_ = key;
+                else if (store->apiKey_ == key)
+                    // A key not stored is not kept: Settings, opened again, shows the one that is.
+                    assign(store.data(), store->apiKey_, store->storedApiKey_, &AppStore::apiKeyChanged);
+            }
+            written->finish();
+        });
 }
 
 void AppStore::setContactsFolder(const QString& folder) {
+    const QString stored = contactsFolder_;
     assign(this, contactsFolder_, folder, &AppStore::contactsFolderChanged);
-    reportSettingsWrite(settings_.writeContactsFolder(folder));
+    if (!settingsWritten(settings_.writeContactsFolder(folder)))
+        assign(this, contactsFolder_, stored, &AppStore::contactsFolderChanged);
 }
 
 void AppStore::setPlaceSearchURL(const QString& url) {
+    const QString stored = placeSearchURL_;
     assign(this, placeSearchURL_, url, &AppStore::placeSearchURLChanged);
-    reportSettingsWrite(settings_.writePlaceSearchURL(url));
+    if (!settingsWritten(settings_.writePlaceSearchURL(url)))
+        assign(this, placeSearchURL_, stored, &AppStore::placeSearchURLChanged);
 }
 
 // ---- Lists and filters ---------------------------------------------------------------------------

@@ -202,7 +202,8 @@ public:
     Q_INVOKABLE void clearIncomingContactsImport() { setIncomingContactsImport(std::nullopt); }
 
     // ---- Settings (each assignment is written, even when unchanged; a failed write keeps the
-    // value in memory, logs one line and comes as settingsWriteFailed) ----
+    // stored value, logs one line and comes as settingsWriteFailed; the key, whose write may
+    // answer later, holds the new value until then) ----
     QString userName() const { return userName_; }
     void setUserName(const QString& name);
     QString syncMode() const { return syncMode_; }
@@ -446,7 +447,8 @@ private:
     void connectNotify(const QMetaMethod& signal) override;
     void setLastPulledSeq(qint64 seq);
 
-    void reportSettingsWrite(const StoreSettings::Failure& failure);
+    // True when written; else says so through settingsWriteFailed.
+    bool settingsWritten(const StoreSettings::Failure& failure);
     // Builds the action objects and the address-book prompt over this store.
     void wireActions();
     // Runs `change`, then notifies the derived values whose result it changed.
@@ -521,6 +523,8 @@ private:
     QString syncMode_;
     QString hostURL_;
     QString apiKey_;
+    // The key the secret store (or the plain settings it was found in) holds.
+    QString storedApiKey_;
     QString contactsFolder_;
     QString placeSearchURL_;
     QFuture<void> apiKeyWrite_ = QtFuture::makeReadyFuture();

@@ -58,9 +58,22 @@ void StoreSettings::removeLegacyApiKey(ConsoleLog& console) {
 
 StoreSettings::Failure StoreSettings::write(const char* name, const QString& value) {
     QSettings settings;
+    settings.setFallbacksEnabled(false);
+    const QVariant previous = settings.value(key(name));
     settings.setValue(key(name), value);
     Failure failure = SettingsWriteCheck::sync(settings);
-    if (failure) console_->error(QStringLiteral("settings"), *failure);
+    if (failure) {
+        console_->error(QStringLiteral("settings"), *failure);
+        // The process's copy of the file holds what the file does, so no later write of another
+        // setting carries a value the user was told was not stored. (A write that left the file
+        // cut short has read the file back already.)
+        if (settings.value(key(name)) != previous) {
+            if (previous.isValid())
+                settings.setValue(key(name), previous);
+            else
+                settings.remove(key(name));
+        }
+    }
     return failure;
 }
 

@@ -40,8 +40,8 @@ public:
     Values readAll();
 
     // Each write is checked: none when it reached the settings file, else why not ("Could not
-    // write <file> (<reason>)"), also logged as one "[Quillet settings error] " line. The caller
-    // keeps the value in memory either way.
+    // write <file> (<reason>)"), also logged as one "[Quillet settings error] " line; the setting
+    // then keeps its stored value, also in this process's copy of the file.
     using Failure = std::optional<QString>;
     Failure writeUserName(const QString& value);
     Failure writeHostURL(const QString& value);

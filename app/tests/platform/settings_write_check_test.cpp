@@ -113,7 +113,7 @@ TEST(SettingsWriteCheck, AWriteWithoutRoomLeavesTheFileAsItWas) {
                 ASSERT_TRUE(noRoom.active());
                 failure = writer.write(f);
             }
-            EXPECT_EQ(failure, "Could not write " + path + " (File too large)");
+            EXPECT_EQ(failure, "Could not write " + path + " (File too large); the file was left as it was");
             EXPECT_EQ(bytesOf(path), before);
             EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                       QStringList{"Quillet.conf"});
@@ -124,6 +124,25 @@ TEST(SettingsWriteCheck, AWriteWithoutRoomLeavesTheFileAsItWas) {
             }
         }
     }
+}
+
+// A write bigger than the room left, where a file the old one's size would still fit: the reason is
+// the room, not a file "left incomplete", which it is not.
+TEST(SettingsWriteCheck, AWriteBiggerThanTheRoomLeftNamesTheRoom) {
+    StoreFixture f;
+    seedSettings();
+    const QString path = QSettings().fileName();
+    const QByteArray before = bytesOf(path);
+    std::optional<QString> failure;
+    {
+        // Room for the old file and a block more, not for the new one.
+        const FullDiskGuard nearlyFull(rlim_t(before.size() + 4096 + 1024));
+        ASSERT_TRUE(nearlyFull.active());
+        failure =
+            StoreSettings(f.secrets, f.console).writeHostURL("http://10.0.0.5:9090/" + QString(8000, 'x'));
+    }
+    EXPECT_EQ(failure, "Could not write " + path + " (File too large); the file was left as it was");
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 // The address book's answer the file did not take still holds while the app runs.

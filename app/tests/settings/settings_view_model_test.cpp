@@ -323,6 +323,44 @@ TEST_F(SettingsModelTest, ASaveThatIsNotStoredKeepsTheSheetAndSaysWhy) {
     }
 }
 
+// A Save storage refused, then Cancel: the sheet opened again shows what is stored, not what was
+// typed (a key shown there would be taken for the one in use).
+TEST_F(SettingsModelTest, ASheetOpenedAfterARefusedSaveShowsWhatIsStored) {
+    const struct {
+        const char* what;
+        bool settingsRefused;
+        bool keyRefused;
+    } cases[] = {
+        {"key refused", false, true},
+        {"settings refused", true, false},
+        {"both", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.blockSettings(false);
+        f.secrets->failWrites = false;
+        store().setUserName("Ana");
+        store().setHostURL("http://old:1");
+        store().setApiKey("k-old");
+        SettingsViewModel screen;
+        screen.setStore(&store());
+        screen.setUserName("Rina");
+        screen.setHostURL("http://new:2");
+        screen.setApiKey("k-new");
+        f.blockSettings(c.settingsRefused);
+        f.secrets->failWrites = c.keyRefused;
+        screen.save();
+        ASSERT_FALSE(screen.saveError().isEmpty());
+        screen.cancel();
+
+        SettingsViewModel reopened;
+        reopened.setStore(&store());
+        EXPECT_EQ(reopened.apiKey(), c.keyRefused ? "k-old" : "k-new");
+        EXPECT_EQ(reopened.userName(), c.settingsRefused ? "Ana" : "Rina");
+        EXPECT_EQ(reopened.hostURL(), c.settingsRefused ? "http://old:1" : "http://new:2");
+    }
+}
+
 // The Secret Service answers later: "Settings saved" waits for it, and a refusal keeps the sheet.
 TEST_F(SettingsModelTest, SaveWaitsForTheKeyToBeStored) {
     f.secrets->holdWrites = true;

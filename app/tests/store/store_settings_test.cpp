@@ -1,3 +1,4 @@
+#include "support/full_disk_guard.h"
 #include "support/store_fixture.h"
 
 #include <QFile>
@@ -115,17 +116,19 @@ TEST(StoreSettings, ApiKeyGoesToTheSecretStoreOnly) {
     EXPECT_EQ(again->apiKey(), "k-123");
 }
 
-TEST(StoreSettings, FailedApiKeyWriteLogsAndKeepsTheValue) {
+TEST(StoreSettings, FailedApiKeyWriteLogsAndKeepsTheStoredKey) {
     StoreFixture f;
+    f.store().setApiKey("k-old");
     f.secrets->failWrites = true;
     f.store().setApiKey("k-123");
-    EXPECT_EQ(f.store().apiKey(), "k-123");
+    EXPECT_EQ(f.store().apiKey(), "k-old");
     EXPECT_EQ(f.console->linesStartingWith("[Quillet apiKey error] ").size(), 1);
     EXPECT_FALSE(f.settings()->contains("quillet.apiKey"));
 }
 
 // A settings folder that cannot be written: every writer says where and why, once, as a console
-// line and to whoever listens (the settings sheet); the value stays in memory.
+// line and to whoever listens (the settings sheet); the store, and a store started afresh, keep
+// the stored value.
 TEST(StoreSettings, EveryFailedWriteSaysWhereAndWhy) {
     struct Case {
         const char* name;
@@ -152,6 +155,7 @@ TEST(StoreSettings, EveryFailedWriteSaysWhereAndWhy) {
         SCOPED_TRACE(c.name);
         StoreFixture f;
         AppStore& store = f.store();
+        const QString stored = c.read(store);
         f.blockSettings(true);
         f.secrets->failWrites = true;
         QSignalSpy failed(&store, &AppStore::settingsWriteFailed);
@@ -168,7 +172,8 @@ TEST(StoreSettings, EveryFailedWriteSaysWhereAndWhy) {
         } else {
             EXPECT_EQ(failure, "Could not store the API key (secret store unavailable)");
         }
-        EXPECT_EQ(c.read(store), c.value);
+        EXPECT_NE(stored, c.value);
+        EXPECT_EQ(c.read(store), stored);
         EXPECT_TRUE(store.apiKeyWrite().isFinished());
     }
     // Written: nothing said.
@@ -178,6 +183,22 @@ TEST(StoreSettings, EveryFailedWriteSaysWhereAndWhy) {
     f.store().setApiKey("k-1");
     EXPECT_EQ(failed.count(), 0);
     EXPECT_TRUE(f.console->lines.isEmpty());
+}
+
+// A value the full disk refused is not written later by the write of another setting, once there
+// is room: the file never takes what the user was told was not stored.
+TEST(StoreSettings, ARefusedValueIsNotCarriedByALaterWrite) {
+    StoreFixture f;
+    f.store().setUserName("Ana");
+    {
+        const quillet::testing::FullDiskGuard full(0);
+        ASSERT_TRUE(full.active());
+        f.store().setUserName("Rina");
+    }
+    EXPECT_EQ(f.store().userName(), "Ana");
+    f.store().setHostURL("http://pc:9090");
+    EXPECT_EQ(f.settings()->value("quillet.userName").toString(), "Ana");
+    EXPECT_EQ(f.makeStore()->userName(), "Ana");
 }
 
 TEST(StoreSettings, LegacyPlainApiKeyMovesIntoTheSecretStore) {
