@@ -182,6 +182,11 @@ TEST_F(HandoverWriterTest, TheAppImportsWhatTheHelperLeft) {
         for (const auto& candidate : store->incomingContactsImport()->candidates) names << candidate.name;
         EXPECT_EQ(names, c.names);
         EXPECT_FALSE(QFile::exists(HandoverWriter::defaultPath()));
+        // Its sheet closes: the hand-over is done with.
+        store->clearIncomingContactsImport();
+        EXPECT_EQ(QDir(QFileInfo(HandoverWriter::defaultPath()).absolutePath())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{});
     }
 }
 
@@ -220,6 +225,7 @@ TEST_F(HandoverWriterTest, AUtf16CardArrivesWithItsExactName) {
         ASSERT_EQ(store->incomingContactsImport()->candidates.size(), 1);
         EXPECT_EQ(store->incomingContactsImport()->candidates[0].name, name);
         EXPECT_EQ(store->incomingContactsImport()->candidates[0].phone, "6281234567890");
+        store->clearIncomingContactsImport();
     }
 }
 

@@ -293,9 +293,12 @@ void CanvasAttachmentController::cameraCaptured(const QImage& image) {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     // The shot goes in before the sheet closes, so its token and toast come as it closes.
-    if (s && !image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", cameraJpegQuality)) {
-        const QString name = QStringLiteral("Camera_") + attachmentStamp(s->services().clock) + QStringLiteral(".jpg");
-        attachDataAndInsertInline(jpeg, name, QStringLiteral("image/jpeg"));
+    if (s && !image.isNull() && buffer.open(QIODevice::WriteOnly) &&
+        image.save(&buffer, "JPEG", cameraJpegQuality)) {
+        const QString name =
+            QStringLiteral("Camera_") + attachmentStamp(s->services().clock) + QStringLiteral(".jpg");
+        // Storage refused it (toasted): the camera stays up for another shot.
+        if (!attachDataAndInsertInline(jpeg, name, QStringLiteral("image/jpeg")) && canvas_.loaded()) return;
     }
     closeCamera();
 }

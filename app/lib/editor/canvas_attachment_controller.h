@@ -102,7 +102,8 @@ public:
     Q_INVOKABLE void takePhoto();
     // "Cancel": closes without a shot.
     Q_INVOKABLE void cancelCamera();
-    // A shot: JPEG at quality 88 under "Camera_" + stamp + ".jpg", then the sheet closes.
+    // A shot: JPEG at quality 88 under "Camera_" + stamp + ".jpg", then the sheet closes; it stays
+    // up when storage refused the shot.
     void cameraCaptured(const QImage& image);
 
     // The editor's taps, paste and picker requests, and its inline-file hook.

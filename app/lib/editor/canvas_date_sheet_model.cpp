@@ -60,6 +60,7 @@ Instant CanvasDateSheetModel::now() const {
 void CanvasDateSheetModel::setShowDateSheet(bool show) {
     if (showDateSheet_ == show) return;
     showDateSheet_ = show;
+    failedApply_ = false;
     emit showDateSheetChanged();
 }
 
@@ -135,14 +136,27 @@ void CanvasDateSheetModel::applyPickedDateISO(const QVariant& iso) {
     AppStore* store = canvas_.store();
     if (store && canvas_.loaded()) {
         const QString day = iso.toString();
-        store->setItemDate(canvas_.item().id, day.isEmpty() ? std::nullopt : std::optional(day.toStdString()));
+        const bool stored = store->setItemDate(
+            canvas_.item().id, day.isEmpty() ? std::nullopt : std::optional(day.toStdString()));
         canvas_.rereadItem();
+        failedApply_ = !stored;
+        if (!stored) {
+            // Open with the day still picked, for another try.
+            store->showToast(QStringLiteral("Failed to set date"));
+            return;
+        }
     }
     setShowDateSheet(false);
 }
 
 void CanvasDateSheetModel::pickCalendarDay(int year, int month, int day) {
-    if (const auto noon = localNoon(year, month, day, *zone())) setPickerDate(*noon);
+    const auto noon = localNoon(year, month, day, *zone());
+    if (!noon) return;
+    // The day picked in a refused try is picked already: a tap on it tries again.
+    if (*noon == pickerDate_ && failedApply_ && showDateSheet_)
+        applyPickedDateISO(QString::fromStdString(QuilletIDs::localTodayISO(*noon, *zone())));
+    else
+        setPickerDate(*noon);
 }
 
 void CanvasDateSheetModel::setPickerDate(Instant date) {

@@ -13,7 +13,8 @@ namespace quillet::app {
 class BlankCanvasViewModel;
 
 // The editor's date sheet: quick days (yesterday, today, tomorrow), "Clear" for tasks and a month
-// calendar. Any choice is written at once through the store and closes the sheet. Days are
+// calendar. Any choice is written at once through the store and closes the sheet; a write that
+// storage refused is toasted and leaves the sheet open on the picked day. Days are
 // "yyyy-MM-dd" in the device's zone; the calendar's selection is noon of its day on the device's
 // wall clock, so it shows the item's own day in every zone. Owned by the editor's view model.
 class CanvasDateSheetModel : public QObject {
@@ -53,11 +54,11 @@ public:
     Q_INVOKABLE void syncPickerDateFromItem();
     // A quick button's action: the day `offsetDays` calendar days from today in the device's zone.
     Q_INVOKABLE void quickDateBtn(int offsetDays);
-    // Writes the day (an empty value clears it), re-reads the item and closes the sheet, also when
-    // the write failed.
+    // Writes the day (an empty value clears it), re-reads the item and closes the sheet; when
+    // storage refused it, toasts so and stays open.
     Q_INVOKABLE void applyPickedDateISO(const QVariant& iso);
     // A day tapped in the calendar (month 1-12): applied while the sheet is open and the day is
-    // a new one.
+    // a new one, or the one whose write was just refused.
     Q_INVOKABLE void pickCalendarDay(int year, int month, int day);
     Q_INVOKABLE void showPreviousMonth();
     Q_INVOKABLE void showNextMonth();
@@ -83,6 +84,8 @@ private:
     Instant pickerDate_ = 0;
     int shownYear_ = 1970;
     int shownMonth_ = 1;
+    // The last write of a picked day was refused.
+    bool failedApply_ = false;
 };
 
 } // namespace quillet::app

@@ -125,8 +125,14 @@ void IncomingFileSheetModel::cancel() {
 }
 
 void IncomingFileSheetModel::finish(const std::optional<Item>& item) {
+    if (!item) {
+        // The store toasted the failure; the sheet stays with the file and what was typed, and an
+        // item deleted meanwhile leaves the list.
+        refreshResults();
+        return;
+    }
     emit dismissRequested();
-    emit done(item ? QVariant(toVariantMap(*item)) : QVariant());
+    emit done(QVariant(toVariantMap(*item)));
 }
 
 } // namespace quillet::app

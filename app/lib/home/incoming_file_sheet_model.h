@@ -16,7 +16,8 @@ namespace quillet::app {
 
 // The incoming-file sheet's state and rules: attach the file to an item picked from a search, or
 // make a new task or note that carries it. The sheet's QML dismisses itself on dismissRequested();
-// done() follows, with the item that now carries the file or null when the store failed.
+// done() follows with the item that now carries the file. When the store failed, neither comes:
+// the sheet stays with the file and its input for another try.
 class IncomingFileSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -254,12 +254,16 @@ void ContactImportModel::importSelected() {
     QList<AppleContactCandidate> chosen;
     for (const AppleContactCandidate& c : std::as_const(candidates_))
         if (selectedIds_.contains(c.id)) chosen << c;
-    FutureWatch::whenFinished(store_->importAppleContacts(chosen), this, [this](const QFuture<int>&) {
-        isImporting_ = false;
-        emit isImportingChanged();
-        emit selectionChanged();
-        emit dismissRequested();
-    });
+    FutureWatch::whenFinished(store_->importAppleContacts(chosen), this,
+                              [this, wanted = chosen.size()](const QFuture<int>& saved) {
+                                  isImporting_ = false;
+                                  emit isImportingChanged();
+                                  emit selectionChanged();
+                                  // Storage refused some: the store said so, and the sheet stays
+                                  // with its selection for another try.
+                                  if (FutureWatch::resultOf(saved).value_or(0) < wanted) return;
+                                  emit dismissRequested();
+                              });
 }
 
 void ContactImportModel::setLoading(bool loading, bool denied) {

@@ -17,7 +17,8 @@ namespace quillet::app {
 
 // The rows and rules of both contact import sheets: the candidates matching the search, which of
 // them look already saved, the selection (kept across searches) and the one import at a time.
-// The sheet's QML dismisses itself on dismissRequested(), which follows the end of an import.
+// The sheet's QML dismisses itself on dismissRequested(), which follows an import that stored
+// every selected contact; after one that storage refused in part the sheet stays as it was.
 class ContactImportModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -95,7 +96,7 @@ public:
     // Selects every shown row, or clears them when all are selected; hidden ones keep their state.
     Q_INVOKABLE void toggleAllFiltered();
     // Hands every selected candidate to the store, in candidate order; the sheet is dismissed once
-    // the store has finished (after its sync). A second call meanwhile does nothing.
+    // the store has stored them all (after its sync). A second call meanwhile does nothing.
     Q_INVOKABLE void importSelected();
     // Asks for the address book (once, while undecided) and lists its contacts with a phone.
     Q_INVOKABLE void loadAddressBook();

@@ -6,16 +6,25 @@
 
 namespace quillet::app {
 
-// Test double: a hand-over set by the test, gone once taken.
+// Test double: a hand-over set by the test, kept as taken until settled.
 class FakeHandoverReader : public HandoverReader {
 public:
     std::optional<Handover> take() override {
         ++takeCount;
-        return std::exchange(handover, std::nullopt);
+        if (!taken) taken = std::exchange(handover, std::nullopt);
+        return taken;
+    }
+    void settle() override {
+        ++settleCount;
+        taken.reset();
     }
 
+    // Waiting to be taken.
     std::optional<Handover> handover;
+    // Taken and not settled.
+    std::optional<Handover> taken;
     int takeCount = 0;
+    int settleCount = 0;
 };
 
 } // namespace quillet::app

@@ -7,8 +7,10 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quillet::app {
 
@@ -24,6 +26,7 @@ public:
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -44,6 +47,36 @@ std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
     return bytes;
 }
 
+// The hand-over folder, opened without following a link; -1 when it is missing, a link or not
+// this user's. Everything below goes through it.
+int openFolder(const QString& filePath) {
+    Descriptor folder(::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) return -1;
+    return folder.release();
+}
+
+// Whether the folder holds an entry of that name (a link counts as itself).
+bool present(int folder, const char* name) {
+    struct stat info {};
+    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The file's hand-over when it is a regular file of this user within the bounds and of the shape.
+std::optional<Handover> readHandover(int folder, const char* name, Instant now,
+                                     const HandoverJson::Limits& limits) {
+    std::optional<QByteArray> bytes;
+    const Descriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::getuid() && info.st_size <= FileHandoverReader::maxBytes)
+        // A byte more than its size: a file still being written shows as one that changed.
+        bytes = readUpTo(file.get(), info.st_size + 1);
+    if (!bytes || bytes->size() > info.st_size) return std::nullopt;
+    return HandoverJson::parse(*bytes, now, limits);
+}
+
 } // namespace
 
 FileHandoverReader::FileHandoverReader(QString filePath, Clock clock)
@@ -55,32 +88,40 @@ QString FileHandoverReader::defaultPath() {
 }
 
 std::optional<Handover> FileHandoverReader::take() {
-    const QFileInfo path(filePath_);
-    // The folder itself is opened without following a link, and everything below goes through it.
-    const Descriptor folder(::open(QFile::encodeName(path.absolutePath()).constData(),
-                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor folder(openFolder(filePath_));
     if (folder.get() < 0) return std::nullopt;
-    struct stat folderInfo {};
-    if (::fstat(folder.get(), &folderInfo) != 0 || folderInfo.st_uid != ::getuid()) return std::nullopt;
 
-    const QByteArray name = QFile::encodeName(path.fileName());
-    // A rename moves a link itself, never its target; a share that lands after it waits at the
-    // old name for the next take.
-    if (::renameat(folder.get(), name.constData(), folder.get(), takenName) != 0) return std::nullopt;
-
-    std::optional<QByteArray> bytes;
-    {
-        const Descriptor file(::openat(folder.get(), takenName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat info {};
-        if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::getuid() && info.st_size <= maxBytes)
-            // A byte more than its size: a file still being written shows as one that changed.
-            bytes = readUpTo(file.get(), info.st_size + 1);
-        if (bytes && bytes->size() > info.st_size) bytes.reset();
+    if (present(folder.get(), keptName)) {
+        // Taken in time once; how old it has grown since does not count.
+        constexpr double anyAge = std::numeric_limits<double>::infinity();
+        if (auto kept =
+                readHandover(folder.get(), keptName, clock_.now(), {anyAge, anyAge, maxNamesAndValues}))
+            return kept;
+        ::unlinkat(folder.get(), keptName, 0);
     }
+
+    const QByteArray name = QFile::encodeName(QFileInfo(filePath_).fileName());
+    // A rename moves a link itself, never its target; a share that lands after it waits at the
+    // old name for the next take. A file left under the taken name by a run that ended here is
+    // read as a new one.
+    ::renameat(folder.get(), name.constData(), folder.get(), takenName);
+    if (!present(folder.get(), takenName)) return std::nullopt;
+    std::optional<Handover> handover = readHandover(folder.get(), takenName, clock_.now(),
+                                                    {maxAgeSeconds, maxAheadSeconds, maxNamesAndValues});
+    if (!handover) {
+        ::unlinkat(folder.get(), takenName, 0);
+        return std::nullopt;
+    }
+    // Should the move fail, it is offered all the same and settle() removes it where it is.
+    ::renameat(folder.get(), takenName, folder.get(), keptName);
+    return handover;
+}
+
+void FileHandoverReader::settle() {
+    const Descriptor folder(openFolder(filePath_));
+    if (folder.get() < 0) return;
+    ::unlinkat(folder.get(), keptName, 0);
     ::unlinkat(folder.get(), takenName, 0);
-    if (!bytes) return std::nullopt;
-    return HandoverJson::parse(*bytes, clock_.now(), {maxAgeSeconds, maxAheadSeconds, maxNamesAndValues});
 }
 
 } // namespace quillet::app

@@ -300,8 +300,9 @@ public:
     bool updateItem(const std::string& itemId, const ItemPatch& patch) {
         return itemActions_->updateItem(itemId, patch);
     }
-    void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
-        itemActions_->setItemDate(itemId, isoDate);
+    // False when storage refused it.
+    bool setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
+        return itemActions_->setItemDate(itemId, isoDate);
     }
     ShownItemWrite updateShownItem(const Item& seen, const ItemPatch& patch, std::int64_t baseServerSeq) {
         return itemActions_->updateShownItem(seen, patch, baseServerSeq);

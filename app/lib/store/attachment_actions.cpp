@@ -35,21 +35,32 @@ void AttachmentActions::failed(const QString& operation, const QString& error, c
     if (!toast.isEmpty()) store_.showToast(toast, std::nullopt, false, std::nullopt);
 }
 
-std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
-                                                           const QByteArray& data, const QString& mimeType) {
-    const CopyInto copy = [&data](QIODevice& out, Sha256Hasher& hash, qint64& size) {
+AttachmentActions::CopyInto AttachmentActions::copyOf(const QByteArray& data) {
+    return [&data](QIODevice& out, Sha256Hasher& hash, qint64& size) {
         if (auto reason = CheckedSaveFile::writeAll(out, data))
             return CopyOutcome{Copy::writeFailed, *reason};
         hash.addData(data);
         size = data.size();
         return CopyOutcome{};
     };
-    return store(itemId, fileName, mimeType, copy, {});
+}
+
+std::optional<Attachment> AttachmentActions::addAttachment(const QString& itemId, const QString& fileName,
+                                                           const QByteArray& data, const QString& mimeType) {
+    return store(itemId, fileName, mimeType, copyOf(data), {});
+}
+
+std::optional<Attachment> AttachmentActions::addAttachmentInTransaction(const QString& itemId,
+                                                                        const QString& fileName,
+                                                                        const QByteArray& data,
+                                                                        const QString& mimeType) {
+    return store(itemId, fileName, mimeType, copyOf(data), {}, After::nothing);
 }
 
 std::optional<Attachment> AttachmentActions::store(const QString& itemId, const QString& fileName,
                                                    const QString& mimeType, const CopyInto& copy,
-                                                   const std::function<void(const QString&)>& readFailure) {
+                                                   const std::function<void(const QString&)>& readFailure,
+                                                   After after) {
     const QString name = sanitizeFileName(fileName);
     const std::string id = QuilletIDs::uuidv7(store_.services().clock.now());
     const QString mime = mimeType.isEmpty() ? FileNameRules::mimeTypeForName(name, octetStream) : mimeType;
@@ -81,8 +92,10 @@ std::optional<Attachment> AttachmentActions::store(const QString& itemId, const 
         Attachment attachment = store_.repo().addAttachment(
             id, itemId.toStdString(), name.toStdString(), name.toStdString(), mime.toStdString(), size,
             hash.hexResult().toStdString(), path.toStdString());
-        store_.reloadAll();
-        store_.scheduleDebouncedSync();
+        if (after == After::reloadAndSync) {
+            store_.reloadAll();
+            store_.scheduleDebouncedSync();
+        }
         return attachment;
     } catch (const std::exception& error) {
         return fail(errorText(error));

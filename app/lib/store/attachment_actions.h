@@ -26,6 +26,10 @@ public:
     // is taken from the name's extension. None (with a console line and a toast) on failure.
     std::optional<Attachment> addAttachment(const QString& itemId, const QString& fileName, const QByteArray& data,
                                             const QString& mimeType);
+    // addAttachment for an item being made in the caller's open transaction: the reload and the
+    // sync wait for the caller, who removes the file (its localCachePath) should it roll back.
+    std::optional<Attachment> addAttachmentInTransaction(const QString& itemId, const QString& fileName,
+                                                         const QByteArray& data, const QString& mimeType);
     // A picked file, copied and hashed in chunks; files over 512 MiB are refused as unreadable.
     std::optional<Attachment> importAttachment(const QString& itemId, const QUrl& fileUrl);
     // A local file copied and hashed in chunks under the given name and type (an empty type is
@@ -57,10 +61,15 @@ private:
     };
     using CopyInto = std::function<CopyOutcome(QIODevice& out, Sha256Hasher& hash, qint64& size)>;
 
+    enum class After { reloadAndSync, nothing };
+
     // addAttachment's steps with the bytes coming from `copy`. A read failure of the source is
     // reported by `readFailure`; every other failure as addAttachment's.
     std::optional<Attachment> store(const QString& itemId, const QString& fileName, const QString& mimeType,
-                                    const CopyInto& copy, const std::function<void(const QString&)>& readFailure);
+                                    const CopyInto& copy,
+                                    const std::function<void(const QString&)>& readFailure,
+                                    After after = After::reloadAndSync);
+    static CopyInto copyOf(const QByteArray& data);
     // Marks the attachment dirty when its cached file no longer has the stored hash; true when it
     // did so. `stored` is the record as read now.
     bool markDirtyWhenChanged(const Attachment& stored);

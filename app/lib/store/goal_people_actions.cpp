@@ -75,6 +75,9 @@ std::optional<Person> GoalPeopleActions::promoteAppleContact(const AppleContactC
                                                     toStd(candidate.appleContactId));
     } catch (const std::exception& error) {
         ctx_.logError("promoteAppleContact", error);
+        // A contact picked on its own (a picker, a mention) is left where it was picked; an import
+        // reports its failures as one.
+        if (!silent) ctx_.toast(QStringLiteral("Failed to save contact"));
         return std::nullopt;
     }
     if (reload) ctx_.reloadAll();
@@ -88,6 +91,12 @@ QFuture<int> GoalPeopleActions::importAppleContacts(const QList<AppleContactCand
     for (const AppleContactCandidate& candidate : candidates)
         if (promoteAppleContact(candidate, true, false)) ++saved;
     ctx_.reloadAll();
+    if (saved < candidates.size()) {
+        // The sheet stays for another try; the ones stored now are matched, not doubled, then.
+        ctx_.toast(
+            QStringLiteral("Imported %1 of %2 contacts · storage refused").arg(saved).arg(candidates.size()));
+        return QtFuture::makeReadyFuture(saved);
+    }
     if (saved == 0) return QtFuture::makeReadyFuture(0);
     ctx_.services.haptics->impact(HapticStyle::light);
     if (!ctx_.isSyncConfigured()) {

@@ -30,11 +30,12 @@ public:
     void deleteGoal(Goal goal);
 
     // Saves the contact as a person (merged with a matching one). `reload` false leaves the lists
-    // to the caller, who reloads once after many.
+    // to the caller, who reloads once after many. Unless `silent`, a refusal is toasted.
     std::optional<Person> promoteAppleContact(const AppleContactCandidate& candidate, bool silent,
                                               bool reload = true);
-    // Saves every candidate and gives how many were saved; when sync is configured the future
-    // finishes only after the sync it starts.
+    // Saves every candidate and gives how many were saved. When all were, it toasts so and, when
+    // sync is configured, finishes only after the sync it starts; when storage refused some, it
+    // toasts how many of how many were stored.
     QFuture<int> importAppleContacts(const QList<AppleContactCandidate>& candidates);
     void deletePerson(Person person);
 

@@ -22,6 +22,8 @@ public:
     QString id{};
     QString sourceTitle{};
     QList<AppleContactCandidate> candidates{};
+    // Made from the share helper's hand-over, which stays on disk until this import is closed.
+    bool fromShareHelper = false;
 
     QVariantList candidateList() const {
         QVariantList out;

@@ -2,10 +2,12 @@
 
 #include "platform/bounded_file_reader.h"
 #include "store/app_store.h"
+#include "store/attachment_actions.h"
 #include "store/contacts_parse_queue.h"
 #include "store/conversions.h"
 #include "store/file_name_rules.h"
 
+#include <QFile>
 #include <QUrlQuery>
 #include <array>
 #include <quillet/canvas_token.h>
@@ -73,7 +75,6 @@ void IncomingHandover::checkSharedContactsFromExtension() {
     if (store_.incomingContactsImport()) return;
     const auto& reader = store_.services().handoverReader;
     if (!reader) return;
-    // Taken whatever it holds: one that gives nothing usable is not read again at every activation.
     const std::optional<Handover> handover = reader->take();
     if (!handover) return;
 
@@ -86,11 +87,19 @@ void IncomingHandover::checkSharedContactsFromExtension() {
         data = *it;
         break;
     }
-    if (!chosen || data.isEmpty()) return;
-
-    const QString ext = QLatin1String(chosen->ext);
-    QList<AppleContactCandidate> candidates = parseContacts(data, ext);
-    if (!candidates.isEmpty()) setContactsImport(QStringLiteral("WhatsApp Contact.") + ext, std::move(candidates));
+    QList<AppleContactCandidate> candidates;
+    if (chosen && !data.isEmpty()) candidates = parseContacts(data, QLatin1String(chosen->ext));
+    // Nothing in it to store: done with at once, not read again at every activation.
+    if (candidates.isEmpty()) {
+        reader->settle();
+        return;
+    }
+    // It stays on disk until its import is closed (AppStore::setIncomingContactsImport).
+    store_.setIncomingContactsImport(IncomingContactsImport{
+        .id = newId(),
+        .sourceTitle = QStringLiteral("WhatsApp Contact.") + QLatin1String(chosen->ext),
+        .candidates = std::move(candidates),
+        .fromShareHelper = true});
 }
 
 // ---- URLs ----------------------------------------------------------------------------------------
@@ -196,27 +205,38 @@ std::optional<Item> IncomingHandover::readItem(const std::string& id) {
 }
 
 std::optional<Item> IncomingHandover::attachIncomingFile(const IncomingSharedFile& file, const Item& item) {
-    const std::optional<Attachment> attachment =
-        store_.addAttachment(qs(item.id), file.fileName, file.data, file.mimeType);
-    if (!attachment) return std::nullopt;
-
-    const std::optional<Item> current = readItem(item.id);
-    std::string body = current ? current->bodyMd : item.bodyMd;
-    if (!isBlank(body)) {
-        if (!body.ends_with('\n')) body += '\n';
-        body += fileToken(*attachment) + '\n';
-    } else {
-        body = fileToken(*attachment) + '\n';
-    }
-
+    // The file and its token in the body are stored together or not at all: a file left out of
+    // the body would be attached a second time at the next try.
+    std::optional<Attachment> attachment;
+    bool gone = false;
     try {
-        store_.repo().updateItem(item.id, ItemPatch{.bodyMd = body});
+        store_.db().inTransaction([&] {
+            // An item deleted since it was listed would hide the file from the user.
+            const std::optional<Item> current = store_.repo().getItem(item.id);
+            gone = !current;
+            if (gone) throw std::runtime_error("the item was deleted");
+            attachment = AttachmentActions(store_).addAttachmentInTransaction(qs(item.id), file.fileName,
+                                                                              file.data, file.mimeType);
+            if (!attachment) return;
+            std::string body = current->bodyMd;
+            if (!isBlank(body)) {
+                if (!body.ends_with('\n')) body += '\n';
+                body += fileToken(*attachment) + '\n';
+            } else {
+                body = fileToken(*attachment) + '\n';
+            }
+            store_.repo().updateItem(item.id, ItemPatch{.bodyMd = body});
+        });
     } catch (const std::exception& error) {
-        // The file is attached but not in the body: not what the toast "Attached to" promises.
-        store_.services().console->error(QStringLiteral("updateItem"), errorText(error));
+        if (attachment) QFile::remove(qs(attachment->localCachePath));
+        store_.services().console->error(QStringLiteral("attachIncomingFile"), errorText(error));
+        // The lists still showed it.
+        if (gone) store_.reloadAll();
         toast(QStringLiteral("Failed to attach file"));
         return std::nullopt;
     }
+    // addAttachment's failure toast is up.
+    if (!attachment) return std::nullopt;
     store_.reloadAll();
     store_.scheduleDebouncedSync();
 
@@ -236,28 +256,33 @@ std::optional<Item> IncomingHandover::createItemWithIncomingFile(const IncomingS
         kind == ItemKind::task ? std::optional(QuilletIDs::localTodayISO(clock.now(), *clock.timeZone()))
                                : std::nullopt;
 
+    // The item, its file and the token in its body are stored together or not at all: an item
+    // without the file would be a second one at the next try.
+    std::optional<Item> created;
+    std::optional<Attachment> attachment;
     try {
-        const Item created = store_.repo().createItem(itemTitle, itemTitle, kind, ItemStatus::todo,
-                                                      ItemPriority::normal, "", targetDate);
-        const std::optional<Attachment> attachment =
-            store_.addAttachment(qs(created.id), file.fileName, file.data, file.mimeType);
-        if (attachment) store_.repo().updateItem(created.id, ItemPatch{.bodyMd = fileToken(*attachment) + '\n'});
-        store_.reloadAll();
-        store_.scheduleDebouncedSync();
-
-        store_.setIncomingSharedFile(std::nullopt);
-        store_.services().haptics->impact(HapticStyle::light);
-        // Without the file, addAttachment's "Failed to attach file" stays up.
-        if (attachment)
-            toast(kind == ItemKind::task ? QStringLiteral("Task created") : QStringLiteral("Note created"));
-        const std::optional<Item> stored = store_.repo().getItem(created.id);
-        if (!stored) throw std::runtime_error("the new item cannot be read back");
-        return stored;
+        store_.db().inTransaction([&] {
+            created = store_.repo().createItem(itemTitle, itemTitle, kind, ItemStatus::todo,
+                                               ItemPriority::normal, "", targetDate);
+            attachment = AttachmentActions(store_).addAttachmentInTransaction(qs(created->id), file.fileName,
+                                                                              file.data, file.mimeType);
+            if (!attachment) throw std::runtime_error("the file could not be stored");
+            store_.repo().updateItem(created->id, ItemPatch{.bodyMd = fileToken(*attachment) + '\n'});
+        });
     } catch (const std::exception& error) {
+        if (attachment) QFile::remove(qs(attachment->localCachePath));
         store_.services().console->error(QStringLiteral("createItemWithIncomingFile"), errorText(error));
         toast(QStringLiteral("Failed to create item"));
         return std::nullopt;
     }
+    store_.reloadAll();
+    store_.scheduleDebouncedSync();
+
+    store_.setIncomingSharedFile(std::nullopt);
+    store_.services().haptics->impact(HapticStyle::light);
+    toast(kind == ItemKind::task ? QStringLiteral("Task created") : QStringLiteral("Note created"));
+    // Stored: a read that fails now only keeps the editor from opening on it.
+    return readItem(created->id);
 }
 
 } // namespace quillet::app

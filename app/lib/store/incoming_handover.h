@@ -23,8 +23,9 @@ class IncomingHandover {
 public:
     explicit IncomingHandover(AppStore& store) : store_(store) {}
 
-    // Takes the share helper's contacts, unless an import is still waiting for its sheet. Never
-    // toasts; a hand-over that was taken is gone whether or not it held contacts.
+    // Offers the share helper's contacts, unless an import is still waiting for its sheet. Never
+    // toasts. A hand-over with contacts stays on disk until their import is closed; one without is
+    // removed at once.
     void checkSharedContactsFromExtension();
     // A contact URL, or a file opened with the app. Other URLs are ignored. The opened file is the
     // user's own and is never deleted. Only regular files are read; a vCard file is parsed off the
@@ -33,9 +34,11 @@ public:
     // The contacts of a picked file; none (after the toast "Failed to read contact file") when the
     // file cannot be read, an empty list when it holds no contacts.
     std::optional<QList<AppleContactCandidate>> parseContactsFile(const QUrl& url);
-    // Attaches the file and appends its token to the item's body. None when either step failed.
+    // Attaches the file and appends its token to the item's body as stored now, both or neither.
+    // None when that failed or the item was deleted meanwhile; the hand-over then stays.
     std::optional<Item> attachIncomingFile(const IncomingSharedFile& file, const Item& item);
-    // A new task (dated today) or note holding the file. None when the item could not be made.
+    // A new task (dated today) or note holding the file, stored with it or not at all. None when
+    // it could not be stored (the hand-over then stays) or read back.
     std::optional<Item> createItemWithIncomingFile(const IncomingSharedFile& file, const QString& title,
                                                    ItemKind kind);
 

@@ -239,15 +239,16 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft,
     return true;
 }
 
-void ItemActions::setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
+bool ItemActions::setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate) {
     try {
         ctx_.repo->setItemDate(itemId, isoDate);
     } catch (const std::exception& error) {
         ctx_.logError("setItemDate", error);
-        return;
+        return false;
     }
     ctx_.reloadAfterItemChange(itemId);
     ctx_.scheduleDebouncedSync();
+    return true;
 }
 
 void ItemActions::performUndo() {

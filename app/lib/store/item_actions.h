@@ -59,8 +59,8 @@ public:
     // it, so that a start ending before the draft is removed does not make that item twice.
     bool restoreEditorDraft(const EditorDraft& draft,
                             const std::function<void(const EditorDraft&)>& keepProgress = {});
-    // An absent or blank day clears the date.
-    void setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
+    // An absent or blank day clears the date. False when storage refused it.
+    bool setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.
     void performUndo();
     void bringAllCarryoverToToday();

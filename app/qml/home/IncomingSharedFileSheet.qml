@@ -5,8 +5,8 @@ import "../kit"
 
 // The sheet for a file opened with the app: attach it to an item picked from a search, or make a
 // new task or note that carries it. The presenter closes the sheet on dismiss(); done() follows
-// with the id of the item that now carries the file, or "" when the store failed. "Cancel" drops
-// the hand-over and dismisses without done().
+// with the id of the item that now carries the file. When the store failed, the sheet stays as it
+// is for another try. "Cancel" drops the hand-over and dismisses without done().
 // Half-point sizes are given as points (three quarters of a logical pixel); pixel sizes are whole.
 Rectangle {
     id: sheet

@@ -6,6 +6,7 @@
 #include "editor/body/canvas_input_controller.h"
 #include "editor/body/rich_canvas_text_view.h"
 #include "support/fake_sync_backend.h"
+#include "support/held_write_lock.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -249,6 +250,28 @@ TEST(CanvasAttachments, CameraShotsAreStoredAsJpegsNamedByTheirSecond) {
     e.f.camera->fail("device lost");
     EXPECT_FALSE(e.attachments().showCameraSheet());
     EXPECT_EQ(e.toasts, QStringList{"Camera unavailable"});
+}
+
+// Storage refuses a shot: said so, and the camera stays up for the next one.
+TEST(CanvasAttachments, ARefusedShotKeepsTheCameraUp) {
+    Editor e;
+    e.attachments().openCameraIfAvailable();
+    e.attachments().startCamera(nullptr);
+    {
+        HeldWriteLock lock(*e.store);
+        e.attachments().takePhoto();
+        e.f.camera->deliverShot();
+    }
+    EXPECT_TRUE(e.attachments().showCameraSheet());
+    EXPECT_TRUE(e.f.camera->running);
+    EXPECT_EQ(e.toasts, QStringList{"Failed to attach file"});
+    EXPECT_TRUE(e.insertedTokens().isEmpty());
+
+    e.attachments().takePhoto();
+    e.f.camera->deliverShot();
+    EXPECT_FALSE(e.attachments().showCameraSheet());
+    EXPECT_EQ(e.stored().size(), 1u);
+    EXPECT_EQ(e.insertedTokens().size(), 1);
 }
 
 TEST(CanvasAttachments, PastedBytesBecomeAnAttachmentWithItsToken) {

@@ -1,8 +1,10 @@
 // The editor's date sheet: which buttons it offers, the day each choice writes in the device's
-// zone, the day the calendar opens on, and what a tap on the selected day does.
+// zone, the day the calendar opens on, what a tap on the selected day does, and a refused write.
 #include "editor/blank_canvas_view_model.h"
 #include "support/store_fixture.h"
+#include "support/toast_text.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 
@@ -122,16 +124,37 @@ TEST(CanvasDateSheet, ACalendarDayAppliesOnlyWhenNewAndWhileOpen) {
     EXPECT_EQ(s.storedDay(), "2026-12-20");
 }
 
-TEST(CanvasDateSheet, AFailedWriteStillClosesTheSheet) {
-    Sheet s(ItemKind::task, "2026-01-05");
-    s.store->db().execScript("CREATE TRIGGER no_dates BEFORE UPDATE OF target_date ON items BEGIN "
-                             "SELECT RAISE(ABORT, 'no dates'); END;");
-    s.sheet().openDateSheet();
-    s.sheet().quickDateBtn(0);
-    EXPECT_FALSE(s.sheet().showDateSheet());
-    EXPECT_EQ(s.storedDay(), "2026-01-05");
-    EXPECT_EQ(s.vm->item().targetDate, "2026-01-05");
-    EXPECT_EQ(s.f.console->linesStartingWith("[Quillet setItemDate error] ").size(), 1);
+// Storage refuses the day: the sheet says so and stays open on the day picked, and a tap on that
+// day (or any other choice) tries again.
+TEST(CanvasDateSheet, ARefusedWriteKeepsTheSheetForAnotherTry) {
+    const struct {
+        const char* name;
+        std::function<void(CanvasDateSheetModel&)> choose;
+        const char* day;
+    } cases[] = {
+        {"a quick day", [](CanvasDateSheetModel& sheet) { sheet.quickDateBtn(0); }, "2025-01-02"},
+        {"a calendar day", [](CanvasDateSheetModel& sheet) { sheet.pickCalendarDay(2026, 1, 20); },
+         "2026-01-20"},
+        {"clear", [](CanvasDateSheetModel& sheet) { sheet.applyPickedDateISO(QVariant()); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet s(ItemKind::task, "2026-01-05");
+        s.store->db().execScript("CREATE TEMP TRIGGER no_dates BEFORE UPDATE OF target_date ON items BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END;");
+        s.sheet().openDateSheet();
+        c.choose(s.sheet());
+        EXPECT_TRUE(s.sheet().showDateSheet());
+        EXPECT_EQ(toastText(*s.store), "Failed to set date");
+        EXPECT_EQ(s.storedDay(), "2026-01-05");
+        EXPECT_EQ(s.vm->item().targetDate, "2026-01-05");
+        EXPECT_EQ(s.f.console->linesStartingWith("[Quillet setItemDate error] ").size(), 1);
+
+        s.store->db().execScript("DROP TRIGGER no_dates;");
+        c.choose(s.sheet());
+        EXPECT_FALSE(s.sheet().showDateSheet());
+        EXPECT_EQ(s.storedDay(), c.day ? std::optional<std::string>(c.day) : std::nullopt);
+    }
 }
 
 TEST(CanvasDateSheet, MonthArrowsMoveTheShownMonthAcrossYears) {

@@ -2,6 +2,7 @@
 // clicks on them, what they put into the body, and pictures of their states. Any QML warning fails.
 #include "editor/canvas_place_and_person_actions.h"
 #include "support/canvas_editor_fixture.h"
+#include "support/held_write_lock.h"
 #include "support/print_qstring.h"
 #include "support/toast_text.h"
 
@@ -256,6 +257,13 @@ TEST_F(CanvasPickersViewTest, PersonPickerSectionsAndChoice) {
     key(Qt::Key_Tab);
     key(Qt::Key_Tab); // past the clear button to the first row
     screenshot("person_picker_keyboard_focus");
+    {
+        // Storage refuses the contact: said so, and the picker stays for another try.
+        HeldWriteLock lock(f.store());
+        key(Qt::Key_Return);
+        EXPECT_TRUE(isOpen("personPickerSheet"));
+        EXPECT_EQ(toastText(f.store()), "Failed to save contact");
+    }
     key(Qt::Key_Return);
     EXPECT_FALSE(isOpen("personPickerSheet"));
     EXPECT_EQ(toastText(f.store()), "Saved & synced @Dewi");

@@ -538,6 +538,7 @@ TEST_F(ComposerMentionTest, PickingADeviceContactSavesItFirst) {
     EXPECT_TRUE(composer->quickWaiting());
     ASSERT_EQ(fixture.console->lines.size(), 1);
     EXPECT_TRUE(fixture.console->lines[0].startsWith("[Quillet promoteAppleContact error] "));
+    EXPECT_EQ(toastText(*store), "Failed to save contact");
 
     store->db().execute("DROP TRIGGER fail_people");
     composer->pickSuggestion(0);

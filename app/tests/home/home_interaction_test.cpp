@@ -2,7 +2,10 @@
 // an action took their row away, rows opened while the composer has the keyboard. Pictures of the
 // states reached go to the screens folder; any QML warning fails.
 #include "home/home_view_model.h"
+#include "platform/file_handover_reader.h"
+#include "support/full_disk_guard.h"
 #include "support/home_window_fixture.h"
+#include "support/share_handover_file.h"
 
 #include <QFile>
 #include <QFuture>
@@ -17,10 +20,14 @@
 using namespace quillet;
 using namespace quillet::app;
 using namespace quillet::app::testing;
+using quillet::testing::FullDiskGuard;
 
 namespace {
 
 constexpr const char* today = "2025-01-02";
+
+const QByteArray budiCard =
+    "BEGIN:VCARD\nVERSION:3.0\nFN:Budi Santoso\nTEL;TYPE=CELL:+62 812-3456-7890\nEND:VCARD\n";
 
 class HomeInteraction : public HomeWindowFixture {
 protected:
@@ -301,6 +308,70 @@ TEST_F(HomeInteraction, LargeContactFileKeepsTheWindowAnswering) {
     EXPECT_LT(content->childItems().size(), 100);
     harness->saveScreenshot("home_contacts_import_many");
     click("contactsImportClose");
+    EXPECT_FALSE(f.store().incomingContactsImport());
+}
+
+// The share helper handed a card over while the data disk is full: "Import & Sync (1)" stores
+// nothing, says so over the sheet and keeps it; the hand-over stays on disk, also when the window
+// goes as at a quit. With room again, the same click stores the contact once, and the hand-over
+// goes with the sheet.
+TEST_F(HomeInteraction, ASharedCardWaitsOutAFullDisk) {
+    auto reader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), f.clock);
+    f.handoverReader = reader;
+    const QString kept = keptShareHandoverPath(reader->filePath());
+    f.store().reloadAll();
+    load();
+    writeShareHandover(reader->filePath(), {"application/x-quillet-vcard", "text/vcard"}, budiCard,
+                       StoreFixture::defaultNow - 5);
+    f.store().checkSharedContactsFromExtension();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+    {
+        const FullDiskGuard full;
+        ASSERT_TRUE(full.active());
+        click("importButton");
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QQuickItem* button = item("importButton");
+            return !button || !button->property("busy").toBool();
+        }));
+        settle();
+    }
+    ASSERT_TRUE(isOpen("contactsImportSheet"));
+    EXPECT_EQ(item("toastMessage")->property("text").toString(),
+              "Imported 0 of 1 contacts · storage refused");
+    EXPECT_EQ(item("importButton")->property("text").toString(), "Import & Sync (1)");
+    EXPECT_TRUE(f.store().people().empty());
+    EXPECT_TRUE(QFile::exists(kept));
+    harness->saveScreenshot("home_contacts_import_refused");
+
+    // The window goes (a quit) and comes back: the contact is still offered.
+    harness.reset();
+    EXPECT_TRUE(QFile::exists(kept));
+    load();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+    click("importButton");
+    ASSERT_TRUE(waitClosed("contactsImportSheet"));
+    ASSERT_EQ(f.store().people().size(), 1u);
+    EXPECT_EQ(f.store().people()[0].name, "Budi Santoso");
+    EXPECT_EQ(item("toastMessage")->property("text").toString(), "Imported 1 contacts");
+    EXPECT_FALSE(QFile::exists(kept));
+}
+
+// Closing the sheet of a shared card turns it down: the hand-over goes, nothing is stored.
+TEST_F(HomeInteraction, CancelTurnsASharedCardDown) {
+    auto reader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), f.clock);
+    f.handoverReader = reader;
+    f.store().reloadAll();
+    load();
+    writeShareHandover(reader->filePath(), {"application/x-quillet-vcard", "text/vcard"}, budiCard,
+                       StoreFixture::defaultNow - 5);
+    f.store().checkSharedContactsFromExtension();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+    click("contactsImportClose");
+    ASSERT_TRUE(waitClosed("contactsImportSheet"));
+    EXPECT_FALSE(f.store().incomingContactsImport());
+    EXPECT_FALSE(QFile::exists(keptShareHandoverPath(reader->filePath())));
+    EXPECT_TRUE(f.store().people().empty());
+    f.store().checkSharedContactsFromExtension();
     EXPECT_FALSE(f.store().incomingContactsImport());
 }
 

@@ -1,16 +1,21 @@
 // The incoming-file sheet: its rules in C++, and the sheet offscreen with clicks and keys; any QML
 // warning fails.
 #include "home/incoming_file_sheet_model.h"
+#include "support/held_write_lock.h"
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
 #include "theme/theme.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -228,16 +233,119 @@ TEST_F(IncomingFileSheetView, AttachRowAttachesThenDismissesThenCallsBack) {
     EXPECT_EQ(done.first().first().toString().toStdString(), target.id);
 }
 
-// A store operation that fails still closes the sheet and hands on none.
-TEST_F(IncomingFileSheetView, FailedAttachStillClosesWithNone) {
+namespace {
+
+// What keeps the file from being stored: `refuse` sets it up and gives the step that takes it
+// away again.
+struct Refusal {
+    const char* name;
+    std::function<std::function<void()>(AppStore&)> refuse;
+};
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
+const Refusal refusals[] = {
+    {"heldDatabase",
+     [](AppStore& store) {
+         auto lock = std::make_shared<HeldWriteLock>(store);
+         return std::function<void()>([lock] { lock->release(); });
+     }},
+    {"noRoomForTheFile",
+     [](AppStore& store) {
+         // A file where the attachments folder goes: nothing can be written into it, also by root.
+         const QString cache = store.attachmentsCacheDir();
+         QDir(cache).removeRecursively();
+         QFile blocker(cache);
+         EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+         return std::function<void()>([cache] { QFile::remove(cache); });
+     }},
+    {"bodyRefusesTheToken",
+     [](AppStore& store) {
+         store.db().execute("CREATE TEMP TRIGGER no_tokens BEFORE UPDATE OF body_md ON items "
+                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+         return std::function<void()>([&store] { store.db().execute("DROP TRIGGER no_tokens"); });
+     }},
+};
+
+} // namespace
+
+class IncomingFileSheetRefusal : public IncomingFileSheetView, public ::testing::WithParamInterface<Refusal> {
+protected:
+    QString toastText() { return store().toast() ? store().toast()->message : QString(); }
+    int cachedFiles() { return int(QDir(store().attachmentsCacheDir()).entryList(QDir::Files).size()); }
+};
+
+// A refused attach stores nothing and keeps the sheet, with the file, for another try, which
+// attaches it once.
+TEST_P(IncomingFileSheetRefusal, AnAttachKeepsTheSheetForAnotherTry) {
+    const Item target = add("Quarterly report", ItemKind::task);
+    ASSERT_TRUE(show(incomingFile("figures.csv", 10)));
+    const QString row = QStringLiteral("attachRow_") + QString::fromStdString(target.id);
+    const std::function<void()> allow = GetParam().refuse(store());
+    clickQuickItem(find(row));
+    EXPECT_EQ(events, QStringList{});
+    EXPECT_EQ(toastText(), "Failed to attach file");
+    EXPECT_TRUE(store().incomingSharedFile());
+    EXPECT_TRUE(store().repo().getItem(target.id)->attachments.empty());
+    EXPECT_EQ(store().repo().getItem(target.id)->bodyMd, "");
+    EXPECT_EQ(cachedFiles(), 0);
+
+    allow();
+    clickQuickItem(find(row));
+    EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+    const Item stored = *store().repo().getItem(target.id);
+    ASSERT_EQ(stored.attachments.size(), 1u);
+    EXPECT_EQ(stored.bodyMd, "[[file:" + stored.attachments[0].id + "|figures.csv]]\n");
+    EXPECT_EQ(cachedFiles(), 1);
+}
+
+// The new item is stored with its file or not at all: a refused one keeps the sheet with the
+// title typed, and the next try makes one item.
+TEST_P(IncomingFileSheetRefusal, SaveAndOpenKeepsTheSheetAndTheTitle) {
+    ASSERT_TRUE(show(incomingFile("scan.pdf", 10)));
+    clickQuickItem(find("modeNewItem"));
+    clickQuickItem(find("titleField"));
+    QTest::keyClick(harness.window(), Qt::Key_A, Qt::ControlModifier);
+    typeText(harness.window(), "Scan kontrak");
+    const std::function<void()> allow = GetParam().refuse(store());
+    clickQuickItem(find("saveAndOpenButton"));
+    EXPECT_EQ(events, QStringList{});
+    EXPECT_EQ(toastText(), "Failed to create item");
+    EXPECT_EQ(find("titleField")->property("text").toString(), "Scan kontrak");
+    EXPECT_TRUE(store().incomingSharedFile());
+    EXPECT_TRUE(store().searchRecent("", "all").empty());
+    EXPECT_EQ(cachedFiles(), 0);
+
+    allow();
+    clickQuickItem(find("saveAndOpenButton"));
+    EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+    const std::vector<Item> made = store().searchRecent("", "all");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].title, "Scan kontrak");
+    EXPECT_EQ(made[0].attachments.size(), 1u);
+    EXPECT_EQ(cachedFiles(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, IncomingFileSheetRefusal, ::testing::ValuesIn(refusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The item picked was deleted meanwhile: the file is not hidden in it, and the sheet stays with
+// the row gone.
+TEST_F(IncomingFileSheetView, AnItemDeletedMeanwhileLeavesTheList) {
     const Item target = add("Gone soon", ItemKind::task);
     ASSERT_TRUE(show(incomingFile("figures.csv", 10)));
     store().repo().deleteItem(target.id); // the row is still listed
     QSignalSpy done(sheet, SIGNAL(done(QString)));
     clickQuickItem(find(QStringLiteral("attachRow_") + QString::fromStdString(target.id)));
-    EXPECT_EQ(events, QStringList({"dismiss", "done(none)"}));
-    ASSERT_EQ(done.count(), 1);
-    EXPECT_EQ(done.first().first().toString(), "");
+    EXPECT_EQ(events, QStringList{});
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(model->results().isEmpty());
+    EXPECT_TRUE(store().incomingSharedFile());
+    EXPECT_EQ(store().toast() ? store().toast()->message : "", "Failed to attach file");
+    EXPECT_TRUE(QDir(store().attachmentsCacheDir()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(IncomingFileSheetView, SaveAndOpenWithABlankTitleUsesTheBaseName) {

@@ -289,6 +289,47 @@ TEST(ContactImportRules, OneImportUntilTheSyncEnds) {
     EXPECT_EQ(store.people().size(), 1u);
 }
 
+// Storage refuses some of the chosen contacts: the toast says how many went in, the sheet stays
+// with its selection, and the next try stores the rest without doubling the ones stored before.
+TEST(ContactImportRules, ARefusedImportKeepsTheSheetForAnotherTry) {
+    for (const bool configured : {false, true}) {
+        SCOPED_TRACE(configured ? "with sync" : "local");
+        StoreFixture f;
+        if (configured) {
+            f.settings()->setValue("quillet.syncMode", "client");
+            f.settings()->setValue("quillet.hostURL", "http://host:8080");
+        }
+        auto backend = std::make_shared<FakeSyncBackend>();
+        f.syncBackend = backend;
+        AppStore& store = f.store();
+        ContactImportModel model;
+        model.setStore(&store);
+        model.setCandidates(
+            {candidate("1", "Ana", "6281111111111"), candidate("2", "Budi", "6282222222222")});
+        model.toggleAllFiltered();
+        QSignalSpy dismissed(&model, &ContactImportModel::dismissRequested);
+
+        store.db().execute("CREATE TEMP TRIGGER refuse_budi BEFORE INSERT ON people WHEN NEW.name = 'Budi' "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        model.importSelected();
+        deliverPostedEvents();
+        EXPECT_EQ(toastText(store), "Imported 1 of 2 contacts · storage refused");
+        EXPECT_FALSE(model.isImporting());
+        EXPECT_EQ(model.importButtonText(), "Import & Sync (2)");
+        EXPECT_EQ(dismissed.count(), 0);
+        EXPECT_EQ(store.people().size(), 1u);
+        EXPECT_EQ(backend->openRuns(), 0u);
+
+        store.db().execute("DROP TRIGGER refuse_budi");
+        model.importSelected();
+        if (configured) backend->finishRun(FakeSyncBackend::synced());
+        deliverPostedEvents();
+        EXPECT_EQ(toastText(store), configured ? "Imported 2 · syncing..." : "Imported 2 contacts");
+        EXPECT_EQ(dismissed.count(), 1);
+        EXPECT_EQ(store.people().size(), 2u);
+    }
+}
+
 class AddressBookImport : public ::testing::Test {
 protected:
     void SetUp() override {

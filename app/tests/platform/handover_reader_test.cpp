@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <quillet/ids.h>
 #include <sys/stat.h>
@@ -32,9 +33,14 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// What is in the folder besides the folder itself.
+QStringList entries(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 } // namespace
 
-TEST(FileHandoverReader, ReadsAFreshHandover) {
+TEST(FileHandoverReader, ReadsAFreshHandoverAndKeepsItUntilSettled) {
     QTemporaryDir dir;
     const QString path = dir.filePath("handover.json");
     writeFile(path, handoverJson(now - 299, R"({"text/vcard":"QkVHSU46VkNBUkQ=","text/csv":""})"));
@@ -43,10 +49,129 @@ TEST(FileHandoverReader, ReadsAFreshHandover) {
     ASSERT_TRUE(handover);
     EXPECT_EQ(handover->items.value("text/vcard"), "BEGIN:VCARD");
     EXPECT_TRUE(handover->items.contains("text/csv"));
-    // Taken: nothing is left in the folder, and nothing is read twice.
     EXPECT_EQ(dir.path() + "/", QFileInfo(path).absolutePath() + "/");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    // Taken, not gone: the next take gives it again.
+    EXPECT_EQ(entries(dir), QStringList{FileHandoverReader::keptName});
+    const auto again = reader.take();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->items, handover->items);
+
+    reader.settle();
+    EXPECT_EQ(entries(dir), QStringList{});
     EXPECT_FALSE(reader.take());
+}
+
+// The app stopped (quit, crash, kill) with a hand-over taken: the next run gives it again, also
+// once it is far older than a new one may be, and only its settle removes it.
+TEST(FileHandoverReader, ATakenHandoverOutlivesTheRunAndItsAge) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("handover.json");
+    writeFile(path, handoverJson(now - 5, R"({"text/vcard":"QQ=="})"));
+    ASSERT_TRUE(FileHandoverReader(path, quillet::Clock::fixed(now, "UTC")).take());
+
+    FileHandoverReader nextRun(path, quillet::Clock::fixed(now + 86400, "UTC"));
+    const auto handover = nextRun.take();
+    ASSERT_TRUE(handover);
+    EXPECT_EQ(handover->items.value("text/vcard"), "A");
+    nextRun.settle();
+    EXPECT_EQ(entries(dir), QStringList{});
+}
+
+// A share saved while one is taken waits at its own name, whole, and is taken once the first is
+// settled.
+TEST(FileHandoverReader, AShareSavedWhileOneIsTakenWaitsItsTurn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("handover.json");
+    FileHandoverReader reader(path, quillet::Clock::fixed(now, "UTC"));
+    writeFile(path, handoverJson(now, R"({"text/vcard":"QQ=="})"));
+    ASSERT_TRUE(reader.take());
+    const QByteArray second = handoverJson(now, R"({"text/csv":"Qg=="})");
+    writeFile(path, second);
+
+    const auto first = reader.take();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->items.value("text/vcard"), "A");
+    QFile waiting(path);
+    ASSERT_TRUE(waiting.open(QIODevice::ReadOnly));
+    EXPECT_EQ(waiting.readAll(), second);
+
+    reader.settle();
+    const auto next = reader.take();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->items.value("text/csv"), "B");
+    EXPECT_EQ(entries(dir), QStringList{FileHandoverReader::keptName});
+}
+
+// The checks that guard a new hand-over guard one kept from before too, but its age: one that
+// fails them is removed and the waiting share is taken in its place.
+TEST(FileHandoverReader, AKeptHandoverIsCheckedAgainButForItsAge) {
+    struct Case {
+        const char* name;
+        // Puts something under the kept name.
+        std::function<void(const QString& kept, const QString& target)> plant;
+        bool keptRead;
+    };
+    const Case cases[] = {
+        {"an old one",
+         [](const QString& kept, const QString&) {
+             writeFile(kept, handoverJson(now - 100000, R"({"text/vcard":"QQ=="})"));
+         },
+         true},
+        {"one dated ahead",
+         [](const QString& kept, const QString&) {
+             writeFile(kept, handoverJson(now + 100000, R"({"text/vcard":"QQ=="})"));
+         },
+         true},
+        {"not of the shape", [](const QString& kept, const QString&) { writeFile(kept, "BEGIN:VCARD"); },
+         false},
+        {"a link",
+         [](const QString& kept, const QString& target) {
+             writeFile(target, handoverJson(now, R"({"text/vcard":"QQ=="})"));
+             ASSERT_TRUE(QFile::link(target, kept));
+         },
+         false},
+        {"a named pipe",
+         [](const QString& kept, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("handover.json");
+        const QString target = dir.filePath("target.json");
+        c.plant(dir.filePath(FileHandoverReader::keptName), target);
+        writeFile(path, handoverJson(now, R"({"text/csv":"Qg=="})"));
+        FileHandoverReader reader(path, quillet::Clock::fixed(now, "UTC"));
+        const auto handover = reader.take();
+        ASSERT_TRUE(handover);
+        EXPECT_EQ(handover->items.contains("text/vcard"), c.keptRead);
+        EXPECT_EQ(handover->items.contains("text/csv"), !c.keptRead);
+        EXPECT_EQ(QFile::exists(path), c.keptRead);
+        // A link goes, what it points to stays.
+        EXPECT_FALSE(QFileInfo(dir.filePath(FileHandoverReader::keptName)).isSymLink());
+        EXPECT_EQ(QFile::exists(target), QByteArray(c.name) == "a link");
+    }
+}
+
+// A run that ended while it moved a hand-over aside left it under the taken name: the next take
+// reads it as the new one it was, age and all.
+TEST(FileHandoverReader, AHandoverLeftHalfTakenIsReadAsNew) {
+    const struct {
+        const char* name;
+        double age;
+        bool read;
+    } cases[] = {{"in time", 10, true}, {"too old", 301, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeFile(dir.filePath(FileHandoverReader::takenName),
+                  handoverJson(now - c.age, R"({"text/vcard":"QQ=="})"));
+        FileHandoverReader reader(dir.filePath("handover.json"), quillet::Clock::fixed(now, "UTC"));
+        EXPECT_EQ(reader.take().has_value(), c.read);
+        EXPECT_EQ(entries(dir), c.read ? QStringList{FileHandoverReader::keptName} : QStringList{});
+    }
 }
 
 TEST(FileHandoverReader, IgnoresAndDeletesUnusableFiles) {
@@ -75,7 +200,7 @@ TEST(FileHandoverReader, IgnoresAndDeletesUnusableFiles) {
         writeFile(path, c.bytes);
         FileHandoverReader reader(path, quillet::Clock::fixed(now, "UTC"));
         EXPECT_FALSE(reader.take());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(entries(dir), QStringList{});
     }
 }
 
@@ -101,6 +226,7 @@ TEST(FileHandoverReader, FileLimits) {
         SCOPED_TRACE("60 s ahead is still fine");
         writeFile(path, handoverJson(now + 60, R"({"text/csv":"YQ=="})"));
         EXPECT_TRUE(reader.take());
+        reader.settle();
     }
     {
         SCOPED_TRACE("over 64 MiB");

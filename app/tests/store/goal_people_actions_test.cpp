@@ -95,6 +95,14 @@ TEST(PeopleActions, PromoteAndDelete) {
     EXPECT_FALSE(store.toast());
     EXPECT_EQ(store.people().size(), 1u);
 
+    // Storage refuses a contact without a name: a contact picked on its own says so, one of an
+    // import leaves that to the import.
+    store.setToast(std::nullopt);
+    EXPECT_FALSE(store.promoteAppleContact(contact("", ""), true));
+    EXPECT_FALSE(store.toast());
+    EXPECT_FALSE(store.promoteAppleContact(contact("", ""), false));
+    EXPECT_EQ(toastText(store), "Failed to save contact");
+
     store.deletePerson(store.people()[0]);
     EXPECT_EQ(toastText(store), "Deleted @Ana Putri");
     EXPECT_TRUE(store.people().empty());
@@ -108,13 +116,19 @@ TEST(PeopleActions, ImportCountsWhatWasSaved) {
         int saved;
         QString toast;
     };
+    const QList<AppleContactCandidate> two{contact("Ana", "081234567890"), contact("Budi", "")};
+    // Storage refuses a contact without a name.
     const QList<AppleContactCandidate> threeOneFailing{contact("Ana", "081234567890"), contact("", ""),
                                                        contact("Budi", "")};
     const std::vector<Case> cases{
-        {false, threeOneFailing, 2, "Imported 2 contacts"},
-        {true, threeOneFailing, 2, "Imported 2 · syncing..."},
+        {false, two, 2, "Imported 2 contacts"},
+        {true, two, 2, "Imported 2 · syncing..."},
         {false, {contact("Ana", "")}, 1, "Imported 1 contacts"},
         {true, {}, 0, "<none>"},
+        // Fewer stored than chosen: said so, with no sync to wait for.
+        {false, threeOneFailing, 2, "Imported 2 of 3 contacts · storage refused"},
+        {true, threeOneFailing, 2, "Imported 2 of 3 contacts · storage refused"},
+        {true, {contact("", "")}, 0, "Imported 0 of 1 contacts · storage refused"},
     };
     for (const Case& c : cases) {
         StoreFixture f;
@@ -127,13 +141,15 @@ TEST(PeopleActions, ImportCountsWhatWasSaved) {
         AppStore& store = f.store();
         ASSERT_EQ(store.isSyncConfigured(), c.configured);
         QFuture<int> future = store.importAppleContacts(c.candidates);
+        const bool allStored = c.saved == c.candidates.size();
         // The import finishes with the sync it starts.
+        EXPECT_EQ(backend->openRuns(), c.configured && allStored && c.saved > 0 ? 1u : 0u);
         if (backend->openRuns() > 0) backend->finishRun(quillet::app::testing::FakeSyncBackend::synced());
         ASSERT_TRUE(future.isFinished());
         EXPECT_EQ(future.result(), c.saved);
         EXPECT_EQ(toastText(store), c.toast);
         EXPECT_EQ(int(store.people().size()), c.saved);
-        EXPECT_EQ(f.haptics->impacts.size(), c.saved ? 1u : 0u);
+        EXPECT_EQ(f.haptics->impacts.size(), allStored && c.saved ? 1u : 0u);
         EXPECT_EQ(f.console->linesStartingWith("[Quillet promoteAppleContact error] ").size(),
                   c.candidates.size() - c.saved);
     }

@@ -1,6 +1,7 @@
 #include "platform/file_handover_reader.h"
 #include "support/contact_fixtures.h"
 #include "support/fifo_unblocker.h"
+#include "support/share_handover_file.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -44,15 +45,18 @@ protected:
 
     // What the share helper writes: the same bytes under each type, `ageSeconds` ago.
     void writeHandover(const QStringList& types, const QByteArray& data, double ageSeconds = 5) {
-        QJsonObject items;
-        for (const QString& type : types) items.insert(type, QString::fromLatin1(data.toBase64()));
-        const QJsonObject root{
-            {"writtenAt", QString::fromStdString(QuilletIDs::utcNowISO(StoreFixture::defaultNow - ageSeconds))},
-            {"items", items}};
-        writeAll(reader->filePath(), QJsonDocument(root).toJson());
-        QFile::setPermissions(reader->filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        writeShareHandover(reader->filePath(), types, data, StoreFixture::defaultNow - ageSeconds);
     }
     bool handoverWaiting() const { return QFile::exists(reader->filePath()); }
+    // Taken and kept until its import is closed.
+    bool handoverKept() const { return QFile::exists(keptShareHandoverPath(reader->filePath())); }
+    // The app started afresh after its process ended without a word (nothing closed or settled).
+    void restart() {
+        store.reset();
+        reader = std::make_shared<FileHandoverReader>(reader->filePath(), fixture.clock);
+        fixture.handoverReader = reader;
+        store = fixture.makeStore();
+    }
     // Contact files opened with the app come back from their parse through the event loop.
     void waitForParses() {
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->contactsParseQueue().pending() == 0; }));
@@ -75,29 +79,77 @@ TEST_F(IncomingHandoverTest, ShareHelperHandover) {
         QStringList types;
         QByteArray data;
         double age;
-        QString title;       // of the import that opens, "<none>" for none
-        bool handoverStays;
+        QString title; // of the import that opens, "<none>" for none
     } cases[] = {
-        {"csv list", {"text/csv", "text/vcard"}, oneContactCSV, 5, "WhatsApp Contact.csv", false},
-        {"vcard", {"application/x-quillet-vcard", "text/vcard"}, twoContactsVCard, 5, "WhatsApp Contact.vcf", false},
-        {"public vcard alone", {"text/vcard"}, twoContactsVCard, 5, "WhatsApp Contact.vcf", false},
-        {"public vcard without contacts", {"text/vcard"}, noContactVCard, 5, "<none>", false},
-        {"300 s old", {"text/vcard"}, twoContactsVCard, 300, "WhatsApp Contact.vcf", false},
-        {"301 s old", {"text/vcard"}, twoContactsVCard, 301, "<none>", false},
-        // Nothing usable: taken once all the same, not read again at every activation.
-        {"empty data", {"text/vcard"}, "", 5, "<none>", false},
-        {"unknown type only", {"text/plain"}, twoContactsVCard, 5, "<none>", false},
+        {"csv list", {"text/csv", "text/vcard"}, oneContactCSV, 5, "WhatsApp Contact.csv"},
+        {"vcard", {"application/x-quillet-vcard", "text/vcard"}, twoContactsVCard, 5, "WhatsApp Contact.vcf"},
+        {"public vcard alone", {"text/vcard"}, twoContactsVCard, 5, "WhatsApp Contact.vcf"},
+        {"public vcard without contacts", {"text/vcard"}, noContactVCard, 5, "<none>"},
+        {"300 s old", {"text/vcard"}, twoContactsVCard, 300, "WhatsApp Contact.vcf"},
+        {"301 s old", {"text/vcard"}, twoContactsVCard, 301, "<none>"},
+        // Nothing usable: removed at once, not read again at every activation.
+        {"empty data", {"text/vcard"}, "", 5, "<none>"},
+        {"unknown type only", {"text/plain"}, twoContactsVCard, 5, "<none>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        store->clearIncomingContactsImport();
         writeHandover(c.types, c.data, c.age);
         store->checkSharedContactsFromExtension();
         EXPECT_EQ(importTitle(*store), c.title);
-        EXPECT_EQ(handoverWaiting(), c.handoverStays);
-        QFile::remove(reader->filePath());
+        EXPECT_FALSE(handoverWaiting());
+        // One with contacts stays on disk until its sheet is closed.
+        EXPECT_EQ(handoverKept(), c.title != "<none>");
+        store->clearIncomingContactsImport();
+        EXPECT_FALSE(handoverKept());
     }
     EXPECT_FALSE(store->toast());
+}
+
+// The app ends (quit, crash, kill) while the sheet of a shared contact is up, or after its import
+// was stored but before the sheet closed: the next start offers the contact again, also long past
+// the 300 s a new share has, and importing it again updates the person stored before.
+TEST_F(IncomingHandoverTest, ATakenHandoverComesBackAfterTheAppEndedEvenPastItsAge) {
+    writeHandover({"text/csv", "text/vcard"}, oneContactCSV);
+    store->checkSharedContactsFromExtension();
+    ASSERT_EQ(importTitle(*store), "WhatsApp Contact.csv");
+
+    fixture.setNow(StoreFixture::defaultNow + 3600);
+    restart();
+    store->checkSharedContactsFromExtension();
+    ASSERT_EQ(importTitle(*store), "WhatsApp Contact.csv");
+    const QList<AppleContactCandidate> candidates = store->incomingContactsImport()->candidates;
+    EXPECT_EQ(candidateNames(candidates), QStringList{"Rina Wijaya"});
+    ASSERT_EQ(store->importAppleContacts(candidates).result(), 1);
+
+    restart();
+    store->checkSharedContactsFromExtension();
+    ASSERT_TRUE(store->incomingContactsImport());
+    ASSERT_EQ(store->importAppleContacts(store->incomingContactsImport()->candidates).result(), 1);
+    EXPECT_EQ(store->people().size(), 1u);
+    EXPECT_TRUE(handoverKept());
+
+    // The sheet closes after its import: the hand-over is done with.
+    store->clearIncomingContactsImport();
+    EXPECT_FALSE(handoverKept());
+    store->checkSharedContactsFromExtension();
+    EXPECT_FALSE(store->incomingContactsImport());
+}
+
+// Another import takes the place of the shared one on screen: the shared one is not done with,
+// and comes again at the first check after the other closed.
+TEST_F(IncomingHandoverTest, AHandoverPushedAsideByAContactURLComesBack) {
+    writeHandover({"text/csv", "text/vcard"}, oneContactCSV);
+    store->checkSharedContactsFromExtension();
+    store->handleIncomingURL(
+        QUrl("quillet://import-contacts?d=" +
+             QString::fromLatin1(twoContactsVCard.toBase64(QByteArray::Base64UrlEncoding))));
+    ASSERT_EQ(importTitle(*store), "WhatsApp Contact.vcf");
+    EXPECT_TRUE(handoverKept());
+
+    store->clearIncomingContactsImport();
+    EXPECT_TRUE(handoverKept());
+    store->checkSharedContactsFromExtension();
+    EXPECT_EQ(importTitle(*store), "WhatsApp Contact.csv");
 }
 
 TEST_F(IncomingHandoverTest, HandoverReadsTheCustomTypeFirstAndTheContacts) {
@@ -419,6 +471,7 @@ TEST_F(IncomingHandoverTest, AttachingUsesTheBodyAsStoredNowAndAReadableToken) {
     EXPECT_EQ(result->bodyMd, "edited meanwhile\n[[file:" + result->attachments[0].id + "|a b.pdf]]\n");
 }
 
+// The file is stored with its token or not at all: a second try would attach it twice.
 TEST_F(IncomingHandoverTest, AFailedBodyUpdateIsAFailedAttach) {
     const Item item = store->repo().createItem("Kontrak", "Kontrak", ItemKind::note, ItemStatus::todo,
                                                ItemPriority::normal, "word");
@@ -429,9 +482,10 @@ TEST_F(IncomingHandoverTest, AFailedBodyUpdateIsAFailedAttach) {
 
     EXPECT_FALSE(store->attachIncomingFile(*waiting, item));
     EXPECT_EQ(toastText(*store), "Failed to attach file");
-    EXPECT_EQ(fixture.console->linesStartingWith("[Quillet updateItem error] ").size(), 1);
+    EXPECT_EQ(fixture.console->linesStartingWith("[Quillet attachIncomingFile error] ").size(), 1);
     EXPECT_EQ(store->repo().getItem(item.id)->bodyMd, "word");
-    EXPECT_EQ(store->repo().getItem(item.id)->attachments.size(), 1u); // the row and file stay
+    EXPECT_TRUE(store->repo().getItem(item.id)->attachments.empty());
+    EXPECT_TRUE(QDir(store->attachmentsCacheDir()).isEmpty());
     EXPECT_EQ(store->incomingSharedFile(), waiting);
 }
 
@@ -480,14 +534,16 @@ TEST_F(IncomingHandoverTest, CreatingAnItemWithTheFile) {
     }
 }
 
-TEST_F(IncomingHandoverTest, CreatingWhenTheFileCannotBeAttachedKeepsItsFailureToast) {
+// The item is stored with its file or not at all: a second try would make a second item.
+TEST_F(IncomingHandoverTest, CreatingWhenTheFileCannotBeStoredMakesNoItem) {
     writeAll(store->attachmentsCacheDir(), "a file where the folder belongs");
-    const auto item = store->createItemWithIncomingFile(sharedFile("scan.pdf"), "", ItemKind::task);
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->title, "scan");
-    EXPECT_TRUE(item->attachments.empty());
-    EXPECT_EQ(item->bodyMd, "");
-    EXPECT_EQ(toastText(*store), "Failed to attach file");
+    store->setIncomingSharedFile(sharedFile("scan.pdf"));
+    const auto waiting = store->incomingSharedFile();
+    EXPECT_FALSE(store->createItemWithIncomingFile(*waiting, "", ItemKind::task));
+    EXPECT_TRUE(store->searchRecent("", "all").empty());
+    EXPECT_TRUE(store->items().empty());
+    EXPECT_EQ(toastText(*store), "Failed to create item");
+    EXPECT_EQ(store->incomingSharedFile(), waiting);
 }
 
 TEST_F(IncomingHandoverTest, AFailedCreateKeepsTheHandover) {
