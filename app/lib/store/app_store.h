@@ -362,6 +362,8 @@ public:
     std::optional<EditorDraft> takeEditorDraft(const std::string& itemId);
     // Writes every waiting draft that storage takes now.
     void restoreEditorDrafts();
+    // The draft files themselves (tests stop at their steps).
+    EditorDrafts& editorDrafts() { return drafts_; }
 
     // ---- Life ----
     // Quitting: every open editor writes what it holds before the store shuts down.

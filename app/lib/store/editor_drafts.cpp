@@ -37,12 +37,17 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
             reason = QStringLiteral("cannot make ") + folder;
             continue;
         }
+        if (seam_ && !seam_(Step::writing, draft.itemId)) {
+            reason = folder + QStringLiteral(": refused");
+            continue;
+        }
         // The typed text is the user's alone, whatever the umask.
         const std::optional<QString> error =
             CheckedSaveFile::write(QDir(folder).filePath(fileName(draft.itemId)), draft.toJson(),
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!error) {
             // One draft per item: an older one elsewhere would be restored over this one.
+            if (seam_) seam_(Step::removingOthers, draft.itemId);
             for (const QString& other : folders_)
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));
             return true;
@@ -76,6 +81,7 @@ std::vector<EditorDraft> EditorDrafts::all() const {
 }
 
 void EditorDrafts::remove(const std::string& itemId) {
+    if (seam_) seam_(Step::removing, itemId);
     for (const QString& folder : folders_)
         QFile::remove(QDir(folder).filePath(fileName(itemId)));
 }

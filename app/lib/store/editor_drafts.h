@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,15 @@ public:
     // types, and still a bound for a file that never ends.
     static constexpr qint64 maxDraftBytes = 64LL * 1024 * 1024;
 
+    // The steps on disk, for a test to stop at (as a kill would) or to refuse a write at (as a full
+    // disk would).
+    enum class Step {
+        writing,        // a folder's file is about to be written; false refuses it
+        removingOthers, // keep's new file is in place, the copies in other folders are still there
+        removing,       // remove() is about to take an item's files away
+    };
+    using Seam = std::function<bool(Step step, const std::string& itemId)>;
+
     EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console);
 
     // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
@@ -32,11 +42,14 @@ public:
     std::vector<EditorDraft> all() const;
     void remove(const std::string& itemId);
 
+    void setSeam(Seam seam) { seam_ = std::move(seam); }
+
 private:
     QString fileName(const std::string& itemId) const;
 
     QStringList folders_;
     std::shared_ptr<ConsoleLog> console_;
+    Seam seam_;
 };
 
 } // namespace quillet::app
