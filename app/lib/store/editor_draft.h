@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <cstdint>
 #include <optional>
 #include <quillet/enums.h>
@@ -30,8 +31,10 @@ struct EditorDraft {
     // before the draft is removed finds that item at the next start instead of making another.
     std::string madeItemId{};
 
+    QJsonObject toJsonObject() const;
     QByteArray toJson() const;
     // None for anything that is not a draft this app wrote.
+    static std::optional<EditorDraft> fromJsonObject(const QJsonObject& object);
     static std::optional<EditorDraft> fromJson(const QByteArray& json);
 
     friend bool operator==(const EditorDraft&, const EditorDraft&) = default;

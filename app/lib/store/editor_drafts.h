@@ -5,8 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,17 +37,33 @@ public:
     // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
     static QStringList defaultFolders(const QString& appFolder);
 
-    // False, with one console line, when no folder took it.
+    // False, with one console line, when no folder took it. The copy in another folder goes once
+    // this one is in place.
     bool keep(const EditorDraft& draft);
-    // Every draft found, oldest file first; unreadable files (too big, not a plain file) are left
-    // where they are, with one console line each.
-    std::vector<EditorDraft> all() const;
+    // Every draft found, one per item, oldest file first; unreadable files (too big, not a plain
+    // file) are left where they are, with one console line each. Of two copies of one item's draft
+    // (a keep that ended before the older one went) the newer is taken and the older removed.
+    std::vector<EditorDraft> all();
     void remove(const std::string& itemId);
 
     void setSeam(Seam seam) { seam_ = std::move(seam); }
 
 private:
+    struct Copy {
+        EditorDraft draft;
+        // Each keep numbers its file above every copy of the draft left in another folder.
+        std::int64_t revision = 0;
+    };
+
+    struct Read {
+        std::optional<Copy> copy; // none also for a file that is no draft this app wrote
+        QString error;            // why the file could not be read
+    };
+
     QString fileName(const std::string& itemId) const;
+    Read read(const QString& path) const;
+    // The revision a keep into `folder` gives its file.
+    std::int64_t nextRevision(const QString& folder, const std::string& itemId) const;
 
     QStringList folders_;
     std::shared_ptr<ConsoleLog> console_;
