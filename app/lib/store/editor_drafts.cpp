@@ -16,6 +16,12 @@
 
 namespace quillet::app {
 
+namespace {
+
+constexpr QLatin1String revisionKey("revision");
+
+} // namespace
+
 EditorDrafts::EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console)
     : folders_(std::move(folders)), console_(std::move(console)) {}
 
@@ -33,12 +39,6 @@ QString EditorDrafts::fileName(const std::string& itemId) const {
                    .toHex()) +
            QStringLiteral(".json");
 }
-
-namespace {
-
-const QString revisionKey = QStringLiteral("revision");
-
-} // namespace
 
 EditorDrafts::Read EditorDrafts::read(const QString& path) const {
     const BoundedFileReader::Result file = BoundedFileReader::read(path, maxDraftBytes);
