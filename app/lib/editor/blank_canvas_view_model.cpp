@@ -262,16 +262,32 @@ void BlankCanvasViewModel::setSaveFailed(bool failed) {
 // Read back only by the next start: while this editor is open, the draft is its own.
 void BlankCanvasViewModel::keepDraft() {
     if (!store_ || !holdsUnsavedText()) return;
-    if (store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
-                                            .kind = item_->kind,
-                                            .title = savingTitle(),
-                                            .bodyMd = bodyText_.toStdString(),
-                                            .seenTitle = item_->title,
-                                            .seenBodyMd = item_->bodyMd,
-                                            .seenUpdatedAt = item_->updatedAt,
-                                            .seenServerSeq = item_->serverSeq,
-                                            .baseServerSeq = baseServerSeq_}))
-        draftKept_ = true;
+    if (store_->keepEditorDraft(draftOf(savingTitle(), bodyText_.toStdString()))) draftKept_ = true;
+}
+
+EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::string& body) const {
+    return EditorDraft{.itemId = item_->id,
+                       .kind = item_->kind,
+                       .title = title,
+                       .bodyMd = body,
+                       .seenTitle = item_->title,
+                       .seenBodyMd = item_->bodyMd,
+                       .seenUpdatedAt = item_->updatedAt,
+                       .seenServerSeq = item_->serverSeq,
+                       .baseServerSeq = baseServerSeq_};
+}
+
+// A start that ends between the write and the draft's removal then finds the draft's text stored
+// and only removes the draft; an older text would go back over it, the stored one kept as another
+// device's. A draft that cannot be brought up to date goes before the write: the text is still on
+// screen.
+void BlankCanvasViewModel::refreshDraft(const ItemPatch& patch) {
+    if (!draftKept_) return;
+    if (store_->keepEditorDraft(
+            draftOf(patch.title.value_or(savingTitle()), patch.bodyMd.value_or(bodyText_.toStdString()))))
+        return;
+    draftKept_ = false;
+    store_->dropEditorDraft(item_->id);
 }
 
 std::optional<ItemPatch> BlankCanvasViewModel::typedTextPatch() const {
@@ -302,6 +318,7 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
     for (int round = 0; round < 3; ++round) {
         const std::optional<ItemPatch> next = patch();
         if (!next) return Written::nothingToWrite;
+        refreshDraft(*next);
         ShownItemWrite write;
         {
             const QScopedValueRollback guard(busy_, true);

@@ -9,6 +9,7 @@
 #include "editor/canvas_place_and_person_actions.h"
 #include "home/home_view_model.h"
 #include "platform/scheduler.h"
+#include "store/editor_draft.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,11 +40,11 @@ class AppStore;
 // on quit. A failed write keeps the typed text pending (the item keeps its stored values) and
 // shows it as not saved; it is written again on the next change, on Retry and Back, after every
 // reload of the store (which follows any write that worked) and on quit. Meanwhile a draft on disk
-// holds it, brought up to date by every refused write and removed once nothing is left unsaved,
-// so the next start writes it also after a kill. Back does not close the editor over text it
-// could not store. Attachments whose file tokens leave the body are deleted only when the editor
-// closes, only when their tokens are still gone then (so undo and cut-and-paste keep the file) and
-// only when they are the item's own.
+// holds it, brought up to date by every refused write and before every write, removed once
+// nothing is left unsaved, so the next start writes it also after a kill (and never over a later
+// write). Back does not close the editor over text it could not store. Attachments whose file
+// tokens leave the body are deleted only when the editor closes, only when their tokens are still
+// gone then (so undo and cut-and-paste keep the file) and only when they are the item's own.
 //
 // Every write goes only over the stored version the editor last saw. A version stored elsewhere
 // meanwhile (a pull) is taken into title and body when nothing typed is unsaved, the caret
@@ -215,6 +216,11 @@ private:
     void setSaveFailed(bool failed);
     // The typed text into the draft on disk (nothing when all of it is stored).
     void keepDraft();
+    // `title` and `body` as a draft over the version the editor saw.
+    EditorDraft draftOf(const std::string& title, const std::string& body) const;
+    // A draft kept meanwhile takes the text a write is about to store (or goes), so that no older
+    // text outlives that write.
+    void refreshDraft(const ItemPatch& patch);
     Follow follow(const Item& stored);
     void takeText(const Item& stored);
     // Writes `patch()` over the version the editor saw, following versions stored elsewhere

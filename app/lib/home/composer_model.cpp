@@ -203,13 +203,26 @@ void ComposerModel::refreshChips() {
 
 // ---- Actions -------------------------------------------------------------------------------------
 
-void ComposerModel::keepLineDraft() {
-    if (text::trimmedView(textUtf8_).empty()) return;
+EditorDraft ComposerModel::lineDraft() const {
     EditorDraft draft;
     draft.itemId = EditorDraft::composerLineId;
     draft.kind = effectiveKind();
     draft.title = textUtf8_;
-    if (store_.keepEditorDraft(draft)) lineFromDraft_ = true;
+    return draft;
+}
+
+void ComposerModel::keepLineDraft() {
+    if (text::trimmedView(textUtf8_).empty()) return;
+    if (store_.keepEditorDraft(lineDraft())) lineFromDraft_ = true;
+}
+
+// Before the item is stored: a start that ends before the draft goes then knows the line is filed.
+// A draft that cannot say so goes first; the line is still in the field.
+void ComposerModel::noteLineFiledAs(const std::string& itemId) {
+    if (!lineFromDraft_) return;
+    EditorDraft draft = lineDraft();
+    draft.madeItemId = itemId;
+    if (!store_.keepEditorDraft(draft)) dropLineDraft();
 }
 
 void ComposerModel::dropLineDraft() {
@@ -233,8 +246,12 @@ bool ComposerModel::submit() {
 
     Item item;
     try {
-        item = store_.repo().createItem(parsed.title, rawText, kind, status, priority, "", date, time, goalIds, people,
-                                        category, {}, false);
+        item = store_.db().inTransaction([&] {
+            Item made = store_.repo().createItem(parsed.title, rawText, kind, status, priority, "", date,
+                                                 time, goalIds, people, category, {}, false);
+            noteLineFiledAs(made.id);
+            return made;
+        });
     } catch (const std::exception& error) {
         // The typed capture stays in the field so nothing is lost.
         store_.services().console->error(QStringLiteral("createItem"), QString::fromUtf8(error.what()));

@@ -5,6 +5,7 @@
 #include "home/composer_removals.h"
 #include "home/composer_suggestion_list_model.h"
 #include "platform/apple_contact_candidate.h"
+#include "store/editor_draft.h"
 
 #include <QColor>
 #include <QList>
@@ -164,6 +165,9 @@ private:
     void keepLineDraft();
     // The line is in a draft: its file goes once it is filed or cleared.
     void dropLineDraft();
+    // The line's draft names the item about to be made of it.
+    void noteLineFiledAs(const std::string& itemId);
+    EditorDraft lineDraft() const;
 
     AppStore& store_;
     QString text_;

@@ -576,6 +576,15 @@ std::optional<EditorDraft> AppStore::takeEditorDraft(const std::string& itemId) 
     return draft;
 }
 
+bool AppStore::composerLineFiled(const EditorDraft& draft) const {
+    if (draft.madeItemId.empty()) return false;
+    try {
+        return repo_->getItem(draft.madeItemId).has_value();
+    } catch (const std::exception&) {
+        return false; // offered again rather than lost
+    }
+}
+
 void AppStore::restoreEditorDrafts() {
     // Each write reloads, and a reload comes back here.
     if (restoringDrafts_ || waitingDrafts_.empty()) return;
@@ -584,6 +593,11 @@ void AppStore::restoreEditorDrafts() {
     const auto keepProgress = [this](const EditorDraft& progressed) { drafts_.keep(progressed); };
     for (EditorDraft& draft : waiting) {
         if (draft.itemId == EditorDraft::composerLineId) {
+            // Filed by a start that ended before it removed the draft: never offered again.
+            if (composerLineFiled(draft)) {
+                drafts_.remove(draft.itemId);
+                continue;
+            }
             waitingDrafts_.push_back(std::move(draft)); // the composer takes it back
             continue;
         }

@@ -356,7 +356,7 @@ public:
     // What an editor (or the composer) could not store, on disk while storage refuses it; written
     // into the database from the next start on (and after every later reload until it is), unless
     // an editor of its item takes it first. A draft kept during this run stays its keeper's. The
-    // composer's line goes back into the composer instead.
+    // composer's line goes back into the composer instead, unless the item made of it is stored.
     bool keepEditorDraft(const EditorDraft& draft);
     void dropEditorDraft(const std::string& itemId);
     // The waiting draft of `itemId`, which the caller (an editor opened on it) now owns; its file
@@ -364,6 +364,8 @@ public:
     std::optional<EditorDraft> takeEditorDraft(const std::string& itemId);
     // Writes every waiting draft that storage takes now.
     void restoreEditorDrafts();
+    // The draft files themselves (tests stop at their steps).
+    EditorDrafts& editorDrafts() { return drafts_; }
 
     // ---- Life ----
     // Quitting: every open editor writes what it holds before the store shuts down.
@@ -454,6 +456,8 @@ private:
     void wireActions();
     // Runs `change`, then notifies the derived values whose result it changed.
     template <typename Change> void changingDerived(Change&& change);
+    // The composer's line in `draft` is stored already, as the item the draft names.
+    bool composerLineFiled(const EditorDraft& draft) const;
 
     // QML faces of the C++ values.
     QString activeFilterText() const;

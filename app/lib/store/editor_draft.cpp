@@ -1,7 +1,6 @@
 #include "store/editor_draft.h"
 
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace quillet::app {
 
@@ -13,7 +12,7 @@ QString text(const std::string& value) {
 
 } // namespace
 
-QByteArray EditorDraft::toJson() const {
+QJsonObject EditorDraft::toJsonObject() const {
     QJsonObject object{
         {QStringLiteral("item_id"), text(itemId)},
         {QStringLiteral("kind"), text(rawValue(kind))},
@@ -26,13 +25,20 @@ QByteArray EditorDraft::toJson() const {
         {QStringLiteral("base_server_seq"), qint64(baseServerSeq)},
     };
     if (!madeItemId.empty()) object.insert(QStringLiteral("made_item_id"), text(madeItemId));
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return object;
+}
+
+QByteArray EditorDraft::toJson() const {
+    return QJsonDocument(toJsonObject()).toJson(QJsonDocument::Compact);
 }
 
 std::optional<EditorDraft> EditorDraft::fromJson(const QByteArray& json) {
     const QJsonDocument document = QJsonDocument::fromJson(json);
     if (!document.isObject()) return std::nullopt;
-    const QJsonObject object = document.object();
+    return fromJsonObject(document.object());
+}
+
+std::optional<EditorDraft> EditorDraft::fromJsonObject(const QJsonObject& object) {
     const auto string = [&](const char* key) {
         return object.value(QLatin1String(key)).toString().toStdString();
     };

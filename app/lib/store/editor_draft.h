@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <cstdint>
 #include <optional>
 #include <quillet/enums.h>
@@ -26,12 +27,15 @@ struct EditorDraft {
     std::int64_t seenServerSeq = 0;
     // The server version the typed text rests on.
     std::int64_t baseServerSeq = 0;
-    // The item a start made of this text when its own item was not in the file: a start that ends
-    // before the draft is removed finds that item at the next start instead of making another.
+    // The item made of this text, named before that item is stored: by a start when the text's own
+    // item was not in the file, by the composer when it files its line. A start that ends before
+    // the draft is removed finds that item at the next start instead of making another.
     std::string madeItemId{};
 
+    QJsonObject toJsonObject() const;
     QByteArray toJson() const;
     // None for anything that is not a draft this app wrote.
+    static std::optional<EditorDraft> fromJsonObject(const QJsonObject& object);
     static std::optional<EditorDraft> fromJson(const QByteArray& json);
 
     friend bool operator==(const EditorDraft&, const EditorDraft&) = default;

@@ -7,10 +7,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <algorithm>
+#include <unordered_map>
 
 namespace quillet::app {
+
+namespace {
+
+constexpr QLatin1String revisionKey("revision");
+
+} // namespace
 
 EditorDrafts::EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console)
     : folders_(std::move(folders)), console_(std::move(console)) {}
@@ -30,6 +40,31 @@ QString EditorDrafts::fileName(const std::string& itemId) const {
            QStringLiteral(".json");
 }
 
+EditorDrafts::Read EditorDrafts::read(const QString& path) const {
+    const BoundedFileReader::Result file = BoundedFileReader::read(path, maxDraftBytes);
+    if (!file.data) return {.copy = std::nullopt, .error = file.error};
+    const QJsonDocument document = QJsonDocument::fromJson(*file.data);
+    if (!document.isObject()) return {};
+    const QJsonObject object = document.object();
+    std::optional<EditorDraft> draft = EditorDraft::fromJsonObject(object);
+    if (!draft) return {};
+    return {.copy = Copy{.draft = std::move(*draft), .revision = object.value(revisionKey).toInteger()},
+            .error = {}};
+}
+
+// Above every copy left in another folder, so that a keep ending before those go leaves its own
+// file the newest. The folder's own copy is replaced, and other folders hold none but after such
+// an end: the usual keep reads nothing.
+std::int64_t EditorDrafts::nextRevision(const QString& folder, const std::string& itemId) const {
+    std::int64_t revision = 0;
+    for (const QString& other : folders_) {
+        const QString path = QDir(other).filePath(fileName(itemId));
+        if (other == folder || !QFileInfo::exists(path)) continue;
+        if (const Read found = read(path); found.copy) revision = std::max(revision, found.copy->revision);
+    }
+    return revision + 1;
+}
+
 bool EditorDrafts::keep(const EditorDraft& draft) {
     QString reason;
     for (const QString& folder : folders_) {
@@ -37,12 +72,20 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
             reason = QStringLiteral("cannot make ") + folder;
             continue;
         }
+        if (seam_ && !seam_(Step::writing, draft.itemId)) {
+            reason = folder + QStringLiteral(": refused");
+            continue;
+        }
+        QJsonObject object = draft.toJsonObject();
+        object.insert(revisionKey, qint64(nextRevision(folder, draft.itemId)));
         // The typed text is the user's alone, whatever the umask.
         const std::optional<QString> error =
-            CheckedSaveFile::write(QDir(folder).filePath(fileName(draft.itemId)), draft.toJson(),
+            CheckedSaveFile::write(QDir(folder).filePath(fileName(draft.itemId)),
+                                   QJsonDocument(object).toJson(QJsonDocument::Compact),
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (!error) {
             // One draft per item: an older one elsewhere would be restored over this one.
+            if (seam_) seam_(Step::removingOthers, draft.itemId);
             for (const QString& other : folders_)
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));
             return true;
@@ -53,29 +96,48 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
     return false;
 }
 
-std::vector<EditorDraft> EditorDrafts::all() const {
-    std::vector<std::pair<QDateTime, EditorDraft>> found;
+std::vector<EditorDraft> EditorDrafts::all() {
+    struct Found {
+        QString path;
+        QDateTime modified;
+        Copy copy;
+    };
+    // The higher revision; of two equal ones (files of an older version) the later file.
+    const auto newer = [](const Found& a, const Found& b) {
+        return a.copy.revision != b.copy.revision ? a.copy.revision > b.copy.revision
+                                                  : a.modified > b.modified;
+    };
+    std::vector<Found> found;
+    std::unordered_map<std::string, std::size_t> byItem;
     for (const QString& folder : folders_) {
         const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
         for (const QFileInfo& info : files) {
-            const BoundedFileReader::Result read = BoundedFileReader::read(info.filePath(), maxDraftBytes);
-            if (!read.data) {
-                console_->error(QStringLiteral("draft"), read.error);
+            Read draft = read(info.filePath());
+            if (!draft.error.isEmpty()) console_->error(QStringLiteral("draft"), draft.error);
+            if (!draft.copy) continue;
+            Found next{
+                .path = info.filePath(), .modified = info.lastModified(), .copy = std::move(*draft.copy)};
+            const auto [known, first] = byItem.try_emplace(next.copy.draft.itemId, found.size());
+            if (first) {
+                found.push_back(std::move(next));
                 continue;
             }
-            if (auto draft = EditorDraft::fromJson(*read.data))
-                found.emplace_back(info.lastModified(), *draft);
+            // Two copies of one draft: a keep ended before the older one went.
+            Found& kept = found[known->second];
+            if (newer(next, kept)) std::swap(kept, next);
+            QFile::remove(next.path);
         }
     }
     std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+                     [](const Found& a, const Found& b) { return a.modified < b.modified; });
     std::vector<EditorDraft> drafts;
-    for (auto& [time, draft] : found)
-        drafts.push_back(std::move(draft));
+    for (Found& f : found)
+        drafts.push_back(std::move(f.copy.draft));
     return drafts;
 }
 
 void EditorDrafts::remove(const std::string& itemId) {
+    if (seam_) seam_(Step::removing, itemId);
     for (const QString& folder : folders_)
         QFile::remove(QDir(folder).filePath(fileName(itemId)));
 }

@@ -5,7 +5,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,23 +23,51 @@ public:
     // types, and still a bound for a file that never ends.
     static constexpr qint64 maxDraftBytes = 64LL * 1024 * 1024;
 
+    // The steps on disk, for a test to stop at (as a kill would) or to refuse a write at (as a full
+    // disk would).
+    enum class Step {
+        writing,        // a folder's file is about to be written; false refuses it
+        removingOthers, // keep's new file is in place, the copies in other folders are still there
+        removing,       // remove() is about to take an item's files away
+    };
+    using Seam = std::function<bool(Step step, const std::string& itemId)>;
+
     EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console);
 
     // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
     static QStringList defaultFolders(const QString& appFolder);
 
-    // False, with one console line, when no folder took it.
+    // False, with one console line, when no folder took it. The copy in another folder goes once
+    // this one is in place.
     bool keep(const EditorDraft& draft);
-    // Every draft found, oldest file first; unreadable files (too big, not a plain file) are left
-    // where they are, with one console line each.
-    std::vector<EditorDraft> all() const;
+    // Every draft found, one per item, oldest file first; unreadable files (too big, not a plain
+    // file) are left where they are, with one console line each. Of two copies of one item's draft
+    // (a keep that ended before the older one went) the newer is taken and the older removed.
+    std::vector<EditorDraft> all();
     void remove(const std::string& itemId);
 
+    void setSeam(Seam seam) { seam_ = std::move(seam); }
+
 private:
+    struct Copy {
+        EditorDraft draft;
+        // Each keep numbers its file above every copy of the draft left in another folder.
+        std::int64_t revision = 0;
+    };
+
+    struct Read {
+        std::optional<Copy> copy; // none also for a file that is no draft this app wrote
+        QString error;            // why the file could not be read
+    };
+
     QString fileName(const std::string& itemId) const;
+    Read read(const QString& path) const;
+    // The revision a keep into `folder` gives its file.
+    std::int64_t nextRevision(const QString& folder, const std::string& itemId) const;
 
     QStringList folders_;
     std::shared_ptr<ConsoleLog> console_;
+    Seam seam_;
 };
 
 } // namespace quillet::app

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <quillet/item_patch.h>
 #include <quillet/outbox_entry.h>
+#include <stdexcept>
 
 using namespace quillet;
 using namespace quillet::app;
@@ -408,6 +409,48 @@ TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].bodyMd, "dari laptop");
     EXPECT_TRUE(keptDrafts(e.f).empty());
+}
+
+// A refused save leaves a draft; the save that stores its text, with what was typed since, outlives
+// it. A start that ends after that save and before the draft goes finds the text stored: it
+// neither puts the draft's older text back nor keeps the stored text as another device's. So too
+// when the draft could not be brought up to date before that save.
+TEST(BlankCanvasViewModel, ADraftNeverPutsBackOlderTextThanASaveAfterIt) {
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    for (const bool draftRefused : {false, true}) {
+        SCOPED_TRACE(draftRefused ? "draft refused" : "draft written");
+        Editor e;
+        failItemUpdates(e.store);
+        e.typeAndPause("Rapat pagi", "draf");
+        ASSERT_TRUE(e.vm->saveFailed());
+        ASSERT_EQ(keptDrafts(e.f).size(), 1u);
+        healItemUpdates(e.store);
+        e.store.editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string& itemId) {
+            if (step == EditorDrafts::Step::writing) return !draftRefused;
+            // Killed once the save is stored, before the draft goes.
+            if (step == EditorDrafts::Step::removing && itemId == e.item.id &&
+                stored(e.store, e.item).bodyMd == "draf lagi")
+                throw Killed();
+            return true;
+        });
+        e.vm->setBodyText("draf lagi");
+        try {
+            e.vm->retrySave();
+        } catch (const Killed&) {
+        }
+        ASSERT_EQ(stored(e.store, e.item).bodyMd, "draf lagi");
+        e.vm.reset();
+
+        const std::unique_ptr<AppStore> next = e.f.makeStore();
+        const Item now = stored(*next, e.item);
+        EXPECT_EQ(now.title, "Rapat pagi");
+        EXPECT_EQ(now.bodyMd, "draf lagi");
+        EXPECT_TRUE(titled(*next, "Rapat pagi (conflict)").empty());
+        EXPECT_FALSE(next->toast());
+        EXPECT_TRUE(keptDrafts(e.f).empty());
+    }
 }
 
 // While storage refuses every write the typed text is on disk too, not only in memory: kept at

@@ -1,5 +1,6 @@
 #include "home/composer_model.h"
 #include "store/editor_drafts.h"
+#include "support/committed_items.h"
 #include "support/held_write_lock.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace quillet::app::testing {
 namespace {
@@ -324,6 +326,52 @@ TEST_F(ComposerModelTest, ALineStorageRefusesIsKept) {
         EXPECT_EQ(again.composerText(), c.nextLine);
         EXPECT_EQ(next->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size(),
                   c.filed);
+    }
+}
+
+// A line kept after a refusal and filed once storage works: a start that ends after its item is
+// stored and before its draft goes never offers it again. So too when the draft could not note
+// the item before it was stored.
+TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    for (const bool draftRefused : {false, true}) {
+        SCOPED_TRACE(draftRefused ? "draft refused" : "draft written");
+        StoreFixture fixture;
+        const auto filed = [&](AppStore& s) {
+            return s.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size();
+        };
+        {
+            const std::unique_ptr<AppStore> first = fixture.makeStore();
+            ComposerModel line(*first);
+            {
+                HeldWriteLock lock(*first);
+                line.setComposerText("beli susu besok");
+                ASSERT_FALSE(line.submit());
+            }
+            first->editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string& itemId) {
+                if (step == EditorDrafts::Step::writing) return !draftRefused;
+                // Killed once the item is stored, before the draft goes.
+                if (step == EditorDrafts::Step::removing && itemId == EditorDraft::composerLineId &&
+                    committedLiveItems(*first) == 1)
+                    throw Killed();
+                return true;
+            });
+            try {
+                line.submit();
+            } catch (const Killed&) {
+            }
+            ASSERT_EQ(filed(*first), 1u);
+        }
+
+        const std::unique_ptr<AppStore> next = fixture.makeStore();
+        ComposerModel again(*next);
+        EXPECT_TRUE(again.composerText().isEmpty());
+        EXPECT_NE(toastText(*next), "Unsaved changes restored");
+        EXPECT_EQ(filed(*next), 1u);
+        EXPECT_TRUE(
+            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all().empty());
     }
 }
 

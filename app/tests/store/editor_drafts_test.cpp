@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
 
 using namespace quillet::app;
 using quillet::testing::FullDiskGuard;
@@ -66,8 +68,11 @@ TEST(EditorDrafts, AFullDiskNeverLeavesAnEmptyDraft) {
         EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{c.kept ? newer : older});
         // The older draft goes once the newer one is kept elsewhere; nothing else is left behind.
         EXPECT_EQ(f.files(0).size(), c.kept ? 0 : 1);
-        for (const QFileInfo& file : f.files(0))
-            EXPECT_EQ(file.size(), older.toJson().size());
+        for (const QFileInfo& info : f.files(0)) {
+            QFile file(info.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(EditorDraft::fromJson(file.readAll()), older);
+        }
         EXPECT_EQ(f.files(1).size(), c.kept ? 1 : 0);
         const QStringList failures = f.console->linesStartingWith("[Quillet draft error] ");
         if (c.kept) {
@@ -109,5 +114,41 @@ TEST(EditorDrafts, FilesNoDraftCouldBeAreSkipped) {
         const QStringList lines = f.console->linesStartingWith("[Quillet draft error] " + odd + ": ");
         ASSERT_EQ(lines.size(), 1) << f.console->lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains(c.said)) << lines[0].toStdString();
+    }
+}
+
+// A keep that ends between putting the newer draft in one folder and taking the older copy out of
+// the other leaves both: reading takes the newer one, whichever folder it is in, and drops the
+// older, so no start sees two drafts of one item.
+TEST(EditorDrafts, AKeepEndingBeforeTheOlderCopyGoesLeavesOneDraft) {
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    // A full disk only for the app folder's write sends the draft on to the runtime folder.
+    const auto keep = [](EditorDrafts& drafts, const EditorDraft& draft, bool appFolderFull) {
+        std::optional<FullDiskGuard> full;
+        if (appFolderFull) full.emplace(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
+        return drafts.keep(draft);
+    };
+    for (const bool newerInAppFolder : {true, false}) {
+        SCOPED_TRACE(newerInAppFolder ? "newer in the app folder" : "newer in the runtime folder");
+        Folders f;
+        const EditorDraft older = draftOf("item-1", "rapat jam 3");
+        const EditorDraft newer = draftOf("item-1", "rapat jam 3, ruang B");
+        ASSERT_TRUE(keep(f.drafts, older, newerInAppFolder));
+        f.drafts.setSeam([](EditorDrafts::Step step, const std::string&) {
+            if (step == EditorDrafts::Step::removingOthers) throw Killed();
+            return true;
+        });
+        EXPECT_THROW(keep(f.drafts, newer, !newerInAppFolder), Killed);
+        ASSERT_EQ(f.files(0).size(), 1);
+        ASSERT_EQ(f.files(1).size(), 1);
+
+        // The next start, and the one after.
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(EditorDrafts(f.paths, f.console).all(), std::vector<EditorDraft>{newer}) << start;
+            EXPECT_EQ(f.files(0).size(), newerInAppFolder ? 1 : 0) << start;
+            EXPECT_EQ(f.files(1).size(), newerInAppFolder ? 0 : 1) << start;
+        }
     }
 }

@@ -1,9 +1,11 @@
 #include "store/editor_drafts.h"
 #include "support/store_fixture.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 #include <sqlite3.h>
+#include <stdexcept>
 
 using namespace quillet;
 using namespace quillet::app;
@@ -443,5 +445,60 @@ TEST(ItemActions, EveryDraftEndsInAnItemOrIsRemoved) {
         }
         EXPECT_EQ(toastOf(*next).message, c.madeTitle || c.itemInFile ? "Unsaved changes restored" : "<none>");
         EXPECT_FALSE(f.makeStore()->toast());
+    }
+}
+
+// A draft kept in the runtime folder for an item not in the file: the start that makes the item
+// first moves the draft, naming that item, into the app folder, and removes it once the item is
+// stored. A start that ends at any of those steps leaves one item, made of the draft, to the next.
+TEST(ItemActions, ARuntimeDraftBecomesOneItemWhateverStepAStartEndsAt) {
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+    const struct {
+        const char* name;
+        EditorDrafts::Step stop;
+    } cases[] = {
+        {"moved into the app folder, the runtime copy not gone yet", EditorDrafts::Step::removingOthers},
+        {"the item stored, the draft not removed yet", EditorDrafts::Step::removing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture f;
+        // New items are refused at first, so the draft still waits once the stop is in place.
+        f.store().db().execScript("CREATE TRIGGER fail_inserts BEFORE INSERT ON items BEGIN "
+                                  "SELECT RAISE(ABORT, 'no inserts'); END;");
+        const QString appDrafts = f.appFolder() + "/unsaved";
+        {
+            QFile blocker(appDrafts); // the app folder takes no draft
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        EditorDraft draft;
+        draft.itemId = "0190f5c2-0000-7000-8000-00000000abcd";
+        draft.kind = ItemKind::note;
+        draft.title = "Catatan pulihan";
+        draft.bodyMd = "isi yang diketik";
+        ASSERT_TRUE(EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).keep(draft));
+        ASSERT_TRUE(QFile::remove(appDrafts));
+        {
+            const std::unique_ptr<AppStore> start = f.makeStore();
+            start->editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string&) {
+                if (step == c.stop) throw Killed();
+                return true;
+            });
+            start->db().execScript("DROP TRIGGER fail_inserts;");
+            try {
+                start->restoreEditorDrafts();
+            } catch (const Killed&) {
+            }
+        }
+
+        const std::unique_ptr<AppStore> next = f.makeStore();
+        const std::vector<Item> items =
+            next->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].title, "Catatan pulihan");
+        EXPECT_EQ(items[0].bodyMd, "isi yang diketik");
+        EXPECT_TRUE(EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).all().empty());
     }
 }
