@@ -53,6 +53,7 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     store_ = &store;
     itemId_ = qs(item.id);
     connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+    connect(&store.quitGuard(), &QuitGuard::retryRequested, this, &BlankCanvasViewModel::retryBeforeQuit);
     connect(&store, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
     start(item);
     resumeDraft();
@@ -72,10 +73,17 @@ std::set<std::string> BlankCanvasViewModel::extractInlineFileIds(std::string_vie
 void BlankCanvasViewModel::setStore(AppStore* store) {
     if (store_ == store) return;
     cancelSave();
-    if (store_) disconnect(store_, nullptr, this, nullptr);
+    if (store_) {
+        disconnect(store_, nullptr, this, nullptr);
+        disconnect(&store_->quitGuard(), nullptr, this, nullptr);
+        store_->quitGuard().setKeptNowhere(this, false);
+    }
     store_ = store;
     if (store_) {
         connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+        connect(&store_->quitGuard(), &QuitGuard::retryRequested, this,
+                &BlankCanvasViewModel::retryBeforeQuit);
+        store_->quitGuard().setKeptNowhere(this, keptNowhere_);
         // An item the lists did not hold yet (still loading) is looked for again after each reload.
         connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
         // A reload may bring a version stored elsewhere (a sync's pull).
@@ -254,6 +262,7 @@ void BlankCanvasViewModel::reportFailedSave(Attempt attempt) {
 void BlankCanvasViewModel::setSaveFailed(bool failed) {
     // Once nothing is left to store, no start may write the draft over what is stored.
     if (!failed && store_ && item_ && std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
+    if (!failed) setKeptNowhere(false);
     if (saveFailed_ == failed) return;
     saveFailed_ = failed;
     emit saveFailedChanged();
@@ -261,17 +270,31 @@ void BlankCanvasViewModel::setSaveFailed(bool failed) {
 
 // Read back only by the next start: while this editor is open, the draft is its own.
 void BlankCanvasViewModel::keepDraft() {
-    if (!store_ || !holdsUnsavedText()) return;
-    if (store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
-                                            .kind = item_->kind,
-                                            .title = savingTitle(),
-                                            .bodyMd = bodyText_.toStdString(),
-                                            .seenTitle = item_->title,
-                                            .seenBodyMd = item_->bodyMd,
-                                            .seenUpdatedAt = item_->updatedAt,
-                                            .seenServerSeq = item_->serverSeq,
-                                            .baseServerSeq = baseServerSeq_}))
-        draftKept_ = true;
+    if (!store_ || !holdsUnsavedText()) return setKeptNowhere(false);
+    const bool kept = store_->keepEditorDraft(EditorDraft{.itemId = item_->id,
+                                                          .kind = item_->kind,
+                                                          .title = savingTitle(),
+                                                          .bodyMd = bodyText_.toStdString(),
+                                                          .seenTitle = item_->title,
+                                                          .seenBodyMd = item_->bodyMd,
+                                                          .seenUpdatedAt = item_->updatedAt,
+                                                          .seenServerSeq = item_->serverSeq,
+                                                          .baseServerSeq = baseServerSeq_});
+    // A draft kept earlier holds older text at best: what is typed now is only here.
+    if (kept) draftKept_ = true;
+    setKeptNowhere(!kept);
+}
+
+void BlankCanvasViewModel::setKeptNowhere(bool keptNowhere) {
+    if (store_) store_->quitGuard().setKeptNowhere(this, keptNowhere);
+    if (keptNowhere_ == keptNowhere) return;
+    keptNowhere_ = keptNowhere;
+    emit keptNowhereChanged();
+}
+
+// Unlike disappear(), the editor stays as it is: the quit may be held over text kept nowhere.
+void BlankCanvasViewModel::retryBeforeQuit() {
+    if (holdsUnsavedText()) flush(Attempt::requested);
 }
 
 std::optional<ItemPatch> BlankCanvasViewModel::typedTextPatch() const {
@@ -598,6 +621,7 @@ void BlankCanvasViewModel::deleteItem() {
     deleted_ = true;
     // The text typed into an item thrown away brings it back at no start.
     if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
+    setKeptNowhere(false);
     store_->deleteItem(*item_);
 }
 

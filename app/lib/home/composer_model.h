@@ -48,6 +48,9 @@ class ComposerModel : public QObject {
     Q_PROPERTY(bool dismissedStatus READ dismissedStatus NOTIFY removalsChanged)
     Q_PROPERTY(bool dismissedPriority READ dismissedPriority NOTIFY removalsChanged)
     Q_PROPERTY(QStringList extraPeopleNames READ extraPeopleNames NOTIFY extraPeopleNamesChanged)
+    // A line storage refused whose draft could not be written either: it is only in the field, and
+    // a quit over it is held (QuitGuard).
+    Q_PROPERTY(bool lineKeptNowhere READ lineKeptNowhere NOTIFY lineKeptNowhereChanged)
 
     // ---- Derived ----
     Q_PROPERTY(QString effectiveKind READ effectiveKindText NOTIFY derivedChanged)
@@ -89,6 +92,7 @@ public:
     bool dismissedStatus() const { return removals_.status; }
     bool dismissedPriority() const { return removals_.priority; }
     QStringList extraPeopleNames() const;
+    bool lineKeptNowhere() const { return lineKeptNowhere_; }
     // The device's contacts the mention strip offers, filled by the home screen's preload.
     const QList<AppleContactCandidate>& appleContactsCache() const { return appleContactsCache_; }
     void setAppleContactsCache(const QList<AppleContactCandidate>& contacts);
@@ -140,6 +144,7 @@ signals:
     void quickWaitingChanged();
     void removalsChanged();
     void extraPeopleNamesChanged();
+    void lineKeptNowhereChanged();
     void derivedChanged();
     void appleContactsCacheChanged();
 
@@ -164,6 +169,7 @@ private:
     void keepLineDraft();
     // The line is in a draft: its file goes once it is filed or cleared.
     void dropLineDraft();
+    void setLineKeptNowhere(bool keptNowhere);
 
     AppStore& store_;
     QString text_;
@@ -173,6 +179,7 @@ private:
     bool userToggledKind_ = false;
     bool quickWaiting_ = false;
     bool lineFromDraft_ = false;
+    bool lineKeptNowhere_ = false;
     ComposerRemovals removals_;
     std::vector<std::string> extraPeopleNames_;
     QList<AppleContactCandidate> appleContactsCache_;
