@@ -285,6 +285,14 @@ void BlankCanvasViewModel::keepDraft() {
     setKeptNowhere(!kept);
 }
 
+QString BlankCanvasViewModel::saveFailedMessage() const {
+    if (keptNowhere_)
+        return QStringLiteral(
+            "Not saved, and no copy could be kept on disk: this text is only in this window. "
+            "Free some space; it is saved as soon as storage works again.");
+    return QStringLiteral("Not saved. Your text stays here and is saved as soon as storage works again.");
+}
+
 void BlankCanvasViewModel::setKeptNowhere(bool keptNowhere) {
     if (store_) store_->quitGuard().setKeptNowhere(this, keptNowhere);
     if (keptNowhere_ == keptNowhere) return;

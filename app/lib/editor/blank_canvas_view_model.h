@@ -78,6 +78,8 @@ class BlankCanvasViewModel : public QObject {
     // Nor could a draft on disk take it (both folders refused): the text is only in this window,
     // and a quit over it is held (QuitGuard).
     Q_PROPERTY(bool keptNowhere READ keptNowhere NOTIFY keptNowhereChanged)
+    // What the banner over the editor says while saveFailed.
+    Q_PROPERTY(QString saveFailedMessage READ saveFailedMessage NOTIFY keptNowhereChanged)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -119,6 +121,7 @@ public:
     bool deleted() const { return deleted_; }
     bool saveFailed() const { return saveFailed_; }
     bool keptNowhere() const { return keptNowhere_; }
+    QString saveFailedMessage() const;
     // Title or body hold typed text the item does not have yet.
     bool holdsUnsavedText() const;
     // The server version the typed text rests on; the editor's writes hand it to the Host PC.

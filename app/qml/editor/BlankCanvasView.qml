@@ -191,10 +191,7 @@ Item {
                 Text {
                     objectName: "canvasSaveFailedText"
                     Layout.fillWidth: true
-                    text: vm.keptNowhere
-                          ? "Not saved, and no copy could be kept on disk: this text is only in this window. "
-                            + "Free some space; it is saved as soon as storage works again."
-                          : "Not saved. Your text stays here and is saved as soon as storage works again."
+                    text: vm.saveFailedMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.qlInkPrimary

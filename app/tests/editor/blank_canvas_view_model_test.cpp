@@ -480,6 +480,7 @@ TEST(BlankCanvasViewModel, TextNoDraftCouldKeepIsShownAsKeptNowhere) {
         EXPECT_TRUE(e.vm->saveFailed());
         EXPECT_EQ(e.vm->keptNowhere(), c.keptNowhere);
         EXPECT_EQ(e.store.quitGuard().textKeptNowhere(), c.keptNowhere);
+        EXPECT_EQ(e.vm->saveFailedMessage().contains("only in this window"), c.keptNowhere);
         EXPECT_EQ(e.vm->bodyText(), "draf");
         EXPECT_EQ(keptDrafts(e.f).size(), c.keptNowhere ? 0u : 1u);
 

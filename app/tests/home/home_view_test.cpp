@@ -6,6 +6,7 @@
 #include "support/no_room.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -378,6 +379,10 @@ TEST_F(HomeViewTest, ALineKeptNowhereSaysSoAndHoldsTheQuit) {
     settle();
     EXPECT_TRUE(shown("heldQuitBanner"));
     screenshot("held_quit");
+    // "Quit anyway" quits as Ctrl+Q does; asked again, the quit goes.
+    QSignalSpy quit(&harness->engine(), &QQmlEngine::quit);
+    click("heldQuitAnyway");
+    EXPECT_EQ(quit.count(), 1);
 
     none.roomForDrafts();
     f.store().reloadAll();
