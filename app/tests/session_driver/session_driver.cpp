@@ -79,8 +79,7 @@ private:
         body->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
         // Key by key, as typed (plain ASCII text).
-        for (const QChar c : qEnvironmentVariable("QUILLET_DRIVER_TEXT"))
-            QTest::keyClick(w, c.toLatin1());
+        for (const QChar c : qEnvironmentVariable("QUILLET_DRIVER_TEXT")) QTest::keyClick(w, c.toLatin1());
         say("typed");
         if (then.isEmpty()) return signalSelf();
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
@@ -124,9 +123,8 @@ class SessionDriverPlugin : public QGenericPlugin {
 
 public:
     QObject* create(const QString& key, const QString&) override {
-        return key.compare(QLatin1String("quilletsessiondriver"), Qt::CaseInsensitive) == 0
-                   ? new SessionDriver
-                   : nullptr;
+        return key.compare(QLatin1String("quilletsessiondriver"), Qt::CaseInsensitive) == 0 ? new SessionDriver
+                                                                                              : nullptr;
     }
 };
 
