@@ -6,6 +6,7 @@
 #include "entry/quit_signals.h"
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
+#include "entry/window_close_guard.h"
 #include "entry/window_geometry.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/file_handover_reader.h"
@@ -19,8 +20,8 @@
 #include "platform/system_zone_clock.h"
 
 #include <QDir>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -28,6 +29,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -54,10 +56,11 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
     return services;
 }
 
-// Runs the event loop, which logout, shutdown and kill end as Ctrl+Q does. Their requests are
-// delivered only from here on: a quit asked for before the loop runs would be lost.
-int runUntilQuit(QuitSignals& quitSignals) {
-    QObject::connect(&quitSignals, &QuitSignals::received, qApp, &QCoreApplication::quit);
+// Runs the event loop, which logout, shutdown and kill end through `quit` (by default as Ctrl+Q
+// does). Their requests are delivered only from here on: a quit asked for before the loop runs
+// would be lost.
+int runUntilQuit(QuitSignals& quitSignals, const std::function<void()>& quit = &QCoreApplication::quit) {
+    QObject::connect(&quitSignals, &QuitSignals::received, qApp, quit);
     quitSignals.listen();
     return QGuiApplication::exec();
 }
@@ -122,16 +125,22 @@ int main(int argc, char* argv[]) {
     engine.load(mainQmlUrl());
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
+    if (!window) return 1;
+    QSettings settings;
+    WindowGeometry geometry(window, settings, *store.services().console);
+    // Ctrl+Q, the close button and the desktop's quit are held once over typed text kept nowhere.
+    // Made after the geometry's watch, it sees a close first: a held one saves nothing.
+    WindowCloseGuard closeGuard(store.quitGuard(), *window, &QCoreApplication::quit);
+    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened;
+    // that close is no quit to hold (connected first, it comes before the window goes).
     DatabaseErrorWindow errorWindow;
+    QObject::connect(&store, &AppStore::databaseDamaged, &closeGuard, &WindowCloseGuard::standDown);
     errorWindow.replaceOnDamage(store, window);
     // The start-up lists read only some of the pages; the rest are checked once the window is up,
     // or after a while for a window that is never drawn (mapped on another workspace).
     QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
                      Qt::SingleShotConnection);
     QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
-    QSettings settings;
-    WindowGeometry geometry(window, settings, *store.services().console);
     lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
     lifecycle.watchWindow(window);
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
@@ -146,7 +155,8 @@ int main(int argc, char* argv[]) {
                          }
                          lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
                      });
-    const int code = runUntilQuit(quitSignals);
+    // Logout, shutdown and kill wait for nobody.
+    const int code = runUntilQuit(quitSignals, [&closeGuard] { closeGuard.quitWithoutUser(); });
     // However the error window was left (Quit, its close button, a signal), the app did not run.
     return errorWindow.window() ? 1 : code;
 }

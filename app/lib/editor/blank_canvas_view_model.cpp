@@ -53,6 +53,7 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     store_ = &store;
     itemId_ = qs(item.id);
     connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+    connect(&store.quitGuard(), &QuitGuard::retryRequested, this, &BlankCanvasViewModel::retryBeforeQuit);
     connect(&store, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
     start(item);
     resumeDraft();
@@ -72,10 +73,17 @@ std::set<std::string> BlankCanvasViewModel::extractInlineFileIds(std::string_vie
 void BlankCanvasViewModel::setStore(AppStore* store) {
     if (store_ == store) return;
     cancelSave();
-    if (store_) disconnect(store_, nullptr, this, nullptr);
+    if (store_) {
+        disconnect(store_, nullptr, this, nullptr);
+        disconnect(&store_->quitGuard(), nullptr, this, nullptr);
+        store_->quitGuard().setKeptNowhere(this, false);
+    }
     store_ = store;
     if (store_) {
         connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
+        connect(&store_->quitGuard(), &QuitGuard::retryRequested, this,
+                &BlankCanvasViewModel::retryBeforeQuit);
+        store_->quitGuard().setKeptNowhere(this, keptNowhere_);
         // An item the lists did not hold yet (still loading) is looked for again after each reload.
         connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
         // A reload may bring a version stored elsewhere (a sync's pull).
@@ -254,6 +262,7 @@ void BlankCanvasViewModel::reportFailedSave(Attempt attempt) {
 void BlankCanvasViewModel::setSaveFailed(bool failed) {
     // Once nothing is left to store, no start may write the draft over what is stored.
     if (!failed && store_ && item_ && std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
+    if (!failed) setKeptNowhere(false);
     if (saveFailed_ == failed) return;
     saveFailed_ = failed;
     emit saveFailedChanged();
@@ -261,8 +270,11 @@ void BlankCanvasViewModel::setSaveFailed(bool failed) {
 
 // Read back only by the next start: while this editor is open, the draft is its own.
 void BlankCanvasViewModel::keepDraft() {
-    if (!store_ || !holdsUnsavedText()) return;
-    if (store_->keepEditorDraft(draftOf(savingTitle(), bodyText_.toStdString()))) draftKept_ = true;
+    if (!store_ || !holdsUnsavedText()) return setKeptNowhere(false);
+    const bool kept = store_->keepEditorDraft(draftOf(savingTitle(), bodyText_.toStdString()));
+    // A draft kept earlier holds older text at best: what is typed now is only here.
+    if (kept) draftKept_ = true;
+    setKeptNowhere(!kept);
 }
 
 EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::string& body) const {
@@ -288,6 +300,26 @@ void BlankCanvasViewModel::refreshDraft(const ItemPatch& patch) {
         return;
     draftKept_ = false;
     store_->dropEditorDraft(item_->id);
+}
+
+QString BlankCanvasViewModel::saveFailedMessage() const {
+    if (keptNowhere_)
+        return QStringLiteral(
+            "Not saved, and no copy could be kept on disk: this text is only in this window. "
+            "Free some space; it is saved as soon as storage works again.");
+    return QStringLiteral("Not saved. Your text stays here and is saved as soon as storage works again.");
+}
+
+void BlankCanvasViewModel::setKeptNowhere(bool keptNowhere) {
+    if (store_) store_->quitGuard().setKeptNowhere(this, keptNowhere);
+    if (keptNowhere_ == keptNowhere) return;
+    keptNowhere_ = keptNowhere;
+    emit keptNowhereChanged();
+}
+
+// Unlike disappear(), the editor stays as it is: the quit may be held over text kept nowhere.
+void BlankCanvasViewModel::retryBeforeQuit() {
+    if (holdsUnsavedText()) flush(Attempt::requested);
 }
 
 std::optional<ItemPatch> BlankCanvasViewModel::typedTextPatch() const {
@@ -615,6 +647,7 @@ void BlankCanvasViewModel::deleteItem() {
     deleted_ = true;
     // The text typed into an item thrown away brings it back at no start.
     if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
+    setKeptNowhere(false);
     store_->deleteItem(*item_);
 }
 

@@ -42,7 +42,8 @@ class AppStore;
 // reload of the store (which follows any write that worked) and on quit. Meanwhile a draft on disk
 // holds it, brought up to date by every refused write and before every write, removed once
 // nothing is left unsaved, so the next start writes it also after a kill (and never over a later
-// write). Back does not close the editor over text it could not store. Attachments whose file
+// write); when no draft can be written either, the text is shown as kept nowhere and a quit over it
+// is held. Back does not close the editor over text it could not store. Attachments whose file
 // tokens leave the body are deleted only when the editor closes, only when their tokens are still
 // gone then (so undo and cut-and-paste keep the file) and only when they are the item's own.
 //
@@ -75,6 +76,11 @@ class BlankCanvasViewModel : public QObject {
     Q_PROPERTY(quillet::app::CanvasDateSheetModel* dateSheet READ dateSheet CONSTANT)
     // The typed title or body could not be stored: shown over the editor until a write works.
     Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
+    // Nor could a draft on disk take it (both folders refused): the text is only in this window,
+    // and a quit over it is held (QuitGuard).
+    Q_PROPERTY(bool keptNowhere READ keptNowhere NOTIFY keptNowhereChanged)
+    // What the banner over the editor says while saveFailed.
+    Q_PROPERTY(QString saveFailedMessage READ saveFailedMessage NOTIFY keptNowhereChanged)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -115,6 +121,8 @@ public:
     bool hasPendingSave() const { return saveTimer_ != 0; }
     bool deleted() const { return deleted_; }
     bool saveFailed() const { return saveFailed_; }
+    bool keptNowhere() const { return keptNowhere_; }
+    QString saveFailedMessage() const;
     // Title or body hold typed text the item does not have yet.
     bool holdsUnsavedText() const;
     // The server version the typed text rests on; the editor's writes hand it to the Host PC.
@@ -186,6 +194,7 @@ signals:
     void editPersonRequested(const QVariantMap& person);
     void homeChanged();
     void saveFailedChanged();
+    void keptNowhereChanged();
     // Title and body now hold a version stored elsewhere: the fields take it in, also the one
     // with the caret (nothing typed there was unsaved).
     void storedTextTaken();
@@ -214,6 +223,9 @@ private:
     std::string savingTitle() const;
     void reportFailedSave(Attempt attempt);
     void setSaveFailed(bool failed);
+    void setKeptNowhere(bool keptNowhere);
+    // A quit was asked for: unsaved text is written now, or kept in a draft.
+    void retryBeforeQuit();
     // The typed text into the draft on disk (nothing when all of it is stored).
     void keepDraft();
     // `title` and `body` as a draft over the version the editor saw.
@@ -259,6 +271,8 @@ private:
     bool busy_ = false;
     // The typed text is in a draft on disk (storage refused it).
     bool draftKept_ = false;
+    // The last draft of the typed text could not be written: no file holds what is typed now.
+    bool keptNowhere_ = false;
     std::int64_t baseServerSeq_ = 0;
     // `item_`'s title and body are a version the editor showed (not one it only kept aside).
     bool itemTextShown_ = true;

@@ -34,6 +34,14 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
     connect(&store_, &AppStore::openEditorsSaveRequested, this, [this] {
         if (lineFromDraft_) keepLineDraft();
     });
+    // A quit asked for over a refused line tries its draft once more; so does every reload (which
+    // follows any write that worked, and each activation), as room may be back.
+    connect(&store_.quitGuard(), &QuitGuard::retryRequested, this, [this] {
+        if (lineFromDraft_ || lineKeptNowhere_) keepLineDraft();
+    });
+    connect(&store_, &AppStore::reloaded, this, [this] {
+        if (lineKeptNowhere_) keepLineDraft();
+    });
     if (const std::optional<EditorDraft> draft = store_.takeEditorDraft(EditorDraft::composerLineId)) {
         setComposerText(QString::fromStdString(draft->title));
         if (effectiveKind() != draft->kind) selectKind(draft->kind);
@@ -212,8 +220,10 @@ EditorDraft ComposerModel::lineDraft() const {
 }
 
 void ComposerModel::keepLineDraft() {
-    if (text::trimmedView(textUtf8_).empty()) return;
-    if (store_.keepEditorDraft(lineDraft())) lineFromDraft_ = true;
+    if (text::trimmedView(textUtf8_).empty()) return setLineKeptNowhere(false);
+    const bool kept = store_.keepEditorDraft(lineDraft());
+    if (kept) lineFromDraft_ = true;
+    setLineKeptNowhere(!kept);
 }
 
 // Before the item is stored: a start that ends before the draft goes then knows the line is filed.
@@ -227,6 +237,14 @@ void ComposerModel::noteLineFiledAs(const std::string& itemId) {
 
 void ComposerModel::dropLineDraft() {
     if (std::exchange(lineFromDraft_, false)) store_.dropEditorDraft(EditorDraft::composerLineId);
+    setLineKeptNowhere(false);
+}
+
+void ComposerModel::setLineKeptNowhere(bool keptNowhere) {
+    store_.quitGuard().setKeptNowhere(this, keptNowhere);
+    if (lineKeptNowhere_ == keptNowhere) return;
+    lineKeptNowhere_ = keptNowhere;
+    emit lineKeptNowhereChanged();
 }
 
 bool ComposerModel::submit() {

@@ -49,6 +49,9 @@ class ComposerModel : public QObject {
     Q_PROPERTY(bool dismissedStatus READ dismissedStatus NOTIFY removalsChanged)
     Q_PROPERTY(bool dismissedPriority READ dismissedPriority NOTIFY removalsChanged)
     Q_PROPERTY(QStringList extraPeopleNames READ extraPeopleNames NOTIFY extraPeopleNamesChanged)
+    // A line storage refused whose draft could not be written either: it is only in the field, and
+    // a quit over it is held (QuitGuard).
+    Q_PROPERTY(bool lineKeptNowhere READ lineKeptNowhere NOTIFY lineKeptNowhereChanged)
 
     // ---- Derived ----
     Q_PROPERTY(QString effectiveKind READ effectiveKindText NOTIFY derivedChanged)
@@ -90,6 +93,7 @@ public:
     bool dismissedStatus() const { return removals_.status; }
     bool dismissedPriority() const { return removals_.priority; }
     QStringList extraPeopleNames() const;
+    bool lineKeptNowhere() const { return lineKeptNowhere_; }
     // The device's contacts the mention strip offers, filled by the home screen's preload.
     const QList<AppleContactCandidate>& appleContactsCache() const { return appleContactsCache_; }
     void setAppleContactsCache(const QList<AppleContactCandidate>& contacts);
@@ -141,6 +145,7 @@ signals:
     void quickWaitingChanged();
     void removalsChanged();
     void extraPeopleNamesChanged();
+    void lineKeptNowhereChanged();
     void derivedChanged();
     void appleContactsCacheChanged();
 
@@ -168,6 +173,7 @@ private:
     // The line's draft names the item about to be made of it.
     void noteLineFiledAs(const std::string& itemId);
     EditorDraft lineDraft() const;
+    void setLineKeptNowhere(bool keptNowhere);
 
     AppStore& store_;
     QString text_;
@@ -177,6 +183,7 @@ private:
     bool userToggledKind_ = false;
     bool quickWaiting_ = false;
     bool lineFromDraft_ = false;
+    bool lineKeptNowhere_ = false;
     ComposerRemovals removals_;
     std::vector<std::string> extraPeopleNames_;
     QList<AppleContactCandidate> appleContactsCache_;

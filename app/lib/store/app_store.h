@@ -16,6 +16,7 @@
 #include "store/lists/item_list_model.h"
 #include "store/lists/person_list_model.h"
 #include "store/local_day_watch.h"
+#include "store/quit_guard.h"
 #include "store/scene_actions.h"
 #include "store/store_settings.h"
 #include "store/sync_result_value.h"
@@ -109,6 +110,8 @@ class AppStore : public QObject, public SceneActions {
     Q_PROPERTY(QString headerSubTitle READ headerSubTitle NOTIFY headerSubTitleChanged)
     Q_PROPERTY(QString deviceId READ deviceId CONSTANT)
     Q_PROPERTY(QString attachmentsCacheDir READ attachmentsCacheDir CONSTANT)
+    // Typed text kept nowhere, and the quit held over it.
+    Q_PROPERTY(quillet::app::QuitGuard* quitGuard READ quitGuardObject CONSTANT)
 
 public:
     // Opens (or creates) "<appFolder>/quillet.db", reads the settings and loads every list. Throws
@@ -370,6 +373,8 @@ public:
     // ---- Life ----
     // Quitting: every open editor writes what it holds before the store shuts down.
     void saveOpenEditors() { emit openEditorsSaveRequested(); }
+    QuitGuard& quitGuard() { return quitGuard_; }
+    QuitGuard* quitGuardObject() { return &quitGuard_; }
     void requestSync() override { syncNow(false); }
     void shutdown() override;
 
@@ -551,6 +556,7 @@ private:
     // The drafts not written yet; none read from disk while this is empty.
     std::vector<EditorDraft> waitingDrafts_;
     bool restoringDrafts_ = false;
+    QuitGuard quitGuard_{services_.console, this};
 };
 
 } // namespace quillet::app

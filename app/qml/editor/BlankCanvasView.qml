@@ -167,7 +167,8 @@ Item {
             }
         }
 
-        // Typed text storage refused: it stays here, and says so until a write works.
+        // Typed text storage refused: it stays here, and says so until a write works; also when no
+        // draft on disk could take it either, as then nothing but this window holds it.
         Rectangle {
             objectName: "canvasSaveFailed"
             visible: vm.saveFailed
@@ -190,7 +191,7 @@ Item {
                 Text {
                     objectName: "canvasSaveFailedText"
                     Layout.fillWidth: true
-                    text: "Not saved. Your text stays here and is saved as soon as storage works again."
+                    text: vm.saveFailedMessage
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.qlInkPrimary

@@ -48,8 +48,9 @@ Item {
         sequences: [StandardKey.Find]
         onActivated: vm.openSearch()
     }
-    // Ctrl+Q quits as closing the window does (an open editor is saved on the way out), also over
-    // a sheet or the editor, which hold back the window's other shortcuts.
+    // Ctrl+Q quits as closing the window does (an open editor is saved on the way out, and typed
+    // text kept nowhere holds the quit once), also over a sheet or the editor, which hold back the
+    // window's other shortcuts.
     Shortcut {
         objectName: "quitShortcut"
         // Spelled out: Quit has no standard key under every platform theme (none offscreen).
@@ -109,6 +110,21 @@ Item {
                 objectName: "emptyState"
                 home: vm
             }
+        }
+        // A refused line no draft on disk could take: it is only in the field.
+        Text {
+            objectName: "composerKeptNowhere"
+            visible: vm.composer.lineKeptNowhere
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 6
+            text: "Not filed, and no copy could be kept on disk: this line is only in this window. "
+                  + "Free some space and send it again."
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.qlDanger
+            font.pixelSize: 12
         }
         BottomComposer {
             objectName: "bottomComposer"
@@ -200,6 +216,34 @@ Item {
                     easing.type: toastLayer.active ? Easing.OutQuad : Easing.InQuad
                 }
             }
+        }
+    }
+
+    // ---- A quit held over typed text kept nowhere: at the top, in front of every cover and sheet,
+    // until the text is kept, the user stays, or quits again ----
+    Popup {
+        id: heldQuitLayer
+        objectName: "heldQuitLayer"
+
+        parent: Overlay.overlay
+        z: 101
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        background: null
+        enter: null
+        exit: null
+        x: 12
+        y: 8
+        width: parent ? parent.width - 24 : 0
+        height: heldQuitBanner.implicitHeight
+        visible: AppStore.quitGuard.held
+
+        contentItem: HeldQuitBanner {
+            id: heldQuitBanner
+            objectName: "heldQuitBanner"
+            guard: AppStore.quitGuard
         }
     }
 

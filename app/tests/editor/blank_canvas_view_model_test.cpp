@@ -1,7 +1,9 @@
 #include "editor/blank_canvas_view_model.h"
 #include "store/editor_drafts.h"
 #include "support/held_write_lock.h"
+#include "support/no_room.h"
 #include "support/store_fixture.h"
+#include "support/toast_text.h"
 
 #include <QAbstractItemModelTester>
 #include <QDirIterator>
@@ -499,6 +501,170 @@ TEST(BlankCanvasViewModel, TextStorageRefusesOutlivesAKill) {
     ASSERT_TRUE(next->toast());
     EXPECT_EQ(next->toast()->message, "Unsaved changes restored");
     EXPECT_TRUE(keptDrafts(e.f).empty());
+}
+
+// Storage refuses the typed text and no draft folder takes it either (full disks): the editor says
+// the text is only in this window, until a save or a draft works. With a draft kept it says what
+// it always said.
+TEST(BlankCanvasViewModel, TextNoDraftCouldKeepIsShownAsKeptNowhere) {
+    struct Case {
+        const char* name;
+        NoRoom::Kind kind;
+        bool keptNowhere;
+    };
+    for (const Case& c : {Case{"full disks", NoRoom::Kind::fullDisk, true},
+                          Case{"database held, no draft folder", NoRoom::Kind::heldAndNoDraftFolder, true},
+                          Case{"database held, draft kept", NoRoom::Kind::heldOnly, false}}) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        NoRoom none(c.kind, e.store, e.f.appFolder());
+        ASSERT_TRUE(none.active());
+        e.typeAndPause("Rapat pagi", "draf");
+        EXPECT_TRUE(e.vm->saveFailed());
+        EXPECT_EQ(e.vm->keptNowhere(), c.keptNowhere);
+        EXPECT_EQ(e.store.quitGuard().textKeptNowhere(), c.keptNowhere);
+        EXPECT_EQ(e.vm->saveFailedMessage().contains("only in this window"), c.keptNowhere);
+        EXPECT_EQ(e.vm->bodyText(), "draf");
+        EXPECT_EQ(keptDrafts(e.f).size(), c.keptNowhere ? 0u : 1u);
+
+        none.room();
+        e.vm->setBodyText("draf!");
+        e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+        EXPECT_EQ(stored(e.store, e.item).bodyMd, "draf!");
+        EXPECT_FALSE(e.vm->saveFailed());
+        EXPECT_FALSE(e.vm->keptNowhere());
+        EXPECT_FALSE(e.store.quitGuard().textKeptNowhere());
+    }
+}
+
+// A quit asked for right after typing, with no room anywhere: the quit first tries to store the
+// text, then to keep a draft; both refused, it is held and the text stays in the editor. Asked
+// again, the quit goes, with one console line for the text it drops. Staying instead calls the
+// quit off: the next one is held again.
+TEST(BlankCanvasViewModel, AQuitOverTextKeptNowhereIsHeldOnce) {
+    for (const NoRoom::Kind kind : {NoRoom::Kind::fullDisk, NoRoom::Kind::heldAndNoDraftFolder}) {
+        for (const bool stay : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "kind " << int(kind) << (stay ? ", stays" : ", quits again"));
+            Editor e;
+            QuitGuard& guard = e.store.quitGuard();
+            NoRoom none(kind, e.store, e.f.appFolder());
+            ASSERT_TRUE(none.active());
+            e.vm->setTitleText("Rapat pagi");
+            e.vm->setBodyText("draf"); // the quit comes before the save pause
+            QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
+
+            EXPECT_FALSE(guard.requestQuit());
+            EXPECT_TRUE(guard.held());
+            EXPECT_TRUE(e.vm->saveFailed());
+            EXPECT_TRUE(e.vm->keptNowhere());
+            EXPECT_EQ(e.vm->bodyText(), "draf");
+            EXPECT_EQ(toastText(e.store), "Failed to save changes");
+            EXPECT_TRUE(e.f.console->linesStartingWith("[Quillet quit error]").isEmpty());
+
+            if (stay) {
+                guard.stay();
+                EXPECT_FALSE(guard.held());
+                EXPECT_FALSE(guard.requestQuit());
+                EXPECT_TRUE(guard.held());
+            }
+            EXPECT_TRUE(guard.requestQuit());
+            EXPECT_FALSE(guard.held());
+            EXPECT_EQ(resumed.count(), 0);
+            EXPECT_EQ(e.f.console->linesStartingWith("[Quillet quit error]").size(), 1);
+        }
+    }
+}
+
+// Room comes back while a quit is held: the first save or draft that works lets the quit go on by
+// itself, once. Room back before the quit: the quit's own try stores the text and nothing is held.
+TEST(BlankCanvasViewModel, RoomComingBackLetsAHeldQuitGoOn) {
+    struct Case {
+        const char* name;
+        NoRoom::Kind kind;
+        std::function<void(Editor&, NoRoom&)> roomBack;
+        std::string storedBody;
+        std::size_t drafts;
+    };
+    const std::vector<Case> cases{
+        {"the next save pause saves", NoRoom::Kind::heldAndNoDraftFolder,
+         [](Editor& e, NoRoom& none) {
+             none.room();
+             e.vm->setBodyText("draf!");
+             e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+         },
+         "draf!", 0},
+        {"the next save pause keeps a draft", NoRoom::Kind::heldAndNoDraftFolder,
+         [](Editor& e, NoRoom& none) {
+             none.roomForDrafts();
+             e.vm->setBodyText("draf!");
+             e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+         },
+         "", 1},
+        {"Retry saves", NoRoom::Kind::fullDisk,
+         [](Editor& e, NoRoom& none) {
+             none.room();
+             e.vm->retrySave();
+         },
+         "draf", 0},
+        {"another write works", NoRoom::Kind::fullDisk,
+         [](Editor& e, NoRoom& none) {
+             none.room();
+             e.store.createGoal("Lari", {});
+             e.f.scheduler->advance(0);
+         },
+         "draf", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        QuitGuard& guard = e.store.quitGuard();
+        QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
+        NoRoom none(c.kind, e.store, e.f.appFolder());
+        ASSERT_TRUE(none.active());
+        e.typeAndPause("Rapat", "draf");
+        ASSERT_FALSE(guard.requestQuit());
+
+        c.roomBack(e, none);
+        EXPECT_EQ(resumed.count(), 1);
+        EXPECT_FALSE(guard.held());
+        EXPECT_FALSE(e.vm->keptNowhere());
+        EXPECT_EQ(stored(e.store, e.item).bodyMd, c.storedBody);
+        EXPECT_EQ(keptDrafts(e.f).size(), c.drafts);
+        none.room();
+        EXPECT_TRUE(guard.requestQuit());
+        EXPECT_EQ(resumed.count(), 1);
+        EXPECT_TRUE(e.f.console->linesStartingWith("[Quillet quit error]").isEmpty());
+    }
+
+    Editor e;
+    {
+        NoRoom none(NoRoom::Kind::fullDisk, e.store, e.f.appFolder());
+        ASSERT_TRUE(none.active());
+        e.typeAndPause("Rapat", "draf");
+        ASSERT_TRUE(e.vm->keptNowhere());
+    }
+    EXPECT_TRUE(e.store.quitGuard().requestQuit());
+    EXPECT_FALSE(e.store.quitGuard().held());
+    EXPECT_EQ(stored(e.store, e.item).bodyMd, "draf");
+}
+
+// Logout or shutdown waits for nobody: one more try, one console line for the text still kept
+// nowhere, and no quit is held from then on.
+TEST(BlankCanvasViewModel, AnEndWithoutUserIsNeverHeld) {
+    Editor e;
+    NoRoom none(NoRoom::Kind::fullDisk, e.store, e.f.appFolder());
+    ASSERT_TRUE(none.active());
+    e.vm->setBodyText("draf");
+    QuitGuard& guard = e.store.quitGuard();
+    guard.endWithoutUser();
+    EXPECT_TRUE(e.vm->keptNowhere());
+    EXPECT_FALSE(guard.held());
+    EXPECT_TRUE(guard.requestQuit());
+    EXPECT_FALSE(guard.held());
+    const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("lost")) << lines[0].toStdString();
 }
 
 // A draft kept while its editor is open is that editor's: a reload of the same run never writes

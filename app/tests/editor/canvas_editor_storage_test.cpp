@@ -3,10 +3,12 @@
 // warning fails.
 #include "editor/blank_canvas_view_model.h"
 #include "editor/canvas_attachment_controller.h"
+#include "entry/window_close_guard.h"
 #include "home/home_view_model.h"
 #include "support/canvas_editor_fixture.h"
 #include "support/fake_host_pc.h"
 #include "support/held_write_lock.h"
+#include "support/no_room.h"
 #include "support/quick_test_items.h"
 
 #include <QSignalSpy>
@@ -100,6 +102,82 @@ TEST_F(CanvasEditorStorageTest, TypedTextStorageRefusesStaysShownUntilItLands) {
     EXPECT_FALSE(shown("canvasSaveFailed"));
     click("canvasClose");
     EXPECT_FALSE(isOpen("canvasCover"));
+}
+
+// No room for the typed text anywhere: the banner says it is only in this window. A quit then stays
+// with the editor and says why, in front of it, laid out on its first showing as on later ones;
+// "Stay open" takes it away, and room coming back lets the held quit go on.
+TEST_F(CanvasEditorStorageTest, TextKeptNowhereSaysSoAndAHeldQuitSaysWhy) {
+    const Item created =
+        f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    open(created);
+    int quits = 0;
+    WindowCloseGuard closeGuard(f.store().quitGuard(), *window, [&quits] { ++quits; });
+    QQuickItem* edit = bodyEdit();
+    ASSERT_TRUE(edit);
+    edit->forceActiveFocus();
+    typeText(window, "Catatan penting");
+    settle();
+
+    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    ASSERT_TRUE(none.active());
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    settle();
+    ASSERT_TRUE(shown("canvasSaveFailed"));
+    EXPECT_EQ(item("canvasSaveFailedText")->property("text").toString(),
+              "Not saved, and no copy could be kept on disk: this text is only in this window. Free some "
+              "space; it is saved as soon as storage works again.");
+    screenshot("kept_nowhere");
+
+    // The buttons of the held quit's banner, by name and place in the window.
+    const auto heldButtons = [this] {
+        QStringList found;
+        for (const QString name : {"heldQuitStay", "heldQuitAnyway"}) {
+            QQuickItem* button = item(name);
+            if (!button || !button->isVisible()) continue;
+            const QRectF r = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            found << QStringLiteral("%1 %2,%3 %4x%5")
+                         .arg(name)
+                         .arg(r.x())
+                         .arg(r.y())
+                         .arg(r.width())
+                         .arg(r.height());
+        }
+        return found;
+    };
+    QStringList first;
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        EXPECT_FALSE(window->close());
+        settle();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(isOpen("canvasCover"));
+        EXPECT_EQ(edit->property("text").toString(), "Catatan penting");
+        ASSERT_TRUE(shown("heldQuitBanner"));
+        EXPECT_TRUE(item("heldQuitText")->property("text").toString().contains("only in this window"));
+        if (showing == 1) {
+            screenshot("held_quit");
+            first = heldButtons();
+            EXPECT_EQ(first.size(), 2);
+        } else {
+            window->grabWindow();
+            EXPECT_EQ(heldButtons(), first);
+        }
+        click("heldQuitStay");
+        EXPECT_FALSE(shown("heldQuitBanner"));
+        EXPECT_FALSE(f.store().quitGuard().held());
+    }
+    EXPECT_EQ(quits, 0);
+
+    EXPECT_FALSE(window->close());
+    none.roomForDrafts();
+    typeText(window, "!");
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    settle();
+    EXPECT_FALSE(shown("heldQuitBanner"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(item("canvasSaveFailedText")->property("text").toString(),
+              "Not saved. Your text stays here and is saved as soon as storage works again.");
 }
 
 // "Camera unavailable" from the editor is seen at once, over the editor.

@@ -27,7 +27,21 @@ protected:
 
     std::string databasePath() const { return home.filePath("data/Quillet/quillet.db").toStdString(); }
 
-    QProcessEnvironment childEnvironment(const std::string& itemId, const QString& text, int signalNumber) const {
+    std::string createNote() const {
+        QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
+        return repo
+            .createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal, "Awal")
+            .id;
+    }
+
+    QString storedBody(const std::string& itemId) const {
+        QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
+        const auto item = repo.getItem(itemId);
+        return item ? QString::fromStdString(item->bodyMd) : QStringLiteral("<gone>");
+    }
+
+    QProcessEnvironment childEnvironment(const std::string& itemId, const QString& text, int signalNumber,
+                                         const QString& then = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home.path());
         env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -43,6 +57,7 @@ protected:
         env.insert("QUILLET_DRIVER_ITEM", QString::fromStdString(itemId));
         env.insert("QUILLET_DRIVER_TEXT", text);
         env.insert("QUILLET_DRIVER_SIGNAL", QString::number(signalNumber));
+        if (!then.isEmpty()) env.insert("QUILLET_DRIVER_THEN", then);
         return env;
     }
 
@@ -80,6 +95,33 @@ TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
         const auto item = repo.getItem(itemId);
         ASSERT_TRUE(item);
         EXPECT_EQ(QString::fromStdString(item->bodyMd), "Awal" + typed);
+    }
+}
+
+// Full disks, the text just typed, Ctrl+Q: the app stays and shows why, as the text is nowhere else.
+// Ctrl+Q again quits (one console line for the text it drops); room coming back lets the app save
+// and quit by itself; a signal at logout ends it at once, with that line.
+TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
+    const struct {
+        const char* then;
+        bool saved;
+    } cases[] = {{"quit-again", false}, {"room", true}, {"signal", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        const std::string itemId = createNote();
+        const QString typed = QStringLiteral(" lalu %1").arg(c.then);
+
+        QProcess app;
+        app.setProcessEnvironment(childEnvironment(itemId, typed, SIGTERM, c.then));
+        app.start(QUILLET_APP_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        ASSERT_TRUE(app.waitForFinished(60000));
+        const QByteArray errors = app.readAllStandardError();
+        EXPECT_TRUE(app.readAllStandardOutput().contains("typed\nheld\n")) << errors.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_EQ(errors.count("[Quillet quit error]"), c.saved ? 0 : 1) << errors.toStdString();
+        EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed + "!" : QStringLiteral("Awal"));
     }
 }
 

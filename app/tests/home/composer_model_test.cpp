@@ -2,6 +2,7 @@
 #include "store/editor_drafts.h"
 #include "support/committed_items.h"
 #include "support/held_write_lock.h"
+#include "support/no_room.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 #include "theme/theme.h"
@@ -373,6 +374,78 @@ TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
         EXPECT_TRUE(
             EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all().empty());
     }
+}
+
+// A line storage refuses whose draft no folder takes either is only in the field: the composer says
+// so, and a quit over it is held once. Room for the draft (seen at the next reload) or the line
+// filed lets the held quit go on; asked again, the quit goes. A line kept in a draft holds no quit.
+TEST_F(ComposerModelTest, ALineNoDraftCouldKeepHoldsTheQuit) {
+    struct Case {
+        const char* name;
+        NoRoom::Kind kind;
+        std::function<void(AppStore&, ComposerModel&, NoRoom&)> then;
+        bool keptNowhere;
+        bool held;
+        int resumed;
+        std::size_t filed;
+        std::size_t drafts;
+    };
+    const std::vector<Case> cases{
+        {"quit again", NoRoom::Kind::heldAndNoDraftFolder,
+         [](AppStore& s, ComposerModel&, NoRoom&) { EXPECT_TRUE(s.quitGuard().requestQuit()); }, true, false,
+         0, 0, 0},
+        {"room for the draft", NoRoom::Kind::heldAndNoDraftFolder,
+         [](AppStore& s, ComposerModel&, NoRoom& none) {
+             none.roomForDrafts();
+             s.reloadAll();
+         },
+         false, false, 1, 0, 1},
+        {"filed once storage works", NoRoom::Kind::fullDisk,
+         [](AppStore&, ComposerModel& c, NoRoom& none) {
+             none.room();
+             EXPECT_TRUE(c.submit());
+         },
+         false, false, 1, 1, 0},
+        {"still nowhere", NoRoom::Kind::fullDisk, [](AppStore&, ComposerModel&, NoRoom&) {}, true, true, 0, 0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        const std::unique_ptr<AppStore> first = fixture.makeStore();
+        QuitGuard& guard = first->quitGuard();
+        QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
+        ComposerModel line(*first);
+        {
+            NoRoom none(c.kind, *first, fixture.appFolder());
+            ASSERT_TRUE(none.active());
+            line.setComposerText("beli susu besok");
+            EXPECT_FALSE(line.submit());
+            EXPECT_TRUE(line.lineKeptNowhere());
+            EXPECT_FALSE(guard.requestQuit());
+            EXPECT_TRUE(guard.held());
+            EXPECT_EQ(line.composerText(), "beli susu besok");
+            c.then(*first, line, none);
+            EXPECT_EQ(line.lineKeptNowhere(), c.keptNowhere);
+            EXPECT_EQ(guard.held(), c.held);
+            EXPECT_EQ(resumed.count(), c.resumed);
+        }
+        EXPECT_EQ(
+            first->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size(),
+            c.filed);
+        EXPECT_EQ(
+            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all().size(),
+            c.drafts);
+    }
+
+    StoreFixture fixture;
+    const std::unique_ptr<AppStore> first = fixture.makeStore();
+    ComposerModel line(*first);
+    NoRoom none(NoRoom::Kind::heldOnly, *first, fixture.appFolder());
+    line.setComposerText("beli susu besok");
+    EXPECT_FALSE(line.submit());
+    EXPECT_FALSE(line.lineKeptNowhere());
+    EXPECT_TRUE(first->quitGuard().requestQuit());
 }
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {

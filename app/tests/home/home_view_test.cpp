@@ -1,9 +1,12 @@
 // The home screen offscreen with a prepared store: clicks and keys on items found by name, and
 // pictures of its main states. Any QML warning fails (the harness checks when it goes away).
 #include "home/home_view_model.h"
+#include "store/toast_controller.h"
 #include "support/home_window_fixture.h"
+#include "support/no_room.h"
 
 #include <QQmlProperty>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -353,6 +356,40 @@ TEST_F(HomeViewTest, PersonEditorPrefilled) {
     EXPECT_EQ(text("personAliases"), "Ani");
     click("personEditorClose");
     EXPECT_FALSE(home->editingPerson());
+}
+
+// A line storage refuses with no draft folder to take it: the home screen says it is only in this
+// window, and a quit over it is held with the reason in front; room for the draft, seen at the next
+// reload, takes both away.
+TEST_F(HomeViewTest, ALineKeptNowhereSaysSoAndHoldsTheQuit) {
+    load();
+    ComposerModel* composer = home->composer();
+    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    ASSERT_TRUE(none.active());
+    composer->setComposerText("beli susu besok");
+    EXPECT_FALSE(composer->submit());
+    // The toast has gone: what stays is the line's own notice.
+    f.scheduler->advance(ToastController::plainMs);
+    settle();
+    EXPECT_TRUE(shown("composerKeptNowhere"));
+    EXPECT_FALSE(shown("heldQuitBanner"));
+    screenshot("line_kept_nowhere");
+
+    EXPECT_FALSE(f.store().quitGuard().requestQuit());
+    settle();
+    EXPECT_TRUE(shown("heldQuitBanner"));
+    screenshot("held_quit");
+    // "Quit anyway" quits as Ctrl+Q does; asked again, the quit goes.
+    QSignalSpy quit(&harness->engine(), &QQmlEngine::quit);
+    click("heldQuitAnyway");
+    EXPECT_EQ(quit.count(), 1);
+
+    none.roomForDrafts();
+    f.store().reloadAll();
+    settle();
+    EXPECT_FALSE(shown("composerKeptNowhere"));
+    EXPECT_FALSE(shown("heldQuitBanner"));
+    EXPECT_EQ(composer->composerText(), "beli susu besok");
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // A Qt "generic" plugin that the real app loads when QT_QPA_GENERIC_PLUGINS names it: it drives the
 // running window as a user would, for the session-end test. It opens the item QUILLET_DRIVER_ITEM
 // in the editor, types QUILLET_DRIVER_TEXT at the end of its body and sends the process the signal
-// QUILLET_DRIVER_SIGNAL at once, well inside the editor's save delay. Nothing here is built into
-// the app.
+// QUILLET_DRIVER_SIGNAL at once, well inside the editor's save delay.
+//
+// With QUILLET_DRIVER_THEN set the disks are full first (no file of the process grows), and the
+// typing is followed by Ctrl+Q. Once the window shows the quit held, it prints "held" and then:
+// "quit-again" presses Ctrl+Q once more, "room" makes room and types one more "!", "signal" sends
+// QUILLET_DRIVER_SIGNAL. Nothing here is built into the app.
 
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -12,9 +16,19 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+// The largest file the process may write: none at all, or what the system allows.
+void setFileLimit(bool full) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = full ? 0 : limit.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
 
 class SessionDriver : public QObject {
 public:
@@ -60,16 +74,44 @@ private:
         QQuickItem* body = bodyTextEdit(w);
         if (!body) return;
         poll_.stop();
+        const QString then = qEnvironmentVariable("QUILLET_DRIVER_THEN");
+        if (!then.isEmpty()) setFileLimit(true);
         body->forceActiveFocus();
         QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
         // Key by key, as typed (plain ASCII text).
         for (const QChar c : qEnvironmentVariable("QUILLET_DRIVER_TEXT")) QTest::keyClick(w, c.toLatin1());
-        std::printf("typed\n");
-        std::fflush(stdout);
-        ::kill(::getpid(), qEnvironmentVariableIntValue("QUILLET_DRIVER_SIGNAL"));
+        say("typed");
+        if (then.isEmpty()) return signalSelf();
+        QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+        connect(&heldPoll_, &QTimer::timeout, this, [this, then] { afterHeld(then); });
+        heldPoll_.start(20);
     }
 
+    // The quit is held when the window shows why.
+    void afterHeld(const QString& then) {
+        QQuickWindow* w = window();
+        QQuickItem* banner = w ? find<QQuickItem>(w, QStringLiteral("heldQuitBanner")) : nullptr;
+        if (!banner || !banner->isVisible()) return;
+        heldPoll_.stop();
+        say("held");
+        if (then == QLatin1String("quit-again")) {
+            QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+        } else if (then == QLatin1String("room")) {
+            setFileLimit(false);
+            QTest::keyClick(w, '!');
+        } else {
+            signalSelf();
+        }
+    }
+
+    static void say(const char* line) {
+        std::printf("%s\n", line);
+        std::fflush(stdout);
+    }
+    static void signalSelf() { ::kill(::getpid(), qEnvironmentVariableIntValue("QUILLET_DRIVER_SIGNAL")); }
+
     QTimer poll_;
+    QTimer heldPoll_;
     bool opened_ = false;
 };
 
