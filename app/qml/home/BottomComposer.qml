@@ -166,9 +166,11 @@ Item {
                                 color: composerArea.composer.sendIconColor
                             }
                         }
+                        // Apart from the accent fill, so the ring reads as a ring.
                         FocusRing {
                             control: sendButton
                             controlRadius: width / 2
+                            gap: 4
                         }
                     }
                 }

@@ -14,6 +14,16 @@ QuilletButton {
     background: Rectangle {
         radius: 14
         color: Theme.qlAccent
+        PointerFeedback {
+            control: button
+            radius: parent.radius
+        }
+        // Apart from the accent fill, so the ring reads as a ring.
+        FocusRing {
+            control: button
+            controlRadius: 14
+            gap: 4
+        }
     }
     contentItem: Item {
         Row {

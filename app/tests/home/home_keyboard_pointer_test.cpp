@@ -581,6 +581,43 @@ TEST_F(HomeKeyboardPointerTest, ItemMenuDividerHeaderAndEdgeMargin) {
 
 // ---- Sheets and the empty state ----
 
+// The contacts sheet's "Import & Sync" button, reached with Tab, shows its ring like every other
+// control, and lightens under the pointer and more when pressed.
+TEST_F(HomeKeyboardPointerTest, TheImportButtonShowsItsFocusHoverAndPress) {
+    load();
+    AppleContactCandidate budi;
+    budi.id = "c1";
+    budi.name = "Budi Santoso";
+    budi.phone = "6281234567890";
+    f.store().setIncomingContactsImport(
+        IncomingContactsImport{.id = "share", .sourceTitle = "WhatsApp Contact.vcf", .candidates = {budi}});
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen("contactsImportSheet"); }));
+    QQuickItem* button = item("importButton");
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(tabTo("importButton"));
+    const QList<QQuickItem*> rings = shownRings();
+    ASSERT_EQ(rings.size(), 1);
+    const QRectF ring = sceneRect(rings.first());
+    EXPECT_TRUE(near(pixel(grab(), QPointF(ring.left() + 1, ring.center().y())), accent, 60));
+    screenshot("focus_import_button");
+
+    // From the keyboard to the pointer: the ring goes with a click elsewhere.
+    const QPointF probe = button->mapToScene(QPointF(12, button->height() / 2));
+    hoverAt(QPointF(window->width() / 2.0, sceneRect(button).top() - 60));
+    const QColor rest = pixel(grab(), probe);
+    hover(button);
+    const QColor hovered = pixel(grab(), probe);
+    screenshot("hover_import_button");
+    EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
+    QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(button).center().toPoint());
+    const QColor pressed = pixel(grab(), probe);
+    screenshot("pressed_import_button");
+    EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+}
+
 TEST_F(HomeKeyboardPointerTest, SheetShowsItsTopEdgeOverTheDimmedHome) {
     load();
     home->setShowSettings(true);
