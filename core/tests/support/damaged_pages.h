@@ -13,6 +13,9 @@ int damagePagesOf(const std::string& path, const std::string& name);
 // The same for one leaf page of `name`, the middle one, so that the rows of its other pages can
 // still be read. False when it has no leaf or the file cannot be read.
 bool damageOneLeafOf(const std::string& path, const std::string& name);
+// The same for the root page of `name` alone: none of its rows can be reached from the table,
+// though every other page of it is sound. False when it has none or the file cannot be read.
+bool damageRootOf(const std::string& path, const std::string& name);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);
