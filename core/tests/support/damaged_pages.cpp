@@ -12,6 +12,8 @@ namespace {
 struct Pages {
     sqlite3_int64 size = 0;
     std::vector<sqlite3_int64> numbers;
+    // The cells of each page, in the same order.
+    std::vector<sqlite3_int64> cells;
 };
 
 enum class Which { all, leaves, root };
@@ -27,14 +29,16 @@ Pages pagesOf(const std::string& path, const std::string& name, Which which) {
             pages.size = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
         statement = nullptr;
-        const char* sql = which == Which::leaves
-                              ? "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf'"
-                          : which == Which::root ? "SELECT pageno FROM dbstat WHERE name = ? AND path = '/'"
-                                                 : "SELECT pageno FROM dbstat WHERE name = ?";
+        const char* sql =
+            which == Which::leaves ? "SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf'"
+            : which == Which::root ? "SELECT pageno, ncell FROM dbstat WHERE name = ? AND path = '/'"
+                                   : "SELECT pageno, ncell FROM dbstat WHERE name = ?";
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(statement) == SQLITE_ROW)
+            while (sqlite3_step(statement) == SQLITE_ROW) {
                 pages.numbers.push_back(sqlite3_column_int64(statement, 0));
+                pages.cells.push_back(sqlite3_column_int64(statement, 1));
+            }
         }
         sqlite3_finalize(statement);
     }
@@ -67,6 +71,21 @@ bool damageOneLeafOf(const std::string& path, const std::string& name) {
     const Pages pages = pagesOf(path, name, Which::leaves);
     if (pages.numbers.empty()) return false;
     return damage(path, pages.size, {pages.numbers[pages.numbers.size() / 2]}) == 1;
+}
+
+std::int64_t damageLeavesOf(const std::string& path, const std::string& name,
+                            const std::vector<int>& positions) {
+    const Pages pages = pagesOf(path, name, Which::leaves);
+    const auto count = static_cast<int>(pages.numbers.size());
+    std::vector<sqlite3_int64> chosen;
+    std::int64_t rows = 0;
+    for (const int position : positions) {
+        const int at = position < 0 ? count + position : position;
+        if (at < 0 || at >= count) return -1;
+        chosen.push_back(pages.numbers[static_cast<std::size_t>(at)]);
+        rows += pages.cells[static_cast<std::size_t>(at)];
+    }
+    return damage(path, pages.size, chosen) == static_cast<int>(chosen.size()) ? rows : -1;
 }
 
 bool damageRootOf(const std::string& path, const std::string& name) {
