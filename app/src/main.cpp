@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -57,20 +58,80 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
 // Runs the event loop, which logout, shutdown and kill end as Ctrl+Q does. Their requests are
 // delivered only from here on: a quit asked for before the loop runs would be lost.
 int runUntilQuit(QuitSignals& quitSignals) {
-    QObject::connect(&quitSignals, &QuitSignals::received, qApp, &QCoreApplication::quit);
     quitSignals.listen();
     return QGuiApplication::exec();
 }
 
-// Names the file and the reason; the app cannot run without its database, so this always ends in 1.
+// Names the file and the reason; the app cannot run without its database, so this ends in 1, or in
+// DatabaseErrorWindow::restartExitCode once a recovered file took the damaged one's place.
 int showDatabaseError(const StoreOpening& opening, SingleInstance& instance, QuitSignals& quitSignals) {
     DatabaseErrorWindow errorWindow;
     // A later start finds this window, not a second one.
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &errorWindow,
                      &DatabaseErrorWindow::bringForward);
-    if (errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged))
-        runUntilQuit(quitSignals);
-    return 1;
+    if (!errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged)) return 1;
+    return runUntilQuit(quitSignals) == DatabaseErrorWindow::restartExitCode
+               ? DatabaseErrorWindow::restartExitCode
+               : 1;
+}
+
+// The app on its database, from the opening to the quit; DatabaseErrorWindow::restartExitCode when
+// it is to start again on a recovered file. `arguments` are emptied once the window took them.
+int runApp(QGuiApplication& app, const QString& appFolder, SingleInstance& instance, QuitSignals& quitSignals,
+           QStringList& arguments) {
+    auto storeSlot = std::make_shared<QPointer<AppStore>>();
+    StoreOpening opening; // outlives the engine and every object it makes
+    QQmlApplicationEngine engine;
+    // The window's QML compiles while the database opens and its first lists are read on a
+    // thread of their own; the load below then only makes the objects.
+    std::unique_ptr<QQmlComponent> compiled;
+    opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
+                                 [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
+    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
+    AppStore& store = *opening.store;
+    *storeSlot = &store;
+
+    AppStore::attachTo(engine, store);
+    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
+    DatabaseErrorWindow errorWindow;
+    AppLifecycle lifecycle(store);
+    // A start during the quit (which waits for sync work) becomes the next instance; a start again
+    // on a recovered file stays this one.
+    QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, [&] {
+        if (!errorWindow.restarting()) instance.close();
+    });
+    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
+    lifecycle.attach(app);
+    engine.load(mainQmlUrl());
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    errorWindow.replaceOnDamage(store, window);
+    // The start-up lists read only some of the pages; the rest are checked once the window is up,
+    // or after a while for a window that is never drawn (mapped on another workspace).
+    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
+                     Qt::SingleShotConnection);
+    QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
+    QSettings settings;
+    WindowGeometry geometry(window, settings, *store.services().console);
+    lifecycle.setStartUrls(LaunchArguments::toUrls(std::exchange(arguments, {})));
+    lifecycle.watchWindow(window);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
+                     [&](const QStringList& handedOff) {
+                         // Once the file was found damaged, the error window stands in for the app and
+                         // nothing opens.
+                         if (errorWindow.bringForward()) return;
+                         if (window) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         }
+                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
+                     });
+    const int code = runUntilQuit(quitSignals);
+    // However the error window was left (Quit, its close button, a signal), the app did not run,
+    // unless it is to start again on the recovered file.
+    if (code == DatabaseErrorWindow::restartExitCode) return code;
+    return errorWindow.window() ? 1 : code;
 }
 
 } // namespace
@@ -101,52 +162,12 @@ int main(int argc, char* argv[]) {
     }
 
     const QString appFolder = AppStore::defaultAppFolder();
-    auto storeSlot = std::make_shared<QPointer<AppStore>>();
-    StoreOpening opening; // outlives the engine and every object it makes
-    QQmlApplicationEngine engine;
-    // The window's QML compiles while the database opens and its first lists are read on a
-    // thread of their own; the load below then only makes the objects.
-    std::unique_ptr<QQmlComponent> compiled;
-    opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
-                                 [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
-    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
-    AppStore& store = *opening.store;
-    *storeSlot = &store;
-
-    AppStore::attachTo(engine, store);
-    AppLifecycle lifecycle(store);
-    // A start during the quit (which waits for sync work) becomes the next instance.
-    QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, &SingleInstance::close);
-    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
-    lifecycle.attach(app);
-    engine.load(mainQmlUrl());
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
-    DatabaseErrorWindow errorWindow;
-    errorWindow.replaceOnDamage(store, window);
-    // The start-up lists read only some of the pages; the rest are checked once the window is up,
-    // or after a while for a window that is never drawn (mapped on another workspace).
-    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
-                     Qt::SingleShotConnection);
-    QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
-    QSettings settings;
-    WindowGeometry geometry(window, settings, *store.services().console);
-    lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
-    lifecycle.watchWindow(window);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
-                     [&](const QStringList& handedOff) {
-                         // Once the file was found damaged, the error window stands in for the app and
-                         // nothing opens.
-                         if (errorWindow.bringForward()) return;
-                         if (window) {
-                             window->show();
-                             window->raise();
-                             window->requestActivate();
-                         }
-                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
-                     });
-    const int code = runUntilQuit(quitSignals);
-    // However the error window was left (Quit, its close button, a signal), the app did not run.
-    return errorWindow.window() ? 1 : code;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QCoreApplication::quit);
+    // Each run is the app from its opening to its quit; a recovered file put in place of a damaged
+    // one starts the next, in this process, once the last one let go of every file.
+    QStringList pending = arguments;
+    for (;;) {
+        const int code = runApp(app, appFolder, instance, quitSignals, pending);
+        if (code != DatabaseErrorWindow::restartExitCode) return code;
+    }
 }
