@@ -29,8 +29,8 @@ using Row = DamagedTableReader::Row;
 constexpr const char* indexCopyTable = "items_fts_content";
 constexpr const char* indexCopyColumns[] = {"c0", "c1", "c2", "c3"};
 
-// Tables the new file's triggers fill from the items, links and people copied into it, and
-// SQLite's own.
+// Tables that mirror the items, links and people (the search index, the tallies and goal counts, the
+// name keys), which the new file builds from the rows copied into it, and SQLite's own.
 bool isMirror(const std::string& table) {
     return table.starts_with("sqlite_") || table.starts_with("items_fts") || table == "item_tallies" ||
            table == "goal_item_counts" || table == "person_keys";
@@ -143,6 +143,16 @@ bool has(sqlite3* db, const char* type, const std::string& name) {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE || isDamagedFileCode(rc)) return false;
     fail(db, rc);
+}
+
+// The new file without its mirrors of the rows and the triggers that keep them, so that the rows go
+// in as plain rows; opening the file then builds each mirror at once from all of them.
+void dropMirrors(sqlite3* db) {
+    for (const std::string& trigger : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger'"))
+        exec(db, "DROP TRIGGER " + quoted(trigger));
+    for (const std::string& table : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'table'"))
+        if (isMirror(table) && !table.starts_with("sqlite_") && has(db, "table", table))
+            exec(db, "DROP TABLE " + quoted(table));
 }
 
 // The tables of the new file to copy, each after the tables its foreign keys name.
@@ -439,12 +449,17 @@ DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
         const Connection target = open(written, SQLITE_OPEN_READWRITE);
         exec(target.get(), "PRAGMA foreign_keys = ON");
         exec(target.get(), "BEGIN IMMEDIATE");
+        dropMirrors(target.get());
         report = Copier(source.get(), target.get(), clock).run();
         exec(target.get(), "COMMIT");
-        // One file to move into place, its log folded in.
-        exec(target.get(), "PRAGMA journal_mode = DELETE");
     }
     if (report.nothingRead()) return report;
+    {
+        // Opened as a file made before the mirrors: they are made and filled from the rows.
+        QuilletDatabase rebuilt(written.string(), clock);
+        // One file to move into place, its log folded in.
+        rebuilt.execScript("PRAGMA journal_mode = DELETE");
+    }
     fs::rename(written, target);
     report.recoveredPath = recoveredPath;
     return report;
