@@ -3,123 +3,207 @@ import QtQuick.Controls
 import Quillet
 import "kit"
 
-// Shown instead of the app when its database cannot be used; nothing is touched on disk.
+// Shown instead of the app when its database cannot be used. A damaged file can be recovered from
+// here into a new file, which then takes its place; the damaged file itself is never written.
 ApplicationWindow {
     id: window
     required property string filePath
     required property string message
-    // What the user can do, for a damaged file; "" otherwise.
-    property string advice: ""
-    // The shell line within the advice, set apart so that it reads and copies as one block.
-    property string command: ""
-    readonly property int commandAt: command === "" ? -1 : advice.indexOf(command)
+    // The damaged file's recovery; null for a file that could not be opened for another reason.
+    property DatabaseRecoveryModel recovery: null
+    readonly property int recoveryState: recovery ? recovery.state : DatabaseRecoveryModel.Ready
 
     width: 430
-    height: Math.max(360, content.implicitHeight + 48)
+    // As tall as what it says, up to most of the screen; past that it scrolls.
+    height: Math.min(Math.max(360, content.implicitHeight + 48),
+                     Math.max(360, Screen.desktopAvailableHeight * 0.85))
     minimumWidth: 360
     visible: true
     title: "Quillet"
-    // Return or Space quits straight away; Tab reaches the advice to copy the command.
-    Component.onCompleted: quitButton.forceActiveFocus(Qt.TabFocusReason)
+    // Return or Space starts the first step straight away: the recovery for a damaged file (which
+    // writes only a new file), else the quit.
+    Component.onCompleted: (recovery ? recoverButton : quitButton).forceActiveFocus(Qt.TabFocusReason)
     color: "#000000"
     palette.window: "#000000"
     palette.highlight: "#4285F4"
 
-    Column {
-        id: content
+    onActiveFocusItemChanged: scroller.show(activeFocusItem)
+
+    // Each step's end hands the keyboard to the next one's button.
+    Connections {
+        target: window.recovery
+        function onStateChanged() {
+            const next = window.recoveryState === DatabaseRecoveryModel.Recovered ? useButton
+                       : window.recoveryState === DatabaseRecoveryModel.Failed ? recoverButton
+                       : quitButton
+            next.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
+    Flickable {
+        id: scroller
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 14
+        contentHeight: content.implicitHeight + 48
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
 
-        Label {
-            width: parent.width
-            text: "Quillet cannot open its database"
-            color: "#FFFFFF"
-            font.pixelSize: 20
-            font.bold: true
-            wrapMode: Text.Wrap
+        // Brings the item the keyboard reached into view.
+        function show(item) {
+            if (!item) return
+            // Places the column's children now: the step that changed them may not have been laid out yet.
+            content.forceLayout()
+            const top = item.mapToItem(content, 0, 0).y + content.y
+            if (top < contentY)
+                contentY = Math.max(0, top - 8)
+            else if (top + item.height > contentY + height)
+                contentY = Math.min(contentHeight - height, top + item.height - height + 8)
         }
-        Label {
-            textFormat: Text.PlainText
-            objectName: "databaseFile"
-            width: parent.width
-            text: window.filePath
-            color: "#C8CCD4"
-            font.pixelSize: 13
-            wrapMode: Text.WrapAnywhere
-        }
-        Label {
-            textFormat: Text.PlainText
-            objectName: "databaseMessage"
-            width: parent.width
-            text: window.message
-            color: "#F87171"
-            font.pixelSize: 14
-            wrapMode: Text.Wrap
-        }
-        // Selectable, so the command can be copied.
+
         Column {
-            objectName: "databaseAdvice"
-            readonly property string text: window.advice
-            visible: window.advice !== ""
-            width: parent.width
-            spacing: 10
+            id: content
+            x: 24
+            y: 24
+            width: scroller.width - 48
+            spacing: 14
 
-            AdviceText {
-                text: window.commandAt < 0 ? window.advice : window.advice.slice(0, window.commandAt).trim()
-            }
-            // Monospaced and broken anywhere: the line is pasted whole, and a break at a space
-            // would read as two commands. Tab reaches it, and select-all then takes just the line.
-            Rectangle {
-                visible: window.commandAt >= 0
+            Label {
                 width: parent.width
-                height: commandText.implicitHeight + 16
+                text: "Quillet cannot open its database"
+                color: "#FFFFFF"
+                font.pixelSize: 20
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "databaseFile"
+                width: parent.width
+                text: window.filePath
+                color: "#C8CCD4"
+                font.pixelSize: 13
+                wrapMode: Text.WrapAnywhere
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "databaseMessage"
+                width: parent.width
+                text: window.message
+                color: "#F87171"
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Label {
+                textFormat: Text.PlainText
+                objectName: "databaseAdvice"
+                visible: window.recovery !== null
+                width: parent.width
+                text: "SQLite found this file damaged. Quillet has left it as it is and writes nothing more to it.\n\n"
+                      + "Recover reads everything that can still be read into a new file beside it, and says what "
+                      + "came back; this file is not changed."
+                color: "#ECEEF2"
+                font.pixelSize: 14
+                wrapMode: Text.Wrap
+            }
+            Row {
+                id: busy
+                objectName: "recoveryBusy"
+                visible: window.recoveryState === DatabaseRecoveryModel.Recovering
+                spacing: 10
+
+                // Three dots lit in turn.
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 5
+
+                    Repeater {
+                        model: 3
+
+                        Rectangle {
+                            required property int index
+                            width: 7
+                            height: 7
+                            radius: 3.5
+                            color: "#4285F4"
+                            opacity: 0.4
+
+                            SequentialAnimation on opacity {
+                                running: busy.visible
+                                loops: Animation.Infinite
+                                PauseAnimation { duration: index * 200 }
+                                NumberAnimation { to: 1; duration: 300 }
+                                NumberAnimation { to: 0.4; duration: 300 }
+                                PauseAnimation { duration: (2 - index) * 200 }
+                            }
+                        }
+                    }
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Reading what can still be read…"
+                    color: "#C8CCD4"
+                    font.pixelSize: 14
+                }
+            }
+            // Selectable, so that what it says can be copied; Tab reaches it.
+            Rectangle {
+                visible: reportText.text !== ""
+                width: parent.width
+                height: reportText.implicitHeight + 16
                 radius: 6
                 color: "#1A1D23"
 
                 TextEdit {
-                    id: commandText
-                    objectName: "databaseCommand"
+                    id: reportText
+                    objectName: "recoveryReport"
                     x: 8
                     y: 8
                     width: parent.width - 16
                     textFormat: TextEdit.PlainText
-                    text: window.command
+                    text: window.recovery ? window.recovery.report : ""
                     readOnly: true
                     selectByMouse: true
                     activeFocusOnTab: true
                     selectedTextColor: "#FFFFFF"
                     selectionColor: "#4285F4"
-                    color: "#ECEEF2"
-                    font.family: "monospace"
-                    font.pixelSize: 13
-                    wrapMode: TextEdit.WrapAnywhere
+                    color: window.recoveryState === DatabaseRecoveryModel.Failed
+                           || window.recoveryState === DatabaseRecoveryModel.NothingRead ? "#F87171" : "#ECEEF2"
+                    font.pixelSize: 14
+                    wrapMode: TextEdit.Wrap
                 }
             }
-            AdviceText {
-                visible: window.commandAt >= 0
-                text: window.commandAt < 0 ? "" : window.advice.slice(window.commandAt + window.command.length).trim()
+            Row {
+                spacing: 28
+
+                FlatTextButton {
+                    id: recoverButton
+                    objectName: "recoverButton"
+                    visible: window.recoveryState === DatabaseRecoveryModel.Ready && window.recovery !== null
+                             || window.recoveryState === DatabaseRecoveryModel.Failed
+                    text: window.recoveryState === DatabaseRecoveryModel.Failed ? "Try again" : "Recover"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    onClicked: window.recovery.recover()
+                }
+                FlatTextButton {
+                    id: useButton
+                    objectName: "useRecoveredButton"
+                    visible: window.recoveryState === DatabaseRecoveryModel.Recovered
+                    text: "Use recovered file"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    onClicked: window.recovery.useRecovered()
+                }
+                FlatTextButton {
+                    id: quitButton
+                    objectName: "quitButton"
+                    visible: window.recoveryState !== DatabaseRecoveryModel.Placed
+                    text: "Quit"
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    onClicked: Qt.exit(1)
+                }
             }
         }
-        FlatTextButton {
-            id: quitButton
-            objectName: "quitButton"
-            text: "Quit"
-            font.pixelSize: 16
-            font.weight: Font.DemiBold
-            onClicked: Qt.exit(1)
-        }
-    }
-
-    component AdviceText: TextEdit {
-        width: parent.width
-        textFormat: TextEdit.PlainText
-        readOnly: true
-        selectByMouse: true
-        selectedTextColor: "#FFFFFF"
-        selectionColor: "#4285F4"
-        color: "#ECEEF2"
-        font.pixelSize: 14
-        wrapMode: TextEdit.Wrap
     }
 }

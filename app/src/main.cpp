@@ -5,8 +5,8 @@
 #include "entry/launch_arguments.h"
 #include "entry/quit_signals.h"
 #include "entry/single_instance.h"
-#include "entry/store_opening.h"
 #include "entry/window_close_guard.h"
+#include "entry/store_opening.h"
 #include "entry/window_geometry.h"
 #include "platform/desktop_url_opener.h"
 #include "platform/file_handover_reader.h"
@@ -20,8 +20,8 @@
 #include "platform/system_zone_clock.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QPointer>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickStyle>
@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <functional>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(QuilletPlugin)
 
@@ -57,23 +58,95 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
 }
 
 // Runs the event loop, which logout, shutdown and kill end through `quit` (by default as Ctrl+Q
-// does). Their requests are delivered only from here on: a quit asked for before the loop runs
-// would be lost.
-int runUntilQuit(QuitSignals& quitSignals, const std::function<void()>& quit = &QCoreApplication::quit) {
-    QObject::connect(&quitSignals, &QuitSignals::received, qApp, quit);
+// does) while `context` lives. Their requests are delivered only from here on: a quit asked for
+// before the loop runs would be lost.
+int runUntilQuit(QuitSignals& quitSignals, QObject* context,
+                 const std::function<void()>& quit = &QCoreApplication::quit) {
+    const QMetaObject::Connection connection = QObject::connect(&quitSignals, &QuitSignals::received, context, quit);
     quitSignals.listen();
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    QObject::disconnect(connection);
+    return code;
 }
 
-// Names the file and the reason; the app cannot run without its database, so this always ends in 1.
+// Names the file and the reason; the app cannot run without its database, so this ends in 1, or in
+// DatabaseErrorWindow::restartExitCode once a recovered file took the damaged one's place.
 int showDatabaseError(const StoreOpening& opening, SingleInstance& instance, QuitSignals& quitSignals) {
     DatabaseErrorWindow errorWindow;
     // A later start finds this window, not a second one.
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &errorWindow,
                      &DatabaseErrorWindow::bringForward);
-    if (errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged))
-        runUntilQuit(quitSignals);
-    return 1;
+    if (!errorWindow.show(opening.databasePath, opening.errorMessage, opening.damaged)) return 1;
+    return runUntilQuit(quitSignals, &errorWindow) == DatabaseErrorWindow::restartExitCode
+               ? DatabaseErrorWindow::restartExitCode
+               : 1;
+}
+
+// The app on its database, from the opening to the quit; DatabaseErrorWindow::restartExitCode when
+// it is to start again on a recovered file. `arguments` are emptied once the window took them.
+int runApp(QGuiApplication& app, const QString& appFolder, SingleInstance& instance, QuitSignals& quitSignals,
+           QStringList& arguments) {
+    auto storeSlot = std::make_shared<QPointer<AppStore>>();
+    StoreOpening opening; // outlives the engine and every object it makes
+    QQmlApplicationEngine engine;
+    // The window's QML compiles while the database opens and its first lists are read on a
+    // thread of their own; the load below then only makes the objects.
+    std::unique_ptr<QQmlComponent> compiled;
+    opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
+                                 [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
+    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
+    AppStore& store = *opening.store;
+    *storeSlot = &store;
+
+    AppStore::attachTo(engine, store);
+    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened.
+    DatabaseErrorWindow errorWindow;
+    AppLifecycle lifecycle(store);
+    // A start during the quit (which waits for sync work) becomes the next instance; a start again
+    // on a recovered file stays this one.
+    QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, [&] {
+        if (!errorWindow.restarting()) instance.close();
+    });
+    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
+    lifecycle.attach(app);
+    engine.load(mainQmlUrl());
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window) return 1;
+    QSettings settings;
+    WindowGeometry geometry(window, settings, *store.services().console);
+    // Ctrl+Q, the close button and the desktop's quit are held once over typed text kept nowhere.
+    // Made after the geometry's watch, it sees a close first: a held one saves nothing.
+    WindowCloseGuard closeGuard(store.quitGuard(), *window, &QCoreApplication::quit);
+    // A file found damaged while the app runs takes the window; that close is no quit to hold
+    // (connected first, it comes before the window goes).
+    QObject::connect(&store, &AppStore::databaseDamaged, &closeGuard, &WindowCloseGuard::standDown);
+    errorWindow.replaceOnDamage(store, window);
+    // The start-up lists read only some of the pages; the rest are checked once the window is up,
+    // or after a while for a window that is never drawn (mapped on another workspace).
+    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
+                     Qt::SingleShotConnection);
+    QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
+    lifecycle.setStartUrls(LaunchArguments::toUrls(std::exchange(arguments, {})));
+    lifecycle.watchWindow(window);
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
+                     [&](const QStringList& handedOff) {
+                         // Once the file was found damaged, the error window stands in for the app and
+                         // nothing opens.
+                         if (errorWindow.bringForward()) return;
+                         if (window) {
+                             window->show();
+                             window->raise();
+                             window->requestActivate();
+                         }
+                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
+                     });
+    // Logout, shutdown and kill wait for nobody.
+    const int code = runUntilQuit(quitSignals, &closeGuard, [&closeGuard] { closeGuard.quitWithoutUser(); });
+    // However the error window was left (Quit, its close button, a signal), the app did not run,
+    // unless it is to start again on the recovered file.
+    if (code == DatabaseErrorWindow::restartExitCode) return code;
+    return errorWindow.window() ? 1 : code;
 }
 
 } // namespace
@@ -104,59 +177,11 @@ int main(int argc, char* argv[]) {
     }
 
     const QString appFolder = AppStore::defaultAppFolder();
-    auto storeSlot = std::make_shared<QPointer<AppStore>>();
-    StoreOpening opening; // outlives the engine and every object it makes
-    QQmlApplicationEngine engine;
-    // The window's QML compiles while the database opens and its first lists are read on a
-    // thread of their own; the load below then only makes the objects.
-    std::unique_ptr<QQmlComponent> compiled;
-    opening = StoreOpening::open(desktopServices(appFolder, storeSlot), appFolder,
-                                 [&] { compiled = std::make_unique<QQmlComponent>(&engine, mainQmlUrl()); });
-    if (!opening.store) return showDatabaseError(opening, instance, quitSignals);
-    AppStore& store = *opening.store;
-    *storeSlot = &store;
-
-    AppStore::attachTo(engine, store);
-    AppLifecycle lifecycle(store);
-    // A start during the quit (which waits for sync work) becomes the next instance.
-    QObject::connect(&lifecycle, &AppLifecycle::quitting, &instance, &SingleInstance::close);
-    QObject::connect(&lifecycle, &AppLifecycle::saveOpenEditors, &store, &AppStore::saveOpenEditors);
-    lifecycle.attach(app);
-    engine.load(mainQmlUrl());
-    if (engine.rootObjects().isEmpty()) return 1;
-    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (!window) return 1;
-    QSettings settings;
-    WindowGeometry geometry(window, settings, *store.services().console);
-    // Ctrl+Q, the close button and the desktop's quit are held once over typed text kept nowhere.
-    // Made after the geometry's watch, it sees a close first: a held one saves nothing.
-    WindowCloseGuard closeGuard(store.quitGuard(), *window, &QCoreApplication::quit);
-    // A file SQLite finds damaged while the app runs takes the window, as one that cannot be opened;
-    // that close is no quit to hold (connected first, it comes before the window goes).
-    DatabaseErrorWindow errorWindow;
-    QObject::connect(&store, &AppStore::databaseDamaged, &closeGuard, &WindowCloseGuard::standDown);
-    errorWindow.replaceOnDamage(store, window);
-    // The start-up lists read only some of the pages; the rest are checked once the window is up,
-    // or after a while for a window that is never drawn (mapped on another workspace).
-    QObject::connect(window, &QQuickWindow::frameSwapped, &store, &AppStore::checkDatabase,
-                     Qt::SingleShotConnection);
-    QTimer::singleShot(5000, &store, &AppStore::checkDatabase);
-    lifecycle.setStartUrls(LaunchArguments::toUrls(arguments));
-    lifecycle.watchWindow(window);
-    QObject::connect(&instance, &SingleInstance::argumentsReceived, &lifecycle,
-                     [&](const QStringList& handedOff) {
-                         // Once the file was found damaged, the error window stands in for the app and
-                         // nothing opens.
-                         if (errorWindow.bringForward()) return;
-                         if (window) {
-                             window->show();
-                             window->raise();
-                             window->requestActivate();
-                         }
-                         lifecycle.handleUrls(LaunchArguments::toUrls(handedOff));
-                     });
-    // Logout, shutdown and kill wait for nobody.
-    const int code = runUntilQuit(quitSignals, [&closeGuard] { closeGuard.quitWithoutUser(); });
-    // However the error window was left (Quit, its close button, a signal), the app did not run.
-    return errorWindow.window() ? 1 : code;
+    // Each run is the app from its opening to its quit; a recovered file put in place of a damaged
+    // one starts the next, in this process, once the last one let go of every file.
+    QStringList pending = arguments;
+    for (;;) {
+        const int code = runApp(app, appFolder, instance, quitSignals, pending);
+        if (code != DatabaseErrorWindow::restartExitCode) return code;
+    }
 }

@@ -6,30 +6,34 @@
 #include <QQuickWindow>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace quillet::app {
 
 class AppStore;
+class DatabaseRecoveryModel;
 
 // The window that stands in for the app's when its database cannot be used: at start-up when it
 // cannot be opened, and in place of the running app's window when SQLite finds the file damaged.
-// It names the file and the reason and, for a damaged file, what the user can do; Quit ends the
-// event loop with 1.
+// It names the file and the reason and, for a damaged file, offers its recovery; Quit ends the
+// event loop with 1, and the recovered file put in place ends it with restartExitCode.
 class DatabaseErrorWindow : public QObject {
     Q_OBJECT
 
 public:
-    explicit DatabaseErrorWindow(QObject* parent = nullptr);
+    // The event loop's end when the app is to start again on a recovered database file.
+    static constexpr int restartExitCode = 64;
+
+    // `restart` ends the event loop once a recovered file is in place; by default with
+    // restartExitCode.
+    explicit DatabaseErrorWindow(std::function<void()> restart = {}, QObject* parent = nullptr);
     ~DatabaseErrorWindow() override;
 
-    // The window's properties for the file at `databasePath`.
-    static QVariantMap properties(const QString& databasePath, const QString& message, bool damaged);
-    // What to do with the damaged file at `databasePath`: keep a copy, then let sqlite3 copy the
-    // rows it can read into a new file, recovered.db beside it, and put that in its place.
-    static QString damagedFileAdvice(const QString& databasePath);
-    // The one shell line of that advice, which writes recovered.db.
-    static QString damagedFileCommand(const QString& databasePath);
+    // The window's properties for the file at `databasePath`; `recovery` for a damaged file, else
+    // null.
+    static QVariantMap properties(const QString& databasePath, const QString& message,
+                                  DatabaseRecoveryModel* recovery);
     // The reason, for a file that could not be opened because the disk holding it has no room left
     // to write: that disk is full, what to do, and `error` (SQLite's words for it).
     static QString diskFullMessage(const QString& databasePath, const QString& error);
@@ -42,8 +46,14 @@ public:
     bool bringForward();
     // Null until shown.
     QQuickWindow* window() const { return window_; }
+    // The damaged file's recovery; null until shown for one.
+    DatabaseRecoveryModel* recovery() const { return recovery_.get(); }
+    // A recovered file took the damaged one's place: the app starts again on it.
+    bool restarting() const;
 
 private:
+    std::function<void()> restart_;
+    std::unique_ptr<DatabaseRecoveryModel> recovery_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
     QPointer<QQuickWindow> window_;
 };

@@ -319,9 +319,10 @@ TEST(StoreOpening, FullDiskSaysSoAndWhatToDo) {
         QmlHarness harness;
         ASSERT_TRUE(harness.load(
             databaseErrorQmlUrl(),
-            DatabaseErrorWindow::properties(opening.databasePath, opening.errorMessage, opening.damaged)));
+            DatabaseErrorWindow::properties(opening.databasePath, opening.errorMessage, nullptr)));
         EXPECT_EQ(harness.find("databaseMessage")->property("text").toString(), opening.errorMessage);
         EXPECT_FALSE(harness.find("databaseAdvice")->property("visible").toBool());
+        EXPECT_FALSE(harness.find("recoverButton")->property("visible").toBool());
 
         // With room again the same start opens it.
         EXPECT_TRUE(StoreOpening::open(f.services(), f.appFolder()).store);

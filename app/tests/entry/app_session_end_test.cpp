@@ -2,15 +2,13 @@
 // its own process on a temporary home, is driven by a plugin that opens a note, types into its
 // body and signals the process at once, long before the editor's own save would run. The typed
 // text must be in the database at the next start.
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <quillet/database.h>
 #include <quillet/repository.h>
 
+#include "support/app_process_home.h"
 #include "support/print_qstring.h"
 
 namespace quillet::app::testing {
@@ -18,14 +16,9 @@ namespace {
 
 class AppSessionEndTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(home.isValid());
-        for (const char* folder : {"data/Quillet", "config", "cache", "runtime"}) QDir().mkpath(home.filePath(folder));
-        QFile::setPermissions(home.filePath("runtime"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
 
-    std::string databasePath() const { return home.filePath("data/Quillet/quillet.db").toStdString(); }
+    std::string databasePath() const { return home.databasePath().toStdString(); }
 
     std::string createNote() const {
         QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
@@ -42,18 +35,7 @@ protected:
 
     QProcessEnvironment childEnvironment(const std::string& itemId, const QString& text, int signalNumber,
                                          const QString& then = {}) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-        // No secret service to wait for: the key file in the app folder stands in.
-        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.filePath("no-bus"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QT_QUICK_BACKEND", "software");
-        env.insert("QT_PLUGIN_PATH", QUILLET_DRIVER_PLUGINS);
-        env.insert("QT_QPA_GENERIC_PLUGINS", "quilletsessiondriver");
+        QProcessEnvironment env = home.environment(QUILLET_DRIVER_PLUGINS, "quilletsessiondriver");
         env.insert("QUILLET_DRIVER_ITEM", QString::fromStdString(itemId));
         env.insert("QUILLET_DRIVER_TEXT", text);
         env.insert("QUILLET_DRIVER_SIGNAL", QString::number(signalNumber));
@@ -61,7 +43,7 @@ protected:
         return env;
     }
 
-    QTemporaryDir home;
+    AppProcessHome home;
 };
 
 TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {

@@ -12,10 +12,14 @@ namespace {
 struct Pages {
     sqlite3_int64 size = 0;
     std::vector<sqlite3_int64> numbers;
+    // The cells of each page, in the same order.
+    std::vector<sqlite3_int64> cells;
 };
 
-// The pages of the b-tree `name`, only its leaves when `leavesOnly`.
-Pages pagesOf(const std::string& path, const std::string& name, bool leavesOnly) {
+enum class Which { all, leaves, root };
+
+// The pages of the b-tree `name`, all of them, its leaves or its root.
+Pages pagesOf(const std::string& path, const std::string& name, Which which) {
     Pages pages;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -25,12 +29,16 @@ Pages pagesOf(const std::string& path, const std::string& name, bool leavesOnly)
             pages.size = sqlite3_column_int64(statement, 0);
         sqlite3_finalize(statement);
         statement = nullptr;
-        const char* sql = leavesOnly ? "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf'"
-                                     : "SELECT pageno FROM dbstat WHERE name = ?";
+        const char* sql =
+            which == Which::leaves ? "SELECT pageno, ncell FROM dbstat WHERE name = ? AND pagetype = 'leaf'"
+            : which == Which::root ? "SELECT pageno, ncell FROM dbstat WHERE name = ? AND path = '/'"
+                                   : "SELECT pageno, ncell FROM dbstat WHERE name = ?";
         if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(statement) == SQLITE_ROW)
+            while (sqlite3_step(statement) == SQLITE_ROW) {
                 pages.numbers.push_back(sqlite3_column_int64(statement, 0));
+                pages.cells.push_back(sqlite3_column_int64(statement, 1));
+            }
         }
         sqlite3_finalize(statement);
     }
@@ -55,14 +63,34 @@ int damage(const std::string& path, sqlite3_int64 pageSize, const std::vector<sq
 } // namespace
 
 int damagePagesOf(const std::string& path, const std::string& name) {
-    const Pages pages = pagesOf(path, name, false);
+    const Pages pages = pagesOf(path, name, Which::all);
     return damage(path, pages.size, pages.numbers);
 }
 
 bool damageOneLeafOf(const std::string& path, const std::string& name) {
-    const Pages pages = pagesOf(path, name, true);
+    const Pages pages = pagesOf(path, name, Which::leaves);
     if (pages.numbers.empty()) return false;
     return damage(path, pages.size, {pages.numbers[pages.numbers.size() / 2]}) == 1;
+}
+
+std::int64_t damageLeavesOf(const std::string& path, const std::string& name,
+                            const std::vector<int>& positions) {
+    const Pages pages = pagesOf(path, name, Which::leaves);
+    const auto count = static_cast<int>(pages.numbers.size());
+    std::vector<sqlite3_int64> chosen;
+    std::int64_t rows = 0;
+    for (const int position : positions) {
+        const int at = position < 0 ? count + position : position;
+        if (at < 0 || at >= count) return -1;
+        chosen.push_back(pages.numbers[static_cast<std::size_t>(at)]);
+        rows += pages.cells[static_cast<std::size_t>(at)];
+    }
+    return damage(path, pages.size, chosen) == static_cast<int>(chosen.size()) ? rows : -1;
+}
+
+bool damageRootOf(const std::string& path, const std::string& name) {
+    const Pages pages = pagesOf(path, name, Which::root);
+    return pages.numbers.size() == 1 && damage(path, pages.size, pages.numbers) == 1;
 }
 
 std::string fileBytes(const std::string& path) {

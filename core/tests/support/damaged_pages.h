@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillet::testing {
 
@@ -13,6 +15,13 @@ int damagePagesOf(const std::string& path, const std::string& name);
 // The same for one leaf page of `name`, the middle one, so that the rows of its other pages can
 // still be read. False when it has no leaf or the file cannot be read.
 bool damageOneLeafOf(const std::string& path, const std::string& name);
+// The same for the leaves of `name` at `positions` in key order (-1 the last, -2 the one before).
+// The rows they held, or -1 when a position has no leaf or the file cannot be written.
+std::int64_t damageLeavesOf(const std::string& path, const std::string& name,
+                            const std::vector<int>& positions);
+// The same for the root page of `name` alone: none of its rows can be reached from the table,
+// though every other page of it is sound. False when it has none or the file cannot be read.
+bool damageRootOf(const std::string& path, const std::string& name);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);

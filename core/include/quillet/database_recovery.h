@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "quillet/clock.h"
+#include "quillet/database_recovery_report.h"
+
+namespace quillet {
+
+// Makes a new database file out of what can still be read of a damaged one. The damaged file is
+// never written: a copy of it, with its write-ahead log, is read over a read-only connection.
+// Each table's readable rows come over, read past damaged pages; an item whose row is lost comes
+// back from the search index's copy of its title, text and body, as a version older than any the
+// Host PC holds, so a later pull of its full record takes its place. What only mirrors the items
+// (the search index, the tallies and goal counts, the people's name keys) is built anew from what
+// came over, and the pull starts again from the beginning for the same device.
+class DatabaseRecovery {
+public:
+    DatabaseRecovery() = delete;
+
+    // Reads `damagedPath` and writes the new file at `recoveredPath` (replacing one left there),
+    // working in a folder beside it that is removed afterwards. When nothing could be read, no
+    // file is written. `clock` stamps the new file's seed and items whose id holds no time.
+    // Throws QuilletDatabaseError (a full disk, an I/O error) or std::filesystem::filesystem_error;
+    // then no file is left at `recoveredPath` by this call.
+    static DatabaseRecoveryReport recover(const std::string& damagedPath, const std::string& recoveredPath,
+                                          const Clock& clock);
+};
+
+} // namespace quillet

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// What a recovery read from a damaged database file and wrote into the new one.
+struct DatabaseRecoveryReport {
+    struct Table {
+        std::string name;
+        // Rows read from the damaged file.
+        std::int64_t read = 0;
+        // Rows read that the new file refused: a link or part of an item that was not read, a value
+        // its rules do not take.
+        std::int64_t refused = 0;
+        // A damaged page was met in the table: some of its rows may not have been read.
+        bool damageMet = false;
+    };
+
+    // Live items whose own row was read.
+    std::int64_t itemsFromRows = 0;
+    // Live items whose row was lost, brought back with their title, text and body from the search
+    // index's copy of them.
+    std::int64_t itemsFromIndex = 0;
+    // Live items the file's indexes name whose text could be read nowhere.
+    std::int64_t itemsLost = 0;
+    // Every table copied, parents before the tables that refer to them; the items' table counts
+    // its rows alone.
+    std::vector<Table> tables;
+    // The sync state was read: the new file is the same device to the Host PC.
+    bool deviceKept = false;
+    // The file syncs with a Host PC, which the next sync pulls everything from again.
+    bool syncs = false;
+    // The new file; "" when nothing could be read, and then none was written.
+    std::string recoveredPath;
+
+    bool nothingRead() const {
+        if (itemsFromIndex > 0) return false;
+        for (const Table& table : tables)
+            if (table.read > 0) return false;
+        return true;
+    }
+    // The table called `name`; an empty one when it was not copied.
+    Table table(const std::string& name) const {
+        for (const Table& table : tables)
+            if (table.name == name) return table;
+        return Table{name};
+    }
+};
+
+} // namespace quillet

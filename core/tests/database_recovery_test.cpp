@@ -1,0 +1,418 @@
+// A damaged database file made into a new one from what can still be read: each table's rows past
+// the damaged pages, the items whose rows are lost from the search index's copy of their texts,
+// the mirrors of the items built anew, and a pull that starts again.
+#include "quillet/database_recovery.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "damaged_table_reader.h"
+#include "quillet/database.h"
+#include "quillet/ids.h"
+#include "quillet/repository.h"
+#include "quillet/sync_client.h"
+#include "support/damaged_pages.h"
+#include "support/full_disk_guard.h"
+#include "support/sync_test_fixture.h"
+#include "support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::damageLeavesOf;
+using testing::damagePagesOf;
+using testing::damageRootOf;
+using testing::fileBytes;
+using testing::FullDiskGuard;
+using testing::TempDir;
+
+// 2026-01-01T00:00:00Z.
+constexpr Instant start = 1767225600.0;
+
+Clock testClock() {
+    return Clock::fixed(start, "Asia/Jakarta");
+}
+
+// Every row of `sql` on the file at `path`, each as its cells' texts, read without writing to it.
+std::vector<std::vector<std::string>> rowsOf(const std::string& path, const std::string& sql) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> cells;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+                cells.emplace_back(text ? text : "NULL");
+            }
+            rows.push_back(cells);
+        }
+    }
+    EXPECT_NE(statement, nullptr) << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// The tallies and goal counts as a fresh count of the items and links gives them.
+constexpr const char* talliesNow =
+    "SELECT kind, status, dated, day, n FROM item_tallies WHERE n != 0 ORDER BY 1, 2, 3, 4";
+constexpr const char* talliesCounted =
+    "SELECT kind, status, target_date IS NOT NULL, COALESCE(target_date, ''), COUNT(*) FROM items "
+    "WHERE deleted_at IS NULL GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4";
+constexpr const char* goalCountsNow =
+    "SELECT goal_id, open_tasks, waiting_tasks, done_tasks, note_count FROM goal_item_counts "
+    "WHERE open_tasks + waiting_tasks + done_tasks + note_count != 0 ORDER BY 1";
+constexpr const char* goalCountsCounted =
+    "SELECT ig.goal_id, "
+    "SUM(i.kind = 'task' AND i.status IN ('todo', 'waiting')), SUM(i.kind = 'task' AND i.status = "
+    "'waiting'), "
+    "SUM(i.kind = 'task' AND i.status = 'done'), SUM(i.kind = 'note' AND i.status != 'archived') "
+    "FROM item_goals ig JOIN items i ON i.id = ig.item_id AND i.deleted_at IS NULL "
+    "WHERE ig.deleted_at IS NULL GROUP BY ig.goal_id ORDER BY 1";
+
+void expectMirrorsCountedAnew(const std::string& path) {
+    EXPECT_EQ(rowsOf(path, talliesNow), rowsOf(path, talliesCounted));
+    EXPECT_EQ(rowsOf(path, goalCountsNow), rowsOf(path, goalCountsCounted));
+}
+
+// A table of a few hundred rows on some fifty leaves, the file closed.
+void writeNotes(const std::string& path, int count) {
+    QuilletDatabase db(path, testClock());
+    db.execScript("CREATE TABLE notes (body TEXT NOT NULL)");
+    db.inTransaction([&] {
+        for (int i = 1; i <= count; ++i)
+            db.execute("INSERT INTO notes (rowid, body) VALUES (?, ?)",
+                       {i, std::to_string(i) + std::string(600, 'n')});
+    });
+}
+
+// Every row on a page that can be reached from the table's root is read, in rowid order, however
+// many pages are damaged and wherever they are; a damaged root leaves nothing to read.
+TEST(DamagedTableReader, ReadsEveryRowOfTheReachablePages) {
+    constexpr int count = 300;
+    const struct {
+        const char* name;
+        std::vector<int> leaves;
+        bool root;
+    } cases[] = {
+        {"a sound table", {}, false},
+        {"a leaf in the middle", {20}, false},
+        {"the first leaf", {0}, false},
+        {"the last leaf", {-1}, false},
+        {"two leaves apart and the last", {5, 30, -1}, false},
+        {"the root", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = (dir / "notes.db").string();
+        writeNotes(path, count);
+        std::int64_t lost = 0;
+        if (!c.leaves.empty()) lost = damageLeavesOf(path, "notes", c.leaves);
+        if (c.root) {
+            ASSERT_TRUE(damageRootOf(path, "notes"));
+            lost = count;
+        }
+        ASSERT_GE(lost, static_cast<std::int64_t>(c.leaves.size()));
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        std::vector<std::int64_t> read;
+        const auto outcome =
+            DamagedTableReader(db).readTable("notes", {"rowid", "body"}, [&](const auto& row) {
+                read.push_back(row[0].intValue());
+                EXPECT_EQ(row[1].textValue(), std::to_string(row[0].intValue()) + std::string(600, 'n'));
+            });
+        sqlite3_close_v2(db);
+        EXPECT_EQ(outcome.rows, count - lost);
+        EXPECT_EQ(static_cast<std::int64_t>(read.size()), count - lost);
+        EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+        EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
+        EXPECT_EQ(outcome.damageMet, lost > 0);
+    }
+}
+
+// A file in use: items of both kinds and every state, goals, people, links, subtasks, files, a
+// renamed default category, changes waiting in the outbox, a Host PC set. Closed, so the file
+// holds it all.
+struct UsedFile {
+    std::vector<std::string> itemIds;
+    std::string deviceId;
+};
+
+UsedFile writeUsedFile(const std::string& path, int items) {
+    auto db = std::make_shared<QuilletDatabase>(path, testClock());
+    QuilletRepository repo(db, testClock());
+    UsedFile used{{}, db->deviceId()};
+    const std::string goal = repo.createGoal("Anggaran", {}, std::nullopt, "").id;
+    repo.createPerson("Budi", "", "", {}, "", "");
+    const ItemStatus statuses[] = {ItemStatus::todo, ItemStatus::waiting, ItemStatus::done,
+                                   ItemStatus::archived};
+    for (int i = 0; i < items; ++i) {
+        const Item item = repo.createItem(
+            "Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
+            i % 3 == 0 ? ItemKind::note : ItemKind::task, statuses[i % 4],
+            i % 5 == 0 ? ItemPriority::urgent : ItemPriority::normal,
+            "catatan" + std::to_string(i) + " " + std::string(300, 'x'),
+            i % 2 == 0 ? std::optional<std::string>("2026-01-0" + std::to_string(1 + i % 5)) : std::nullopt,
+            std::nullopt, i % 7 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{},
+            i % 11 == 0 ? std::vector<std::string>{"Budi"} : std::vector<std::string>{},
+            i % 13 == 0 ? std::optional<std::string>("dev") : std::nullopt,
+            i % 17 == 0 ? std::vector<std::string>{"satu", "dua"} : std::vector<std::string>{});
+        used.itemIds.push_back(item.id);
+        if (i % 19 == 0)
+            repo.addAttachment("a" + std::to_string(i), item.id, "f.pdf", std::nullopt, "application/pdf", 10,
+                               "abc", "");
+    }
+    db->execute("UPDATE categories SET name = 'kerja' WHERE id = '01900000-0000-7000-8000-000000000003'");
+    repo.updateSyncState(42, "2026-01-01T00:00:00.000Z", "http://host.local:8000");
+    db->close();
+    return used;
+}
+
+// The tables that come over as they are: every column of every row, in id order.
+const std::vector<std::string> copiedTables = {"categories",  "goals",       "people",   "items",
+                                               "item_goals",  "item_people", "subtasks", "attachments",
+                                               "sync_outbox", "server_meta"};
+
+// A sound file comes over whole: the same rows, the same device with its pull started again, the
+// mirrors counted anew, the outbox going on past every id it gave out. The damaged file and its
+// log keep their bytes, and nothing of the work is left beside the new file.
+TEST(DatabaseRecovery, SoundFileComesOverWhole) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    const UsedFile used = writeUsedFile(path, 120);
+    {
+        // A change waiting after acknowledged ones: the outbox has given out higher ids before.
+        QuilletDatabase db(path, testClock());
+        db.execute("DELETE FROM sync_outbox WHERE id < (SELECT MAX(id) FROM sync_outbox)");
+    }
+    const std::string before = fileBytes(path);
+
+    const std::string recovered = (dir / "recovered.db").string();
+    const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+    EXPECT_EQ(report.recoveredPath, recovered);
+    // One file, its log folded in, and nothing of the work beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    EXPECT_EQ(report.itemsFromRows, 120);
+    EXPECT_EQ(report.itemsFromIndex, 0);
+    EXPECT_EQ(report.itemsLost, 0);
+    EXPECT_TRUE(report.deviceKept);
+    EXPECT_TRUE(report.syncs);
+    EXPECT_FALSE(report.nothingRead());
+    for (const auto& table : report.tables) {
+        EXPECT_FALSE(table.damageMet) << table.name;
+        EXPECT_EQ(table.refused, 0) << table.name;
+    }
+    EXPECT_EQ(report.table("items").read, 120);
+
+    for (const std::string& table : copiedTables) {
+        SCOPED_TRACE(table);
+        const std::string all = "SELECT * FROM " + table + " ORDER BY id";
+        EXPECT_EQ(rowsOf(recovered, all), rowsOf(path, all));
+    }
+    EXPECT_EQ(
+        rowsOf(recovered, "SELECT device_id, last_pulled_seq, last_sync_at, server_url FROM sync_state"),
+        (std::vector<std::vector<std::string>>{
+            {used.deviceId, "0", "2026-01-01T00:00:00.000Z", "http://host.local:8000"}}));
+    expectMirrorsCountedAnew(recovered);
+    EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
+              (std::vector<std::vector<std::string>>{{"1"}}));
+    EXPECT_EQ(rowsOf(recovered, "SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'"),
+              rowsOf(path, "SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'"));
+    EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+// With the root of the items' table damaged no row of it can be read; each live item comes back
+// from the search index's copy, its kind and status from the index of the items' states, and its
+// links, subtasks and files with it. Nothing of them is queued for the Host PC, and the sync that
+// follows pulls their full records, which take their place; the Host PC's records stay as they
+// were, and the device is the same one to it.
+class DatabaseRecoverySync : public SyncTestFixture {};
+
+TEST_F(DatabaseRecoverySync, LostRowsComeBackFromTheIndexAndThePullRestoresThem) {
+    const std::string goal = repo.createGoal("Anggaran", {}, std::nullopt, "").id;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(
+            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i) + " besok",
+                            i % 2 ? ItemKind::note : ItemKind::task,
+                            i % 3 ? ItemStatus::todo : ItemStatus::done, ItemPriority::high,
+                            "catatan" + std::to_string(i) + " " + std::string(200, 'x'), "2025-01-02",
+                            "09:00",
+                            i % 10 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{}, {},
+                            std::nullopt,
+                            i % 25 == 0 ? std::vector<std::string>{"langkah"} : std::vector<std::string>{})
+                .id);
+    // A deleted item is in no index: it stays lost, and its removal has reached the Host PC.
+    repo.deleteItem(ids[199]);
+    ASSERT_TRUE(client()->syncOnce().ok);
+    ASSERT_EQ(outboxCount(), 0);
+    const auto hostItems = host.records("items");
+    const std::string deviceId = db->deviceId();
+    const std::string path = db->path();
+    db->close();
+    ASSERT_TRUE(damageRootOf(path, "items"));
+    const std::string damaged = fileBytes(path);
+
+    const std::string recovered = (folder() / "recovered.db").string();
+    const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
+    EXPECT_EQ(report.itemsFromRows, 0);
+    EXPECT_EQ(report.itemsFromIndex, 199);
+    EXPECT_EQ(report.itemsLost, 0);
+    EXPECT_TRUE(report.table("items").damageMet);
+    EXPECT_EQ(report.table("item_goals").read, 20);
+    EXPECT_EQ(report.table("item_goals").refused, 0);
+    EXPECT_EQ(fileBytes(path), damaged);
+
+    auto recoveredDb = std::make_shared<QuilletDatabase>(recovered, clock);
+    QuilletRepository recoveredRepo(recoveredDb, clock);
+    EXPECT_EQ(recoveredDb->deviceId(), deviceId);
+    EXPECT_EQ(recoveredRepo.outboxCount(), 0);
+    EXPECT_EQ(recoveredRepo.getSyncState().lastPulledSeq, 0);
+    for (int i = 0; i < 199; ++i) {
+        SCOPED_TRACE(i);
+        const auto item = recoveredRepo.getItem(ids[i]);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->title, "Rapat " + std::to_string(i));
+        EXPECT_EQ(item->rawText, "Rapat " + std::to_string(i) + " besok");
+        EXPECT_EQ(item->bodyMd, "catatan" + std::to_string(i) + " " + std::string(200, 'x'));
+        EXPECT_EQ(item->kind, i % 2 ? ItemKind::note : ItemKind::task);
+        EXPECT_EQ(item->status, i % 3 ? ItemStatus::todo : ItemStatus::done);
+        // What the index does not hold: the defaults, and a version older than the Host PC's.
+        EXPECT_EQ(item->priority, ItemPriority::normal);
+        EXPECT_EQ(item->targetDate, std::nullopt);
+        EXPECT_EQ(item->serverSeq, 0);
+        EXPECT_EQ(item->updatedAt, item->createdAt);
+        EXPECT_EQ(item->createdAt, QuilletIDs::utcNowISO(fixedNow));
+    }
+    EXPECT_FALSE(recoveredRepo.getItem(ids[199]));
+    expectMirrorsCountedAnew(recovered);
+
+    const SyncResult result = QuilletSyncClient(recoveredRepo, host.baseURL(), "", cache).syncOnce();
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_EQ(result.pushed, 0);
+    EXPECT_EQ(host.records("items"), hostItems);
+    for (int i = 0; i < 199; ++i) {
+        SCOPED_TRACE(i);
+        const auto item = recoveredRepo.getItem(ids[i]);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->priority, ItemPriority::high);
+        EXPECT_EQ(item->targetDate, "2025-01-02");
+        EXPECT_EQ(item->targetTime, "09:00");
+        EXPECT_GT(item->serverSeq, 0);
+    }
+    EXPECT_EQ(recoveredRepo.getItem(ids[0])->subtasks.size(), 1u);
+    EXPECT_EQ(recoveredRepo.outboxCount(), 0);
+    EXPECT_EQ(recoveredRepo.getSyncState().lastPulledSeq, result.latestSeq);
+}
+
+// Items whose row is lost and whose copy in the search index is on a damaged page too are counted as
+// lost, by the index of the items' states that still names them; their links are left out, as
+// they would name no item.
+TEST(DatabaseRecovery, ItemsReadNowhereAreCountedLost) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 120);
+    ASSERT_TRUE(damageRootOf(path, "items"));
+    const std::int64_t lost = damageLeavesOf(path, "items_fts_content", {3});
+    ASSERT_GT(lost, 0);
+
+    const DatabaseRecoveryReport report =
+        DatabaseRecovery::recover(path, (dir / "recovered.db").string(), testClock());
+    EXPECT_EQ(report.itemsFromRows, 0);
+    EXPECT_EQ(report.itemsFromIndex, 120 - lost);
+    EXPECT_EQ(report.itemsLost, lost);
+    const auto links = report.table("item_goals");
+    EXPECT_EQ(links.read, 18);
+    const auto kept = rowsOf(report.recoveredPath, "SELECT COUNT(*) FROM item_goals");
+    EXPECT_EQ(kept, (std::vector<std::vector<std::string>>{{std::to_string(18 - links.refused)}}));
+    expectMirrorsCountedAnew(report.recoveredPath);
+}
+
+// A file whose first page is damaged has no schema to read: nothing is read, and no file is made.
+TEST(DatabaseRecovery, NothingReadableWritesNoFile) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 20);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(4096, '\xA5');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const std::string before = fileBytes(path);
+    const std::string recovered = (dir / "recovered.db").string();
+    const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+    EXPECT_TRUE(report.nothingRead());
+    EXPECT_EQ(report.recoveredPath, "");
+    EXPECT_EQ(report.itemsFromRows + report.itemsFromIndex, 0);
+    EXPECT_FALSE(fs::exists(recovered));
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// The names in `folder`.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// No room to write, for the copy of the damaged file or for the new one: the recovery fails, no
+// new file is left, nor any of the work, and the damaged file keeps its bytes. The damaged file has
+// small pages, so that it fits where the new one, with SQLite's usual pages, does not.
+TEST(DatabaseRecovery, FullDiskLeavesNoFileAndTheDamagedOneAsItWas) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM;", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    writeUsedFile(path, 20);
+    ASSERT_TRUE(damageRootOf(path, "items"));
+    const std::string before = fileBytes(path);
+    const auto names = namesIn(dir.path());
+    const std::string recovered = (dir / "recovered.db").string();
+    for (const rlim_t room : {rlim_t(0), static_cast<rlim_t>(before.size())}) {
+        SCOPED_TRACE(room);
+        bool refused = false;
+        {
+            const FullDiskGuard full(room);
+            ASSERT_TRUE(full.active());
+            try {
+                DatabaseRecovery::recover(path, recovered, testClock());
+            } catch (const QuilletDatabaseError&) {
+                // SQLite names a write refused for its size an I/O error.
+                refused = true;
+            } catch (const fs::filesystem_error& error) {
+                refused = error.code() == std::errc::file_too_large;
+            }
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(namesIn(dir.path()), names);
+        EXPECT_EQ(fileBytes(path), before);
+    }
+    // With room again it is made.
+    EXPECT_EQ(DatabaseRecovery::recover(path, recovered, testClock()).itemsFromIndex, 20);
+}
+
+} // namespace
+} // namespace quillet
