@@ -7,6 +7,7 @@
 
 #include "damaged_file_code.h"
 #include "failure_cause.h"
+#include "sql_identifier.h"
 #include "sql_step_row.h"
 
 namespace quillet {
@@ -18,15 +19,6 @@ constexpr std::int64_t highest = std::numeric_limits<std::int64_t>::max();
 // Where the table's end cannot be read, probing goes this far past the last row found. The app's
 // tables take rowids one after another, so a damaged page seldom spans more.
 constexpr std::int64_t probeRun = std::int64_t(1) << 16;
-
-std::string quoted(const std::string& name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
-}
 
 } // namespace
 
@@ -68,8 +60,8 @@ DamagedTableReader::Outcome DamagedTableReader::readTable(const std::string& tab
                                                           const OnRow& onRow) {
     std::string list = "rowid";
     for (const std::string& column : columns)
-        list += ", " + quoted(column);
-    const std::string from = "SELECT " + list + " FROM " + quoted(table);
+        list += ", " + quotedIdentifier(column);
+    const std::string from = "SELECT " + list + " FROM " + quotedIdentifier(table);
     const Statement forwards = prepare(from + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid");
 
     Outcome outcome;

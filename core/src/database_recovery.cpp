@@ -13,6 +13,7 @@
 #include "failure_cause.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
+#include "sql_identifier.h"
 
 namespace quillet {
 
@@ -34,15 +35,6 @@ constexpr const char* indexCopyColumns[] = {"c0", "c1", "c2", "c3"};
 bool isMirror(const std::string& table) {
     return table.starts_with("sqlite_") || table.starts_with("items_fts") || table == "item_tallies" ||
            table == "goal_item_counts" || table == "person_keys";
-}
-
-std::string quoted(const std::string& name) {
-    std::string out = "\"";
-    for (const char c : name) {
-        out += c;
-        if (c == '"') out += '"';
-    }
-    return out + "\"";
 }
 
 Connection open(const fs::path& path, int flags) {
@@ -149,10 +141,10 @@ bool has(sqlite3* db, const char* type, const std::string& name) {
 // in as plain rows; opening the file then builds each mirror at once from all of them.
 void dropMirrors(sqlite3* db) {
     for (const std::string& trigger : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger'"))
-        exec(db, "DROP TRIGGER " + quoted(trigger));
+        exec(db, "DROP TRIGGER " + quotedIdentifier(trigger));
     for (const std::string& table : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'table'"))
         if (isMirror(table) && !table.starts_with("sqlite_") && has(db, "table", table))
-            exec(db, "DROP TABLE " + quoted(table));
+            exec(db, "DROP TABLE " + quotedIdentifier(table));
 }
 
 // The tables of the new file to copy, each after the tables its foreign keys name.
@@ -163,7 +155,7 @@ std::vector<std::string> copyOrder(sqlite3* db) {
         if (isMirror(table)) continue;
         auto& named = parents[table];
         for (const std::string& parent :
-             texts(db, "SELECT \"table\" FROM pragma_foreign_key_list(" + quoted(table) + ")"))
+             texts(db, "SELECT \"table\" FROM pragma_foreign_key_list(" + quotedIdentifier(table) + ")"))
             if (parent != table) named.insert(parent);
     }
     std::vector<std::string> order;
@@ -290,7 +282,7 @@ private:
         std::vector<Clearable> clearable;
         const Statement keys =
             prepare(target_, "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(" +
-                                 quoted(table) + ") WHERE on_delete = 'SET NULL'");
+                                 quotedIdentifier(table) + ") WHERE on_delete = 'SET NULL'");
         while (sqlite3_step(keys.get()) == SQLITE_ROW) {
             const std::string from = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 0));
             const std::string parent = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 1));
@@ -298,8 +290,8 @@ private:
             const auto at = std::find(columns.begin(), columns.end(), from);
             if (at == columns.end()) continue;
             clearable.push_back({static_cast<std::size_t>(at - columns.begin()),
-                                 prepare(target_, "SELECT 1 FROM " + quoted(parent) + " WHERE " +
-                                                      quoted(to ? to : "rowid") + " = ?1")});
+                                 prepare(target_, "SELECT 1 FROM " + quotedIdentifier(parent) + " WHERE " +
+                                                      quotedIdentifier(to ? to : "rowid") + " = ?1")});
         }
 
         const Statement insert = prepare(target_, insertSql(table, columns));
@@ -332,13 +324,13 @@ private:
                 names += ", ";
                 values += ", ";
             }
-            names += quoted(column);
+            names += quotedIdentifier(column);
             values += "?";
             if (column == "id") continue;
             if (!updates.empty()) updates += ", ";
-            updates += quoted(column) + " = excluded." + quoted(column);
+            updates += quotedIdentifier(column) + " = excluded." + quotedIdentifier(column);
         }
-        std::string sql = "INSERT INTO " + quoted(table) + " (" + names + ") VALUES (" + values + ")";
+        std::string sql = "INSERT INTO " + quotedIdentifier(table) + " (" + names + ") VALUES (" + values + ")";
         if (std::find(columns.begin(), columns.end(), "id") != columns.end() && !updates.empty())
             sql += " ON CONFLICT(id) DO UPDATE SET " + updates;
         return sql;
