@@ -230,9 +230,14 @@ private:
     void keepDraft();
     // `title` and `body` as a draft over the version the editor saw.
     EditorDraft draftOf(const std::string& title, const std::string& body) const;
-    // A draft kept meanwhile takes the text a write is about to store (or goes), so that no older
-    // text outlives that write.
+    // A draft kept meanwhile takes the text a write is about to store (or is set aside for it), so
+    // that no older text outlives that write.
     void refreshDraft(const ItemPatch& patch);
+    // After that write: a draft set aside for it goes with the rest once the text is stored, and is
+    // the item's draft again when the write was refused.
+    void settleDraftAside(bool stored);
+    // Inside the transaction of the conflict copy of a version the typed text goes over.
+    void noteKeptCopy(const Item& copy);
     Follow follow(const Item& stored);
     void takeText(const Item& stored);
     // Writes `patch()` over the version the editor saw, following versions stored elsewhere
@@ -271,6 +276,8 @@ private:
     bool busy_ = false;
     // The typed text is in a draft on disk (storage refused it).
     bool draftKept_ = false;
+    // That draft, older than the text being written, is set aside for the write.
+    bool draftAside_ = false;
     // The last draft of the typed text could not be written: no file holds what is typed now.
     bool keptNowhere_ = false;
     std::int64_t baseServerSeq_ = 0;
