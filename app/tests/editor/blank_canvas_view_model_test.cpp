@@ -477,10 +477,9 @@ TEST(BlankCanvasViewModel, ADraftNeverPutsBackOlderTextThanASaveAfterIt) {
         EXPECT_EQ(now.title, "Rapat pagi");
         EXPECT_EQ(now.bodyMd, c.nextBody);
         const std::vector<Item> copies = titled(*next, "Rapat pagi (conflict)");
-        ASSERT_EQ(copies.size(), c.copyBody.empty() ? 0u : 1u);
-        if (!copies.empty()) {
-            EXPECT_EQ(copies[0].bodyMd, c.copyBody);
-        }
+        EXPECT_EQ(copies.size(), c.copyBody.empty() ? 0u : 1u);
+        for (const Item& copy : copies)
+            EXPECT_EQ(copy.bodyMd, c.copyBody);
         EXPECT_TRUE(titled(*next, "Rapat (conflict)").empty());
         EXPECT_EQ(toastText(*next), c.nextToast);
         EXPECT_TRUE(keptDrafts(e.f).empty());
@@ -891,8 +890,9 @@ TEST(BlankCanvasViewModel, AVersionKeptBesideADraftIsKeptOnceWhateverStepAStartE
         EXPECT_EQ(now.title, "Rapat pagi");
         EXPECT_EQ(now.bodyMd, "draf");
         const std::vector<Item> copies = titled(*next, copyTitle);
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(copies[0].bodyMd, "dari laptop");
+        EXPECT_EQ(copies.size(), 1u);
+        for (const Item& copy : copies)
+            EXPECT_EQ(copy.bodyMd, "dari laptop");
         EXPECT_TRUE(keptDrafts(e.f).empty());
         e.f.makeStore();
         EXPECT_EQ(titled(*next, copyTitle).size(), 1u);
