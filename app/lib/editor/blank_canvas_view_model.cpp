@@ -300,7 +300,8 @@ EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::s
 // and only removes the draft; an older text would go back over it, the stored one kept as another
 // device's. A draft that cannot be brought up to date (no room) is set aside for the write, which
 // takes no room: a start that finds it so never writes it over another version, and a refused
-// write puts it back. Were it removed, a kill after a refused write would lose its text.
+// write puts it back. Were it removed, a kill after a refused write would lose its text; one whose
+// rename is refused stays, as older text over a save beats none.
 void BlankCanvasViewModel::refreshDraft(const ItemPatch& patch) {
     if (!draftKept_) return;
     if (store_->keepEditorDraft(
@@ -315,11 +316,12 @@ void BlankCanvasViewModel::settleDraftAside(bool stored) {
     store_->putEditorDraftBack(item_->id);
 }
 
-// The draft then names the copy, so a start that ends before the typed text is written over that
-// version makes no second one. When no room is left for it, the older draft stays as it is: a
-// start still writes the typed text into the item, keeping that version once more as a copy. Set
-// aside instead, it would keep that version as the item with the typed text beside it, a copy too:
-// without a file that names the copy, that version is kept twice either way, and nothing is lost.
+// The draft names the copy before it is stored, so a start that ends before the typed text is
+// written over that version makes no second copy. With no room for that, the older draft stays as it
+// is and such a start keeps that version once more. Setting it aside would not help: no file would
+// say whether the copy was stored, and that version would stay the item, with its copy and the
+// typed text beside it; as it is, the typed text at least lands in its item. Nothing is lost either
+// way.
 void BlankCanvasViewModel::noteKeptCopy(const Item& copy) {
     if (!draftKept_) return;
     EditorDraft draft = draftOf(savingTitle(), bodyText_.toStdString());

@@ -40,12 +40,13 @@ class AppStore;
 // on quit. A failed write keeps the typed text pending (the item keeps its stored values) and
 // shows it as not saved; it is written again on the next change, on Retry and Back, after every
 // reload of the store (which follows any write that worked) and on quit. Meanwhile a draft on disk
-// holds it, brought up to date by every refused write and before every write, removed once
-// nothing is left unsaved, so the next start writes it also after a kill (and never over a later
-// write); when no draft can be written either, the text is shown as kept nowhere and a quit over it
-// is held. Back does not close the editor over text it could not store. Attachments whose file
-// tokens leave the body are deleted only when the editor closes, only when their tokens are still
-// gone then (so undo and cut-and-paste keep the file) and only when they are the item's own.
+// holds it, brought up to date by every refused write and before every write (set aside for the
+// write when it cannot be), removed once nothing is left unsaved, so the next start writes it also
+// after a kill (and never over a later write); when no draft can be written either, the text is
+// shown as kept nowhere and a quit over it is held. Back does not close the editor over text it
+// could not store. Attachments whose file tokens leave the body are deleted only when the editor
+// closes, only when their tokens are still gone then (so undo and cut-and-paste keep the file) and
+// only when they are the item's own.
 //
 // Every write goes only over the stored version the editor last saw. A version stored elsewhere
 // meanwhile (a pull) is taken into title and body when nothing typed is unsaved, the caret

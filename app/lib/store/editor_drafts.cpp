@@ -22,9 +22,10 @@ namespace {
 constexpr QLatin1String revisionKey("revision");
 constexpr QLatin1String asideSuffix(".aside.json");
 
-// Over a file already there, in one step (QFile::rename never replaces one).
-bool replacingRename(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+// Over a file already there, in one step (QFile::rename never replaces one). A failure leaves both
+// as they were.
+void replacingRename(const QString& from, const QString& to) {
+    std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
 }
 
 } // namespace
