@@ -461,10 +461,13 @@ TEST(BlankCanvasViewModel, ADraftNeverPutsBackOlderTextThanASaveAfterIt) {
             return true;
         });
         e.vm->setBodyText(c.typedSince);
+        bool killed = false;
         try {
             e.vm->retrySave();
         } catch (const Killed&) {
+            killed = true;
         }
+        EXPECT_EQ(killed, c.killedAt.has_value());
         ASSERT_EQ(stored(e.store, e.item).bodyMd, c.saveRefused ? "" : c.typedSince);
         if (!c.killedAt) {
             EXPECT_TRUE(e.vm->keptNowhere());
@@ -834,16 +837,18 @@ TEST(BlankCanvasViewModel, AVersionKeptBesideADraftIsKeptOnceWhateverStepAStartE
         std::function<bool(EditorDrafts::Step, AppStore&, const Item&)> killedAt;
         bool nextStartRefused = false;
     };
-    const auto copyInTransaction = [&](EditorDrafts::Step step, AppStore& store, const Item&) {
+    // The store's own connection sees its open transaction; another one only what is committed.
+    const auto copyInTransaction = [](EditorDrafts::Step step, AppStore& store, const Item&) {
         return step == EditorDrafts::Step::writing && committedLiveItems(store) == 1 &&
-               titled(store, copyTitle).size() == 1;
+               store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size() ==
+                   2;
     };
     const auto copyStored = [](EditorDrafts::Step step, AppStore& store, const Item& item) {
         return step == EditorDrafts::Step::writing && committedLiveItems(store) == 2 &&
                stored(store, item).bodyMd != "draf";
     };
     const std::vector<Case> cases{
-        {"not killed", [](EditorDrafts::Step, AppStore&, const Item&) { return false; }},
+        {"not killed", nullptr},
         {"killed in the copy's transaction", copyInTransaction},
         {"killed once the copy is stored, before the draft takes the text over it", copyStored},
         {"killed once the text is stored, before the draft goes",
@@ -862,13 +867,16 @@ TEST(BlankCanvasViewModel, AVersionKeptBesideADraftIsKeptOnceWhateverStepAStartE
         healItemUpdates(e.store);
         pull(e.store, e.item, "Rapat (laptop)", "dari laptop", 9);
         e.store.editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string&) {
-            if (c.killedAt(step, e.store, e.item)) throw Killed();
+            if (c.killedAt && c.killedAt(step, e.store, e.item)) throw Killed();
             return true;
         });
+        bool killed = false;
         try {
             e.vm->retrySave();
         } catch (const Killed&) {
+            killed = true;
         }
+        EXPECT_EQ(killed, bool(c.killedAt));
         e.vm.reset();
 
         std::unique_ptr<AppStore> next;

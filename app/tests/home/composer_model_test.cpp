@@ -374,14 +374,17 @@ TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
                     throw Killed();
                 return true;
             });
+            bool killed = false;
             {
                 std::optional<quillet::testing::FullDiskGuard> full;
                 if (c.itemRefused) full.emplace();
                 try {
                     line.submit();
                 } catch (const Killed&) {
+                    killed = true;
                 }
             }
+            EXPECT_EQ(killed, c.killedAt.has_value());
             ASSERT_EQ(filed(*first), c.filed);
             if (!c.killedAt) {
                 EXPECT_TRUE(line.lineKeptNowhere());
