@@ -171,6 +171,21 @@ WHERE i.id = ? AND i.deleted_at IS NULL)sql",
     return std::move(items.front());
 }
 
+std::optional<std::string> QuilletRepository::findLiveItemWithText(const std::optional<std::string>& title,
+                                                                   const std::optional<std::string>& rawText,
+                                                                   const std::optional<std::string>& bodyMd) {
+    const auto value = [](const std::optional<std::string>& text) {
+        return text ? SQLValue(*text) : SQLValue::null();
+    };
+    const std::optional<SQLRow> row = db_->queryOne(R"sql(SELECT id FROM items
+WHERE deleted_at IS NULL AND (?1 IS NULL OR title = ?1) AND (?2 IS NULL OR raw_text = ?2)
+  AND (?3 IS NULL OR body_md = ?3)
+LIMIT 1)sql",
+                                                    {value(title), value(rawText), value(bodyMd)});
+    if (!row) return std::nullopt;
+    return row->string("id");
+}
+
 std::vector<Item> QuilletRepository::readItems(const std::string& sql, const std::vector<SQLValue>& params,
                                                const std::function<bool(const Item&)>& keep) {
     std::vector<Item> items;

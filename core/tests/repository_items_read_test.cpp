@@ -222,6 +222,33 @@ TEST_F(RepositoryItemRead, LongListsGiveEachItemAsReadAlone) {
     EXPECT_THAT(ids(repo.getItem(created[1])->people), ElementsAre("p-gone:mentioned"));
 }
 
+// Only live items, and each text given must match whole; a field given as none matches any.
+TEST_F(RepositoryItemRead, FindsALiveItemByItsTexts) {
+    const Item kept = repo.createItem("Rapat", "rapat besok", ItemKind::task, ItemStatus::todo,
+                                      ItemPriority::normal, "isi");
+    const Item gone =
+        repo.createItem("Hilang", "hilang", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+    tombstone("items", gone.id);
+    using Text = std::optional<std::string>;
+    const struct {
+        const char* name;
+        Text title, rawText, body;
+        bool found;
+    } cases[] = {
+        {"raw text", std::nullopt, "rapat besok", std::nullopt, true},
+        {"title and body", "Rapat", std::nullopt, "isi", true},
+        {"all three", "Rapat", "rapat besok", "isi", true},
+        {"a prefix of the raw text", std::nullopt, "rapat", std::nullopt, false},
+        {"another body", "Rapat", std::nullopt, "isi lain", false},
+        {"an empty body is a text", "Rapat", std::nullopt, "", false},
+        {"a deleted item", std::nullopt, "hilang", std::nullopt, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(repo.findLiveItemWithText(c.title, c.rawText, c.body),
+                  c.found ? Text(kept.id) : std::nullopt)
+            << c.name;
+}
+
 TEST_F(RepositoryItemRead, NoRowsRunNoStatement) {
     db->close();
     std::vector<Item> none;

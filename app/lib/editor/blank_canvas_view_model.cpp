@@ -131,13 +131,20 @@ void BlankCanvasViewModel::resumeDraft() {
     if (!store_ || !item_) return;
     const std::optional<EditorDraft> draft = store_->takeEditorDraft(item_->id);
     if (!draft) return;
-    Item seen = *item_;
+    const Item stored = *item_;
+    Item seen = stored;
     seen.title = draft->seenTitle;
     seen.bodyMd = draft->seenBodyMd;
     seen.updatedAt = draft->seenUpdatedAt;
     seen.serverSeq = draft->seenServerSeq;
     shownTexts_.clear(); // what is stored now was never shown
     start(seen);
+    // Kept as a copy already by the run that left the draft: followed as then, without another.
+    if (store_->holdsConflictCopyOf(draft->keptCopyId, stored)) {
+        keptTexts_.insert(textKey(stored));
+        item_ = stored;
+        itemTextShown_ = false;
+    }
     baseServerSeq_ = draft->baseServerSeq;
     draftKept_ = true;
     titleText_ = qs(draft->title);
@@ -291,15 +298,35 @@ EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::s
 
 // A start that ends between the write and the draft's removal then finds the draft's text stored
 // and only removes the draft; an older text would go back over it, the stored one kept as another
-// device's. A draft that cannot be brought up to date goes before the write: the text is still on
-// screen.
+// device's. A draft that cannot be brought up to date (no room) is set aside for the write, which
+// takes no room: a start that finds it so never writes it over another version, and a refused
+// write puts it back. Were it removed, a kill after a refused write would lose its text; one whose
+// rename is refused stays, as older text over a save beats none.
 void BlankCanvasViewModel::refreshDraft(const ItemPatch& patch) {
     if (!draftKept_) return;
     if (store_->keepEditorDraft(
             draftOf(patch.title.value_or(savingTitle()), patch.bodyMd.value_or(bodyText_.toStdString()))))
         return;
-    draftKept_ = false;
-    store_->dropEditorDraft(item_->id);
+    store_->setEditorDraftAside(item_->id);
+    draftAside_ = true;
+}
+
+void BlankCanvasViewModel::settleDraftAside(bool stored) {
+    if (!std::exchange(draftAside_, false) || stored) return; // a stored text drops it with the rest
+    store_->putEditorDraftBack(item_->id);
+}
+
+// The draft names the copy before it is stored, so a start that ends before the typed text is
+// written over that version makes no second copy. With no room for that, the older draft stays as it
+// is and such a start keeps that version once more. Setting it aside would not help: no file would
+// say whether the copy was stored, and that version would stay the item, with its copy and the
+// typed text beside it; as it is, the typed text at least lands in its item. Nothing is lost either
+// way.
+void BlankCanvasViewModel::noteKeptCopy(const Item& copy) {
+    if (!draftKept_) return;
+    EditorDraft draft = draftOf(savingTitle(), bodyText_.toStdString());
+    draft.keptCopyId = copy.id;
+    store_->keepEditorDraft(draft);
 }
 
 QString BlankCanvasViewModel::saveFailedMessage() const {
@@ -356,6 +383,7 @@ BlankCanvasViewModel::writeShown(const std::function<std::optional<ItemPatch>()>
             const QScopedValueRollback guard(busy_, true);
             write = store_->updateShownItem(*item_, *next, baseServerSeq_);
         }
+        settleDraftAside(write.outcome == Outcome::written);
         switch (write.outcome) {
         case Outcome::written:
             // The item takes the text only once it is stored, so a failed write stays pending.
@@ -439,7 +467,8 @@ BlankCanvasViewModel::Follow BlankCanvasViewModel::follow(const Item& stored) {
     // Typed text over a version the editor never showed: both are kept.
     {
         const QScopedValueRollback guard(busy_, true);
-        if (!store_->keepConflictCopy(stored)) return Follow::blocked;
+        if (!store_->keepConflictCopy(stored, [this](const Item& copy) { noteKeptCopy(copy); }))
+            return Follow::blocked;
     }
     keptTexts_.insert(text);
     item_ = stored;

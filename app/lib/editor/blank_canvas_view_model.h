@@ -40,12 +40,13 @@ class AppStore;
 // on quit. A failed write keeps the typed text pending (the item keeps its stored values) and
 // shows it as not saved; it is written again on the next change, on Retry and Back, after every
 // reload of the store (which follows any write that worked) and on quit. Meanwhile a draft on disk
-// holds it, brought up to date by every refused write and before every write, removed once
-// nothing is left unsaved, so the next start writes it also after a kill (and never over a later
-// write); when no draft can be written either, the text is shown as kept nowhere and a quit over it
-// is held. Back does not close the editor over text it could not store. Attachments whose file
-// tokens leave the body are deleted only when the editor closes, only when their tokens are still
-// gone then (so undo and cut-and-paste keep the file) and only when they are the item's own.
+// holds it, brought up to date by every refused write and before every write (set aside for the
+// write when it cannot be), removed once nothing is left unsaved, so the next start writes it also
+// after a kill (and never over a later write); when no draft can be written either, the text is
+// shown as kept nowhere and a quit over it is held. Back does not close the editor over text it
+// could not store. Attachments whose file tokens leave the body are deleted only when the editor
+// closes, only when their tokens are still gone then (so undo and cut-and-paste keep the file) and
+// only when they are the item's own.
 //
 // Every write goes only over the stored version the editor last saw. A version stored elsewhere
 // meanwhile (a pull) is taken into title and body when nothing typed is unsaved, the caret
@@ -230,9 +231,14 @@ private:
     void keepDraft();
     // `title` and `body` as a draft over the version the editor saw.
     EditorDraft draftOf(const std::string& title, const std::string& body) const;
-    // A draft kept meanwhile takes the text a write is about to store (or goes), so that no older
-    // text outlives that write.
+    // A draft kept meanwhile takes the text a write is about to store (or is set aside for it), so
+    // that no older text outlives that write.
     void refreshDraft(const ItemPatch& patch);
+    // After that write: a draft set aside for it goes with the rest once the text is stored, and is
+    // the item's draft again when the write was refused.
+    void settleDraftAside(bool stored);
+    // Inside the transaction of the conflict copy of a version the typed text goes over.
+    void noteKeptCopy(const Item& copy);
     Follow follow(const Item& stored);
     void takeText(const Item& stored);
     // Writes `patch()` over the version the editor saw, following versions stored elsewhere
@@ -271,6 +277,8 @@ private:
     bool busy_ = false;
     // The typed text is in a draft on disk (storage refused it).
     bool draftKept_ = false;
+    // That draft, older than the text being written, is set aside for the write.
+    bool draftAside_ = false;
     // The last draft of the typed text could not be written: no file holds what is typed now.
     bool keptNowhere_ = false;
     std::int64_t baseServerSeq_ = 0;

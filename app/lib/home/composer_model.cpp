@@ -227,15 +227,19 @@ void ComposerModel::keepLineDraft() {
 }
 
 // Before the item is stored: a start that ends before the draft goes then knows the line is filed.
-// A draft that cannot say so goes first; the line is still in the field.
+// A draft that cannot say so (no room) is set aside instead, which takes no room: a start that finds
+// it so looks for the line among the items. Put back if the item is refused.
 void ComposerModel::noteLineFiledAs(const std::string& itemId) {
     if (!lineFromDraft_) return;
     EditorDraft draft = lineDraft();
     draft.madeItemId = itemId;
-    if (!store_.keepEditorDraft(draft)) dropLineDraft();
+    if (store_.keepEditorDraft(draft)) return;
+    store_.setEditorDraftAside(EditorDraft::composerLineId);
+    lineAside_ = true;
 }
 
 void ComposerModel::dropLineDraft() {
+    lineAside_ = false;
     if (std::exchange(lineFromDraft_, false)) store_.dropEditorDraft(EditorDraft::composerLineId);
     setLineKeptNowhere(false);
 }
@@ -274,6 +278,7 @@ bool ComposerModel::submit() {
         // The typed capture stays in the field so nothing is lost.
         store_.services().console->error(QStringLiteral("createItem"), QString::fromUtf8(error.what()));
         store_.showToast(QStringLiteral("Failed to create item"), std::nullopt, false, std::nullopt);
+        if (std::exchange(lineAside_, false)) store_.putEditorDraftBack(EditorDraft::composerLineId);
         // On disk at once, as for a damaged file: neither a quit nor a kill loses it.
         keepLineDraft();
         return false;

@@ -170,7 +170,7 @@ private:
     void keepLineDraft();
     // The line is in a draft: its file goes once it is filed or cleared.
     void dropLineDraft();
-    // The line's draft names the item about to be made of it.
+    // The line's draft names the item about to be made of it, or is set aside while it is stored.
     void noteLineFiledAs(const std::string& itemId);
     EditorDraft lineDraft() const;
     void setLineKeptNowhere(bool keptNowhere);
@@ -183,6 +183,8 @@ private:
     bool userToggledKind_ = false;
     bool quickWaiting_ = false;
     bool lineFromDraft_ = false;
+    // The line's draft is set aside while its item is stored.
+    bool lineAside_ = false;
     bool lineKeptNowhere_ = false;
     ComposerRemovals removals_;
     std::vector<std::string> extraPeopleNames_;

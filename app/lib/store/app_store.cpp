@@ -558,6 +558,11 @@ std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFil
 // ---- Editor drafts -------------------------------------------------------------------------------
 
 bool AppStore::keepEditorDraft(const EditorDraft& draft) {
+    // Its older text may be the only copy of something the stored item lacks: the editor's text is
+    // shown as kept nowhere instead, until storage takes the older one.
+    if (std::any_of(waitingDrafts_.begin(), waitingDrafts_.end(),
+                    [&](const EditorDraft& d) { return d.aside && d.itemId == draft.itemId; }))
+        return false;
     // Written from the next start on: until then the editor that kept it, still open, owns it.
     return drafts_.keep(draft);
 }
@@ -569,7 +574,7 @@ void AppStore::dropEditorDraft(const std::string& itemId) {
 
 std::optional<EditorDraft> AppStore::takeEditorDraft(const std::string& itemId) {
     const auto found = std::find_if(waitingDrafts_.begin(), waitingDrafts_.end(),
-                                    [&](const EditorDraft& d) { return d.itemId == itemId; });
+                                    [&](const EditorDraft& d) { return !d.aside && d.itemId == itemId; });
     if (found == waitingDrafts_.end()) return std::nullopt;
     EditorDraft draft = std::move(*found);
     waitingDrafts_.erase(found);
@@ -577,9 +582,13 @@ std::optional<EditorDraft> AppStore::takeEditorDraft(const std::string& itemId) 
 }
 
 bool AppStore::composerLineFiled(const EditorDraft& draft) const {
-    if (draft.madeItemId.empty()) return false;
     try {
-        return repo_->getItem(draft.madeItemId).has_value();
+        if (!draft.madeItemId.empty() && repo_->getItem(draft.madeItemId)) return true;
+        return draft.aside &&
+               repo_
+                   ->findLiveItemWithText(std::nullopt, text::trimWhitespaceAndNewlines(draft.title),
+                                          std::nullopt)
+                   .has_value();
     } catch (const std::exception&) {
         return false; // offered again rather than lost
     }
@@ -591,6 +600,12 @@ void AppStore::restoreEditorDrafts() {
     restoringDrafts_ = true;
     std::vector<EditorDraft> waiting = std::exchange(waitingDrafts_, {});
     const auto keepProgress = [this](const EditorDraft& progressed) { drafts_.keep(progressed); };
+    // A draft set aside goes back to being an ordinary one where that is what it is: a line not
+    // filed, a text over the version it was typed on.
+    const auto putBack = [this](EditorDraft& draft) {
+        if (!std::exchange(draft.aside, false)) return;
+        drafts_.putBack(draft.itemId);
+    };
     for (EditorDraft& draft : waiting) {
         if (draft.itemId == EditorDraft::composerLineId) {
             // Filed by a start that ended before it removed the draft: never offered again.
@@ -598,6 +613,7 @@ void AppStore::restoreEditorDrafts() {
                 drafts_.remove(draft.itemId);
                 continue;
             }
+            putBack(draft);
             waitingDrafts_.push_back(std::move(draft)); // the composer takes it back
             continue;
         }
@@ -606,6 +622,7 @@ void AppStore::restoreEditorDrafts() {
             drafts_.remove(draft.itemId);
             continue;
         }
+        if (draft.aside && itemActions_->restsOnStoredVersion(draft)) putBack(draft);
         waitingDrafts_.push_back(std::move(draft));
     }
     restoringDrafts_ = false;

@@ -310,7 +310,13 @@ public:
     ShownItemWrite updateShownItem(const Item& seen, const ItemPatch& patch, std::int64_t baseServerSeq) {
         return itemActions_->updateShownItem(seen, patch, baseServerSeq);
     }
-    std::optional<Item> keepConflictCopy(const Item& other) { return itemActions_->keepConflictCopy(other); }
+    std::optional<Item> keepConflictCopy(const Item& other,
+                                         const std::function<void(const Item& copy)>& beforeCommit = {}) {
+        return itemActions_->keepConflictCopy(other, beforeCommit);
+    }
+    bool holdsConflictCopyOf(const std::string& copyId, const Item& version) {
+        return itemActions_->holdsConflictCopyOf(copyId, version);
+    }
     std::optional<Item> reviveForUnsavedText(const std::string& itemId) {
         return itemActions_->reviveForUnsavedText(itemId);
     }
@@ -360,8 +366,15 @@ public:
     // into the database from the next start on (and after every later reload until it is), unless
     // an editor of its item takes it first. A draft kept during this run stays its keeper's. The
     // composer's line goes back into the composer instead, unless the item made of it is stored.
+    // A draft set aside by a run that ended during a write is written only over the version it was
+    // typed on, else kept beside the stored text; until storage takes it, no editor takes it and
+    // no draft of its item is kept over it.
     bool keepEditorDraft(const EditorDraft& draft);
     void dropEditorDraft(const std::string& itemId);
+    // Around a write that may make the item's draft older than what is stored, when the draft could
+    // not be brought up to date first: set aside before, put back once the write is refused.
+    void setEditorDraftAside(const std::string& itemId) { drafts_.setAside(itemId); }
+    void putEditorDraftBack(const std::string& itemId) { drafts_.putBack(itemId); }
     // The waiting draft of `itemId`, which the caller (an editor opened on it) now owns; its file
     // stays until dropped.
     std::optional<EditorDraft> takeEditorDraft(const std::string& itemId);
@@ -461,7 +474,8 @@ private:
     void wireActions();
     // Runs `change`, then notifies the derived values whose result it changed.
     template <typename Change> void changingDerived(Change&& change);
-    // The composer's line in `draft` is stored already, as the item the draft names.
+    // The composer's line in `draft` is stored already: as the item the draft names or, for a draft
+    // set aside while it was filed, as a live item of that raw text.
     bool composerLineFiled(const EditorDraft& draft) const;
 
     // QML faces of the C++ values.

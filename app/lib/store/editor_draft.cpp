@@ -25,6 +25,7 @@ QJsonObject EditorDraft::toJsonObject() const {
         {QStringLiteral("base_server_seq"), qint64(baseServerSeq)},
     };
     if (!madeItemId.empty()) object.insert(QStringLiteral("made_item_id"), text(madeItemId));
+    if (!keptCopyId.empty()) object.insert(QStringLiteral("kept_copy_id"), text(keptCopyId));
     return object;
 }
 
@@ -53,6 +54,7 @@ std::optional<EditorDraft> EditorDraft::fromJsonObject(const QJsonObject& object
         .seenServerSeq = object.value(QLatin1String("seen_server_seq")).toInteger(),
         .baseServerSeq = object.value(QLatin1String("base_server_seq")).toInteger(),
         .madeItemId = string("made_item_id"),
+        .keptCopyId = string("kept_copy_id"),
     };
     if (draft.itemId.empty()) return std::nullopt;
     return draft;

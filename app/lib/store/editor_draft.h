@@ -31,6 +31,13 @@ struct EditorDraft {
     // item was not in the file, by the composer when it files its line. A start that ends before
     // the draft is removed finds that item at the next start instead of making another.
     std::string madeItemId{};
+    // The conflict copy an editor kept of the version stored now, named inside that copy's
+    // transaction: a start that ends before the draft takes the text written over that version
+    // finds the copy and makes no other.
+    std::string keptCopyId{};
+    // Set aside for a write that may make it older than the stored text (its file's name says so,
+    // not its text): a start never writes it over another version, only beside it.
+    bool aside = false;
 
     QJsonObject toJsonObject() const;
     QByteArray toJson() const;

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 namespace quillet::app {
@@ -19,6 +20,13 @@ namespace quillet::app {
 namespace {
 
 constexpr QLatin1String revisionKey("revision");
+constexpr QLatin1String asideSuffix(".aside.json");
+
+// Over a file already there, in one step (QFile::rename never replaces one). A failure leaves both
+// as they were.
+void replacingRename(const QString& from, const QString& to) {
+    std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
 
 } // namespace
 
@@ -40,6 +48,18 @@ QString EditorDrafts::fileName(const std::string& itemId) const {
            QStringLiteral(".json");
 }
 
+QString EditorDrafts::asideFileName(const std::string& itemId) const {
+    QString name = fileName(itemId);
+    name.chop(5); // ".json"
+    return name + asideSuffix;
+}
+
+bool EditorDrafts::holdsDraft(const std::string& itemId) const {
+    return std::any_of(folders_.begin(), folders_.end(), [&](const QString& folder) {
+        return QFileInfo::exists(QDir(folder).filePath(fileName(itemId)));
+    });
+}
+
 EditorDrafts::Read EditorDrafts::read(const QString& path) const {
     const BoundedFileReader::Result file = BoundedFileReader::read(path, maxDraftBytes);
     if (!file.data) return {.copy = std::nullopt, .error = file.error};
@@ -48,6 +68,7 @@ EditorDrafts::Read EditorDrafts::read(const QString& path) const {
     const QJsonObject object = document.object();
     std::optional<EditorDraft> draft = EditorDraft::fromJsonObject(object);
     if (!draft) return {};
+    draft->aside = path.endsWith(asideSuffix);
     return {.copy = Copy{.draft = std::move(*draft), .revision = object.value(revisionKey).toInteger()},
             .error = {}};
 }
@@ -86,8 +107,10 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
         if (!error) {
             // One draft per item: an older one elsewhere would be restored over this one.
             if (seam_) seam_(Step::removingOthers, draft.itemId);
-            for (const QString& other : folders_)
+            for (const QString& other : folders_) {
+                QFile::remove(QDir(other).filePath(asideFileName(draft.itemId)));
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));
+            }
             return true;
         }
         reason = *error;
@@ -102,8 +125,10 @@ std::vector<EditorDraft> EditorDrafts::all() {
         QDateTime modified;
         Copy copy;
     };
-    // The higher revision; of two equal ones (files of an older version) the later file.
+    // One not set aside (kept after the other was); the higher revision; of two equal ones (files
+    // of an older version) the later file.
     const auto newer = [](const Found& a, const Found& b) {
+        if (a.copy.draft.aside != b.copy.draft.aside) return !a.copy.draft.aside;
         return a.copy.revision != b.copy.revision ? a.copy.revision > b.copy.revision
                                                   : a.modified > b.modified;
     };
@@ -122,7 +147,7 @@ std::vector<EditorDraft> EditorDrafts::all() {
                 found.push_back(std::move(next));
                 continue;
             }
-            // Two copies of one draft: a keep ended before the older one went.
+            // Two copies of one draft: a keep or a put-back ended before the older one went.
             Found& kept = found[known->second];
             if (newer(next, kept)) std::swap(kept, next);
             QFile::remove(next.path);
@@ -136,10 +161,36 @@ std::vector<EditorDraft> EditorDrafts::all() {
     return drafts;
 }
 
+// The drafts set aside first: a remove that ends half way leaves the newest text, never an older one
+// alone.
 void EditorDrafts::remove(const std::string& itemId) {
     if (seam_) seam_(Step::removing, itemId);
     for (const QString& folder : folders_)
+        QFile::remove(QDir(folder).filePath(asideFileName(itemId)));
+    for (const QString& folder : folders_)
         QFile::remove(QDir(folder).filePath(fileName(itemId)));
+}
+
+void EditorDrafts::setAside(const std::string& itemId) {
+    for (const QString& folder : folders_) {
+        const QDir dir(folder);
+        if (!QFileInfo::exists(dir.filePath(fileName(itemId)))) continue;
+        if (seam_ && !seam_(Step::settingAside, itemId)) continue;
+        replacingRename(dir.filePath(fileName(itemId)), dir.filePath(asideFileName(itemId)));
+    }
+}
+
+void EditorDrafts::putBack(const std::string& itemId) {
+    for (const QString& folder : folders_) {
+        const QDir dir(folder);
+        const QString aside = dir.filePath(asideFileName(itemId));
+        if (!QFileInfo::exists(aside)) continue;
+        if (seam_ && !seam_(Step::puttingBack, itemId)) continue;
+        if (holdsDraft(itemId))
+            QFile::remove(aside);
+        else
+            replacingRename(aside, dir.filePath(fileName(itemId)));
+    }
 }
 
 } // namespace quillet::app

@@ -16,7 +16,8 @@ namespace quillet::app {
 
 // The drafts editors left behind, one file per item. A draft goes into the first folder that
 // takes it: the app folder, else the runtime folder (memory-backed, so a full disk still takes it;
-// it lasts until the machine stops).
+// it lasts until the machine stops). A draft that cannot be brought up to date before a write is
+// set aside under another name for that write (a rename takes no room).
 class EditorDrafts {
 public:
     // A draft holds the body twice (typed and last seen), escaped as JSON: far more than anyone
@@ -29,6 +30,8 @@ public:
         writing,        // a folder's file is about to be written; false refuses it
         removingOthers, // keep's new file is in place, the copies in other folders are still there
         removing,       // remove() is about to take an item's files away
+        settingAside,   // a folder's draft is about to be renamed aside; false refuses it
+        puttingBack,    // a folder's draft set aside is about to be renamed back; false refuses it
     };
     using Seam = std::function<bool(Step step, const std::string& itemId)>;
 
@@ -37,14 +40,22 @@ public:
     // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
     static QStringList defaultFolders(const QString& appFolder);
 
-    // False, with one console line, when no folder took it. The copy in another folder goes once
-    // this one is in place.
+    // False, with one console line, when no folder took it. The copy in another folder, and any
+    // draft of the item set aside, go once this one is in place.
     bool keep(const EditorDraft& draft);
-    // Every draft found, one per item, oldest file first; unreadable files (too big, not a plain
-    // file) are left where they are, with one console line each. Of two copies of one item's draft
-    // (a keep that ended before the older one went) the newer is taken and the older removed.
+    // Every draft found, one per item, oldest file first, those set aside marked so; unreadable
+    // files (too big, not a plain file) are left where they are, with one console line each. Of
+    // two copies of one item's draft (a keep or a put-back that ended before the older one went)
+    // the one not set aside, else the newer, is taken and the other removed.
     std::vector<EditorDraft> all();
+    // Takes the item's files away, those set aside too.
     void remove(const std::string& itemId);
+    // Renames the item's draft aside before a write that may make it older than what is stored; a
+    // draft whose rename is refused stays as it is.
+    void setAside(const std::string& itemId);
+    // The write was refused: the draft set aside is the item's draft again, unless a newer one was
+    // kept meanwhile (then it goes).
+    void putBack(const std::string& itemId);
 
     void setSeam(Seam seam) { seam_ = std::move(seam); }
 
@@ -61,6 +72,9 @@ private:
     };
 
     QString fileName(const std::string& itemId) const;
+    QString asideFileName(const std::string& itemId) const;
+    // Whether any folder holds the item's draft, not set aside.
+    bool holdsDraft(const std::string& itemId) const;
     Read read(const QString& path) const;
     // The revision a keep into `folder` gives its file.
     std::int64_t nextRevision(const QString& folder, const std::string& itemId) const;

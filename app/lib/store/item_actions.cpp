@@ -13,6 +13,9 @@ constexpr std::size_t doneTitleLength = 22;
 constexpr std::size_t deletedTitleLength = 20;
 QString conflictKeptMessage() { return QStringLiteral("Edited on another device · both versions kept"); }
 QString textKeptMessage() { return QStringLiteral("Deleted on another device · your text kept"); }
+std::string conflictTitle(const std::string& title) {
+    return title + " (conflict)";
+}
 
 // The first line of `body` that is not blank, trimmed.
 std::string firstLine(const std::string& body) {
@@ -141,7 +144,7 @@ Item ItemActions::storeConflictCopy(const Item& other) {
     for (const ItemPersonLink& person : other.people)
         peopleIds.push_back(person.id);
     return ctx_.repo->db()->inTransaction([&] {
-        Item made = ctx_.repo->createItem(other.title + " (conflict)", other.rawText, other.kind, other.status,
+        Item made = ctx_.repo->createItem(conflictTitle(other.title), other.rawText, other.kind, other.status,
                                           other.priority, other.bodyMd, other.targetDate, other.targetTime,
                                           goalIds, {}, other.categoryName, {}, other.isPinned);
         if (peopleIds.empty()) return made;
@@ -149,10 +152,15 @@ Item ItemActions::storeConflictCopy(const Item& other) {
     });
 }
 
-std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
+std::optional<Item> ItemActions::keepConflictCopy(const Item& other,
+                                                  const std::function<void(const Item& copy)>& beforeCommit) {
     std::optional<Item> copy;
     try {
-        copy = storeConflictCopy(other);
+        copy = ctx_.repo->db()->inTransaction([&] {
+            Item made = storeConflictCopy(other);
+            if (beforeCommit) beforeCommit(made);
+            return made;
+        });
     } catch (const std::exception& error) {
         ctx_.logError("conflictCopy", error);
         return std::nullopt;
@@ -161,6 +169,34 @@ std::optional<Item> ItemActions::keepConflictCopy(const Item& other) {
     ctx_.scheduleDebouncedSync();
     ctx_.toast(conflictKeptMessage());
     return copy;
+}
+
+bool ItemActions::isConflictCopyOf(const std::string& copyId, const Item& version) {
+    if (copyId.empty()) return false;
+    const std::optional<Item> copy = ctx_.repo->getItem(copyId);
+    return copy && copy->title == conflictTitle(version.title) && copy->bodyMd == version.bodyMd;
+}
+
+bool ItemActions::holdsConflictCopyOf(const std::string& copyId, const Item& version) {
+    try {
+        return isConflictCopyOf(copyId, version);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ItemActions::restsOn(const EditorDraft& draft, const Item& stored) {
+    return (stored.title == draft.seenTitle && stored.bodyMd == draft.seenBodyMd) ||
+           isConflictCopyOf(draft.keptCopyId, stored);
+}
+
+bool ItemActions::restsOnStoredVersion(const EditorDraft& draft) {
+    try {
+        const std::optional<Item> stored = ctx_.repo->getItem(draft.itemId);
+        return stored && restsOn(draft, *stored);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::optional<Item> ItemActions::reviveForUnsavedText(const std::string& itemId) {
@@ -216,8 +252,20 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft,
             // A blank title never empties the stored one, as in the editor.
             const std::string newTitle = title.empty() ? stored->title : title;
             if (stored->title == newTitle && stored->bodyMd == draft.bodyMd) return;
-            if (stored->title != draft.seenTitle || stored->bodyMd != draft.seenBodyMd)
+            if (!restsOn(draft, *stored)) {
+                if (draft.aside) {
+                    // The stored text may be a later save of its own editor, which the draft's
+                    // older text never goes over: that text is kept beside it, once.
+                    if (ctx_.repo->findLiveItemWithText(conflictTitle(newTitle), std::nullopt, draft.bodyMd))
+                        return;
+                    Item typed = *stored;
+                    typed.title = newTitle;
+                    typed.bodyMd = draft.bodyMd;
+                    copy = storeConflictCopy(typed);
+                    return;
+                }
                 copy = storeConflictCopy(*stored);
+            }
             ctx_.repo->updateItem(stored->id, ItemPatch{.title = newTitle, .bodyMd = draft.bodyMd},
                                   draft.baseServerSeq);
             writtenId = stored->id;
@@ -235,7 +283,7 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft,
     ctx_.scheduleDebouncedSync();
     if (revived) ctx_.toast(textKeptMessage());
     if (copy) ctx_.toast(conflictKeptMessage());
-    ctx_.toast(QStringLiteral("Unsaved changes restored"));
+    if (made || revived || written) ctx_.toast(QStringLiteral("Unsaved changes restored"));
     return true;
 }
 

@@ -42,8 +42,12 @@ public:
     ShownItemWrite updateShownItem(const Item& seen, const ItemPatch& patch, std::int64_t baseServerSeq);
     // Keeps `other` (a version the open editor could not show) as a new item titled
     // "<title> (conflict)", with its body, fields and links, and tells the user; none when
-    // storage refused it.
-    std::optional<Item> keepConflictCopy(const Item& other);
+    // storage refused it. `beforeCommit` is told the copy inside its transaction, before it commits.
+    std::optional<Item> keepConflictCopy(const Item& other,
+                                         const std::function<void(const Item& copy)>& beforeCommit = {});
+    // Whether `copyId` names a stored conflict copy of `version`'s title and body; false also when
+    // storage cannot say.
+    bool holdsConflictCopyOf(const std::string& copyId, const Item& version);
     // Takes the tombstone off an item another device deleted while an editor here held unsaved
     // text for it, so that text has a live item to land in, and tells the user; the restored
     // item, or none when storage refused it.
@@ -57,8 +61,14 @@ public:
     // nothing of it is stored.
     // `keepProgress` is told, before the new item is stored, the draft that names the item made of
     // it, so that a start ending before the draft is removed does not make that item twice.
+    // A version kept as the conflict copy the draft names counts as the one it was typed on. A
+    // draft set aside goes only over the version it was typed on; beside any other (which may be a
+    // later save of its own text) it is kept as a conflict copy, once.
     bool restoreEditorDraft(const EditorDraft& draft,
                             const std::function<void(const EditorDraft&)>& keepProgress = {});
+    // Whether the item stored now is the version `draft` was typed on (or one kept as the copy it
+    // names); false also when storage cannot say.
+    bool restsOnStoredVersion(const EditorDraft& draft);
     // An absent or blank day clears the date. False when storage refused it.
     bool setItemDate(const std::string& itemId, const std::optional<std::string>& isoDate);
     // Acts on the undo of the current toast, if it offers one, and takes the toast away.
@@ -72,6 +82,9 @@ public:
 private:
     // The conflict copy's rows, in the caller's transaction; throws when storage refuses.
     Item storeConflictCopy(const Item& other);
+    // holdsConflictCopyOf and restsOnStoredVersion over `stored`; throw when storage refuses.
+    bool isConflictCopyOf(const std::string& copyId, const Item& version);
+    bool restsOn(const EditorDraft& draft, const Item& stored);
     // Moves every carry-over task with `move`; `toast` takes the count as %1.
     void moveAllCarryover(const std::function<void(const std::vector<std::string>&)>& move,
                           const char* operation, const QString& toast);

@@ -1,5 +1,6 @@
 #include "editor/blank_canvas_view_model.h"
 #include "store/editor_drafts.h"
+#include "support/committed_items.h"
 #include "support/held_write_lock.h"
 #include "support/no_room.h"
 #include "support/store_fixture.h"
@@ -415,44 +416,129 @@ TEST(BlankCanvasViewModel, ADraftKeepsAVersionStoredMeanwhileOnce) {
 
 // A refused save leaves a draft; the save that stores its text, with what was typed since, outlives
 // it. A start that ends after that save and before the draft goes finds the text stored: it
-// neither puts the draft's older text back nor keeps the stored text as another device's. So too
-// when the draft could not be brought up to date before that save.
+// neither puts the draft's older text back nor keeps the stored text as another device's. A draft
+// that cannot be brought up to date before that save (no room) is set aside for it: a start then
+// keeps its older text at most beside the save, never over it; and when the save is refused too,
+// the draft is back, so a kill at any step still leaves its text to the next start.
 TEST(BlankCanvasViewModel, ADraftNeverPutsBackOlderTextThanASaveAfterIt) {
-    struct Killed : std::runtime_error {
-        Killed() : std::runtime_error("killed") {}
+    struct Killed {}; // no std::exception: nothing on the way catches it
+    struct Case {
+        const char* name;
+        bool draftRefused;
+        const char* typedSince; // the body saved; the draft holds "draf"
+        bool saveRefused;
+        std::optional<EditorDrafts::Step> killedAt;
+        std::string nextBody; // the item's at the next start
+        std::string copyBody; // empty: no copy of the older draft
+        QString nextToast;
     };
-    for (const bool draftRefused : {false, true}) {
-        SCOPED_TRACE(draftRefused ? "draft refused" : "draft written");
+    const std::vector<Case> cases{
+        {"draft written, save stored, killed before the draft goes", false, "draf lagi", false,
+         EditorDrafts::Step::removing, "draf lagi", "", ""},
+        {"draft refused, save stored, killed before the draft goes", true, "draf lagi", false,
+         EditorDrafts::Step::removing, "draf lagi", "draf", "Edited on another device · both versions kept"},
+        {"draft refused, its own text stored, killed before the draft goes", true, "draf", false,
+         EditorDrafts::Step::removing, "draf", "", ""},
+        {"draft refused, save refused, killed before the draft is put back", true, "draf lagi", true,
+         EditorDrafts::Step::puttingBack, "draf", "", "Unsaved changes restored"},
+        {"draft refused, save refused, killed later", true, "draf lagi", true, std::nullopt, "draf", "",
+         "Unsaved changes restored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Editor e;
         failItemUpdates(e.store);
         e.typeAndPause("Rapat pagi", "draf");
         ASSERT_TRUE(e.vm->saveFailed());
         ASSERT_EQ(keptDrafts(e.f).size(), 1u);
-        healItemUpdates(e.store);
+        if (!c.saveRefused) healItemUpdates(e.store);
         e.store.editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string& itemId) {
-            if (step == EditorDrafts::Step::writing) return !draftRefused;
-            // Killed once the save is stored, before the draft goes.
-            if (step == EditorDrafts::Step::removing && itemId == e.item.id &&
-                stored(e.store, e.item).bodyMd == "draf lagi")
+            if (step == EditorDrafts::Step::writing) return !c.draftRefused;
+            // Killed once the save is stored or refused, before the draft goes or is back.
+            if (step == c.killedAt && itemId == e.item.id &&
+                (c.saveRefused || stored(e.store, e.item).bodyMd == c.typedSince))
                 throw Killed();
             return true;
         });
-        e.vm->setBodyText("draf lagi");
+        e.vm->setBodyText(c.typedSince);
+        bool killed = false;
         try {
             e.vm->retrySave();
         } catch (const Killed&) {
+            killed = true;
         }
-        ASSERT_EQ(stored(e.store, e.item).bodyMd, "draf lagi");
+        EXPECT_EQ(killed, c.killedAt.has_value());
+        ASSERT_EQ(stored(e.store, e.item).bodyMd, c.saveRefused ? "" : c.typedSince);
+        if (!c.killedAt) {
+            EXPECT_TRUE(e.vm->keptNowhere());
+        }
         e.vm.reset();
+        if (c.saveRefused) healItemUpdates(e.store);
 
         const std::unique_ptr<AppStore> next = e.f.makeStore();
         const Item now = stored(*next, e.item);
         EXPECT_EQ(now.title, "Rapat pagi");
-        EXPECT_EQ(now.bodyMd, "draf lagi");
-        EXPECT_TRUE(titled(*next, "Rapat pagi (conflict)").empty());
-        EXPECT_FALSE(next->toast());
+        EXPECT_EQ(now.bodyMd, c.nextBody);
+        const std::vector<Item> copies = titled(*next, "Rapat pagi (conflict)");
+        EXPECT_EQ(copies.size(), c.copyBody.empty() ? 0u : 1u);
+        for (const Item& copy : copies)
+            EXPECT_EQ(copy.bodyMd, c.copyBody);
+        EXPECT_TRUE(titled(*next, "Rapat (conflict)").empty());
+        EXPECT_EQ(toastText(*next), c.nextToast);
         EXPECT_TRUE(keptDrafts(e.f).empty());
+        // Settled once: the start after finds nothing to do.
+        EXPECT_FALSE(e.f.makeStore()->toast());
+        EXPECT_EQ(titled(*next, "Rapat pagi (conflict)").size(), copies.size());
     }
+}
+
+// A start finds a draft set aside over a later save and cannot keep it beside that save yet (storage
+// refuses): the draft waits. An editor opened on the item shows the save, not the draft, and keeps
+// no draft of its own over it (its text is shown as kept nowhere); once storage works the draft's
+// text is kept beside the save and the editor's text is written.
+TEST(BlankCanvasViewModel, ADraftSetAsideThatAStartCannotKeepYetWaitsUntouched) {
+    struct Killed {};
+    Editor e;
+    failItemUpdates(e.store);
+    e.typeAndPause("Rapat pagi", "draf");
+    healItemUpdates(e.store);
+    e.store.editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string&) {
+        if (step == EditorDrafts::Step::removing) throw Killed();
+        return step != EditorDrafts::Step::writing;
+    });
+    e.vm->setBodyText("draf lagi");
+    EXPECT_THROW(e.vm->retrySave(), Killed);
+    e.vm.reset();
+    failItemUpdates(e.store);
+    e.store.db().execScript("CREATE TRIGGER fail_inserts BEFORE INSERT ON items BEGIN "
+                            "SELECT RAISE(ABORT, 'no inserts'); END;");
+
+    const std::unique_ptr<AppStore> next = e.f.makeStore();
+    BlankCanvasViewModel vm;
+    vm.setStore(next.get());
+    vm.setItemId(QString::fromStdString(e.item.id));
+    EXPECT_EQ(vm.bodyText(), "draf lagi");
+    EXPECT_FALSE(vm.saveFailed());
+    vm.setBodyText("draf lagi!");
+    e.f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    EXPECT_TRUE(vm.saveFailed());
+    EXPECT_TRUE(vm.keptNowhere());
+    std::vector<EditorDraft> drafts = keptDrafts(e.f);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0].bodyMd, "draf");
+    EXPECT_TRUE(drafts[0].aside);
+
+    healItemUpdates(*next);
+    next->db().execScript("DROP TRIGGER fail_inserts;");
+    next->reloadAll();
+    e.f.scheduler->advance(0);
+    EXPECT_EQ(stored(*next, e.item).bodyMd, "draf lagi!");
+    const std::vector<Item> copies = titled(*next, "Rapat pagi (conflict)");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].bodyMd, "draf");
+    EXPECT_FALSE(vm.saveFailed());
+    EXPECT_FALSE(vm.keptNowhere());
+    EXPECT_TRUE(keptDrafts(e.f).empty());
 }
 
 // While storage refuses every write the typed text is on disk too, not only in memory: kept at
@@ -736,6 +822,88 @@ TEST(BlankCanvasViewModel, APulledVersionOfTheOpenItemIsTakenOrKeptBesideTheType
         ASSERT_FALSE(entries.empty()) << c.name;
         EXPECT_EQ(entries.back().baseServerSeq, 5) << c.name;
         EXPECT_EQ(entries.back().payload.value("body_md", ""), c.typed) << c.name;
+    }
+}
+
+// Another device's version comes while a draft holds text storage refused: the editor keeps that
+// version as a copy and then writes the typed text over it. The draft names the copy before the copy
+// is stored, so a start that ends at any step, and the start after it, keep that version once;
+// also when that start cannot store the draft and the editor opened on it writes it.
+TEST(BlankCanvasViewModel, AVersionKeptBesideADraftIsKeptOnceWhateverStepAStartEndsAt) {
+    struct Killed {}; // no std::exception: nothing on the way catches it
+    const std::string copyTitle = "Rapat (laptop) (conflict)";
+    struct Case {
+        const char* name;
+        std::function<bool(EditorDrafts::Step, AppStore&, const Item&)> killedAt;
+        bool nextStartRefused = false;
+    };
+    // The store's own connection sees its open transaction; another one only what is committed.
+    const auto copyInTransaction = [](EditorDrafts::Step step, AppStore& store, const Item&) {
+        return step == EditorDrafts::Step::writing && committedLiveItems(store) == 1 &&
+               store.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size() ==
+                   2;
+    };
+    const auto copyStored = [](EditorDrafts::Step step, AppStore& store, const Item& item) {
+        return step == EditorDrafts::Step::writing && committedLiveItems(store) == 2 &&
+               stored(store, item).bodyMd != "draf";
+    };
+    const std::vector<Case> cases{
+        {"not killed", nullptr},
+        {"killed in the copy's transaction", copyInTransaction},
+        {"killed once the copy is stored, before the draft takes the text over it", copyStored},
+        {"killed once the text is stored, before the draft goes",
+         [](EditorDrafts::Step step, AppStore& store, const Item& item) {
+             return step == EditorDrafts::Step::removing && stored(store, item).bodyMd == "draf";
+         }},
+        {"killed once the copy is stored; the next start refused, the editor opened on the draft", copyStored,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        failItemUpdates(e.store);
+        e.typeAndPause("Rapat pagi", "draf");
+        ASSERT_EQ(keptDrafts(e.f).size(), 1u);
+        healItemUpdates(e.store);
+        pull(e.store, e.item, "Rapat (laptop)", "dari laptop", 9);
+        e.store.editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string&) {
+            if (c.killedAt && c.killedAt(step, e.store, e.item)) throw Killed();
+            return true;
+        });
+        bool killed = false;
+        try {
+            e.vm->retrySave();
+        } catch (const Killed&) {
+            killed = true;
+        }
+        EXPECT_EQ(killed, bool(c.killedAt));
+        e.vm.reset();
+
+        std::unique_ptr<AppStore> next;
+        if (c.nextStartRefused) {
+            failItemUpdates(e.store);
+            next = e.f.makeStore();
+            ASSERT_EQ(stored(*next, e.item).bodyMd, "dari laptop");
+            BlankCanvasViewModel vm;
+            vm.setStore(next.get());
+            vm.setItemId(QString::fromStdString(e.item.id));
+            ASSERT_EQ(vm.bodyText(), "draf");
+            healItemUpdates(*next);
+            vm.retrySave();
+            EXPECT_FALSE(vm.saveFailed());
+        } else {
+            next = e.f.makeStore();
+        }
+        const Item now = stored(*next, e.item);
+        EXPECT_EQ(now.title, "Rapat pagi");
+        EXPECT_EQ(now.bodyMd, "draf");
+        const std::vector<Item> copies = titled(*next, copyTitle);
+        EXPECT_EQ(copies.size(), 1u);
+        for (const Item& copy : copies)
+            EXPECT_EQ(copy.bodyMd, "dari laptop");
+        EXPECT_TRUE(keptDrafts(e.f).empty());
+        e.f.makeStore();
+        EXPECT_EQ(titled(*next, copyTitle).size(), 1u);
     }
 }
 

@@ -331,14 +331,29 @@ TEST_F(ComposerModelTest, ALineStorageRefusesIsKept) {
 }
 
 // A line kept after a refusal and filed once storage works: a start that ends after its item is
-// stored and before its draft goes never offers it again. So too when the draft could not note
-// the item before it was stored.
+// stored and before its draft goes never offers it again. So too when the draft could not note the
+// item before it was stored (no room): it is set aside meanwhile, and when the item is refused too
+// it is back, so a start that ends at any step offers the line again.
 TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
-    struct Killed : std::runtime_error {
-        Killed() : std::runtime_error("killed") {}
+    struct Killed {}; // no std::exception: nothing on the way catches it
+    struct Case {
+        const char* name;
+        bool draftRefused;
+        bool itemRefused; // the disks are full
+        std::optional<EditorDrafts::Step> killedAt;
+        std::size_t filed;
     };
-    for (const bool draftRefused : {false, true}) {
-        SCOPED_TRACE(draftRefused ? "draft refused" : "draft written");
+    const std::vector<Case> cases{
+        {"draft written, item stored, killed before the draft goes", false, false,
+         EditorDrafts::Step::removing, 1},
+        {"draft refused, item stored, killed before the draft goes", true, false,
+         EditorDrafts::Step::removing, 1},
+        {"draft refused, item refused, killed before the draft is back", true, true,
+         EditorDrafts::Step::puttingBack, 0},
+        {"draft refused, item refused, killed later", true, true, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         StoreFixture fixture;
         const auto filed = [&](AppStore& s) {
             return s.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size();
@@ -352,27 +367,41 @@ TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
                 ASSERT_FALSE(line.submit());
             }
             first->editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string& itemId) {
-                if (step == EditorDrafts::Step::writing) return !draftRefused;
-                // Killed once the item is stored, before the draft goes.
-                if (step == EditorDrafts::Step::removing && itemId == EditorDraft::composerLineId &&
-                    committedLiveItems(*first) == 1)
+                if (step == EditorDrafts::Step::writing) return !c.draftRefused;
+                // Killed once the item is stored or refused, before the draft goes or is back.
+                if (step == c.killedAt && itemId == EditorDraft::composerLineId &&
+                    (c.itemRefused || committedLiveItems(*first) == 1))
                     throw Killed();
                 return true;
             });
-            try {
-                line.submit();
-            } catch (const Killed&) {
+            bool killed = false;
+            {
+                std::optional<quillet::testing::FullDiskGuard> full;
+                if (c.itemRefused) full.emplace();
+                try {
+                    line.submit();
+                } catch (const Killed&) {
+                    killed = true;
+                }
             }
-            ASSERT_EQ(filed(*first), 1u);
+            EXPECT_EQ(killed, c.killedAt.has_value());
+            ASSERT_EQ(filed(*first), c.filed);
+            if (!c.killedAt) {
+                EXPECT_TRUE(line.lineKeptNowhere());
+            }
         }
 
         const std::unique_ptr<AppStore> next = fixture.makeStore();
         ComposerModel again(*next);
-        EXPECT_TRUE(again.composerText().isEmpty());
-        EXPECT_NE(toastText(*next), "Unsaved changes restored");
-        EXPECT_EQ(filed(*next), 1u);
-        EXPECT_TRUE(
-            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all().empty());
+        const bool offered = c.filed == 0;
+        EXPECT_EQ(again.composerText(), offered ? "beli susu besok" : "");
+        EXPECT_EQ(toastText(*next) == "Unsaved changes restored", offered);
+        EXPECT_EQ(filed(*next), c.filed);
+        const std::vector<EditorDraft> drafts =
+            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all();
+        EXPECT_EQ(drafts.size(), offered ? 1u : 0u);
+        for (const EditorDraft& draft : drafts)
+            EXPECT_FALSE(draft.aside);
     }
 }
 

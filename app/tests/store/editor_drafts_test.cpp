@@ -152,3 +152,96 @@ TEST(EditorDrafts, AKeepEndingBeforeTheOlderCopyGoesLeavesOneDraft) {
         }
     }
 }
+
+// A draft set aside for a write is still the item's one draft: read back marked so, back in its
+// place once put back, gone with a newer keep or a remove. A step that is refused or ends half way
+// (a kill) leaves one draft, the newer where there are two.
+TEST(EditorDrafts, ADraftSetAsideIsStillTheOneDraftOfItsItem) {
+    struct Killed {};
+    const EditorDraft older = draftOf("item-1", "rapat jam 3");
+    const EditorDraft newer = draftOf("item-1", "rapat jam 3, ruang B");
+    EditorDraft olderAside = older;
+    olderAside.aside = true;
+    const auto killAt = [](EditorDrafts& drafts, EditorDrafts::Step at) {
+        drafts.setSeam([at](EditorDrafts::Step step, const std::string&) {
+            if (step == at) throw Killed();
+            return true;
+        });
+    };
+    struct Case {
+        const char* name;
+        bool inRuntimeFolder; // the app folder's disk full when the older draft was kept
+        std::function<void(EditorDrafts&)> steps;
+        std::vector<EditorDraft> read;
+    };
+    const std::vector<Case> cases{
+        {"set aside", false, [](EditorDrafts& d) { d.setAside("item-1"); }, {olderAside}},
+        {"set aside in the runtime folder",
+         true,
+         [](EditorDrafts& d) { d.setAside("item-1"); },
+         {olderAside}},
+        {"the rename refused",
+         false,
+         [](EditorDrafts& d) {
+             d.setSeam([](EditorDrafts::Step step, const std::string&) {
+                 return step != EditorDrafts::Step::settingAside;
+             });
+             d.setAside("item-1");
+         },
+         {older}},
+        {"put back",
+         true,
+         [](EditorDrafts& d) {
+             d.setAside("item-1");
+             d.putBack("item-1");
+         },
+         {older}},
+        {"killed while put back",
+         false,
+         [&](EditorDrafts& d) {
+             d.setAside("item-1");
+             killAt(d, EditorDrafts::Step::puttingBack);
+             EXPECT_THROW(d.putBack("item-1"), Killed);
+         },
+         {olderAside}},
+        {"a newer one kept, then put back",
+         false,
+         [&](EditorDrafts& d) {
+             d.setAside("item-1");
+             ASSERT_TRUE(d.keep(newer));
+             d.putBack("item-1");
+         },
+         {newer}},
+        {"a newer one kept elsewhere, killed before the older goes",
+         false,
+         [&](EditorDrafts& d) {
+             d.setAside("item-1");
+             killAt(d, EditorDrafts::Step::removingOthers);
+             const FullDiskGuard full(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
+             EXPECT_THROW(d.keep(newer), Killed);
+         },
+         {newer}},
+        {"removed",
+         true,
+         [](EditorDrafts& d) {
+             d.setAside("item-1");
+             d.remove("item-1");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f;
+        {
+            std::optional<FullDiskGuard> full;
+            if (c.inRuntimeFolder) full.emplace(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
+            ASSERT_TRUE(f.drafts.keep(older));
+        }
+        c.steps(f.drafts);
+        // The next start, and the one after.
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(EditorDrafts(f.paths, f.console).all(), c.read) << start;
+            EXPECT_EQ(f.files(0).size() + f.files(1).size(), c.read.size()) << start;
+        }
+    }
+}

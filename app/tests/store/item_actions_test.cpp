@@ -4,6 +4,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
+#include <set>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -358,6 +359,105 @@ TEST_F(ActionSteps, ADraftOverAVersionStoredMeanwhileIsToldOnceAllIsStored) {
                                                "toast Edited on another device · both versions kept",
                                                "toast Unsaved changes restored"};
         EXPECT_EQ(told, expected);
+    }
+}
+
+// A draft goes over a version it was not typed on only once that version is kept as the conflict copy
+// the draft names. Set aside (its editor's later save may be what is stored) it never goes over
+// such a version: its text is kept beside it, once.
+TEST_F(ActionSteps, ADraftGoesOnlyOverTheVersionItRestsOn) {
+    using Bodies = std::multiset<std::string>;
+    struct Case {
+        const char* name;
+        bool aside;
+        std::optional<std::string> copyBefore; // a "Rapat (conflict)" with this body, named by the draft
+        bool namesNoStoredCopy;
+        std::string itemBody;
+        std::string toast;
+        Bodies copies;
+    };
+    const std::vector<Case> cases{
+        {"names the copy of the stored version",
+         false,
+         "dari laptop",
+         false,
+         "draf",
+         "Unsaved changes restored",
+         {"dari laptop"}},
+        {"names the copy of an older version",
+         false,
+         "sebelumnya",
+         false,
+         "draf",
+         "Unsaved changes restored",
+         {"sebelumnya", "dari laptop"}},
+        {"names a copy never stored",
+         false,
+         std::nullopt,
+         true,
+         "draf",
+         "Unsaved changes restored",
+         {"dari laptop"}},
+        {"set aside, names the copy of the stored version",
+         true,
+         "dari laptop",
+         false,
+         "draf",
+         "Unsaved changes restored",
+         {"dari laptop"}},
+        {"set aside, over another version",
+         true,
+         std::nullopt,
+         false,
+         "dari laptop",
+         "Edited on another device · both versions kept",
+         {"draf"}},
+        {"set aside, its text kept beside already", true, "draf", false, "dari laptop", "<none>", {"draf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFixture fixture;
+        AppStore& s = fixture.store();
+        const Item seen = s.repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo,
+                                              ItemPriority::normal, "awal");
+        fixture.setNow(StoreFixture::defaultNow + 60);
+        s.repo().updateItem(seen.id, ItemPatch{.bodyMd = "dari laptop"});
+        EditorDraft draft{.itemId = seen.id,
+                          .kind = seen.kind,
+                          .title = "Rapat",
+                          .bodyMd = "draf",
+                          .seenTitle = seen.title,
+                          .seenBodyMd = seen.bodyMd,
+                          .seenUpdatedAt = seen.updatedAt,
+                          .seenServerSeq = seen.serverSeq,
+                          .aside = c.aside};
+        if (c.copyBefore)
+            draft.keptCopyId = s.repo()
+                                   .createItem("Rapat (conflict)", "Rapat", ItemKind::note, ItemStatus::todo,
+                                               ItemPriority::normal, *c.copyBefore)
+                                   .id;
+        if (c.namesNoStoredCopy) draft.keptCopyId = "0190f5c2-0000-7000-8000-00000000abcd";
+        std::string toast = "<none>";
+        ActionContext context = this->context();
+        context.repo = &s.repo();
+        context.showToast = [&](const QString& m, const std::optional<QString>&, bool,
+                                std::optional<ItemStatus>) { toast = m.toStdString(); };
+        ItemActions actions(context);
+        const auto copies = [&] {
+            Bodies bodies;
+            for (const Item& item :
+                 s.repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true))
+                if (item.title == "Rapat (conflict)") bodies.insert(item.bodyMd);
+            return bodies;
+        };
+
+        EXPECT_TRUE(actions.restoreEditorDraft(draft));
+        EXPECT_EQ(s.repo().getItem(seen.id)->bodyMd, c.itemBody);
+        EXPECT_EQ(copies(), c.copies);
+        EXPECT_EQ(toast, c.toast);
+        // A start that ended before removing the draft: the next one keeps nothing twice.
+        EXPECT_TRUE(actions.restoreEditorDraft(draft));
+        EXPECT_EQ(copies(), c.copies);
     }
 }
 

@@ -123,6 +123,12 @@ public:
 
     // The live item, hydrated; absent for unknown and deleted ids.
     std::optional<Item> getItem(const std::string& id);
+    // The id of a live item with the title, raw text and body given (one given as none is not
+    // compared); absent when there is none. Reads every row it has to: a check made once in a
+    // while, not a list.
+    std::optional<std::string> findLiveItemWithText(const std::optional<std::string>& title,
+                                                    const std::optional<std::string>& rawText,
+                                                    const std::optional<std::string>& bodyMd);
 
     // ---- Items: update, date, delete, restore ---------------------------------------------------
 
