@@ -112,19 +112,20 @@ Item {
             }
         }
         // A refused line no draft on disk could take: it is only in the field.
-        Text {
-            objectName: "composerKeptNowhere"
-            visible: vm.composer.lineKeptNowhere
-            Layout.fillWidth: true
+        ShownOnceLoader {
+            shown: vm.composer.lineKeptNowhere
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 6
-            text: "Not filed, and no copy could be kept on disk: this line is only in this window. "
-                  + "Free some space and send it again."
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: Theme.qlDanger
-            font.pixelSize: 12
+            sourceComponent: Text {
+                objectName: "composerKeptNowhere"
+                text: "Not filed, and no copy could be kept on disk: this line is only in this window. "
+                      + "Free some space and send it again."
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                color: Theme.qlDanger
+                font.pixelSize: 12
+            }
         }
         BottomComposer {
             objectName: "bottomComposer"
@@ -237,13 +238,18 @@ Item {
         x: 12
         y: 8
         width: parent ? parent.width - 24 : 0
-        height: heldQuitBanner.implicitHeight
+        height: heldQuitContent.item ? heldQuitContent.item.implicitHeight : 0
         visible: AppStore.quitGuard.held
+        // Made the first time a quit is held, not at start-up.
+        onAboutToShow: heldQuitContent.active = true
 
-        contentItem: HeldQuitBanner {
-            id: heldQuitBanner
-            objectName: "heldQuitBanner"
-            guard: AppStore.quitGuard
+        contentItem: Loader {
+            id: heldQuitContent
+            active: false
+            sourceComponent: HeldQuitBanner {
+                objectName: "heldQuitBanner"
+                guard: AppStore.quitGuard
+            }
         }
     }
 
