@@ -213,8 +213,8 @@ private:
 // One recovery: the damaged copy read, the new file written.
 class Copier {
 public:
-    Copier(sqlite3* source, sqlite3* target, const Clock& clock)
-        : source_(source), target_(target), reader_(source), clock_(clock) {}
+    Copier(sqlite3* source, sqlite3* target, const Clock& clock, std::stop_token stop)
+        : source_(source), target_(target), reader_(source), clock_(clock), stop_(std::move(stop)) {}
 
     DatabaseRecoveryReport run() {
         DatabaseRecoveryReport report;
@@ -296,6 +296,7 @@ private:
 
         const Statement insert = prepare(target_, insertSql(table, columns));
         const auto outcome = reader_.readTable(table, columns, [&](const Row& read) {
+            if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
             Row row = read;
             for (const Clearable& key : clearable) {
                 if (row[key.column].isNull()) continue;
@@ -350,6 +351,7 @@ private:
                          "?7, ?7)");
             const std::vector<std::string> columns(std::begin(indexCopyColumns), std::end(indexCopyColumns));
             const auto outcome = reader_.readTable(indexCopyTable, columns, [&](const Row& row) {
+                if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
                 if (!row[0].isText() || row[0].textValue().empty()) return;
                 const std::string& id = row[0].textValue();
                 if (hasItem(id)) return;
@@ -412,6 +414,7 @@ private:
     sqlite3* target_;
     DamagedTableReader reader_;
     const Clock& clock_;
+    std::stop_token stop_;
     Statement hasItem_{nullptr, sqlite3_finalize};
     // Every item the index names, live or not.
     std::map<std::string, bool> indexedItems_;
@@ -420,10 +423,22 @@ private:
 
 } // namespace
 
-DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
-                                                 const std::string& recoveredPath, const Clock& clock) {
+std::string DatabaseRecovery::workFolderFor(const std::string& recoveredPath) {
     const fs::path target(recoveredPath);
-    const WorkFolder work(target.parent_path() / (target.filename().string() + ".work"));
+    return (target.parent_path() / (target.filename().string() + ".work")).string();
+}
+
+void DatabaseRecovery::removeLeftWork(const std::string& recoveredPath) {
+    std::error_code ignored;
+    fs::remove_all(workFolderFor(recoveredPath), ignored);
+}
+
+DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
+                                                 const std::string& recoveredPath, const Clock& clock,
+                                                 std::stop_token stop) {
+    const fs::path target(recoveredPath);
+    const WorkFolder work(workFolderFor(recoveredPath));
+    if (stop.stop_requested()) throw Stopped();
 
     // The damaged file as it is, with what its log holds: a connection of ours on the file itself
     // would write the shared memory beside it, and its last close could fold the log in.
@@ -442,9 +457,10 @@ DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
         exec(target.get(), "PRAGMA foreign_keys = ON");
         exec(target.get(), "BEGIN IMMEDIATE");
         dropMirrors(target.get());
-        report = Copier(source.get(), target.get(), clock).run();
+        report = Copier(source.get(), target.get(), clock, stop).run();
         exec(target.get(), "COMMIT");
     }
+    if (stop.stop_requested()) throw Stopped();
     if (report.nothingRead()) return report;
     {
         // Opened as a file made before the mirrors: they are made and filled from the rows.

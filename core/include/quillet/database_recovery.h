@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 
 #include "quillet/clock.h"
@@ -16,6 +18,11 @@ namespace quillet {
 // came over, and the pull starts again from the beginning for the same device.
 class DatabaseRecovery {
 public:
+    // A recovery stopped on request: no file was left at the recovered path, nor its work folder.
+    struct Stopped : std::runtime_error {
+        Stopped() : std::runtime_error("the recovery was stopped") {}
+    };
+
     DatabaseRecovery() = delete;
 
     // Reads `damagedPath` and writes the new file at `recoveredPath` (replacing one left there),
@@ -23,8 +30,13 @@ public:
     // file is written. `clock` stamps the new file's seed and items whose id holds no time.
     // Throws QuilletDatabaseError (a full disk, an I/O error) or std::filesystem::filesystem_error;
     // then no file is left at `recoveredPath` by this call.
+    // A stop requested through `stop` ends it soon, with Stopped.
     static DatabaseRecoveryReport recover(const std::string& damagedPath, const std::string& recoveredPath,
-                                          const Clock& clock);
+                                          const Clock& clock, std::stop_token stop = {});
+    // The folder a recovery into `recoveredPath` works in; one killed midway leaves it behind.
+    static std::string workFolderFor(const std::string& recoveredPath);
+    // Removes what a recovery into `recoveredPath` that was killed left behind; never throws.
+    static void removeLeftWork(const std::string& recoveredPath);
 };
 
 } // namespace quillet
