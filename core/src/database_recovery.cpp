@@ -1,6 +1,11 @@
 #include "quillet/database_recovery.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -9,11 +14,15 @@
 
 #include <sqlite3.h>
 
-#include "damaged_table_reader.h"
+#include "damaged_file_scan.h"
+#include "database_file_pages.h"
 #include "failure_cause.h"
+#include "file_record.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "sql_identifier.h"
+#include "table_names.h"
+#include "table_shape.h"
 
 namespace quillet {
 
@@ -23,23 +32,10 @@ namespace fs = std::filesystem;
 
 using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-using Row = DamagedTableReader::Row;
 
-// The search index's own copy of each live item: its content table holds the index's columns
-// in order (item id, title, raw text, body) as c0 to c3.
-constexpr const char* indexCopyTable = "items_fts_content";
-constexpr const char* indexCopyColumns[] = {"c0", "c1", "c2", "c3"};
-
-// Tables that mirror the items, links and people (the search index, the tallies and goal counts, the
-// name keys), which the new file builds from the rows copied into it, and SQLite's own.
-bool isMirror(const std::string& table) {
-    return table.starts_with("sqlite_") || table.starts_with("items_fts") || table == "item_tallies" ||
-           table == "goal_item_counts" || table == "person_keys";
-}
-
-Connection open(const fs::path& path, int flags) {
+Connection open(const fs::path& path) {
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     Connection connection(raw, sqlite3_close_v2);
     if (rc != SQLITE_OK)
         throw QuilletDatabaseError::openFailed(raw ? sqlite3_errmsg(raw) : "code " + std::to_string(rc),
@@ -59,25 +55,12 @@ Statement prepare(sqlite3* db, const std::string& sql) {
     return statement;
 }
 
-void bindValues(sqlite3_stmt* statement, const Row& values) {
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const int at = static_cast<int>(i) + 1;
-        const SQLValue& value = values[i];
-        if (value.isInt())
-            sqlite3_bind_int64(statement, at, value.intValue());
-        else if (value.isDouble())
-            sqlite3_bind_double(statement, at, value.doubleValue());
-        else if (value.isText())
-            sqlite3_bind_text(statement, at, value.textValue().data(),
-                              static_cast<int>(value.textValue().size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(statement, at);
-    }
+void exec(sqlite3* db, const std::string& sql) {
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) fail(db, rc);
 }
 
-// Runs a statement that gives no rows; false when a constraint of the new file refused it.
+// Runs a statement that gives no rows; false when a rule of the new file refused it.
 bool write(sqlite3* db, sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
@@ -86,97 +69,41 @@ bool write(sqlite3* db, sqlite3_stmt* statement) {
     fail(db, rc);
 }
 
-void exec(sqlite3* db, const std::string& sql) {
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) fail(db, rc);
-}
-
-// The first column of each row of `sql`, as texts.
-std::vector<std::string> texts(sqlite3* db, const std::string& sql) {
+std::int64_t count(sqlite3* db, const std::string& sql) {
     const Statement statement = prepare(db, sql);
-    std::vector<std::string> out;
-    int rc;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
-        out.emplace_back(text ? text : "");
-    }
-    if (rc != SQLITE_DONE) fail(db, rc);
-    return out;
+    const int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_ROW) fail(db, rc);
+    return sqlite3_column_int64(statement.get(), 0);
 }
 
-// The columns of `table` in the file, or none when its schema cannot be read.
-std::optional<std::vector<std::string>> columnsOf(sqlite3* db, const std::string& table) {
-    sqlite3_stmt* raw = nullptr;
-    const std::string sql = "SELECT name FROM pragma_table_info(?1)";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-    const Statement statement(raw, sqlite3_finalize);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(raw, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        std::vector<std::string> columns;
-        while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
-            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
-        if (rc == SQLITE_DONE) return columns;
+// Binds field `field` of `record` to parameter `at`; the record's bytes outlive the statement's step.
+void bindField(sqlite3_stmt* statement, int at, const FileRecord& record, int field) {
+    switch (record.kind(field)) {
+    case FileRecord::Kind::null:
+        sqlite3_bind_null(statement, at);
+        break;
+    case FileRecord::Kind::integer:
+        sqlite3_bind_int64(statement, at, record.integer(field));
+        break;
+    case FileRecord::Kind::real:
+        sqlite3_bind_double(statement, at, record.real(field));
+        break;
+    case FileRecord::Kind::text: {
+        const std::string_view text = record.bytes(field);
+        sqlite3_bind_text(statement, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        break;
     }
-    if (isDamagedFileCode(rc)) return std::nullopt;
-    fail(db, rc);
+    case FileRecord::Kind::blob: {
+        const std::string_view bytes = record.bytes(field);
+        sqlite3_bind_blob(statement, at, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        break;
+    }
+    }
 }
 
-// Whether the file's schema names `name` of `type`; false when the schema cannot be read.
-bool has(sqlite3* db, const char* type, const std::string& name) {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = ?1 AND name = ?2", -1, &raw,
-                                nullptr);
-    const Statement statement(raw, sqlite3_finalize);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_text(raw, 1, type, -1, SQLITE_STATIC);
-        sqlite3_bind_text(raw, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-        rc = sqlite3_step(raw);
-    }
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE || isDamagedFileCode(rc)) return false;
-    fail(db, rc);
-}
-
-// The new file without its mirrors of the rows and the triggers that keep them, so that the rows go
-// in as plain rows; opening the file then builds each mirror at once from all of them.
-void dropMirrors(sqlite3* db) {
-    for (const std::string& trigger : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'trigger'"))
-        exec(db, "DROP TRIGGER " + quotedIdentifier(trigger));
-    for (const std::string& table : texts(db, "SELECT name FROM sqlite_schema WHERE type = 'table'"))
-        if (isMirror(table) && !table.starts_with("sqlite_") && has(db, "table", table))
-            exec(db, "DROP TABLE " + quotedIdentifier(table));
-}
-
-// The tables of the new file to copy, each after the tables its foreign keys name.
-std::vector<std::string> copyOrder(sqlite3* db) {
-    std::map<std::string, std::set<std::string>> parents;
-    for (const std::string& table :
-         texts(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name")) {
-        if (isMirror(table)) continue;
-        auto& named = parents[table];
-        for (const std::string& parent :
-             texts(db, "SELECT \"table\" FROM pragma_foreign_key_list(" + quotedIdentifier(table) + ")"))
-            if (parent != table) named.insert(parent);
-    }
-    std::vector<std::string> order;
-    std::set<std::string> placed;
-    while (order.size() < parents.size()) {
-        const std::size_t before = order.size();
-        for (const auto& [table, named] : parents) {
-            if (placed.contains(table)) continue;
-            if (std::all_of(named.begin(), named.end(), [&](const std::string& parent) {
-                    return placed.contains(parent) || !parents.contains(parent);
-                })) {
-                order.push_back(table);
-                placed.insert(table);
-            }
-        }
-        // A cycle: the rest in name order.
-        if (order.size() == before)
-            for (const auto& [table, named] : parents)
-                if (placed.insert(table).second) order.push_back(table);
-    }
-    return order;
+std::optional<std::string> textOf(const FileRecord& record, int field) {
+    if (field >= record.fieldCount() || record.kind(field) != FileRecord::Kind::text) return std::nullopt;
+    return std::string(record.bytes(field));
 }
 
 // A version 7 id's time, as a stored timestamp.
@@ -189,6 +116,20 @@ std::optional<std::string> timeOfId(const std::string& id) {
         millis = millis * 16 + digit;
     }
     return QuilletIDs::utcNowISO(static_cast<Instant>(millis) / 1000.0);
+}
+
+// Writes what the file holds to the disk, so that a rename after it never names a file that a
+// crash leaves short.
+void flushToDisk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0)
+        throw QuilletDatabaseError::executeFailed(
+            path.string() + ": " + std::strerror(error),
+            error == ENOSPC || error == EFBIG ? QuilletDatabaseError::Cause::diskFull : QuilletDatabaseError::Cause::unknown);
 }
 
 // Removes the folder it was given on every way out.
@@ -210,215 +151,354 @@ private:
     fs::path path_;
 };
 
-// One recovery: the damaged copy read, the new file written.
+// One recovery: the damaged file's rows read page by page, the new file written with them. The new
+// file's triggers fill its mirrors (search index, tallies, goal counts, name keys) as the rows go in.
 class Copier {
 public:
-    Copier(sqlite3* source, sqlite3* target, const Clock& clock, std::stop_token stop)
-        : source_(source), target_(target), reader_(source), clock_(clock), stop_(std::move(stop)) {}
+    Copier(const DatabaseFilePages& pages, sqlite3* target, const Clock& clock, std::stop_token stop)
+        : target_(target), clock_(clock), stop_(stop), shapes_(TableShape::ofApp(target)),
+          scan_(pages, shapes_, {tableNames::indexCopy, tableNames::itemStates}, stop) {
+        for (const TableShape& shape : shapes_)
+            if (shape.index.empty() && shape.table != tableNames::sequences &&
+                std::find(order_.begin(), order_.end(), shape.table) == order_.end())
+                order_.push_back(shape.table);
+        for (const std::string& table : order_) {
+            std::set<std::string>& columns = targetColumns_[table];
+            const Statement info = prepare(target_, "SELECT name FROM pragma_table_info(?1)");
+            sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(info.get()) == SQLITE_ROW)
+                columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
+        }
+    }
 
     DatabaseRecoveryReport run() {
+        exec(target_, "CREATE TABLE recovery_untrusted (id TEXT PRIMARY KEY) WITHOUT ROWID; "
+                      "CREATE TABLE recovery_untrusted_changes (id INTEGER PRIMARY KEY); "
+                      "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID");
+        scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
+            copyRow(shape, rowid, record, trusted);
+        });
+
         DatabaseRecoveryReport report;
-        for (const std::string& table : copyOrder(target_)) {
-            report.tables.push_back(copyTable(table));
-            if (table == "items") itemsFromIndex(report);
+        const bool itemsWhole = !scan_.damageMet("items") && !scan_.foundApart("items") && untrustedItems_ == 0;
+        if (!itemsWhole) itemsFromIndex(report);
+        dropOrphans();
+        dropChangesTakenBefore();
+        keepOutboxCounter(report);
+        report.schemaDamaged = scan_.schemaDamaged();
+
+        for (const std::string& table : order_) {
+            if (table == tableNames::indexCopy) continue;
+            DatabaseRecoveryReport::Table& counted = tables_[table];
+            counted.name = table;
+            counted.damageMet = scan_.damageMet(table);
+            report.tables.push_back(counted);
+            if (table == "items") report.tables.push_back(indexCopy_);
         }
-        keepRowidSequences();
-        report.deviceKept =
-            report.table("sync_state").read > 0 && count("SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1;
+        const std::int64_t live = count(target_, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
+        report.itemsFromRows = live - report.itemsFromIndex;
+        report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
         // Every record is pulled again: the Host PC's full versions replace what came back partly.
         exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
-        report.syncs = count("SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
-        const std::int64_t live = count("SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
-        report.itemsFromRows = live - report.itemsFromIndex;
-        for (const auto& [id, isLive] : indexedItems_)
-            if (isLive && !hasItem(id)) ++report.itemsLost;
+        report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
+        restoreDefaultCategories();
+        exec(target_, "DROP TABLE recovery_untrusted; DROP TABLE recovery_untrusted_changes; "
+                      "DROP TABLE recovery_from_index");
         return report;
     }
 
 private:
-    struct ItemState {
-        SQLValue kind;
-        SQLValue status;
-        bool live = false;
-    };
-
-    std::int64_t count(const std::string& sql) {
-        const Statement statement = prepare(target_, sql);
-        const int rc = sqlite3_step(statement.get());
-        if (rc != SQLITE_ROW) fail(target_, rc);
-        return sqlite3_column_int64(statement.get(), 0);
+    void checkStop() const {
+        if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
     }
 
     bool hasItem(const std::string& id) {
         if (!hasItem_) hasItem_ = prepare(target_, "SELECT 1 FROM items WHERE id = ?1");
-        bindValues(hasItem_.get(), {id});
+        sqlite3_bind_text(hasItem_.get(), 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
         const int rc = sqlite3_step(hasItem_.get());
         sqlite3_reset(hasItem_.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(target_, rc);
         return rc == SQLITE_ROW;
     }
 
-    DatabaseRecoveryReport::Table copyTable(const std::string& table) {
-        DatabaseRecoveryReport::Table result{table};
-        const auto sourceColumns = columnsOf(source_, table);
-        if (!sourceColumns) {
-            result.damageMet = true;
-            return result;
-        }
-        const auto targetColumns = columnsOf(target_, table);
-        std::vector<std::string> columns;
-        for (const std::string& column : targetColumns.value_or(std::vector<std::string>{}))
-            if (std::find(sourceColumns->begin(), sourceColumns->end(), column) != sourceColumns->end())
-                columns.push_back(column);
-        if (columns.empty()) return result;
+    // The insert of `fields` fields of rows of `shape`: the columns the new file has, a row id that
+    // is its own column taken from the cell. A later copy of a row with an id (a freed page's older
+    // one) replaces the one in only where it is newer.
+    struct Insert {
+        Statement statement{nullptr, sqlite3_finalize};
+        // Per parameter: the record's field, or -1 for the row id.
+        std::vector<int> fields;
+    };
 
-        // A row that names a parent this file does not hold keeps its place without it where the
-        // parent's removal would only clear the column (an item's category); elsewhere the row is
-        // refused by the foreign key.
-        struct Clearable {
-            std::size_t column;
-            Statement parentExists;
-        };
-        std::vector<Clearable> clearable;
-        const Statement keys =
-            prepare(target_, "SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(" +
-                                 quotedIdentifier(table) + ") WHERE on_delete = 'SET NULL'");
-        while (sqlite3_step(keys.get()) == SQLITE_ROW) {
-            const std::string from = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 0));
-            const std::string parent = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 1));
-            const auto* to = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), 2));
-            const auto at = std::find(columns.begin(), columns.end(), from);
-            if (at == columns.end()) continue;
-            clearable.push_back({static_cast<std::size_t>(at - columns.begin()),
-                                 prepare(target_, "SELECT 1 FROM " + quotedIdentifier(parent) + " WHERE " +
-                                                      quotedIdentifier(to ? to : "rowid") + " = ?1")});
-        }
-
-        const Statement insert = prepare(target_, insertSql(table, columns));
-        const auto outcome = reader_.readTable(table, columns, [&](const Row& read) {
-            if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
-            Row row = read;
-            for (const Clearable& key : clearable) {
-                if (row[key.column].isNull()) continue;
-                bindValues(key.parentExists.get(), {row[key.column]});
-                const int rc = sqlite3_step(key.parentExists.get());
-                sqlite3_reset(key.parentExists.get());
-                if (rc == SQLITE_DONE)
-                    row[key.column] = SQLValue();
-                else if (rc != SQLITE_ROW)
-                    fail(target_, rc);
-            }
-            bindValues(insert.get(), row);
-            if (!write(target_, insert.get())) ++result.refused;
-        });
-        result.read = outcome.rows;
-        result.damageMet = outcome.damageMet;
-        return result;
-    }
-
-    // An insert that takes the place of a row the new file was seeded with (a default category,
-    // the sync state).
-    static std::string insertSql(const std::string& table, const std::vector<std::string>& columns) {
+    Insert& insertFor(const TableShape& shape, int fields) {
+        Insert& insert = inserts_[{&shape, fields}];
+        if (insert.statement) return insert;
+        const std::set<std::string>& columns = targetColumns_[shape.table];
         std::string names, values, updates;
-        for (const std::string& column : columns) {
+        bool keyedById = false;
+        bool dated = false;
+        for (int i = 0; i < fields; ++i) {
+            const TableShape::Column& column = shape.columns[static_cast<std::size_t>(i)];
+            if (!columns.contains(column.name)) continue;
             if (!names.empty()) {
                 names += ", ";
                 values += ", ";
             }
-            names += quotedIdentifier(column);
+            names += quotedIdentifier(column.name);
             values += "?";
-            if (column == "id") continue;
-            if (!updates.empty()) updates += ", ";
-            updates += quotedIdentifier(column) + " = excluded." + quotedIdentifier(column);
-        }
-        std::string sql = "INSERT INTO " + quotedIdentifier(table) + " (" + names + ") VALUES (" + values + ")";
-        if (std::find(columns.begin(), columns.end(), "id") != columns.end() && !updates.empty())
-            sql += " ON CONFLICT(id) DO UPDATE SET " + updates;
-        return sql;
-    }
-
-    // Items whose row was not read, from the search index's copy of their texts. Their kind and
-    // status come from the index of the items' states where it can be read; everything else takes
-    // its default, and the version is dated to the item's creation with no server sequence, so the
-    // Host PC's record wins the next pull and nothing of it is sent back as a change.
-    void itemsFromIndex(DatabaseRecoveryReport& report) {
-        readItemStates();
-        DatabaseRecoveryReport::Table result{indexCopyTable};
-        if (has(source_, "table", indexCopyTable)) {
-            const Statement insert = prepare(
-                target_, "INSERT INTO items (id, kind, status, title, raw_text, body_md, created_at, "
-                         "updated_at) VALUES (?1, COALESCE(?2, 'task'), COALESCE(?3, 'todo'), ?4, ?5, ?6, "
-                         "?7, ?7)");
-            const std::vector<std::string> columns(std::begin(indexCopyColumns), std::end(indexCopyColumns));
-            const auto outcome = reader_.readTable(indexCopyTable, columns, [&](const Row& row) {
-                if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
-                if (!row[0].isText() || row[0].textValue().empty()) return;
-                const std::string& id = row[0].textValue();
-                if (hasItem(id)) return;
-                const auto state = indexedStates_.find(id);
-                const auto text = [](const SQLValue& value) { return value.isText() ? value : SQLValue(""); };
-                const std::string stamp = timeOfId(id).value_or(QuilletIDs::utcNowISO(clock_.now()));
-                bindValues(insert.get(), {id, state == indexedStates_.end() ? SQLValue() : state->second.kind,
-                                          state == indexedStates_.end() ? SQLValue() : state->second.status,
-                                          text(row[1]), text(row[2]), text(row[3]), stamp});
-                if (write(target_, insert.get())) {
-                    ++report.itemsFromIndex;
-                } else {
-                    // A kind or status the rules refuse: the defaults then.
-                    bindValues(insert.get(),
-                               {id, SQLValue(), SQLValue(), text(row[1]), text(row[2]), text(row[3]), stamp});
-                    if (write(target_, insert.get()))
-                        ++report.itemsFromIndex;
-                    else
-                        ++result.refused;
-                }
-            });
-            result.read = outcome.rows;
-            result.damageMet = outcome.damageMet;
-        }
-        report.tables.push_back(result);
-    }
-
-    // The ids, kinds and states of the items as the index over them holds them, read without
-    // the items' own pages.
-    void readItemStates() {
-        if (!has(source_, "index", "ix_items_id_state")) return;
-        const std::string select =
-            "SELECT id, kind, status, deleted_at IS NULL FROM items INDEXED BY ix_items_id_state ORDER BY id";
-        reader_.readBothEnds(select, select + " DESC", [&](const Row& row) {
-            if (!row[0].isText()) return;
-            const bool live = row[3].isInt() && row[3].intValue() != 0;
-            indexedItems_[row[0].textValue()] = live;
-            indexedStates_[row[0].textValue()] = {row[1], row[2], live};
-        });
-    }
-
-    // AUTOINCREMENT tables go on from the highest rowid the damaged file ever gave out, so the
-    // outbox never hands the Host PC an id it already acknowledged.
-    void keepRowidSequences() {
-        if (!has(source_, "table", "sqlite_sequence") || !has(target_, "table", "sqlite_sequence")) return;
-        const Statement raise =
-            prepare(target_, "UPDATE sqlite_sequence SET seq = MAX(seq, ?2) WHERE name = ?1");
-        const Statement add = prepare(target_, "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE "
-                                               "NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
-        reader_.readTable("sqlite_sequence", {"name", "seq"}, [&](const Row& row) {
-            if (!row[0].isText() || !row[1].isInt()) return;
-            for (sqlite3_stmt* statement : {raise.get(), add.get()}) {
-                bindValues(statement, row);
-                write(target_, statement);
+            insert.fields.push_back(column.form == TableShape::Form::rowid ? -1 : i);
+            if (column.name == "updated_at") dated = true;
+            if (column.name == "id" && column.form != TableShape::Form::rowid) {
+                keyedById = true;
+                continue;
             }
-        });
+            if (!updates.empty()) updates += ", ";
+            updates += quotedIdentifier(column.name) + " = excluded." + quotedIdentifier(column.name);
+        }
+        std::string sql = "INSERT INTO " + quotedIdentifier(shape.table) + " (" + names + ") VALUES (" + values + ")";
+        if (keyedById && dated && !updates.empty())
+            sql += " ON CONFLICT(id) DO UPDATE SET " + updates + " WHERE excluded.updated_at > " +
+                   quotedIdentifier(shape.table) + ".updated_at";
+        else
+            sql += " ON CONFLICT DO NOTHING";
+        insert.statement = prepare(target_, sql);
+        return insert;
     }
 
-    sqlite3* source_;
+    void copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
+        checkStop();
+        if (shape.table == tableNames::sequences) {
+            if (trusted && textOf(record, 0) == "sync_outbox" && record.kind(1) == FileRecord::Kind::integer) {
+                outboxCounter_ = std::max(outboxCounter_.value_or(0), record.integer(1));
+            }
+            return;
+        }
+        DatabaseRecoveryReport::Table& counted = tables_[shape.table];
+        ++counted.read;
+        Insert& insert = insertFor(shape, record.fieldCount());
+        sqlite3_stmt* statement = insert.statement.get();
+        for (std::size_t p = 0; p < insert.fields.size(); ++p) {
+            const int field = insert.fields[p];
+            if (field < 0)
+                sqlite3_bind_int64(statement, static_cast<int>(p) + 1, rowid);
+            else
+                bindField(statement, static_cast<int>(p) + 1, record, field);
+        }
+        if (!write(target_, statement)) ++counted.refused;
+        if (!trusted && shape.table == "sync_outbox") {
+            if (!untrustedChange_)
+                untrustedChange_ = prepare(target_, "INSERT OR IGNORE INTO recovery_untrusted_changes (id) VALUES (?1)");
+            sqlite3_bind_int64(untrustedChange_.get(), 1, rowid);
+            write(target_, untrustedChange_.get());
+        }
+        if (!trusted && shape.table == "items") {
+            if (const auto id = textOf(record, shape.columnOf("id"))) {
+                if (!untrusted_) untrusted_ = prepare(target_, "INSERT OR IGNORE INTO recovery_untrusted (id) VALUES (?1)");
+                sqlite3_bind_text(untrusted_.get(), 1, id->data(), static_cast<int>(id->size()), SQLITE_TRANSIENT);
+                write(target_, untrusted_.get());
+                ++untrustedItems_;
+            }
+        }
+    }
+
+    // Items whose row was not read, from the search index's copy of their texts. Their kind, status
+    // and removal come from the index of the items' states where it can be read: an item removed
+    // there stays removed. Everything else takes its default, and the version is dated to the
+    // item's creation with no server sequence, so the Host PC's record wins the next pull and nothing
+    // of it is sent back as a change.
+    void itemsFromIndex(DatabaseRecoveryReport& report) {
+        exec(target_, "CREATE TABLE recovery_states (id TEXT PRIMARY KEY, kind, status, deleted_at, removed INTEGER) "
+                      "WITHOUT ROWID");
+        {
+            // Of two entries for one item (a freed page's older copy), a removal wins.
+            const Statement state = prepare(
+                target_, "INSERT INTO recovery_states (id, kind, status, deleted_at, removed) VALUES (?1, ?2, ?3, ?4, "
+                         "?4 IS NOT NULL) ON CONFLICT(id) DO UPDATE SET kind = excluded.kind, status = excluded.status, "
+                         "deleted_at = COALESCE(recovery_states.deleted_at, excluded.deleted_at), "
+                         "removed = MAX(recovery_states.removed, excluded.removed)");
+            scan_.readDeferred(tableNames::itemStates, [&](const TableShape& shape, std::int64_t, const FileRecord& record,
+                                                           bool) {
+                checkStop();
+                const int id = shape.columnOf("id");
+                if (!textOf(record, id)) return;
+                bindField(state.get(), 1, record, id);
+                for (const auto& [column, at] : {std::pair{"kind", 2}, {"status", 3}, {"deleted_at", 4}}) {
+                    const int field = shape.columnOf(column);
+                    if (field >= 0 && field < record.fieldCount())
+                        bindField(state.get(), at, record, field);
+                    else
+                        sqlite3_bind_null(state.get(), at);
+                }
+                write(target_, state.get());
+            });
+        }
+        {
+            const Statement stateOf =
+                prepare(target_, "SELECT kind, status, deleted_at FROM recovery_states WHERE id = ?1");
+            const Statement insert = prepare(
+                target_, "INSERT INTO items (id, kind, status, title, raw_text, body_md, created_at, updated_at, "
+                         "deleted_at) VALUES (?1, COALESCE(?2, 'task'), COALESCE(?3, 'todo'), ?4, ?5, ?6, ?7, ?7, ?8)");
+            scan_.readDeferred(tableNames::indexCopy, [&](const TableShape& shape, std::int64_t, const FileRecord& record,
+                                                          bool) {
+                checkStop();
+                ++indexCopy_.read;
+                const auto id = textOf(record, shape.columnOf("c0"));
+                if (!id || id->empty() || hasItem(*id)) return;
+                sqlite3_bind_text(stateOf.get(), 1, id->data(), static_cast<int>(id->size()), SQLITE_STATIC);
+                int rc = sqlite3_step(stateOf.get());
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(target_, rc);
+                const bool known = rc == SQLITE_ROW;
+                const auto column = [&](int at) -> std::optional<std::string> {
+                    if (!known || sqlite3_column_type(stateOf.get(), at) != SQLITE_TEXT) return std::nullopt;
+                    return reinterpret_cast<const char*>(sqlite3_column_text(stateOf.get(), at));
+                };
+                const auto kind = column(0);
+                const auto status = column(1);
+                const auto deletedAt = column(2);
+                sqlite3_reset(stateOf.get());
+                const std::string stamp = timeOfId(*id).value_or(QuilletIDs::utcNowISO(clock_.now()));
+                const auto bindText = [&](int at, const std::optional<std::string>& text) {
+                    if (text)
+                        sqlite3_bind_text(insert.get(), at, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+                    else
+                        sqlite3_bind_null(insert.get(), at);
+                };
+                const auto copyText = [&](int at, const char* name) {
+                    const auto text = textOf(record, shape.columnOf(name));
+                    bindText(at, text.value_or(""));
+                };
+                bindText(1, *id);
+                copyText(4, "c1");
+                copyText(5, "c2");
+                copyText(6, "c3");
+                bindText(7, stamp);
+                bindText(8, deletedAt);
+                bool stored = false;
+                // A kind or status the rules refuse: the defaults then.
+                for (const bool withState : {true, false}) {
+                    bindText(2, withState ? kind : std::nullopt);
+                    bindText(3, withState ? status : std::nullopt);
+                    if ((stored = write(target_, insert.get()))) break;
+                }
+                if (!stored) {
+                    ++indexCopy_.refused;
+                    return;
+                }
+                if (!deletedAt) ++report.itemsFromIndex;
+                if (!fromIndex_) fromIndex_ = prepare(target_, "INSERT OR IGNORE INTO recovery_from_index (id) VALUES (?1)");
+                sqlite3_bind_text(fromIndex_.get(), 1, id->data(), static_cast<int>(id->size()), SQLITE_STATIC);
+                write(target_, fromIndex_.get());
+            });
+        }
+        indexCopy_.name = tableNames::indexCopy;
+        indexCopy_.damageMet = scan_.damageMet(tableNames::indexCopy);
+        // A row from a page that may be a freed one's older copy gives way to a removal the index
+        // knows of.
+        exec(target_, "UPDATE items SET deleted_at = (SELECT s.deleted_at FROM recovery_states s WHERE s.id = items.id) "
+                      "WHERE deleted_at IS NULL AND id IN (SELECT id FROM recovery_untrusted) AND EXISTS "
+                      "(SELECT 1 FROM recovery_states s WHERE s.id = items.id AND s.removed)");
+        report.itemsLost = count(target_, "SELECT COUNT(*) FROM recovery_states s WHERE NOT s.removed AND NOT EXISTS "
+                                          "(SELECT 1 FROM items i WHERE i.id = s.id)");
+        exec(target_, "DROP TABLE recovery_states");
+    }
+
+    // Rows that name a row this file does not hold: a link or part of a lost item goes, a lost
+    // category is cleared from its items, as removing the parent would do.
+    void dropOrphans() {
+        for (const std::string& table : order_) {
+            const Statement keys = prepare(target_, "SELECT \"from\", \"table\", \"to\", on_delete FROM "
+                                                    "pragma_foreign_key_list(" + quotedIdentifier(table) + ")");
+            while (sqlite3_step(keys.get()) == SQLITE_ROW) {
+                const auto text = [&](int at) {
+                    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(keys.get(), at));
+                    return std::string(value ? value : "");
+                };
+                const std::string from = quotedIdentifier(text(0));
+                const std::string parent = quotedIdentifier(text(1));
+                const std::string to = quotedIdentifier(text(2).empty() ? "rowid" : text(2));
+                const std::string missing = from + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " +
+                                            to + " = " + quotedIdentifier(table) + "." + from + ")";
+                if (text(3) == "SET NULL") {
+                    exec(target_, "UPDATE " + quotedIdentifier(table) + " SET " + from + " = NULL WHERE " + missing);
+                } else {
+                    exec(target_, "DELETE FROM " + quotedIdentifier(table) + " WHERE " + missing);
+                    tables_[table].refused += sqlite3_changes64(target_);
+                }
+            }
+        }
+    }
+
+    // A change waiting for the Host PC read from a page that may be a freed one's older copy could be
+    // one the Host PC took long ago; sent again, it would put an older version over a newer one. It
+    // stays only while its record, read from its own row, still rests on the version the change was
+    // made on: the Host PC's acknowledgement moves the record's sequence past it.
+    void dropChangesTakenBefore() {
+        std::string standing;
+        for (const std::string& table : order_) {
+            const auto& columns = targetColumns_[table];
+            if (!columns.contains("id") || !columns.contains("server_seq") || table == tableNames::indexCopy) continue;
+            if (!standing.empty()) standing += " OR ";
+            standing += "(o.table_name = '" + table + "' AND EXISTS (SELECT 1 FROM " + quotedIdentifier(table) +
+                        " r WHERE r.id = o.record_id AND r.server_seq = o.base_server_seq))";
+        }
+        exec(target_, "DELETE FROM sync_outbox WHERE id IN (SELECT o.id FROM sync_outbox o JOIN "
+                      "recovery_untrusted_changes u ON u.id = o.id WHERE NOT (" +
+                          (standing.empty() ? std::string("0") : standing) +
+                          ") OR o.record_id IN (SELECT id FROM recovery_from_index))");
+        tables_["sync_outbox"].refused += sqlite3_changes64(target_);
+    }
+
+    // The outbox goes on from the highest id the damaged file gave out, so that no change is ever
+    // sent under an id the Host PC may hold for this device. Where that id cannot be read, this file
+    // is a new device to the Host PC.
+    void keepOutboxCounter(DatabaseRecoveryReport& report) {
+        const bool known = outboxCounter_.has_value() || !scan_.damageMet(tableNames::sequences);
+        const std::int64_t highest = std::max(outboxCounter_.value_or(0), count(target_, "SELECT COALESCE(MAX(id), 0) FROM sync_outbox"));
+        exec(target_, "DELETE FROM sqlite_sequence WHERE name = 'sync_outbox'");
+        if (highest > 0)
+            exec(target_, "INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', " + std::to_string(highest) + ")");
+        if (!known && count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1) {
+            const Statement renew = prepare(target_, "UPDATE sync_state SET device_id = ?1 WHERE id = 1");
+            const std::string device = QuilletIDs::uuidv7(clock_.now(), clock_.randomBytes);
+            sqlite3_bind_text(renew.get(), 1, device.c_str(), -1, SQLITE_TRANSIENT);
+            write(target_, renew.get());
+            report.deviceRenewed = true;
+        }
+    }
+
+    // The categories every file starts with, where the damaged file's own did not come back.
+    void restoreDefaultCategories() {
+        const Statement insert = prepare(target_, "INSERT OR IGNORE INTO categories (id, name, color_hex, keywords_json, "
+                                                  "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)");
+        const std::string now = QuilletIDs::utcNowISO(clock_.now());
+        for (const auto& category : QuilletDatabase::defaultCategories()) {
+            sqlite3_bind_text(insert.get(), 1, category.id, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert.get(), 2, category.name, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert.get(), 3, category.colorHex, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert.get(), 4, category.keywordsJson, -1, SQLITE_STATIC);
+            sqlite3_bind_text(insert.get(), 5, now.c_str(), -1, SQLITE_TRANSIENT);
+            write(target_, insert.get());
+        }
+    }
+
     sqlite3* target_;
-    DamagedTableReader reader_;
     const Clock& clock_;
     std::stop_token stop_;
+    std::vector<TableShape> shapes_;
+    DamagedFileScan scan_;
+    // The tables copied, in the order the report names them.
+    std::vector<std::string> order_;
+    std::map<std::string, std::set<std::string>> targetColumns_;
+    std::map<std::pair<const TableShape*, int>, Insert> inserts_;
+    std::map<std::string, DatabaseRecoveryReport::Table> tables_;
+    DatabaseRecoveryReport::Table indexCopy_;
     Statement hasItem_{nullptr, sqlite3_finalize};
-    // Every item the index names, live or not.
-    std::map<std::string, bool> indexedItems_;
-    std::map<std::string, ItemState> indexedStates_;
+    Statement untrusted_{nullptr, sqlite3_finalize};
+    Statement untrustedChange_{nullptr, sqlite3_finalize};
+    Statement fromIndex_{nullptr, sqlite3_finalize};
+    std::int64_t untrustedItems_ = 0;
+    // The highest outbox id the damaged file gave out, where its counter was read.
+    std::optional<std::int64_t> outboxCounter_;
 };
 
 } // namespace
@@ -439,36 +519,38 @@ DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
     const fs::path target(recoveredPath);
     const WorkFolder work(workFolderFor(recoveredPath));
     if (stop.stop_requested()) throw Stopped();
-
-    // The damaged file as it is, with what its log holds: a connection of ours on the file itself
-    // would write the shared memory beside it, and its last close could fold the log in.
-    const fs::path copy = work.path() / "damaged.db";
-    fs::copy_file(damagedPath, copy);
-    if (fs::exists(damagedPath + "-wal")) fs::copy_file(damagedPath + "-wal", copy.string() + "-wal");
+    // The damaged file and its log are only read, through descriptors of their own: SQLite is never
+    // let near them, so nothing is written beside them.
+    const DatabaseFilePages pages(damagedPath);
 
     const fs::path written = work.path() / "recovered.db";
     QuilletDatabase(written.string(), clock).close();
     DatabaseRecoveryReport report;
     {
-        const Connection source = open(copy, SQLITE_OPEN_READONLY);
-        // Checks each cell's size as it is read, so more damage is found rather than read as rows.
-        exec(source.get(), "PRAGMA cell_size_check = ON");
-        const Connection target = open(written, SQLITE_OPEN_READWRITE);
-        exec(target.get(), "PRAGMA foreign_keys = ON");
-        exec(target.get(), "BEGIN IMMEDIATE");
-        dropMirrors(target.get());
-        report = Copier(source.get(), target.get(), clock, stop).run();
-        exec(target.get(), "COMMIT");
+        const Connection connection = open(written);
+        sqlite3* db = connection.get();
+        sqlite3_progress_handler(
+            db, 10000, [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; },
+            &stop);
+        try {
+            // A file of the work folder's own, which a failure removes: written without waiting for
+            // the disk, and flushed once whole.
+            exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; "
+                     "PRAGMA cache_size = -32768; BEGIN IMMEDIATE");
+            // The seed's rows give way to the damaged file's.
+            exec(db, "DELETE FROM categories; DELETE FROM sync_state; DELETE FROM server_meta");
+            report = Copier(pages, db, clock, stop).run();
+            if (report.nothingRead()) return report;
+            exec(db, "COMMIT");
+        } catch (const QuilletDatabaseError&) {
+            if (stop.stop_requested()) throw Stopped();
+            throw;
+        }
     }
     if (stop.stop_requested()) throw Stopped();
-    if (report.nothingRead()) return report;
-    {
-        // Opened as a file made before the mirrors: they are made and filled from the rows.
-        QuilletDatabase rebuilt(written.string(), clock);
-        // One file to move into place, its log folded in.
-        rebuilt.execScript("PRAGMA journal_mode = DELETE");
-    }
+    flushToDisk(written);
     fs::rename(written, target);
+    flushToDisk(target.parent_path());
     report.recoveredPath = recoveredPath;
     return report;
 }

@@ -295,7 +295,8 @@ CREATE TRIGGER IF NOT EXISTS trg_items_ai AFTER INSERT ON items BEGIN
     INSERT INTO items_fts_keys (item_id)
     SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM items_fts_keys WHERE item_id = NEW.id);
     INSERT INTO items_fts(rowid, item_id, title, raw_text, body_md)
-    SELECT fts_rowid, NEW.id, NEW.title, NEW.raw_text, NEW.body_md FROM items_fts_keys WHERE item_id = NEW.id;
+    SELECT fts_rowid, NEW.id, NEW.title, NEW.raw_text, NEW.body_md FROM items_fts_keys
+    WHERE item_id = NEW.id AND NEW.deleted_at IS NULL;
 END;
 
 CREATE TRIGGER IF NOT EXISTS trg_items_au AFTER UPDATE OF id, title, raw_text, body_md, deleted_at ON items BEGIN
@@ -313,6 +314,16 @@ CREATE TRIGGER IF NOT EXISTS trg_items_ad AFTER DELETE ON items BEGIN
     DELETE FROM items_fts_keys WHERE item_id = OLD.id;
 END;
 )SQL";
+
+// Files whose insert trigger indexed an item that came in removed (a pulled tombstone): the
+// trigger indexes live items only, as the update trigger does, and the removed items' rows go.
+constexpr const char* liveOnlyInsertTriggerFix = R"SQL(
+DROP TRIGGER IF EXISTS trg_items_ai;
+)SQL";
+
+constexpr const char* removedItemsUnindexed = R"SQL(
+DELETE FROM items_fts WHERE rowid IN (
+    SELECT k.fts_rowid FROM items_fts_keys k JOIN items i ON i.id = k.item_id WHERE i.deleted_at IS NOT NULL))SQL";
 
 // Files made before the keys: their triggers and index go, and the index is built again from
 // the live items (searches join live items only, so the tombstones' rows were never found anyway).
@@ -491,6 +502,20 @@ const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultC
     return table;
 }
 
+std::vector<std::pair<std::string, std::vector<std::string>>> QuilletDatabase::columnsAddedLater() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> added;
+    for (const TableMigrations& table : migrations()) {
+        // "PRAGMA table_info(<table>)"
+        const std::string info = table.tableInfo;
+        const auto open = info.find('(');
+        std::vector<std::string> columns;
+        for (const Migration& migration : table.columns)
+            columns.emplace_back(migration.column);
+        added.emplace_back(info.substr(open + 1, info.size() - open - 2), std::move(columns));
+    }
+    return added;
+}
+
 void QuilletDatabase::runSchema() {
     execScript(schemaScript);
 }
@@ -531,6 +556,15 @@ void QuilletDatabase::runMigrations() {
             execScript(ftsKeysScript);
             execute(R"SQL(INSERT INTO items_fts_keys (item_id) SELECT id FROM items ORDER BY rowid)SQL");
             execute(ftsFill);
+        });
+    }
+    if (!query(
+             R"SQL(SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'trg_items_ai' AND instr(sql, 'NEW.deleted_at IS NULL') = 0)SQL")
+             .empty()) {
+        inTransaction([this] {
+            execScript(liveOnlyInsertTriggerFix);
+            execScript(ftsKeysScript);
+            execute(removedItemsUnindexed);
         });
     }
     if (missing("table", "goal_item_counts")) {

@@ -1,11 +1,15 @@
-// A damaged database file made into a new one from what can still be read: each table's rows past
-// the damaged pages, the items whose rows are lost from the search index's copy of their texts,
-// the mirrors of the items built anew, and a pull that starts again.
+// A damaged database file made into a new one from what can still be read: every row on a page
+// that still reads, wherever the damage is (a table's leaves, its root, the schema, the header),
+// the items whose rows are lost from the search index's copy of their texts, removed items kept
+// removed, the mirrors of the items built anew, a pull that starts again, and an outbox that never
+// gives out an id twice for one device.
 #include "quillet/database_recovery.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stop_token>
 #include <map>
 #include <set>
 #include <string>
@@ -16,7 +20,6 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "damaged_table_reader.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/repository.h"
@@ -32,7 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::damageLeavesOf;
 using testing::damagePagesOf;
+using testing::damageEveryPage;
+using testing::damageOneLeafOf;
 using testing::damageRootOf;
+using testing::tearFirstPage;
 using testing::fileBytes;
 using testing::FullDiskGuard;
 using testing::TempDir;
@@ -86,63 +92,6 @@ constexpr const char* goalCountsCounted =
 void expectMirrorsCountedAnew(const std::string& path) {
     EXPECT_EQ(rowsOf(path, talliesNow), rowsOf(path, talliesCounted));
     EXPECT_EQ(rowsOf(path, goalCountsNow), rowsOf(path, goalCountsCounted));
-}
-
-// A table of a few hundred rows on some fifty leaves, the file closed.
-void writeNotes(const std::string& path, int count) {
-    QuilletDatabase db(path, testClock());
-    db.execScript("CREATE TABLE notes (body TEXT NOT NULL)");
-    db.inTransaction([&] {
-        for (int i = 1; i <= count; ++i)
-            db.execute("INSERT INTO notes (rowid, body) VALUES (?, ?)",
-                       {i, std::to_string(i) + std::string(600, 'n')});
-    });
-}
-
-// Every row on a page that can be reached from the table's root is read, in rowid order, however
-// many pages are damaged and wherever they are; a damaged root leaves nothing to read.
-TEST(DamagedTableReader, ReadsEveryRowOfTheReachablePages) {
-    constexpr int count = 300;
-    const struct {
-        const char* name;
-        std::vector<int> leaves;
-        bool root;
-    } cases[] = {
-        {"a sound table", {}, false},
-        {"a leaf in the middle", {20}, false},
-        {"the first leaf", {0}, false},
-        {"the last leaf", {-1}, false},
-        {"two leaves apart and the last", {5, 30, -1}, false},
-        {"the root", {}, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = (dir / "notes.db").string();
-        writeNotes(path, count);
-        std::int64_t lost = 0;
-        if (!c.leaves.empty()) lost = damageLeavesOf(path, "notes", c.leaves);
-        if (c.root) {
-            ASSERT_TRUE(damageRootOf(path, "notes"));
-            lost = count;
-        }
-        ASSERT_GE(lost, static_cast<std::int64_t>(c.leaves.size()));
-
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        std::vector<std::int64_t> read;
-        const auto outcome =
-            DamagedTableReader(db).readTable("notes", {"rowid", "body"}, [&](const auto& row) {
-                read.push_back(row[0].intValue());
-                EXPECT_EQ(row[1].textValue(), std::to_string(row[0].intValue()) + std::string(600, 'n'));
-            });
-        sqlite3_close_v2(db);
-        EXPECT_EQ(outcome.rows, count - lost);
-        EXPECT_EQ(static_cast<std::int64_t>(read.size()), count - lost);
-        EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
-        EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
-        EXPECT_EQ(outcome.damageMet, lost > 0);
-    }
 }
 
 // A file in use: items of both kinds and every state, goals, people, links, subtasks, files, a
@@ -238,7 +187,7 @@ TEST(DatabaseRecovery, SoundFileComesOverWhole) {
     EXPECT_EQ(fileBytes(path), before);
 }
 
-// With the root of the items' table damaged no row of it can be read; each live item comes back
+// With every page of the items' table damaged no row of it can be read; each live item comes back
 // from the search index's copy, its kind and status from the index of the items' states, and its
 // links, subtasks and files with it. Nothing of them is queued for the Host PC, and the sync that
 // follows pulls their full records, which take their place; the Host PC's records stay as they
@@ -267,7 +216,7 @@ TEST_F(DatabaseRecoverySync, LostRowsComeBackFromTheIndexAndThePullRestoresThem)
     const std::string deviceId = db->deviceId();
     const std::string path = db->path();
     db->close();
-    ASSERT_TRUE(damageRootOf(path, "items"));
+    ASSERT_GT(damagePagesOf(path, "items"), 1);
     const std::string damaged = fileBytes(path);
 
     const std::string recovered = (folder() / "recovered.db").string();
@@ -329,8 +278,8 @@ TEST(DatabaseRecovery, ItemsReadNowhereAreCountedLost) {
     TempDir dir;
     const std::string path = (dir / "quillet.db").string();
     writeUsedFile(path, 120);
-    ASSERT_TRUE(damageRootOf(path, "items"));
     const std::int64_t lost = damageLeavesOf(path, "items_fts_content", {3});
+    ASSERT_GT(damagePagesOf(path, "items"), 1);
     ASSERT_GT(lost, 0);
 
     const DatabaseRecoveryReport report =
@@ -345,16 +294,12 @@ TEST(DatabaseRecovery, ItemsReadNowhereAreCountedLost) {
     expectMirrorsCountedAnew(report.recoveredPath);
 }
 
-// A file whose first page is damaged has no schema to read: nothing is read, and no file is made.
+// A file no page of which reads as a database's: nothing is read, and no file is made.
 TEST(DatabaseRecovery, NothingReadableWritesNoFile) {
     TempDir dir;
     const std::string path = (dir / "quillet.db").string();
     writeUsedFile(path, 20);
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        const std::string garbage(4096, '\xA5');
-        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-    }
+    ASSERT_TRUE(damageEveryPage(path));
     const std::string before = fileBytes(path);
     const std::string recovered = (dir / "recovered.db").string();
     const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
@@ -411,7 +356,262 @@ TEST(DatabaseRecovery, FullDiskLeavesNoFileAndTheDamagedOneAsItWas) {
         EXPECT_EQ(fileBytes(path), before);
     }
     // With room again it is made.
-    EXPECT_EQ(DatabaseRecovery::recover(path, recovered, testClock()).itemsFromIndex, 20);
+    EXPECT_EQ(DatabaseRecovery::recover(path, recovered, testClock()).itemsFromRows, 20);
+}
+
+// Overwrites page 1 whole: the header with the page size and the free list, and the schema's root.
+bool damageFirstPage(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string garbage(4096, '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+// Every row on a page that still reads comes back, wherever the damage is: rows whose own page is
+// lost come from the search index, and every other row whole, also where the tree or the schema
+// that led to its page is gone. The file that results is sound and counts its items anew.
+TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
+    constexpr int itemCount = 120;
+    const struct {
+        const char* name;
+        // The rows of items whose page it damaged, or -1 when it failed.
+        std::function<std::int64_t(const std::string&)> damage;
+        bool schemaDamaged;
+        // The outbox's counter is on a page that may be a freed one: the file becomes a new device.
+        bool deviceRenewed;
+    } cases[] = {
+        {"a leaf of the items", [](const std::string& path) { return damageLeavesOf(path, "items", {5}); }, false,
+         false},
+        {"the first, a middle and the last leaf of the items",
+         [](const std::string& path) { return damageLeavesOf(path, "items", {0, 5, -1}); }, false, false},
+        {"the items' root",
+         [](const std::string& path) { return damageRootOf(path, "items") ? 0 : std::int64_t(-1); }, false, false},
+        {"page 1 torn",
+         [](const std::string& path) { return tearFirstPage(path) ? 0 : std::int64_t(-1); }, true, false},
+        {"a page of the schema",
+         [](const std::string& path) { return damageLeavesOf(path, "sqlite_schema", {1}) >= 0 ? 0 : std::int64_t(-1); },
+         true, false},
+        {"page 1 whole, the header with it",
+         [](const std::string& path) { return damageFirstPage(path) ? 0 : std::int64_t(-1); }, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = (dir / "quillet.db").string();
+        const UsedFile used = writeUsedFile(path, itemCount);
+        const auto itemsBefore = rowsOf(path, "SELECT * FROM items ORDER BY id");
+        const auto textsBefore = rowsOf(path, "SELECT id, title, raw_text, body_md FROM items ORDER BY id");
+        std::map<std::string, std::vector<std::vector<std::string>>> before;
+        for (const std::string& table : copiedTables)
+            before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
+        const std::int64_t lost = c.damage(path);
+        ASSERT_GE(lost, 0);
+        const std::string damaged = fileBytes(path);
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+        EXPECT_EQ(report.itemsFromRows, itemCount - lost);
+        EXPECT_EQ(report.itemsFromIndex, lost);
+        EXPECT_EQ(report.itemsLost, 0);
+        EXPECT_EQ(report.schemaDamaged, c.schemaDamaged);
+        EXPECT_EQ(report.deviceRenewed, c.deviceRenewed);
+        EXPECT_EQ(report.deviceKept, !c.deviceRenewed);
+        EXPECT_EQ(fileBytes(path), damaged);
+
+        // Each item whole from its row, or its texts from the index.
+        const auto itemsAfter = rowsOf(recovered, "SELECT * FROM items ORDER BY id");
+        EXPECT_EQ(rowsOf(recovered, "SELECT id, title, raw_text, body_md FROM items ORDER BY id"), textsBefore);
+        std::int64_t whole = 0;
+        for (const auto& row : itemsAfter)
+            whole += std::count(itemsBefore.begin(), itemsBefore.end(), row);
+        EXPECT_EQ(whole, itemCount - lost);
+        for (const std::string& table : copiedTables) {
+            if (table == "items") continue;
+            SCOPED_TRACE(table);
+            EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
+        }
+        const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
+        ASSERT_EQ(device.size(), 1u);
+        EXPECT_EQ(device[0][0] == used.deviceId, !c.deviceRenewed);
+        expectMirrorsCountedAnew(recovered);
+        EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
+                  (std::vector<std::vector<std::string>>{{"1"}}));
+        EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+    }
+}
+
+// Removed items stay removed, whether the file knows it from their rows or only from the index of
+// the items' states, and however they were removed: here, or on another device and pulled as
+// removed (which a file made before may still hold in its search index). None of them counts
+// among the items that came back.
+TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+    } cases[] = {
+        {"a leaf of the items", [](const std::string& path) { return damageLeavesOf(path, "items", {1}) > 0; }},
+        {"the items' root", [](const std::string& path) { return damageRootOf(path, "items"); }},
+        {"every page of the items", [](const std::string& path) { return damagePagesOf(path, "items") > 1; }},
+    };
+    std::vector<std::string> removed;
+    std::vector<std::string> live;
+    for (int i = 0; i < 60; ++i) {
+        const std::string id =
+            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i), ItemKind::task,
+                            ItemStatus::todo, ItemPriority::normal, "catatan" + std::to_string(i) + std::string(200, 'x'))
+                .id;
+        (i % 10 == 3 ? removed : live).push_back(id);
+    }
+    for (int i = 0; i < 6; ++i) {
+        const std::string id = "remote-" + std::to_string(i);
+        host.putRecord("items", {{"id", id},
+                                 {"kind", "task"},
+                                 {"status", "todo"},
+                                 {"title", "Dihapus " + std::to_string(i)},
+                                 {"raw_text", "Dihapus"},
+                                 {"body_md", std::string(200, 'r')},
+                                 {"created_at", "2025-01-01T00:00:00.000Z"},
+                                 {"updated_at", "2025-01-01T00:00:00.000Z"},
+                                 {"deleted_at", "2025-01-01T00:00:00.000Z"}});
+        removed.push_back(id);
+    }
+    for (const std::string& id : removed)
+        if (!id.starts_with("remote-")) repo.deleteItem(id);
+    ASSERT_TRUE(client()->syncOnce().ok);
+    const std::string path = db->path();
+    db->close();
+    // A file made before the search index held live items only: a pulled removal is in it.
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "INSERT OR IGNORE INTO items_fts_keys (item_id) VALUES ('remote-0');"
+                               "INSERT INTO items_fts (rowid, item_id, title, raw_text, body_md) SELECT fts_rowid, "
+                               "'remote-0', 'Dihapus 0', 'Dihapus', 'x' FROM items_fts_keys WHERE item_id = 'remote-0'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    const std::string sound = fileBytes(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream reset(path, std::ios::binary | std::ios::trunc);
+            reset << sound;
+        }
+        ASSERT_TRUE(c.damage(path));
+        const std::string recovered = (folder() / "recovered.db").string();
+        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
+        EXPECT_EQ(report.itemsFromRows + report.itemsFromIndex, static_cast<std::int64_t>(live.size()));
+        EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL"),
+                  (std::vector<std::vector<std::string>>{{std::to_string(live.size())}}));
+        for (const std::string& id : removed) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(rowsOf(recovered, "SELECT 1 FROM items WHERE id = '" + id + "' AND deleted_at IS NULL").empty());
+        }
+        // The search index holds live items only.
+        EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'Dihapus'"),
+                  (std::vector<std::vector<std::string>>{{"0"}}));
+        expectMirrorsCountedAnew(recovered);
+    }
+}
+
+// A removed item pulled from the Host PC is not put in the search index, and a file whose index
+// holds one from before loses it when opened.
+TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    {
+        QuilletDatabase db(path, testClock());
+        db.execute("INSERT INTO items (id, title, raw_text, created_at, updated_at, deleted_at) VALUES "
+                   "('gone', 'Dihapus', 'Dihapus', 'c', 'u', 'd')");
+        EXPECT_TRUE(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Dihapus'").empty());
+        // The insert trigger of files made before.
+        db.execute("DROP TRIGGER trg_items_ai");
+        db.execute("CREATE TRIGGER trg_items_ai AFTER INSERT ON items BEGIN "
+                   "INSERT INTO items_fts_keys (item_id) SELECT NEW.id WHERE NOT EXISTS "
+                   "(SELECT 1 FROM items_fts_keys WHERE item_id = NEW.id); "
+                   "INSERT INTO items_fts(rowid, item_id, title, raw_text, body_md) SELECT fts_rowid, NEW.id, "
+                   "NEW.title, NEW.raw_text, NEW.body_md FROM items_fts_keys WHERE item_id = NEW.id; END");
+        db.execute("INSERT INTO items (id, title, raw_text, created_at, updated_at, deleted_at) VALUES "
+                   "('gone too', 'Dihapus', 'Dihapus', 'c', 'u', 'd')");
+        EXPECT_EQ(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Dihapus'").size(), 1u);
+    }
+    QuilletDatabase db(path, testClock());
+    EXPECT_TRUE(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Dihapus'").empty());
+    db.execute("INSERT INTO items (id, title, raw_text, created_at, updated_at, deleted_at) VALUES "
+               "('gone again', 'Dihapus', 'Dihapus', 'c', 'u', 'd')");
+    db.execute("INSERT INTO items (id, title, raw_text, created_at, updated_at) VALUES ('kept', 'Ada', 'Ada', 'c', 'u')");
+    EXPECT_TRUE(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Dihapus'").empty());
+    EXPECT_EQ(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Ada'").size(), 1u);
+}
+
+// The outbox never gives out an id the Host PC may hold for this device: where its counter is on a
+// damaged page and the outbox is empty (everything acknowledged), the new file is a new device,
+// and a Host PC that answers a repeated (device, outbox id) with its first acknowledgement takes
+// the next change all the same; where the counter reads, the device stays and the ids go on.
+TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
+    for (const bool counterDamaged : {true, false}) {
+        SCOPED_TRACE(counterDamaged ? "counter damaged" : "counter read");
+        TempDir dir;
+        const Clock clock = testClock();
+        const std::string path = (dir / "quillet.db").string();
+        FakeHostPc host(HostPcModel::Options{.oncePerOutboxId = true});
+        std::string deviceId;
+        std::int64_t given = 0;
+        {
+            auto db = std::make_shared<QuilletDatabase>(path, clock);
+            QuilletRepository repo(db, clock);
+            for (int i = 0; i < 30; ++i)
+                repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal);
+            ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+            ASSERT_EQ(repo.outboxCount(), 0);
+            deviceId = db->deviceId();
+            given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
+            ASSERT_EQ(given, 30);
+        }
+        if (counterDamaged) {
+            ASSERT_TRUE(damageRootOf(path, "sqlite_sequence"));
+        }
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
+        EXPECT_EQ(report.deviceRenewed, counterDamaged);
+        EXPECT_EQ(report.itemsFromRows, 30);
+
+        auto db = std::make_shared<QuilletDatabase>(recovered, clock);
+        QuilletRepository repo(db, clock);
+        EXPECT_EQ(db->deviceId() == deviceId, !counterDamaged);
+        const std::string id =
+            repo.createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
+        const auto next = db->queryOne("SELECT MAX(id) AS id FROM sync_outbox")->intOrZero("id");
+        if (!counterDamaged) {
+            EXPECT_GT(next, given);
+        }
+        ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+        const auto stored = host.record("items", id);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ((*stored)["title"], "Sesudah");
+    }
+}
+
+// A stop asked for ends the recovery with nothing left: no new file, no work folder.
+TEST(DatabaseRecovery, AStoppedRecoveryLeavesNothing) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 20);
+    const auto names = namesIn(dir.path());
+    std::stop_source stop;
+    stop.request_stop();
+    const std::string recovered = (dir / "recovered.db").string();
+    EXPECT_THROW(DatabaseRecovery::recover(path, recovered, testClock(), stop.get_token()), DatabaseRecovery::Stopped);
+    EXPECT_EQ(namesIn(dir.path()), names);
+    // A work folder a killed recovery left goes.
+    fs::create_directories(DatabaseRecovery::workFolderFor(recovered) + "/inner");
+    DatabaseRecovery::removeLeftWork(recovered);
+    EXPECT_EQ(namesIn(dir.path()), names);
 }
 
 } // namespace

@@ -41,6 +41,9 @@ public:
     static constexpr std::int64_t schemaVersion = 1;
     // The six categories every new database starts with (fixed ids, same on every device).
     static const std::array<DefaultCategory, 6>& defaultCategories();
+    // The columns files made by earlier versions got added at the end of their tables, per table,
+    // in the order they were added.
+    static std::vector<std::pair<std::string, std::vector<std::string>>> columnsAddedLater();
 
     // Opens or creates the file (and its directory chain), applies the PRAGMAs, the schema, the
     // migrations and the first-run seed. ":memory:" gives a fresh in-memory database. The clock

@@ -31,6 +31,11 @@ struct DatabaseRecoveryReport {
     std::vector<Table> tables;
     // The sync state was read: the new file is the same device to the Host PC.
     bool deviceKept = false;
+    // The highest id the outbox gave out could not be read: the new file is a new device to the Host
+    // PC, so that none of its changes goes under an id the Host PC already holds for this one.
+    bool deviceRenewed = false;
+    // The file's table of its tables was damaged: tables were found by the shape of their rows.
+    bool schemaDamaged = false;
     // The file syncs with a Host PC, which the next sync pulls everything from again.
     bool syncs = false;
     // The new file; "" when nothing could be read, and then none was written.

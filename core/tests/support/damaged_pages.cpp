@@ -93,6 +93,27 @@ bool damageRootOf(const std::string& path, const std::string& name) {
     return pages.numbers.size() == 1 && damage(path, pages.size, pages.numbers) == 1;
 }
 
+bool tearFirstPage(const std::string& path) {
+    const Pages pages = pagesOf(path, "sqlite_schema", Which::root);
+    if (pages.size <= 0) return false;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string zeros(static_cast<std::size_t>(pages.size / 2), '\0');
+    file.seekp(pages.size / 2);
+    file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+bool damageEveryPage(const std::string& path) {
+    const std::string bytes = fileBytes(path);
+    if (bytes.empty()) return false;
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string garbage(bytes.size(), '\xA5');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
 std::string fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

@@ -23,6 +23,12 @@ std::int64_t damageLeavesOf(const std::string& path, const std::string& name,
 // though every other page of it is sound. False when it has none or the file cannot be read.
 bool damageRootOf(const std::string& path, const std::string& name);
 
+// Zeroes the second half of the file's first page, as a write torn by a power cut leaves it: the
+// header stays, the cells of the schema's root are gone. False when the file cannot be written.
+bool tearFirstPage(const std::string& path);
+// Writes garbage over every page of the file, the header included.
+bool damageEveryPage(const std::string& path);
+
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);
 

@@ -29,7 +29,7 @@ json FakeHostPc::Request::json() const {
     return nlohmann::json::parse(body, nullptr, false);
 }
 
-FakeHostPc::FakeHostPc() {
+FakeHostPc::FakeHostPc(HostPcModel::Options options) : model_(options) {
     // Short keep-alive so that stopping never waits long for an idle client connection.
     server_.set_keep_alive_timeout(1);
     // Headers and body go out in separate writes; without this each reply waits for a delayed ACK.

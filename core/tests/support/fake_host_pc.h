@@ -71,7 +71,8 @@ public:
 
     static constexpr int always = -1;
 
-    FakeHostPc();
+    FakeHostPc() : FakeHostPc(HostPcModel::Options{}) {}
+    explicit FakeHostPc(HostPcModel::Options options);
     ~FakeHostPc();
     FakeHostPc(const FakeHostPc&) = delete;
     FakeHostPc& operator=(const FakeHostPc&) = delete;

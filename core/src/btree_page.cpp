@@ -1,0 +1,128 @@
+#include "btree_page.h"
+
+#include <algorithm>
+
+#include "database_file_pages.h"
+
+namespace quillet {
+
+namespace {
+
+// No value SQLite writes is longer (its default bound is a billion bytes).
+constexpr std::uint64_t longestPayload = std::uint64_t(1) << 30;
+
+std::uint32_t bigEndian16(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) << 8 | at[1];
+}
+
+std::uint32_t bigEndian32(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
+} // namespace
+
+std::optional<std::uint64_t> readVarint(const std::uint8_t*& at, const std::uint8_t* end) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= end) return std::nullopt;
+        const std::uint8_t byte = *at++;
+        if (i == 8) return value << 8 | byte;
+        value = value << 7 | (byte & 0x7f);
+        if (!(byte & 0x80)) return value;
+    }
+    return value;
+}
+
+std::optional<BTreePage> BTreePage::parse(const std::uint8_t* data, std::uint32_t pageSize,
+                                          std::uint32_t usableSize, bool firstPage) {
+    if (usableSize > pageSize || usableSize < 480) return std::nullopt;
+    BTreePage page;
+    page.data_ = data;
+    page.usableSize_ = usableSize;
+    page.headerAt_ = firstPage ? 100 : 0;
+    const std::uint8_t type = data[page.headerAt_];
+    if (type != 2 && type != 5 && type != 10 && type != 13) return std::nullopt;
+    page.type_ = static_cast<Type>(type);
+    const std::uint32_t headerSize = page.isLeaf() ? 8 : 12;
+    const std::uint8_t* header = data + page.headerAt_;
+    page.cellCount_ = static_cast<int>(bigEndian16(header + 3));
+    std::uint32_t contentStart = bigEndian16(header + 5);
+    if (contentStart == 0) contentStart = 65536;
+    const std::uint32_t pointersEnd = page.headerAt_ + headerSize + 2 * std::uint32_t(page.cellCount_);
+    if (pointersEnd > usableSize) return std::nullopt;
+    if (page.cellCount_ > 0 && (contentStart < pointersEnd || contentStart > usableSize)) return std::nullopt;
+    if (!page.isLeaf()) page.rightChild_ = bigEndian32(header + 8);
+    return page;
+}
+
+std::optional<BTreePage::Cell> BTreePage::cell(int index) const {
+    if (index < 0 || index >= cellCount_) return std::nullopt;
+    const std::uint32_t headerSize = isLeaf() ? 8 : 12;
+    const std::uint32_t pointersEnd = headerAt_ + headerSize + 2 * std::uint32_t(cellCount_);
+    const std::uint32_t offset = bigEndian16(data_ + headerAt_ + headerSize + 2 * std::uint32_t(index));
+    if (offset < pointersEnd || offset >= usableSize_) return std::nullopt;
+    const std::uint8_t* at = data_ + offset;
+    const std::uint8_t* end = data_ + usableSize_;
+    Cell cell;
+    if (type_ == Type::tableInterior || type_ == Type::indexInterior) {
+        if (end - at < 4) return std::nullopt;
+        cell.child = bigEndian32(at);
+        at += 4;
+        if (type_ == Type::tableInterior) {
+            const auto key = readVarint(at, end);
+            if (!key) return std::nullopt;
+            cell.rowid = static_cast<std::int64_t>(*key);
+            return cell;
+        }
+    }
+    const auto size = readVarint(at, end);
+    if (!size || *size > longestPayload) return std::nullopt;
+    if (type_ == Type::tableLeaf) {
+        const auto rowid = readVarint(at, end);
+        if (!rowid) return std::nullopt;
+        cell.rowid = static_cast<std::int64_t>(*rowid);
+    }
+    // How much of the payload the page holds, as SQLite decides it.
+    const std::uint64_t usable = usableSize_;
+    const std::uint64_t most = type_ == Type::tableLeaf ? usable - 35 : (usable - 12) * 64 / 255 - 23;
+    const std::uint64_t least = (usable - 12) * 32 / 255 - 23;
+    std::uint64_t local = *size;
+    bool overflows = false;
+    if (*size > most) {
+        const std::uint64_t fit = least + (*size - least) % (usable - 4);
+        local = fit <= most ? fit : least;
+        overflows = true;
+    }
+    const std::uint64_t room = static_cast<std::uint64_t>(end - at);
+    if (local + (overflows ? 4 : 0) > room) return std::nullopt;
+    cell.payload = Payload{*size, at, static_cast<std::uint32_t>(local),
+                           overflows ? bigEndian32(at + local) : 0};
+    if (overflows && cell.payload.overflow == 0) return std::nullopt;
+    return cell;
+}
+
+bool BTreePage::readPayload(const DatabaseFilePages& pages, const Payload& payload, std::string& out,
+                            std::vector<std::uint32_t>& chain) {
+    out.assign(reinterpret_cast<const char*>(payload.local), payload.localSize);
+    std::uint64_t remaining = payload.size - payload.localSize;
+    if (remaining == 0) return true;
+    std::vector<std::uint8_t> page(pages.pageSize());
+    const std::uint32_t each = pages.usableSize() - 4;
+    out.reserve(static_cast<std::size_t>(payload.size));
+    // Each page takes a whole page's worth off what remains, so a chain that loops runs out.
+    for (std::uint32_t next = payload.overflow; remaining > 0;) {
+        if (next < 2 || next > pages.pageCount() || next == pages.lockBytePage()) return false;
+        if (!pages.read(next, page.data())) return false;
+        // An overflow page starts with the next one's number, whose first byte is 0 in any file of
+        // fewer than 2^24 pages; a b-tree page starts with its type.
+        if (page[0] != 0 && pages.pageCount() < (1u << 24)) return false;
+        chain.push_back(next);
+        const std::uint64_t take = std::min<std::uint64_t>(remaining, each);
+        out.append(reinterpret_cast<const char*>(page.data() + 4), static_cast<std::size_t>(take));
+        remaining -= take;
+        next = bigEndian32(page.data());
+    }
+    return true;
+}
+
+} // namespace quillet

@@ -1,0 +1,471 @@
+#include "damaged_file_scan.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include <sqlite3.h>
+
+#include "btree_page.h"
+#include "file_record.h"
+#include "quillet/database_recovery.h"
+#include "table_names.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr std::uint32_t unknown = 0;
+constexpr std::uint32_t unused = 1;
+constexpr std::uint32_t inner = 2;
+constexpr std::uint32_t firstLeaf = 3;
+// Pages read in one go while going through the file.
+constexpr std::size_t runBytes = std::size_t(1) << 20;
+
+std::uint32_t bigEndian32(const std::uint8_t* at) {
+    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
+}
+
+std::string keyOf(const TableShape& shape) {
+    return shape.index.empty() ? shape.table : shape.index;
+}
+
+// The columns of a table as its CREATE TABLE statement names them, and the one that is its row id;
+// none when the statement does not read. It runs in a database of its own in memory, and only when
+// it is one CREATE TABLE statement.
+struct Columns {
+    std::vector<std::string> names;
+    std::string rowid;
+};
+
+std::optional<Columns> columnsOfCreate(const std::string& sql, const std::string& table) {
+    if (!sql.starts_with("CREATE TABLE")) return std::nullopt;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        sqlite3_close(raw);
+        return std::nullopt;
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    sqlite3_stmt* create = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), static_cast<int>(sql.size()), &create, &tail) != SQLITE_OK ||
+        !create) {
+        sqlite3_finalize(create);
+        return std::nullopt;
+    }
+    const bool single = std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
+    const int rc = single ? sqlite3_step(create) : SQLITE_ERROR;
+    sqlite3_finalize(create);
+    if (rc != SQLITE_DONE) return std::nullopt;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(raw,
+                           "SELECT name, upper(type), pk, (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                           "FROM pragma_table_info(?1) ORDER BY cid",
+                           -1, &info, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(info);
+        return std::nullopt;
+    }
+    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    Columns columns;
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
+        columns.names.emplace_back(name ? name : "");
+        if (sqlite3_column_int(info, 2) == 1 && sqlite3_column_int(info, 3) == 1 && type &&
+            std::string_view(type) == "INTEGER")
+            columns.rowid = columns.names.back();
+    }
+    sqlite3_finalize(info);
+    if (columns.names.empty()) return std::nullopt;
+    return columns;
+}
+
+// The names inside the last parentheses of a CREATE INDEX statement.
+std::vector<std::string> indexedColumns(const std::string& sql) {
+    const auto open = sql.rfind('(');
+    const auto close = sql.rfind(')');
+    std::vector<std::string> names;
+    if (open == std::string::npos || close == std::string::npos || close < open) return names;
+    std::string name;
+    for (std::size_t i = open + 1; i <= close; ++i) {
+        const char c = sql[i];
+        if (c == ',' || c == ')') {
+            names.push_back(name);
+            name.clear();
+        } else if (c != ' ') {
+            name += c;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+DamagedFileScan::DamagedFileScan(const DatabaseFilePages& pages, std::vector<TableShape> shapes,
+                                 std::set<std::string> deferred, std::stop_token stop)
+    : pages_(pages), shapes_(std::move(shapes)), deferredNames_(std::move(deferred)), stop_(std::move(stop)),
+      owner_(std::size_t(pages.pageCount()) + 1, unknown) {}
+
+void DamagedFileScan::checkStop() const {
+    if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
+}
+
+void DamagedFileScan::readFreelist() {
+    freelistKnown_ = pages_.headerSound();
+    std::vector<std::uint8_t> page(pages_.pageSize());
+    std::uint64_t counted = 0;
+    const std::uint32_t most = pages_.usableSize() / 4 - 2;
+    for (std::uint32_t trunk = pages_.freelistTrunk(); trunk != 0;) {
+        if (trunk > pages_.pageCount() || owner_[trunk] != unknown || !pages_.read(trunk, page.data())) {
+            freelistKnown_ = false;
+            break;
+        }
+        owner_[trunk] = unused;
+        ++counted;
+        const std::uint32_t count = bigEndian32(page.data() + 4);
+        if (count > most) {
+            freelistKnown_ = false;
+            break;
+        }
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t leaf = bigEndian32(page.data() + 8 + 4 * i);
+            if (leaf < 2 || leaf > pages_.pageCount()) {
+                freelistKnown_ = false;
+                continue;
+            }
+            owner_[leaf] = unused;
+            ++counted;
+        }
+        trunk = bigEndian32(page.data());
+    }
+    if (counted != pages_.freelistCount()) freelistKnown_ = false;
+}
+
+void DamagedFileScan::readSchema() {
+    // The schema's own tree, read whole from page 1: type, name, table, root page, SQL.
+    std::vector<std::vector<std::string>> entries;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    std::vector<std::uint32_t> pending{1};
+    std::string payload;
+    std::vector<std::uint32_t> chain;
+    while (!pending.empty()) {
+        const std::uint32_t number = pending.back();
+        pending.pop_back();
+        if (number != 1 && (number > pages_.pageCount() || owner_[number] != unknown)) {
+            schemaDamaged_ = true;
+            continue;
+        }
+        owner_[number] = inner;
+        const auto page = pages_.read(number, data.data())
+                              ? BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), number == 1)
+                              : std::nullopt;
+        if (!page || !page->isTable()) {
+            schemaDamaged_ = true;
+            continue;
+        }
+        if (!page->isLeaf()) pending.push_back(page->rightChild());
+        for (int i = 0; i < page->cellCount(); ++i) {
+            const auto cell = page->cell(i);
+            if (!cell) {
+                schemaDamaged_ = true;
+                continue;
+            }
+            if (!page->isLeaf()) {
+                pending.push_back(cell->child);
+                continue;
+            }
+            chain.clear();
+            std::optional<FileRecord> record;
+            if (BTreePage::readPayload(pages_, cell->payload, payload, chain))
+                record = FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(),
+                                           cell->payload.size);
+            for (const std::uint32_t overflow : chain)
+                if (owner_[overflow] == unknown) owner_[overflow] = unused;
+            if (!record || record->fieldCount() != 5 || record->kind(3) != FileRecord::Kind::integer) {
+                schemaDamaged_ = true;
+                continue;
+            }
+            std::vector<std::string> entry;
+            for (const int field : {0, 1, 2, 4})
+                entry.emplace_back(record->kind(field) == FileRecord::Kind::text ? record->bytes(field)
+                                                                                 : std::string_view());
+            const std::int64_t root = record->integer(3);
+            entry.push_back(root > 0 && root <= pages_.pageCount() ? std::to_string(root) : "0");
+            entries.push_back(std::move(entry));
+        }
+    }
+    addTrees(entries);
+}
+
+void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& schema) {
+    // The first shape of each table is the one its file was made with by the current schema.
+    const auto known = [&](const std::string& name, bool index) -> const TableShape* {
+        for (const TableShape& shape : shapes_)
+            if ((index ? shape.index : shape.index.empty() ? shape.table : std::string()) == name) return &shape;
+        return nullptr;
+    };
+    std::set<std::string> found;
+    for (const auto& entry : schema) {
+        // type, name, table, sql, root
+        const std::string& type = entry[0];
+        const std::string& name = entry[1];
+        const auto root = static_cast<std::uint32_t>(std::stoul(entry[4]));
+        if (root < 2 || (type != "table" && type != "index")) continue;
+        Tree tree{name, type == "index", nullptr, {}, Use::mark, root};
+        if (type == "table" && name == tableNames::sequences) {
+            if (const TableShape* shape = known(name, false)) {
+                tree.layout = *shape;
+                tree.use = Use::copy;
+            }
+        } else if (const TableShape* shape = known(name, type == "index")) {
+            if (type == "index") {
+                std::vector<std::string> expected;
+                for (const auto& column : shape->columns)
+                    if (column.name != "rowid") expected.push_back(column.name);
+                if (indexedColumns(entry[3]) == expected) {
+                    tree.layout = *shape;
+                    tree.use = Use::copy;
+                }
+            } else if (const auto columns = columnsOfCreate(entry[3], name)) {
+                tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
+                tree.use = Use::copy;
+            } else {
+                // Its statement is damaged: its pages are read by the shape of their rows.
+                damaged_.insert(name);
+                continue;
+            }
+            // An index's entries are on its inner pages too: they are read with its leaves, later.
+            if (deferredNames_.contains(name) || type == "index") tree.use = Use::defer;
+        }
+        if (tree.use != Use::mark) found.insert(name);
+        trees_.push_back(std::move(tree));
+    }
+    for (Tree& tree : trees_)
+        if (tree.use != Use::mark) tree.shape = &tree.layout;
+    // A table the schema lost is read only from the pages no tree reaches.
+    if (schemaDamaged_)
+        for (const TableShape& shape : shapes_)
+            if (!found.contains(keyOf(shape))) damaged_.insert(keyOf(shape));
+}
+
+void DamagedFileScan::walk(std::size_t index) {
+    Tree& tree = trees_[index];
+    const bool table = !tree.index;
+    const auto leafOwner = static_cast<std::uint32_t>(firstLeaf + index);
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    const auto damage = [&] {
+        if (tree.use != Use::mark) damaged_.insert(tree.name);
+    };
+    const auto read = [&](std::uint32_t number) -> std::optional<BTreePage> {
+        if (!pages_.read(number, data.data())) return std::nullopt;
+        return BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false);
+    };
+    const auto free = [&](std::uint32_t number) {
+        return number >= 2 && number <= pages_.pageCount() && owner_[number] == unknown;
+    };
+    if (!free(tree.root)) {
+        damage();
+        return;
+    }
+    // Every leaf is as deep as the first: the first path down tells how deep the leaves lie, and
+    // below the last inner level the pages are marked as leaves without reading them.
+    int leafDepth = -1;
+    {
+        std::uint32_t number = tree.root;
+        for (int depth = 0; depth < 64; ++depth) {
+            const auto page = read(number);
+            if (!page || page->isTable() != table) break;
+            if (page->isLeaf()) {
+                leafDepth = depth;
+                break;
+            }
+            const auto first = page->cellCount() > 0 ? page->cell(0) : std::nullopt;
+            number = first ? first->child : page->rightChild();
+            if (number < 2 || number > pages_.pageCount()) break;
+        }
+    }
+    owner_[tree.root] = inner;
+    std::vector<std::uint32_t> level{tree.root};
+    for (int depth = 0; !level.empty(); ++depth) {
+        checkStop();
+        std::vector<std::uint32_t> next;
+        for (const std::uint32_t number : level) {
+            const auto page = read(number);
+            if (!page || page->isTable() != table) {
+                // Free to be read as a page found apart: it may be another table's.
+                owner_[number] = unknown;
+                damage();
+                continue;
+            }
+            if (page->isLeaf()) {
+                owner_[number] = leafOwner;
+                continue;
+            }
+            // An index's inner pages hold entries too.
+            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, tree.shape, true, true});
+            std::vector<std::uint32_t> children;
+            for (int i = 0; i < page->cellCount(); ++i) {
+                if (const auto cell = page->cell(i))
+                    children.push_back(cell->child);
+                else
+                    damage();
+            }
+            children.push_back(page->rightChild());
+            for (const std::uint32_t child : children) {
+                if (!free(child)) {
+                    damage();
+                    continue;
+                }
+                if (depth + 1 == leafDepth) {
+                    owner_[child] = leafOwner;
+                } else {
+                    owner_[child] = inner;
+                    next.push_back(child);
+                }
+            }
+        }
+        level = std::move(next);
+    }
+}
+
+void DamagedFileScan::run(const OnRow& onRow) {
+    owner_[1] = inner;
+    if (const auto lockByte = pages_.lockBytePage(); lockByte > 0 && lockByte <= pages_.pageCount())
+        owner_[lockByte] = unused;
+    readFreelist();
+    readSchema();
+    for (std::size_t i = 0; i < trees_.size(); ++i)
+        walk(i);
+
+    const std::uint32_t pageSize = pages_.pageSize();
+    const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, runBytes / pageSize));
+    std::vector<std::uint8_t> run(std::size_t(perRun) * pageSize);
+    // Whether the page's bytes are needed: a leaf of a table read now, or a page no tree reached.
+    const auto needsBytes = [&](std::uint32_t number) {
+        const std::uint32_t owner = owner_[number];
+        return owner == unknown || (owner >= firstLeaf && trees_[owner - firstLeaf].use == Use::copy);
+    };
+    const std::uint32_t count = pages_.pageCount();
+    for (std::uint32_t number = 2; number <= count;) {
+        checkStop();
+        if (!needsBytes(number)) {
+            if (const std::uint32_t owner = owner_[number]; owner >= firstLeaf) {
+                const Tree& tree = trees_[owner - firstLeaf];
+                if (tree.use == Use::defer) noted_[tree.name].push_back({number, tree.shape, true, true});
+            }
+            ++number;
+            continue;
+        }
+        std::uint32_t length = 1;
+        while (length < perRun && number + length <= count && needsBytes(number + length))
+            ++length;
+        pages_.readRun(number, length, run.data());
+        for (std::uint32_t i = 0; i < length; ++i)
+            scanPage(number + i, run.data() + std::size_t(i) * pageSize, onRow);
+        number += length;
+    }
+}
+
+void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow) {
+    // A page a chain of overflow pages read meanwhile holds no rows of its own.
+    if (owner_[number] == unused) return;
+    const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
+    if (owner_[number] >= firstLeaf) {
+        const Tree& tree = trees_[owner_[number] - firstLeaf];
+        if (page && page->isLeaf() && page->isTable() != tree.index) {
+            bool damagedCells = false;
+            const bool fits = readRows(data, *tree.shape, true, true, onRow, damagedCells);
+            if (damagedCells) damaged_.insert(tree.name);
+            if (fits) return;
+        }
+        // Not a page of this tree: its parent is damaged. It may be another table's.
+        damaged_.insert(tree.name);
+    }
+    if (!page || page->type() == BTreePage::Type::tableInterior) return;
+    const TableShape* shape = classify(data);
+    if (!shape) return;
+    const std::string key = keyOf(*shape);
+    apart_.insert(key);
+    if (deferredNames_.contains(key)) {
+        noted_[key].push_back({number, shape, freelistKnown_, false});
+        return;
+    }
+    bool damagedCells = false;
+    readRows(data, *shape, freelistKnown_, false, onRow, damagedCells);
+}
+
+bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
+                               const OnRow& onRow, bool& damagedCells) {
+    const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
+    if (!page) return false;
+    // A page of the tree's own with none of its records fitting the table is some other page.
+    if (assigned && page->cellCount() > 0) {
+        bool any = false;
+        for (int i = 0; i < page->cellCount() && !any; ++i)
+            if (const auto cell = page->cell(i))
+                if (const auto record = FileRecord::parse(cell->payload.local, cell->payload.localSize,
+                                                          cell->payload.size))
+                    any = shape.fits(*record);
+        if (!any) return false;
+    }
+    std::string payload;
+    std::vector<std::uint32_t> chain;
+    for (int i = 0; i < page->cellCount(); ++i) {
+        const auto cell = page->cell(i);
+        if (!cell || (page->type() == BTreePage::Type::tableInterior)) {
+            if (!cell) damagedCells = true;
+            continue;
+        }
+        chain.clear();
+        if (!BTreePage::readPayload(pages_, cell->payload, payload, chain)) {
+            damagedCells = true;
+            continue;
+        }
+        for (const std::uint32_t overflow : chain)
+            if (overflow < owner_.size() && owner_[overflow] == unknown) owner_[overflow] = unused;
+        const auto record =
+            FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
+        // Its own tree's rows go to the new file's rules; a page found apart gives only rows of its shape.
+        if (!record || (assigned ? record->fieldCount() > static_cast<int>(shape.columns.size()) : !shape.fits(*record))) {
+            damagedCells = true;
+            continue;
+        }
+        onRow(shape, cell->rowid, *record, trusted);
+    }
+    return true;
+}
+
+const TableShape* DamagedFileScan::classify(const std::uint8_t* data) const {
+    const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
+    if (!page || page->cellCount() == 0) return nullptr;
+    const bool table = page->isTable();
+    std::vector<int> scores(shapes_.size(), 0);
+    for (int i = 0; i < page->cellCount(); ++i) {
+        const auto cell = page->cell(i);
+        if (!cell) continue;
+        const auto record = FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size);
+        if (!record) continue;
+        for (std::size_t s = 0; s < shapes_.size(); ++s)
+            if (shapes_[s].index.empty() == table && shapes_[s].fits(*record)) ++scores[s];
+    }
+    const auto best = std::max_element(scores.begin(), scores.end());
+    if (*best == 0) return nullptr;
+    return &shapes_[static_cast<std::size_t>(best - scores.begin())];
+}
+
+void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) {
+    const auto noted = noted_.find(name);
+    if (noted == noted_.end()) return;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (const Noted& page : noted->second) {
+        checkStop();
+        if (!pages_.read(page.page, data.data())) continue;
+        bool damagedCells = false;
+        if (!readRows(data.data(), *page.shape, page.trusted, page.assigned, onRow, damagedCells) &&
+            page.assigned)
+            damaged_.insert(name);
+        if (damagedCells) damaged_.insert(name);
+    }
+}
+
+} // namespace quillet

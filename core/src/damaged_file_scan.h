@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "database_file_pages.h"
+#include "table_shape.h"
+
+namespace quillet {
+
+class FileRecord;
+
+// Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
+// pages can be read. Each table's tree is followed from the root the file's schema gives it, and
+// every leaf page that no tree reaches (its parent, its root or the schema's entry for it damaged)
+// is read by itself and given to the table whose rows its records look like. Pages on the free list
+// are never read for rows; where the free list cannot be read whole, rows from pages no tree reaches
+// are marked as possibly a freed page's older copy.
+class DamagedFileScan {
+public:
+    // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
+    // page is known to hold the file's current rows.
+    using OnRow = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record,
+                                     bool trusted)>;
+
+    // `shapes`: the app's tables and indexes, from TableShape::ofApp. `deferred`: the tables (or
+    // indexes) whose rows are only noted during run() and read by readDeferred() when asked for.
+    DamagedFileScan(const DatabaseFilePages& pages, std::vector<TableShape> shapes,
+                    std::set<std::string> deferred, std::stop_token stop);
+
+    // Reads the schema and the trees' inner pages, then every page of the file in order, handing the
+    // rows of the tables that are not deferred to `onRow`. Throws DatabaseRecovery::Stopped on a stop.
+    void run(const OnRow& onRow);
+    // The rows of the deferred table or index `name`.
+    void readDeferred(const std::string& name, const OnRow& onRow);
+
+    // A damaged page was met in the table (or index) `name`, or its tree could not be found: some
+    // of its rows may not have been read.
+    bool damageMet(const std::string& name) const { return damaged_.contains(name); }
+    // Pages of `name` were found that its tree did not reach.
+    bool foundApart(const std::string& name) const { return apart_.contains(name); }
+    // The file's table of its tables (the schema) was damaged.
+    bool schemaDamaged() const { return schemaDamaged_; }
+    // The free list was read whole: every page no tree reached holds current rows.
+    bool freelistKnown() const { return freelistKnown_; }
+
+private:
+    enum class Use { copy, defer, mark };
+    struct Tree {
+        std::string name;
+        bool index = false;
+        // As the file lays the rows out; null for `mark`.
+        const TableShape* shape = nullptr;
+        TableShape layout;
+        Use use = Use::mark;
+        std::uint32_t root = 0;
+    };
+    // A page whose rows are read later.
+    struct Noted {
+        std::uint32_t page;
+        const TableShape* shape;
+        bool trusted;
+        // Reached by its table's tree (else found apart, by the shape of its rows).
+        bool assigned;
+    };
+
+    void readFreelist();
+    void readSchema();
+    void addTrees(const std::vector<std::vector<std::string>>& schema);
+    // Marks the pages of tree `index` from its root; leaves are marked without being read.
+    void walk(std::size_t index);
+    void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
+    // The rows of a leaf (or an index's inner page) read as `shape`; false when none fits it.
+    bool readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
+                  const OnRow& onRow, bool& damagedCells);
+    // The shape most records of a page no tree reached fit; null when none does.
+    const TableShape* classify(const std::uint8_t* data) const;
+    void checkStop() const;
+
+    const DatabaseFilePages& pages_;
+    std::vector<TableShape> shapes_;
+    std::set<std::string> deferredNames_;
+    std::stop_token stop_;
+    std::vector<Tree> trees_;
+    // Per page: 0 unknown, 1 free or never holding rows, 2 a tree's inner page, 3 + i a leaf of tree i.
+    std::vector<std::uint32_t> owner_;
+    std::map<std::string, std::vector<Noted>> noted_;
+    std::set<std::string> damaged_;
+    std::set<std::string> apart_;
+    bool schemaDamaged_ = false;
+    bool freelistKnown_ = false;
+};
+
+} // namespace quillet
