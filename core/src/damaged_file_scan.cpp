@@ -250,7 +250,7 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
 
 void DamagedFileScan::walk(std::size_t index) {
     Tree& tree = trees_[index];
-    const bool table = !tree.index;
+    bool table = !tree.index;
     const auto leafOwner = static_cast<std::uint32_t>(firstLeaf + index);
     std::vector<std::uint8_t> data(pages_.pageSize());
     const auto damage = [&] {
@@ -267,6 +267,9 @@ void DamagedFileScan::walk(std::size_t index) {
         damage();
         return;
     }
+    // A tree only marked takes its kind from its root: a table without row ids is an index's tree.
+    if (tree.use == Use::mark)
+        if (const auto root = read(tree.root)) table = root->isTable();
     // Every leaf is as deep as the first: the first path down tells how deep the leaves lie, and
     // below the last inner level the pages are marked as leaves without reading them.
     int leafDepth = -1;

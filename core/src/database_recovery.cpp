@@ -536,7 +536,7 @@ DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
             // A file of the work folder's own, which a failure removes: written without waiting for
             // the disk, and flushed once whole.
             exec(db, "PRAGMA journal_mode = DELETE; PRAGMA synchronous = OFF; PRAGMA foreign_keys = OFF; "
-                     "PRAGMA cache_size = -32768; BEGIN IMMEDIATE");
+                     "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY; BEGIN IMMEDIATE");
             // The seed's rows give way to the damaged file's.
             exec(db, "DELETE FROM categories; DELETE FROM sync_state; DELETE FROM server_meta");
             report = Copier(pages, db, clock, stop).run();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <stop_token>
 #include <map>
 #include <set>
@@ -612,6 +613,82 @@ TEST(DatabaseRecovery, AStoppedRecoveryLeavesNothing) {
     fs::create_directories(DatabaseRecovery::workFolderFor(recovered) + "/inner");
     DatabaseRecovery::removeLeftWork(recovered);
     EXPECT_EQ(namesIn(dir.path()), names);
+}
+
+// Whatever the damage (pages zeroed, overwritten, torn in half or with bits flipped, anywhere in the
+// file), the recovery ends, and what it makes is a sound file Quillet opens: each item in it has
+// a title the damaged file gave that item, no removed item is live, and its counts are its own.
+TEST(DatabaseRecovery, AnyDamageGivesASoundFileOrNone) {
+    TempDir dir;
+    const std::string sound = (dir / "sound.db").string();
+    const UsedFile used = writeUsedFile(sound, 150);
+    std::map<std::string, std::string> titles;
+    std::set<std::string> removed;
+    {
+        QuilletDatabase db(sound, testClock());
+        QuilletRepository repo(std::make_shared<QuilletDatabase>(sound, testClock()), testClock());
+        for (std::size_t i = 0; i < used.itemIds.size(); i += 9) {
+            repo.deleteItem(used.itemIds[i]);
+            removed.insert(used.itemIds[i]);
+        }
+        for (const SQLRow& row : db.query("SELECT id, title FROM items"))
+            titles[row.stringOrEmpty("id")] = row.stringOrEmpty("title");
+    }
+    const std::string bytes = fileBytes(sound);
+    constexpr std::size_t pageSize = 4096;
+    const std::size_t pages = bytes.size() / pageSize;
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        std::string damaged = bytes;
+        const int hits = 1 + static_cast<int>(random() % 6);
+        for (int hit = 0; hit < hits; ++hit) {
+            const std::size_t page = random() % pages;
+            char* at = damaged.data() + page * pageSize;
+            switch (random() % 4) {
+            case 0:
+                std::fill(at, at + pageSize, '\0');
+                break;
+            case 1:
+                for (std::size_t i = 0; i < pageSize; ++i)
+                    at[i] = static_cast<char>(random());
+                break;
+            case 2:
+                std::fill(at + pageSize / 2, at + pageSize, '\0');
+                break;
+            default:
+                for (int flip = 0; flip < 8; ++flip)
+                    at[random() % pageSize] ^= static_cast<char>(1 << (random() % 8));
+            }
+        }
+        const std::string path = (dir / "quillet.db").string();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << damaged;
+        }
+        const std::string recovered = (dir / "recovered.db").string();
+        fs::remove(recovered);
+        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+        EXPECT_EQ(fileBytes(path), damaged);
+        if (report.nothingRead()) {
+            EXPECT_FALSE(fs::exists(recovered));
+            continue;
+        }
+        ASSERT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+        for (const auto& row : rowsOf(recovered, "SELECT id, title, deleted_at FROM items")) {
+            SCOPED_TRACE(row[0]);
+            const auto title = titles.find(row[0]);
+            ASSERT_NE(title, titles.end());
+            // A bit flipped inside a title is read as it is now.
+            EXPECT_EQ(row[1].size(), title->second.size());
+            if (removed.contains(row[0])) {
+                EXPECT_NE(row[2], "NULL");
+            }
+        }
+        expectMirrorsCountedAnew(recovered);
+        QuilletDatabase opened(recovered, testClock());
+        EXPECT_EQ(opened.deviceId().empty(), false);
+    }
 }
 
 } // namespace

@@ -137,9 +137,17 @@ QString DatabaseRecoveryModel::reportText(const DatabaseRecoveryReport& report) 
     if (refused > 0)
         lines << count(refused, QStringLiteral("record was"), QStringLiteral("records were")) +
                      QStringLiteral(
-                         " left out: each names an item or other record that could not be read, or "
-                         "holds a value that does not fit.");
-    if (!report.deviceKept)
+                         " left out: each names an item or other record that could not be read, "
+                         "holds a value that does not fit, or is a change the Host PC may have taken "
+                         "already.");
+    if (report.schemaDamaged)
+        lines << QStringLiteral(
+            "The file's list of its tables was damaged: their pages were found by what their rows look like.");
+    if (report.deviceRenewed)
+        lines << QStringLiteral(
+            "The count of changes sent to the Host PC could not be read: this computer now syncs as a new "
+            "device, so that none of its changes is taken for one the Host PC already has.");
+    else if (!report.deviceKept)
         lines << QStringLiteral(
             "The sync settings could not be read: to sync, set the Host PC again in Settings; "
             "the Host PC then takes this computer for a new device.");

@@ -27,7 +27,10 @@ using namespace quillet::app;
 using namespace quillet::app::testing;
 using quillet::testing::damageOneLeafOf;
 using quillet::testing::damagePagesOf;
+using quillet::testing::damageEveryPage;
+using quillet::testing::damageLeavesOf;
 using quillet::testing::damageRootOf;
+using quillet::testing::tearFirstPage;
 using quillet::testing::fileBytes;
 
 namespace {
@@ -168,7 +171,12 @@ TEST(DamagedDatabase, TheRecoveryGivesBackEveryReadableItemInAFileQuilletOpens) 
         {"a damaged leaf of the items",
          [](const std::string& path) { return damageOneLeafOf(path, "items"); }, true},
         {"the damaged root of the items", [](const std::string& path) { return damageRootOf(path, "items"); },
-         true},
+         false},
+        {"every page of the items damaged",
+         [](const std::string& path) { return damagePagesOf(path, "items") > 1; }, true},
+        {"page 1 torn", [](const std::string& path) { return tearFirstPage(path); }, false},
+        {"a page of the schema overwritten",
+         [](const std::string& path) { return damageLeavesOf(path, "sqlite_schema", {1}) >= 0; }, false},
         {"damaged pages of the search index's terms and texts",
          [](const std::string& path) {
              return damagePagesOf(path, "items_fts_idx") > 0 && damageOneLeafOf(path, "items_fts_content");
@@ -240,11 +248,7 @@ TEST(DamagedDatabase, NothingReadSaysSoAndOffersNoFile) {
     StoreFixture f;
     fillDatabase(f);
     const QString path = f.appFolder() + "/quillet.db";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.write(QByteArray(4096, '\xA5'));
-    }
+    ASSERT_TRUE(damageEveryPage(path.toStdString()));
     const QByteArray damaged = hashOf(path);
     DatabaseRecoveryModel recovery(path, f.clock);
     QmlHarness harness;
@@ -269,7 +273,7 @@ TEST(DamagedDatabase, TheWindowsStepsWorkWithKeysAndWithThePointer) {
         StoreFixture f;
         fillDatabase(f);
         const QString path = f.appFolder() + "/quillet.db";
-        ASSERT_TRUE(damageRootOf(path.toStdString(), "items"));
+        ASSERT_GT(damagePagesOf(path.toStdString(), "items"), 1);
         DatabaseRecoveryModel recovery(path, f.clock);
         QSignalSpy restart(&recovery, &DatabaseRecoveryModel::restartRequested);
         QmlHarness harness;

@@ -33,6 +33,11 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
         reportWith(0, 0, {{"items", 0, 0, true}, {"sync_state", 1, 0, false}});
     DatabaseRecoveryReport newDevice = reportWith(3, 0, {{"items", 3, 0, false}, {"sync_state", 0, 0, true}});
     newDevice.deviceKept = false;
+    DatabaseRecoveryReport renewed = reportWith(3, 0, {{"items", 3, 0, false}, {"sync_outbox", 0, 0, true}});
+    renewed.deviceKept = false;
+    renewed.deviceRenewed = true;
+    renewed.schemaDamaged = true;
+    renewed.syncs = true;
     const struct {
         const char* name;
         DatabaseRecoveryReport report;
@@ -59,6 +64,11 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
          {"3 items came back, each from its own row.", "The sync settings could not be read",
           "Damaged pages were met in sync settings:"},
          {"from the search index", "The next sync pulls", "left out", "more item"}},
+        {"the outbox's counter lost under a damaged schema",
+         renewed,
+         {"3 items came back, each from its own row.", "The file's list of its tables was damaged",
+          "this computer now syncs as a new device", "The next sync pulls everything again"},
+         {"The sync settings could not be read", "left out"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
