@@ -151,7 +151,7 @@ QString DatabaseRecoveryModel::reportText(const DatabaseRecoveryReport& report) 
         lines << QStringLiteral(
             "The sync settings could not be read: to sync, set the Host PC again in Settings; "
             "the Host PC then takes this computer for a new device.");
-    else if (report.syncs)
+    if ((report.deviceKept || report.deviceRenewed) && report.syncs)
         lines << QStringLiteral(
             "The next sync pulls everything again from the Host PC: the items it holds come "
             "back whole.");
