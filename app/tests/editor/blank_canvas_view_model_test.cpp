@@ -797,21 +797,32 @@ TEST(BlankCanvasViewModel, RoomComingBackLetsAHeldQuitGoOn) {
 }
 
 // Logout or shutdown waits for nobody: one more try, one console line for the text still kept
-// nowhere, and no quit is held from then on.
+// nowhere or only in memory, and no quit is held from then on.
 TEST(BlankCanvasViewModel, AnEndWithoutUserIsNeverHeld) {
-    Editor e;
-    NoRoom none(NoRoom::Kind::fullDisk, e.store);
-    ASSERT_TRUE(none.active());
-    e.vm->setBodyText("draf");
-    QuitGuard& guard = e.store.quitGuard();
-    guard.endWithoutUser();
-    EXPECT_TRUE(e.vm->keptNowhere());
-    EXPECT_FALSE(guard.held());
-    EXPECT_TRUE(guard.requestQuit());
-    EXPECT_FALSE(guard.held());
-    const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains("lost")) << lines[0].toStdString();
+    struct Case {
+        NoRoom::Kind kind;
+        TextKeeping kept;
+        const char* logged;
+    };
+    for (const Case& c : {Case{NoRoom::Kind::fullDisk, TextKeeping::nowhere, "; it is lost"},
+                          Case{NoRoom::Kind::heldAndOnlyTheRuntimeFolder, TextKeeping::untilLogout,
+                               "; it is lost at logout"}}) {
+        SCOPED_TRACE(int(c.kind));
+        Editor e;
+        NoRoom none(c.kind, e.store);
+        ASSERT_TRUE(none.active());
+        e.vm->setBodyText("draf");
+        QuitGuard& guard = e.store.quitGuard();
+        guard.endWithoutUser();
+        EXPECT_EQ(e.vm->keptNowhere(), c.kept == TextKeeping::nowhere);
+        EXPECT_EQ(e.vm->keptUntilLogout(), c.kept == TextKeeping::untilLogout);
+        EXPECT_FALSE(guard.held());
+        EXPECT_TRUE(guard.requestQuit());
+        EXPECT_FALSE(guard.held());
+        const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(c.logged)) << lines[0].toStdString();
+    }
 }
 
 // A draft kept while its editor is open is that editor's: a reload of the same run never writes
