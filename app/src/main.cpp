@@ -18,6 +18,7 @@
 #include "platform/stderr_console_log.h"
 #include "platform/system_clipboard.h"
 #include "platform/system_zone_clock.h"
+#include "store/editor_drafts.h"
 
 #include <QDir>
 #include <QPointer>
@@ -54,6 +55,8 @@ AppServices desktopServices(const QString& appFolder, std::shared_ptr<QPointer<A
         services.scheduler, [store] { return *store ? (*store)->placeSearchURL() : QString(); });
     services.positionSource = std::make_shared<QtPositionSource>();
     services.camera = std::make_shared<QtCameraService>();
+    // A full disk under the app folder still leaves typed text on a disk, where one has room.
+    services.spareDraftBase = EditorDrafts::defaultSpareBase();
     return services;
 }
 

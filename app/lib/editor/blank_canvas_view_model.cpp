@@ -76,14 +76,14 @@ void BlankCanvasViewModel::setStore(AppStore* store) {
     if (store_) {
         disconnect(store_, nullptr, this, nullptr);
         disconnect(&store_->quitGuard(), nullptr, this, nullptr);
-        store_->quitGuard().setKeptNowhere(this, false);
+        store_->quitGuard().setKeeping(this, TextKeeping::onDisk);
     }
     store_ = store;
     if (store_) {
         connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
         connect(&store_->quitGuard(), &QuitGuard::retryRequested, this,
                 &BlankCanvasViewModel::retryBeforeQuit);
-        store_->quitGuard().setKeptNowhere(this, keptNowhere_);
+        store_->quitGuard().setKeeping(this, keeping_);
         // An item the lists did not hold yet (still loading) is looked for again after each reload.
         connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);
         // A reload may bring a version stored elsewhere (a sync's pull).
@@ -269,7 +269,7 @@ void BlankCanvasViewModel::reportFailedSave(Attempt attempt) {
 void BlankCanvasViewModel::setSaveFailed(bool failed) {
     // Once nothing is left to store, no start may write the draft over what is stored.
     if (!failed && store_ && item_ && std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
-    if (!failed) setKeptNowhere(false);
+    if (!failed) setKeeping(TextKeeping::onDisk);
     if (saveFailed_ == failed) return;
     saveFailed_ = failed;
     emit saveFailedChanged();
@@ -277,11 +277,11 @@ void BlankCanvasViewModel::setSaveFailed(bool failed) {
 
 // Read back only by the next start: while this editor is open, the draft is its own.
 void BlankCanvasViewModel::keepDraft() {
-    if (!store_ || !holdsUnsavedText()) return setKeptNowhere(false);
-    const bool kept = store_->keepEditorDraft(draftOf(savingTitle(), bodyText_.toStdString()));
+    if (!store_ || !holdsUnsavedText()) return setKeeping(TextKeeping::onDisk);
+    const TextKeeping kept = store_->keepEditorDraft(draftOf(savingTitle(), bodyText_.toStdString()));
     // A draft kept earlier holds older text at best: what is typed now is only here.
-    if (kept) draftKept_ = true;
-    setKeptNowhere(!kept);
+    if (kept != TextKeeping::nowhere) draftKept_ = true;
+    setKeeping(kept);
 }
 
 EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::string& body) const {
@@ -304,8 +304,8 @@ EditorDraft BlankCanvasViewModel::draftOf(const std::string& title, const std::s
 // rename is refused stays, as older text over a save beats none.
 void BlankCanvasViewModel::refreshDraft(const ItemPatch& patch) {
     if (!draftKept_) return;
-    if (store_->keepEditorDraft(
-            draftOf(patch.title.value_or(savingTitle()), patch.bodyMd.value_or(bodyText_.toStdString()))))
+    if (store_->keepEditorDraft(draftOf(patch.title.value_or(savingTitle()),
+                                        patch.bodyMd.value_or(bodyText_.toStdString()))) != TextKeeping::nowhere)
         return;
     store_->setEditorDraftAside(item_->id);
     draftAside_ = true;
@@ -330,18 +330,26 @@ void BlankCanvasViewModel::noteKeptCopy(const Item& copy) {
 }
 
 QString BlankCanvasViewModel::saveFailedMessage() const {
-    if (keptNowhere_)
+    switch (keeping_) {
+    case TextKeeping::nowhere:
         return QStringLiteral(
             "Not saved, and no copy could be kept on disk: this text is only in this window. "
             "Free some space; it is saved as soon as storage works again.");
+    case TextKeeping::untilLogout:
+        return QStringLiteral(
+            "Not saved, and no copy could be kept on disk: this text is kept in memory only, until you log "
+            "out. Free some space; it is saved as soon as storage works again.");
+    case TextKeeping::onDisk:
+        break;
+    }
     return QStringLiteral("Not saved. Your text stays here and is saved as soon as storage works again.");
 }
 
-void BlankCanvasViewModel::setKeptNowhere(bool keptNowhere) {
-    if (store_) store_->quitGuard().setKeptNowhere(this, keptNowhere);
-    if (keptNowhere_ == keptNowhere) return;
-    keptNowhere_ = keptNowhere;
-    emit keptNowhereChanged();
+void BlankCanvasViewModel::setKeeping(TextKeeping keeping) {
+    if (store_) store_->quitGuard().setKeeping(this, keeping);
+    if (keeping_ == keeping) return;
+    keeping_ = keeping;
+    emit keepingChanged();
 }
 
 // Unlike disappear(), the editor stays as it is: the quit may be held over text kept nowhere.
@@ -676,7 +684,7 @@ void BlankCanvasViewModel::deleteItem() {
     deleted_ = true;
     // The text typed into an item thrown away brings it back at no start.
     if (std::exchange(draftKept_, false)) store_->dropEditorDraft(item_->id);
-    setKeptNowhere(false);
+    setKeeping(TextKeeping::onDisk);
     store_->deleteItem(*item_);
 }
 

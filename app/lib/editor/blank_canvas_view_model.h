@@ -10,6 +10,7 @@
 #include "home/home_view_model.h"
 #include "platform/scheduler.h"
 #include "store/editor_draft.h"
+#include "store/text_keeping.h"
 
 #include <QObject>
 #include <QPointer>
@@ -77,11 +78,14 @@ class BlankCanvasViewModel : public QObject {
     Q_PROPERTY(quillet::app::CanvasDateSheetModel* dateSheet READ dateSheet CONSTANT)
     // The typed title or body could not be stored: shown over the editor until a write works.
     Q_PROPERTY(bool saveFailed READ saveFailed NOTIFY saveFailedChanged)
-    // Nor could a draft on disk take it (both folders refused): the text is only in this window,
-    // and a quit over it is held (QuitGuard).
-    Q_PROPERTY(bool keptNowhere READ keptNowhere NOTIFY keptNowhereChanged)
+    // Nor could a draft take it (every folder refused): the text is only in this window, and a quit
+    // over it is held (QuitGuard).
+    Q_PROPERTY(bool keptNowhere READ keptNowhere NOTIFY keepingChanged)
+    // Only the runtime folder took its draft: the logout takes the text away, and a quit over it is
+    // held as well.
+    Q_PROPERTY(bool keptUntilLogout READ keptUntilLogout NOTIFY keepingChanged)
     // What the banner over the editor says while saveFailed.
-    Q_PROPERTY(QString saveFailedMessage READ saveFailedMessage NOTIFY keptNowhereChanged)
+    Q_PROPERTY(QString saveFailedMessage READ saveFailedMessage NOTIFY keepingChanged)
 
 public:
     static constexpr int saveDebounceMs = 550;
@@ -122,7 +126,8 @@ public:
     bool hasPendingSave() const { return saveTimer_ != 0; }
     bool deleted() const { return deleted_; }
     bool saveFailed() const { return saveFailed_; }
-    bool keptNowhere() const { return keptNowhere_; }
+    bool keptNowhere() const { return keeping_ == TextKeeping::nowhere; }
+    bool keptUntilLogout() const { return keeping_ == TextKeeping::untilLogout; }
     QString saveFailedMessage() const;
     // Title or body hold typed text the item does not have yet.
     bool holdsUnsavedText() const;
@@ -195,7 +200,7 @@ signals:
     void editPersonRequested(const QVariantMap& person);
     void homeChanged();
     void saveFailedChanged();
-    void keptNowhereChanged();
+    void keepingChanged();
     // Title and body now hold a version stored elsewhere: the fields take it in, also the one
     // with the caret (nothing typed there was unsaved).
     void storedTextTaken();
@@ -224,7 +229,7 @@ private:
     std::string savingTitle() const;
     void reportFailedSave(Attempt attempt);
     void setSaveFailed(bool failed);
-    void setKeptNowhere(bool keptNowhere);
+    void setKeeping(TextKeeping keeping);
     // A quit was asked for: unsaved text is written now, or kept in a draft.
     void retryBeforeQuit();
     // The typed text into the draft on disk (nothing when all of it is stored).
@@ -279,8 +284,8 @@ private:
     bool draftKept_ = false;
     // That draft, older than the text being written, is set aside for the write.
     bool draftAside_ = false;
-    // The last draft of the typed text could not be written: no file holds what is typed now.
-    bool keptNowhere_ = false;
+    // Where the last draft of the typed text went; onDisk too while nothing is unsaved.
+    TextKeeping keeping_ = TextKeeping::onDisk;
     std::int64_t baseServerSeq_ = 0;
     // `item_`'s title and body are a version the editor showed (not one it only kept aside).
     bool itemTextShown_ = true;

@@ -35,12 +35,13 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
         if (lineFromDraft_) keepLineDraft();
     });
     // A quit asked for over a refused line tries its draft once more; so does every reload (which
-    // follows any write that worked, and each activation), as room may be back.
+    // follows any write that worked, and each activation) while the line is not on disk, as room
+    // may be back.
     connect(&store_.quitGuard(), &QuitGuard::retryRequested, this, [this] {
-        if (lineFromDraft_ || lineKeptNowhere_) keepLineDraft();
+        if (lineFromDraft_ || lineKeeping_ != TextKeeping::onDisk) keepLineDraft();
     });
     connect(&store_, &AppStore::reloaded, this, [this] {
-        if (lineKeptNowhere_) keepLineDraft();
+        if (lineKeeping_ != TextKeeping::onDisk) keepLineDraft();
     });
     if (const std::optional<EditorDraft> draft = store_.takeEditorDraft(EditorDraft::composerLineId)) {
         setComposerText(QString::fromStdString(draft->title));
@@ -220,10 +221,10 @@ EditorDraft ComposerModel::lineDraft() const {
 }
 
 void ComposerModel::keepLineDraft() {
-    if (text::trimmedView(textUtf8_).empty()) return setLineKeptNowhere(false);
-    const bool kept = store_.keepEditorDraft(lineDraft());
-    if (kept) lineFromDraft_ = true;
-    setLineKeptNowhere(!kept);
+    if (text::trimmedView(textUtf8_).empty()) return setLineKeeping(TextKeeping::onDisk);
+    const TextKeeping kept = store_.keepEditorDraft(lineDraft());
+    if (kept != TextKeeping::nowhere) lineFromDraft_ = true;
+    setLineKeeping(kept);
 }
 
 // Before the item is stored: a start that ends before the draft goes then knows the line is filed.
@@ -233,7 +234,7 @@ void ComposerModel::noteLineFiledAs(const std::string& itemId) {
     if (!lineFromDraft_) return;
     EditorDraft draft = lineDraft();
     draft.madeItemId = itemId;
-    if (store_.keepEditorDraft(draft)) return;
+    if (store_.keepEditorDraft(draft) != TextKeeping::nowhere) return;
     store_.setEditorDraftAside(EditorDraft::composerLineId);
     lineAside_ = true;
 }
@@ -241,14 +242,28 @@ void ComposerModel::noteLineFiledAs(const std::string& itemId) {
 void ComposerModel::dropLineDraft() {
     lineAside_ = false;
     if (std::exchange(lineFromDraft_, false)) store_.dropEditorDraft(EditorDraft::composerLineId);
-    setLineKeptNowhere(false);
+    setLineKeeping(TextKeeping::onDisk);
 }
 
-void ComposerModel::setLineKeptNowhere(bool keptNowhere) {
-    store_.quitGuard().setKeptNowhere(this, keptNowhere);
-    if (lineKeptNowhere_ == keptNowhere) return;
-    lineKeptNowhere_ = keptNowhere;
-    emit lineKeptNowhereChanged();
+void ComposerModel::setLineKeeping(TextKeeping keeping) {
+    store_.quitGuard().setKeeping(this, keeping);
+    if (lineKeeping_ == keeping) return;
+    lineKeeping_ = keeping;
+    emit lineKeepingChanged();
+}
+
+QString ComposerModel::lineNotKeptMessage() const {
+    switch (lineKeeping_) {
+    case TextKeeping::nowhere:
+        return QStringLiteral("Not filed, and no copy could be kept on disk: this line is only in this window. "
+                              "Free some space and send it again.");
+    case TextKeeping::untilLogout:
+        return QStringLiteral("Not filed, and no copy could be kept on disk: this line is kept in memory only, "
+                              "until you log out. Free some space and send it again.");
+    case TextKeeping::onDisk:
+        break;
+    }
+    return {};
 }
 
 bool ComposerModel::submit() {

@@ -6,6 +6,7 @@
 #include "home/composer_suggestion_list_model.h"
 #include "platform/apple_contact_candidate.h"
 #include "store/editor_draft.h"
+#include "store/text_keeping.h"
 
 #include <QColor>
 #include <QList>
@@ -51,7 +52,11 @@ class ComposerModel : public QObject {
     Q_PROPERTY(QStringList extraPeopleNames READ extraPeopleNames NOTIFY extraPeopleNamesChanged)
     // A line storage refused whose draft could not be written either: it is only in the field, and
     // a quit over it is held (QuitGuard).
-    Q_PROPERTY(bool lineKeptNowhere READ lineKeptNowhere NOTIFY lineKeptNowhereChanged)
+    Q_PROPERTY(bool lineKeptNowhere READ lineKeptNowhere NOTIFY lineKeepingChanged)
+    // Only the runtime folder took its draft: the logout takes it away, and a quit is held as well.
+    Q_PROPERTY(bool lineKeptUntilLogout READ lineKeptUntilLogout NOTIFY lineKeepingChanged)
+    // What the home screen says under such a line; empty for a line on disk.
+    Q_PROPERTY(QString lineNotKeptMessage READ lineNotKeptMessage NOTIFY lineKeepingChanged)
 
     // ---- Derived ----
     Q_PROPERTY(QString effectiveKind READ effectiveKindText NOTIFY derivedChanged)
@@ -93,7 +98,9 @@ public:
     bool dismissedStatus() const { return removals_.status; }
     bool dismissedPriority() const { return removals_.priority; }
     QStringList extraPeopleNames() const;
-    bool lineKeptNowhere() const { return lineKeptNowhere_; }
+    bool lineKeptNowhere() const { return lineKeeping_ == TextKeeping::nowhere; }
+    bool lineKeptUntilLogout() const { return lineKeeping_ == TextKeeping::untilLogout; }
+    QString lineNotKeptMessage() const;
     // The device's contacts the mention strip offers, filled by the home screen's preload.
     const QList<AppleContactCandidate>& appleContactsCache() const { return appleContactsCache_; }
     void setAppleContactsCache(const QList<AppleContactCandidate>& contacts);
@@ -145,7 +152,7 @@ signals:
     void quickWaitingChanged();
     void removalsChanged();
     void extraPeopleNamesChanged();
-    void lineKeptNowhereChanged();
+    void lineKeepingChanged();
     void derivedChanged();
     void appleContactsCacheChanged();
 
@@ -173,7 +180,7 @@ private:
     // The line's draft names the item about to be made of it, or is set aside while it is stored.
     void noteLineFiledAs(const std::string& itemId);
     EditorDraft lineDraft() const;
-    void setLineKeptNowhere(bool keptNowhere);
+    void setLineKeeping(TextKeeping keeping);
 
     AppStore& store_;
     QString text_;
@@ -185,7 +192,8 @@ private:
     bool lineFromDraft_ = false;
     // The line's draft is set aside while its item is stored.
     bool lineAside_ = false;
-    bool lineKeptNowhere_ = false;
+    // Where the last draft of a refused line went; onDisk too for a line with nothing to keep.
+    TextKeeping lineKeeping_ = TextKeeping::onDisk;
     ComposerRemovals removals_;
     std::vector<std::string> extraPeopleNames_;
     QList<AppleContactCandidate> appleContactsCache_;

@@ -13,6 +13,7 @@
 #include "platform/sync_backend.h"
 #include "platform/url_opener.h"
 
+#include <QString>
 #include <memory>
 #include <quillet/clock.h>
 
@@ -37,6 +38,9 @@ struct AppServices {
     std::shared_ptr<PositionSource> positionSource = nullptr;
     // Null: no camera.
     std::shared_ptr<CameraService> camera = nullptr;
+    // A place on a disk that outlives a logout (/var/tmp) where drafts go when the app folder's
+    // disk is full; empty for none.
+    QString spareDraftBase{};
 };
 
 } // namespace quillet::app

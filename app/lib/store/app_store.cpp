@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <quillet/ids.h>
 #include <quillet/text.h>
+#include <unistd.h>
 
 namespace quillet::app {
 
@@ -44,7 +45,7 @@ AppStore::AppStore(AppServices services, const QString& appFolder, StoreFiles fi
       db_(std::move(files.db)),
       repo_(std::make_unique<QuilletRepository>(db_, services_.clock)),
       settings_(services_.secretStore, services_.console),
-      drafts_(EditorDrafts::defaultFolders(appFolder), services_.console) {
+      drafts_(EditorDrafts::defaultFolders(appFolder, services_.spareDraftBase, ::getuid()), services_.console) {
     // First values are placed directly: not written back, no side effects.
     const StoreSettings::Values values = settings_.readAll();
     userName_ = values.userName;
@@ -557,12 +558,12 @@ std::optional<Item> AppStore::createItemWithIncomingFile(const IncomingSharedFil
 
 // ---- Editor drafts -------------------------------------------------------------------------------
 
-bool AppStore::keepEditorDraft(const EditorDraft& draft) {
+TextKeeping AppStore::keepEditorDraft(const EditorDraft& draft) {
     // Its older text may be the only copy of something the stored item lacks: the editor's text is
     // shown as kept nowhere instead, until storage takes the older one.
     if (std::any_of(waitingDrafts_.begin(), waitingDrafts_.end(),
                     [&](const EditorDraft& d) { return d.aside && d.itemId == draft.itemId; }))
-        return false;
+        return TextKeeping::nowhere;
     // Written from the next start on: until then the editor that kept it, still open, owns it.
     return drafts_.keep(draft);
 }

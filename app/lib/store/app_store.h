@@ -369,7 +369,8 @@ public:
     // A draft set aside by a run that ended during a write is written only over the version it was
     // typed on, else kept beside the stored text; until storage takes it, no editor takes it and
     // no draft of its item is kept over it.
-    bool keepEditorDraft(const EditorDraft& draft);
+    // How long the folder that took it keeps it (nowhere when none did).
+    TextKeeping keepEditorDraft(const EditorDraft& draft);
     void dropEditorDraft(const std::string& itemId);
     // Around a write that may make the item's draft older than what is stored, when the draft could
     // not be brought up to date first: set aside before, put back once the write is refused.

@@ -2,7 +2,6 @@
 
 #include "platform/bounded_file_reader.h"
 #include "platform/checked_save_file.h"
-#include "store/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -30,14 +29,35 @@ void replacingRename(const QString& from, const QString& to) {
 
 } // namespace
 
-EditorDrafts::EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console)
+EditorDrafts::EditorDrafts(std::vector<DraftFolder> folders, std::shared_ptr<ConsoleLog> console)
     : folders_(std::move(folders)), console_(std::move(console)) {}
 
-QStringList EditorDrafts::defaultFolders(const QString& appFolder) {
-    QStringList folders{appFolder + QStringLiteral("/unsaved")};
+std::vector<DraftFolder> EditorDrafts::defaultFolders(const QString& appFolder, const QString& spareBase,
+                                                      uid_t user) {
+    std::vector<DraftFolder> folders{DraftFolder::own(appFolder + QStringLiteral("/unsaved"), TextKeeping::onDisk)};
+    if (!spareBase.isEmpty()) folders.push_back(spareFolder(appFolder, spareBase, user));
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) folders << runtime + QStringLiteral("/quillet/unsaved");
+    if (!runtime.isEmpty())
+        folders.push_back(DraftFolder::own(runtime + QStringLiteral("/quillet/unsaved"), TextKeeping::untilLogout));
     return folders;
+}
+
+DraftFolder EditorDrafts::spareFolder(const QString& appFolder, const QString& spareBase, uid_t user) {
+    const QFileInfo app(appFolder);
+    const QString canonical = app.canonicalFilePath();
+    const QByteArray key = (canonical.isEmpty() ? QDir::cleanPath(app.absoluteFilePath()) : canonical).toUtf8();
+    return DraftFolder::below(
+        spareBase,
+        QStringLiteral("quillet-%1/").arg(user) +
+            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()),
+        user, TextKeeping::onDisk);
+}
+
+std::vector<QString> EditorDrafts::usablePaths() const {
+    std::vector<QString> paths;
+    for (const DraftFolder& folder : folders_)
+        if (folder.usable()) paths.push_back(folder.path());
+    return paths;
 }
 
 // Ids come from the database and the Host PC; a hash keeps any of them a plain file name.
@@ -55,7 +75,8 @@ QString EditorDrafts::asideFileName(const std::string& itemId) const {
 }
 
 bool EditorDrafts::holdsDraft(const std::string& itemId) const {
-    return std::any_of(folders_.begin(), folders_.end(), [&](const QString& folder) {
+    const std::vector<QString> paths = usablePaths();
+    return std::any_of(paths.begin(), paths.end(), [&](const QString& folder) {
         return QFileInfo::exists(QDir(folder).filePath(fileName(itemId)));
     });
 }
@@ -78,7 +99,7 @@ EditorDrafts::Read EditorDrafts::read(const QString& path) const {
 // an end: the usual keep reads nothing.
 std::int64_t EditorDrafts::nextRevision(const QString& folder, const std::string& itemId) const {
     std::int64_t revision = 0;
-    for (const QString& other : folders_) {
+    for (const QString& other : usablePaths()) {
         const QString path = QDir(other).filePath(fileName(itemId));
         if (other == folder || !QFileInfo::exists(path)) continue;
         if (const Read found = read(path); found.copy) revision = std::max(revision, found.copy->revision);
@@ -86,11 +107,12 @@ std::int64_t EditorDrafts::nextRevision(const QString& folder, const std::string
     return revision + 1;
 }
 
-bool EditorDrafts::keep(const EditorDraft& draft) {
+TextKeeping EditorDrafts::keep(const EditorDraft& draft) {
     QString reason;
-    for (const QString& folder : folders_) {
-        if (!PrivateFolder::ensure(folder)) {
-            reason = QStringLiteral("cannot make ") + folder;
+    for (const DraftFolder& target : folders_) {
+        const QString& folder = target.path();
+        if (!target.make()) {
+            reason = QStringLiteral("cannot make ") + folder + QStringLiteral(" as a folder of this user's alone");
             continue;
         }
         if (seam_ && !seam_(Step::writing, draft.itemId)) {
@@ -107,16 +129,16 @@ bool EditorDrafts::keep(const EditorDraft& draft) {
         if (!error) {
             // One draft per item: an older one elsewhere would be restored over this one.
             if (seam_) seam_(Step::removingOthers, draft.itemId);
-            for (const QString& other : folders_) {
+            for (const QString& other : usablePaths()) {
                 QFile::remove(QDir(other).filePath(asideFileName(draft.itemId)));
                 if (other != folder) QFile::remove(QDir(other).filePath(fileName(draft.itemId)));
             }
-            return true;
+            return target.keeps();
         }
         reason = *error;
     }
     console_->error(QStringLiteral("draft"), reason);
-    return false;
+    return TextKeeping::nowhere;
 }
 
 std::vector<EditorDraft> EditorDrafts::all() {
@@ -134,8 +156,17 @@ std::vector<EditorDraft> EditorDrafts::all() {
     };
     std::vector<Found> found;
     std::unordered_map<std::string, std::size_t> byItem;
-    for (const QString& folder : folders_) {
-        const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
+    for (const DraftFolder& folder : folders_) {
+        if (!folder.usable()) {
+            // Something else stands where the spare folder would be: nothing of it is read.
+            const QFileInfo there(folder.path());
+            if (there.exists() || there.isSymLink())
+                console_->error(QStringLiteral("draft"),
+                                folder.path() + QStringLiteral(": not a folder of this user's alone; passed over"));
+            continue;
+        }
+        const QFileInfoList files =
+            QDir(folder.path()).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
         for (const QFileInfo& info : files) {
             Read draft = read(info.filePath());
             if (!draft.error.isEmpty()) console_->error(QStringLiteral("draft"), draft.error);
@@ -165,14 +196,15 @@ std::vector<EditorDraft> EditorDrafts::all() {
 // alone.
 void EditorDrafts::remove(const std::string& itemId) {
     if (seam_) seam_(Step::removing, itemId);
-    for (const QString& folder : folders_)
+    const std::vector<QString> paths = usablePaths();
+    for (const QString& folder : paths)
         QFile::remove(QDir(folder).filePath(asideFileName(itemId)));
-    for (const QString& folder : folders_)
+    for (const QString& folder : paths)
         QFile::remove(QDir(folder).filePath(fileName(itemId)));
 }
 
 void EditorDrafts::setAside(const std::string& itemId) {
-    for (const QString& folder : folders_) {
+    for (const QString& folder : usablePaths()) {
         const QDir dir(folder);
         if (!QFileInfo::exists(dir.filePath(fileName(itemId)))) continue;
         if (seam_ && !seam_(Step::settingAside, itemId)) continue;
@@ -181,7 +213,7 @@ void EditorDrafts::setAside(const std::string& itemId) {
 }
 
 void EditorDrafts::putBack(const std::string& itemId) {
-    for (const QString& folder : folders_) {
+    for (const QString& folder : usablePaths()) {
         const QDir dir(folder);
         const QString aside = dir.filePath(asideFileName(itemId));
         if (!QFileInfo::exists(aside)) continue;

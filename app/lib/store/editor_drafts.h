@@ -1,23 +1,26 @@
 #pragma once
 
 #include "platform/console_log.h"
+#include "store/draft_folder.h"
 #include "store/editor_draft.h"
+#include "store/text_keeping.h"
 
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quillet::app {
 
 // The drafts editors left behind, one file per item. A draft goes into the first folder that
-// takes it: the app folder, else the runtime folder (memory-backed, so a full disk still takes it;
-// it lasts until the machine stops). A draft that cannot be brought up to date before a write is
-// set aside under another name for that write (a rename takes no room).
+// takes it: the app folder; else the spare folder, on a disk that outlives a logout and may still
+// have room (/var/tmp); else the runtime folder, in memory, which a full disk does not touch but the
+// logout empties. A draft that cannot be brought up to date before a write is set aside under
+// another name for that write (a rename takes no room).
 class EditorDrafts {
 public:
     // A draft holds the body twice (typed and last seen), escaped as JSON: far more than anyone
@@ -35,14 +38,21 @@ public:
     };
     using Seam = std::function<bool(Step step, const std::string& itemId)>;
 
-    EditorDrafts(QStringList folders, std::shared_ptr<ConsoleLog> console);
+    EditorDrafts(std::vector<DraftFolder> folders, std::shared_ptr<ConsoleLog> console);
 
-    // <appFolder>/unsaved, then $XDG_RUNTIME_DIR/quillet/unsaved.
-    static QStringList defaultFolders(const QString& appFolder);
+    // <appFolder>/unsaved, then the spare folder below `spareBase` (none for an empty one), then
+    // $XDG_RUNTIME_DIR/quillet/unsaved.
+    static std::vector<DraftFolder> defaultFolders(const QString& appFolder, const QString& spareBase,
+                                                   uid_t user);
+    // Where the desktop keeps files that outlive a reboot.
+    static QString defaultSpareBase() { return QStringLiteral("/var/tmp"); }
+    // <spareBase>/quillet-<user>/<hash of the app folder's canonical path>: another user's or
+    // another app folder's (a second profile) drafts are never read here.
+    static DraftFolder spareFolder(const QString& appFolder, const QString& spareBase, uid_t user);
 
-    // False, with one console line, when no folder took it. The copy in another folder, and any
-    // draft of the item set aside, go once this one is in place.
-    bool keep(const EditorDraft& draft);
+    // How long the folder that took it keeps it; nowhere, with one console line, when none did.
+    // The copy in another folder, and any draft of the item set aside, go once this one is in place.
+    TextKeeping keep(const EditorDraft& draft);
     // Every draft found, one per item, oldest file first, those set aside marked so; unreadable
     // files (too big, not a plain file) are left where they are, with one console line each. Of
     // two copies of one item's draft (a keep or a put-back that ended before the older one went)
@@ -58,6 +68,7 @@ public:
     void putBack(const std::string& itemId);
 
     void setSeam(Seam seam) { seam_ = std::move(seam); }
+    const std::vector<DraftFolder>& folders() const { return folders_; }
 
 private:
     struct Copy {
@@ -79,7 +90,10 @@ private:
     // The revision a keep into `folder` gives its file.
     std::int64_t nextRevision(const QString& folder, const std::string& itemId) const;
 
-    QStringList folders_;
+    // The paths of the folders that may be used now.
+    std::vector<QString> usablePaths() const;
+
+    std::vector<DraftFolder> folders_;
     std::shared_ptr<ConsoleLog> console_;
     Seam seam_;
 };

@@ -1,26 +1,47 @@
 #include "store/quit_guard.h"
 
+#include <algorithm>
+
 namespace quillet::app {
 
 QuitGuard::QuitGuard(std::shared_ptr<ConsoleLog> console, QObject* parent)
     : QObject(parent), console_(std::move(console)) {}
 
-void QuitGuard::setKeptNowhere(const QObject* holder, bool keptNowhere) {
+void QuitGuard::setKeeping(const QObject* holder, TextKeeping keeping) {
     const bool before = textKeptNowhere();
     const auto found = holders_.find(holder);
-    if (keptNowhere && found == holders_.end()) {
-        holders_.emplace(holder, connect(holder, &QObject::destroyed, this,
-                                         [this, holder] { setKeptNowhere(holder, false); }));
-    } else if (!keptNowhere && found != holders_.end()) {
-        disconnect(found->second);
+    if (keeping != TextKeeping::onDisk && found == holders_.end()) {
+        holders_.emplace(holder, Holder{keeping, connect(holder, &QObject::destroyed, this, [this, holder] {
+                                                     setKeeping(holder, TextKeeping::onDisk);
+                                                 })});
+    } else if (keeping != TextKeeping::onDisk) {
+        found->second.keeping = keeping;
+    } else if (found != holders_.end()) {
+        disconnect(found->second.gone);
         holders_.erase(found);
     }
-    if (before == textKeptNowhere()) return;
-    emit textKeptNowhereChanged();
-    if (held_ && !textKeptNowhere()) {
+    if (before != textKeptNowhere()) emit textKeptNowhereChanged();
+    if (held_ && !textNotOnDisk()) {
         setHeld(false);
         emit quitResumed();
     }
+}
+
+bool QuitGuard::textKeptNowhere() const {
+    return std::any_of(holders_.begin(), holders_.end(),
+                       [](const auto& holder) { return holder.second.keeping == TextKeeping::nowhere; });
+}
+
+QString QuitGuard::heldMessage() const {
+    if (textKeptNowhere())
+        return QStringLiteral(
+            "Typed text could not be saved, and no copy could be kept on disk: it is only in this window. "
+            "Free some space; it is saved as soon as storage works again, and Quillet then quits. Quitting "
+            "again quits now, and the text is lost.");
+    return QStringLiteral(
+        "Typed text could not be saved, and no copy could be kept on disk: it is kept in memory only, "
+        "until you log out. Free some space; it is saved as soon as storage works again, and Quillet then "
+        "quits. Quitting again quits now, and the text is lost if you log out before Quillet starts again.");
 }
 
 bool QuitGuard::requestQuit() {
@@ -33,7 +54,7 @@ bool QuitGuard::requestQuit() {
         return true;
     }
     emit retryRequested();
-    if (textKeptNowhere()) {
+    if (textNotOnDisk()) {
         setHeld(true);
         return false;
     }
@@ -60,12 +81,20 @@ void QuitGuard::setHeld(bool held) {
 }
 
 void QuitGuard::logLoss(const QString& how) {
-    if (!textKeptNowhere()) return;
-    console_->error(QStringLiteral("quit"),
-                    QStringLiteral("%1 with typed text neither saved nor kept on disk (%2 %3); it is lost")
-                        .arg(how)
-                        .arg(holders_.size())
-                        .arg(holders_.size() == 1 ? QStringLiteral("place") : QStringLiteral("places")));
+    const auto nowhere = std::size_t(std::count_if(holders_.begin(), holders_.end(), [](const auto& holder) {
+        return holder.second.keeping == TextKeeping::nowhere;
+    }));
+    const auto places = [](std::size_t count) {
+        return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("place") : QStringLiteral("places"));
+    };
+    if (nowhere > 0)
+        console_->error(QStringLiteral("quit"),
+                        QStringLiteral("%1 with typed text neither saved nor kept on disk (%2); it is lost")
+                            .arg(how, places(nowhere)));
+    if (holders_.size() > nowhere)
+        console_->error(QStringLiteral("quit"),
+                        QStringLiteral("%1 with typed text kept only in memory (%2); it is lost at logout")
+                            .arg(how, places(holders_.size() - nowhere)));
 }
 
 } // namespace quillet::app

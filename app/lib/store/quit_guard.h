@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/console_log.h"
+#include "store/text_keeping.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -10,13 +11,14 @@
 
 namespace quillet::app {
 
-// Typed text kept nowhere (storage refused it and no draft could be written either) and the quit
-// over it. Whoever holds such text (an editor, the composer's refused line) says so here, and
-// answers retryRequested by storing it or keeping a draft of it, if it can.
+// Typed text kept nowhere (storage refused it and no draft could be written either), or only in
+// the runtime folder, which the logout empties, and the quit over it. Whoever holds such text (an
+// editor, the composer's refused line) says so here, and answers retryRequested by storing it or
+// keeping a draft of it on disk, if it can.
 //
-// A quit the user asks for lets every holder try once more. Over text still kept nowhere it is
+// A quit the user asks for lets every holder try once more. Over text still not on disk it is
 // held, once: the window stays and says why, and the quit goes on by itself as soon as the text
-// is kept somewhere, or when the user asks again. An end no user waits for never waits.
+// is stored or on disk, or when the user asks again. An end no user waits for never waits.
 class QuitGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,14 +27,23 @@ class QuitGuard : public QObject {
     Q_PROPERTY(bool textKeptNowhere READ textKeptNowhere NOTIFY textKeptNowhereChanged)
     // A quit is held over such text.
     Q_PROPERTY(bool held READ held NOTIFY heldChanged)
+    // Why it is held.
+    Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY textKeptNowhereChanged)
 
 public:
     explicit QuitGuard(std::shared_ptr<ConsoleLog> console, QObject* parent = nullptr);
 
-    // Whether `holder`'s text is kept nowhere now; a holder that goes away takes its text along.
-    void setKeptNowhere(const QObject* holder, bool keptNowhere);
-    bool textKeptNowhere() const { return !holders_.empty(); }
+    // Where `holder`'s text is kept now besides its window (onDisk also for text stored); a holder
+    // that goes away takes its text along.
+    void setKeeping(const QObject* holder, TextKeeping keeping);
+    void setKeptNowhere(const QObject* holder, bool keptNowhere) {
+        setKeeping(holder, keptNowhere ? TextKeeping::nowhere : TextKeeping::onDisk);
+    }
+    bool textKeptNowhere() const;
+    // Some text is kept nowhere or only until the logout: a quit the user asks for is held.
+    bool textNotOnDisk() const { return !holders_.empty(); }
     bool held() const { return held_; }
+    QString heldMessage() const;
 
     // A quit the user asked for (a shortcut, the window's close button, the desktop's quit): true
     // when it may go on now, false when it is held.
@@ -48,16 +59,20 @@ signals:
     void heldChanged();
     // Each holder of typed text stores it now, or keeps a draft of it.
     void retryRequested();
-    // A held quit may go on: no text is kept nowhere any more.
+    // A held quit may go on: all typed text is stored or on disk.
     void quitResumed();
 
 private:
     void setHeld(bool held);
-    // One console line when the app ends over text kept nowhere.
+    // A console line when the app ends over text kept nowhere, and one over text only in memory.
     void logLoss(const QString& how);
 
     std::shared_ptr<ConsoleLog> console_;
-    std::map<const QObject*, QMetaObject::Connection> holders_;
+    struct Holder {
+        TextKeeping keeping;
+        QMetaObject::Connection gone;
+    };
+    std::map<const QObject*, Holder> holders_;
     bool held_ = false;
     // A quit went through: nothing holds it any more.
     bool passing_ = false;

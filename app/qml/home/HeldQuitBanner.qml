@@ -36,9 +36,7 @@ Rectangle {
         Text {
             objectName: "heldQuitText"
             Layout.fillWidth: true
-            text: "Typed text could not be saved, and no copy could be kept on disk: it is only in this "
-                  + "window. Free some space; it is saved as soon as storage works again, and Quillet then "
-                  + "quits. Quitting again quits now, and the text is lost."
+            text: banner.guard.heldMessage
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.qlInkPrimary

@@ -111,16 +111,16 @@ Item {
                 home: vm
             }
         }
-        // A refused line no draft on disk could take: it is only in the field.
+        // A refused line no draft on disk could take: it is only in the field, or in memory until
+        // the logout.
         ShownOnceLoader {
-            shown: vm.composer.lineKeptNowhere
+            shown: vm.composer.lineNotKeptMessage !== ""
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 6
             sourceComponent: Text {
                 objectName: "composerKeptNowhere"
-                text: "Not filed, and no copy could be kept on disk: this line is only in this window. "
-                      + "Free some space and send it again."
+                text: vm.composer.lineNotKeptMessage
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.qlDanger

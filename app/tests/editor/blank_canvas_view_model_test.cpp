@@ -7,6 +7,7 @@
 #include "support/toast_text.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ std::vector<OutboxEntry> itemEntries(AppStore& store, const Item& item) {
 
 // The drafts on disk in the folders the store keeps them in.
 std::vector<EditorDraft> keptDrafts(StoreFixture& f) {
-    return EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).all();
+    return EditorDrafts(f.draftFolders(), f.console).all();
 }
 
 // The one draft file, wherever it went.
@@ -280,7 +281,7 @@ TEST(BlankCanvasViewModel, TextStorageRefusesStaysUntilAWriteWorks) {
     }
 }
 
-// Quitting while storage refuses: the text goes into a draft (the runtime folder when the app
+// Quitting while storage refuses: the text goes into a draft (the spare folder when the app
 // folder takes none) that the next start writes into the item, keeping a version stored
 // meanwhile as a conflict copy.
 TEST(BlankCanvasViewModel, QuittingWhileStorageRefusesKeepsADraftTheNextStartWrites) {
@@ -590,28 +591,38 @@ TEST(BlankCanvasViewModel, TextStorageRefusesOutlivesAKill) {
 }
 
 // Storage refuses the typed text and no draft folder takes it either (full disks): the editor says
-// the text is only in this window, until a save or a draft works. With a draft kept it says what
-// it always said.
-TEST(BlankCanvasViewModel, TextNoDraftCouldKeepIsShownAsKeptNowhere) {
+// the text is only in this window, until a save or a draft works. With only the runtime folder
+// taking the draft it says the text lasts until the logout; with a draft on disk (the app folder's
+// or the spare one) it says what it always said.
+TEST(BlankCanvasViewModel, TheBannerSaysWhereTheTextIsKept) {
     struct Case {
         const char* name;
         NoRoom::Kind kind;
-        bool keptNowhere;
+        TextKeeping kept;
+        const char* says;
     };
-    for (const Case& c : {Case{"full disks", NoRoom::Kind::fullDisk, true},
-                          Case{"database held, no draft folder", NoRoom::Kind::heldAndNoDraftFolder, true},
-                          Case{"database held, draft kept", NoRoom::Kind::heldOnly, false}}) {
+    for (const Case& c :
+         {Case{"full disks", NoRoom::Kind::fullDisk, TextKeeping::nowhere, "only in this window"},
+          Case{"database held, no draft folder", NoRoom::Kind::heldAndNoDraftFolder, TextKeeping::nowhere,
+               "only in this window"},
+          Case{"database held, only the runtime folder", NoRoom::Kind::heldAndOnlyTheRuntimeFolder,
+               TextKeeping::untilLogout, "in memory only, until you log out"},
+          Case{"database held, no app draft folder", NoRoom::Kind::heldAndNoAppDraftFolder, TextKeeping::onDisk,
+               "Your text stays here"},
+          Case{"database held, draft kept", NoRoom::Kind::heldOnly, TextKeeping::onDisk, "Your text stays here"}}) {
         SCOPED_TRACE(c.name);
         Editor e;
-        NoRoom none(c.kind, e.store, e.f.appFolder());
+        NoRoom none(c.kind, e.store);
         ASSERT_TRUE(none.active());
         e.typeAndPause("Rapat pagi", "draf");
         EXPECT_TRUE(e.vm->saveFailed());
-        EXPECT_EQ(e.vm->keptNowhere(), c.keptNowhere);
-        EXPECT_EQ(e.store.quitGuard().textKeptNowhere(), c.keptNowhere);
-        EXPECT_EQ(e.vm->saveFailedMessage().contains("only in this window"), c.keptNowhere);
+        EXPECT_EQ(e.vm->keptNowhere(), c.kept == TextKeeping::nowhere);
+        EXPECT_EQ(e.vm->keptUntilLogout(), c.kept == TextKeeping::untilLogout);
+        EXPECT_EQ(e.store.quitGuard().textKeptNowhere(), c.kept == TextKeeping::nowhere);
+        EXPECT_EQ(e.store.quitGuard().textNotOnDisk(), c.kept != TextKeeping::onDisk);
+        EXPECT_TRUE(e.vm->saveFailedMessage().contains(c.says)) << e.vm->saveFailedMessage().toStdString();
         EXPECT_EQ(e.vm->bodyText(), "draf");
-        EXPECT_EQ(keptDrafts(e.f).size(), c.keptNowhere ? 0u : 1u);
+        EXPECT_EQ(keptDrafts(e.f).size(), c.kept == TextKeeping::nowhere ? 0u : 1u);
 
         none.room();
         e.vm->setBodyText("draf!");
@@ -619,22 +630,68 @@ TEST(BlankCanvasViewModel, TextNoDraftCouldKeepIsShownAsKeptNowhere) {
         EXPECT_EQ(stored(e.store, e.item).bodyMd, "draf!");
         EXPECT_FALSE(e.vm->saveFailed());
         EXPECT_FALSE(e.vm->keptNowhere());
-        EXPECT_FALSE(e.store.quitGuard().textKeptNowhere());
+        EXPECT_FALSE(e.vm->keptUntilLogout());
+        EXPECT_FALSE(e.store.quitGuard().textNotOnDisk());
+        EXPECT_TRUE(keptDrafts(e.f).empty());
     }
 }
 
-// A quit asked for right after typing, with no room anywhere: the quit first tries to store the
-// text, then to keep a draft; both refused, it is held and the text stays in the editor. Asked
-// again, the quit goes, with one console line for the text it drops. Staying instead calls the
-// quit off: the next one is held again.
-TEST(BlankCanvasViewModel, AQuitOverTextKeptNowhereIsHeldOnce) {
-    for (const NoRoom::Kind kind : {NoRoom::Kind::fullDisk, NoRoom::Kind::heldAndNoDraftFolder}) {
+// Text typed while the app folder's disk is full comes back after a logout (the runtime folder
+// emptied) once there is room, as the spare folder on disk took it. Only in the runtime folder, it
+// comes back at a start before the logout, and not after one, as the editor said.
+TEST(BlankCanvasViewModel, TextTheAppFolderCannotKeepComesBackAfterALogoutFromDisk) {
+    struct Case {
+        const char* name;
+        NoRoom::Kind kind;
+        bool logout;
+        std::string nextBody;
+    };
+    for (const Case& c : {Case{"spare folder, logout", NoRoom::Kind::heldAndNoAppDraftFolder, true, "draf"},
+                          Case{"runtime folder only, no logout", NoRoom::Kind::heldAndOnlyTheRuntimeFolder, false,
+                               "draf"},
+                          Case{"runtime folder only, logout", NoRoom::Kind::heldAndOnlyTheRuntimeFolder, true, ""}}) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        {
+            NoRoom none(c.kind, e.store);
+            ASSERT_TRUE(none.active());
+            e.typeAndPause("Rapat pagi", "draf");
+            ASSERT_TRUE(e.vm->saveFailed());
+            e.vm.reset(); // killed, or quit anyway
+        }
+        if (c.logout) {
+            ASSERT_TRUE(QDir(e.f.homePath() + "/runtime/quillet").removeRecursively());
+        }
+
+        const std::unique_ptr<AppStore> next = e.f.makeStore();
+        EXPECT_EQ(stored(*next, e.item).bodyMd, c.nextBody);
+        EXPECT_EQ(toastText(*next), c.nextBody.empty() ? "" : "Unsaved changes restored");
+        EXPECT_TRUE(keptDrafts(e.f).empty());
+    }
+}
+
+// A quit asked for right after typing, with no room on disk: the quit first tries to store the
+// text, then to keep a draft; both refused (or the draft only in the runtime folder, which the
+// logout empties), it is held, says why, and the text stays in the editor. Asked again, the quit
+// goes, with one console line for the text it leaves. Staying instead calls the quit off: the next
+// one is held again.
+TEST(BlankCanvasViewModel, AQuitOverTextNotOnDiskIsHeldOnce) {
+    struct Case {
+        NoRoom::Kind kind;
+        TextKeeping kept;
+        const char* says;
+        const char* logged;
+    };
+    for (const Case& c : {Case{NoRoom::Kind::fullDisk, TextKeeping::nowhere, "only in this window", "it is lost"},
+                          Case{NoRoom::Kind::heldAndNoDraftFolder, TextKeeping::nowhere, "only in this window",
+                               "it is lost"},
+                          Case{NoRoom::Kind::heldAndOnlyTheRuntimeFolder, TextKeeping::untilLogout,
+                               "in memory only, until you log out", "it is lost at logout"}}) {
         for (const bool stay : {false, true}) {
-            SCOPED_TRACE(::testing::Message()
-                         << "kind " << int(kind) << (stay ? ", stays" : ", quits again"));
+            SCOPED_TRACE(::testing::Message() << "kind " << int(c.kind) << (stay ? ", stays" : ", quits again"));
             Editor e;
             QuitGuard& guard = e.store.quitGuard();
-            NoRoom none(kind, e.store, e.f.appFolder());
+            NoRoom none(c.kind, e.store);
             ASSERT_TRUE(none.active());
             e.vm->setTitleText("Rapat pagi");
             e.vm->setBodyText("draf"); // the quit comes before the save pause
@@ -642,8 +699,10 @@ TEST(BlankCanvasViewModel, AQuitOverTextKeptNowhereIsHeldOnce) {
 
             EXPECT_FALSE(guard.requestQuit());
             EXPECT_TRUE(guard.held());
+            EXPECT_TRUE(guard.heldMessage().contains(c.says)) << guard.heldMessage().toStdString();
             EXPECT_TRUE(e.vm->saveFailed());
-            EXPECT_TRUE(e.vm->keptNowhere());
+            EXPECT_EQ(e.vm->keptNowhere(), c.kept == TextKeeping::nowhere);
+            EXPECT_EQ(e.vm->keptUntilLogout(), c.kept == TextKeeping::untilLogout);
             EXPECT_EQ(e.vm->bodyText(), "draf");
             EXPECT_EQ(toastText(e.store), "Failed to save changes");
             EXPECT_TRUE(e.f.console->linesStartingWith("[Quillet quit error]").isEmpty());
@@ -657,7 +716,9 @@ TEST(BlankCanvasViewModel, AQuitOverTextKeptNowhereIsHeldOnce) {
             EXPECT_TRUE(guard.requestQuit());
             EXPECT_FALSE(guard.held());
             EXPECT_EQ(resumed.count(), 0);
-            EXPECT_EQ(e.f.console->linesStartingWith("[Quillet quit error]").size(), 1);
+            const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines[0].endsWith(c.logged)) << lines[0].toStdString();
         }
     }
 }
@@ -706,7 +767,7 @@ TEST(BlankCanvasViewModel, RoomComingBackLetsAHeldQuitGoOn) {
         Editor e;
         QuitGuard& guard = e.store.quitGuard();
         QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
-        NoRoom none(c.kind, e.store, e.f.appFolder());
+        NoRoom none(c.kind, e.store);
         ASSERT_TRUE(none.active());
         e.typeAndPause("Rapat", "draf");
         ASSERT_FALSE(guard.requestQuit());
@@ -725,7 +786,7 @@ TEST(BlankCanvasViewModel, RoomComingBackLetsAHeldQuitGoOn) {
 
     Editor e;
     {
-        NoRoom none(NoRoom::Kind::fullDisk, e.store, e.f.appFolder());
+        NoRoom none(NoRoom::Kind::fullDisk, e.store);
         ASSERT_TRUE(none.active());
         e.typeAndPause("Rapat", "draf");
         ASSERT_TRUE(e.vm->keptNowhere());
@@ -736,21 +797,32 @@ TEST(BlankCanvasViewModel, RoomComingBackLetsAHeldQuitGoOn) {
 }
 
 // Logout or shutdown waits for nobody: one more try, one console line for the text still kept
-// nowhere, and no quit is held from then on.
+// nowhere or only in memory, and no quit is held from then on.
 TEST(BlankCanvasViewModel, AnEndWithoutUserIsNeverHeld) {
-    Editor e;
-    NoRoom none(NoRoom::Kind::fullDisk, e.store, e.f.appFolder());
-    ASSERT_TRUE(none.active());
-    e.vm->setBodyText("draf");
-    QuitGuard& guard = e.store.quitGuard();
-    guard.endWithoutUser();
-    EXPECT_TRUE(e.vm->keptNowhere());
-    EXPECT_FALSE(guard.held());
-    EXPECT_TRUE(guard.requestQuit());
-    EXPECT_FALSE(guard.held());
-    const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
-    ASSERT_EQ(lines.size(), 1);
-    EXPECT_TRUE(lines[0].contains("lost")) << lines[0].toStdString();
+    struct Case {
+        NoRoom::Kind kind;
+        TextKeeping kept;
+        const char* logged;
+    };
+    for (const Case& c : {Case{NoRoom::Kind::fullDisk, TextKeeping::nowhere, "; it is lost"},
+                          Case{NoRoom::Kind::heldAndOnlyTheRuntimeFolder, TextKeeping::untilLogout,
+                               "; it is lost at logout"}}) {
+        SCOPED_TRACE(int(c.kind));
+        Editor e;
+        NoRoom none(c.kind, e.store);
+        ASSERT_TRUE(none.active());
+        e.vm->setBodyText("draf");
+        QuitGuard& guard = e.store.quitGuard();
+        guard.endWithoutUser();
+        EXPECT_EQ(e.vm->keptNowhere(), c.kept == TextKeeping::nowhere);
+        EXPECT_EQ(e.vm->keptUntilLogout(), c.kept == TextKeeping::untilLogout);
+        EXPECT_FALSE(guard.held());
+        EXPECT_TRUE(guard.requestQuit());
+        EXPECT_FALSE(guard.held());
+        const QStringList lines = e.f.console->linesStartingWith("[Quillet quit error]");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].endsWith(c.logged)) << lines[0].toStdString();
+    }
 }
 
 // A draft kept while its editor is open is that editor's: a reload of the same run never writes

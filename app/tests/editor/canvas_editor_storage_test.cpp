@@ -119,7 +119,7 @@ TEST_F(CanvasEditorStorageTest, TextKeptNowhereSaysSoAndAHeldQuitSaysWhy) {
     typeText(window, "Catatan penting");
     settle();
 
-    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store());
     ASSERT_TRUE(none.active());
     f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
     settle();
@@ -170,6 +170,49 @@ TEST_F(CanvasEditorStorageTest, TextKeptNowhereSaysSoAndAHeldQuitSaysWhy) {
     EXPECT_EQ(quits, 0);
 
     EXPECT_FALSE(window->close());
+    none.roomForDrafts();
+    typeText(window, "!");
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    settle();
+    EXPECT_FALSE(shown("heldQuitBanner"));
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(item("canvasSaveFailedText")->property("text").toString(),
+              "Not saved. Your text stays here and is saved as soon as storage works again.");
+}
+
+// The database refuses the typed text and only the runtime folder takes its draft: the banner says
+// the text lasts until the logout, and a quit stays with the editor and says so too. Room for the
+// draft on disk lets the held quit go on, with the storage still refusing.
+TEST_F(CanvasEditorStorageTest, TextKeptOnlyInMemorySaysItLastsUntilTheLogout) {
+    const Item created =
+        f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+    open(created);
+    int quits = 0;
+    WindowCloseGuard closeGuard(f.store().quitGuard(), *window, [&quits] { ++quits; });
+    QQuickItem* edit = bodyEdit();
+    ASSERT_TRUE(edit);
+    edit->forceActiveFocus();
+    NoRoom none(NoRoom::Kind::heldAndOnlyTheRuntimeFolder, f.store());
+    ASSERT_TRUE(none.active());
+    typeText(window, "Catatan penting");
+    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    settle();
+    ASSERT_TRUE(shown("canvasSaveFailed"));
+    EXPECT_EQ(item("canvasSaveFailedText")->property("text").toString(),
+              "Not saved, and no copy could be kept on disk: this text is kept in memory only, until you log "
+              "out. Free some space; it is saved as soon as storage works again.");
+    screenshot("kept_until_logout");
+
+    EXPECT_FALSE(window->close());
+    settle();
+    ASSERT_TRUE(shown("heldQuitBanner"));
+    EXPECT_EQ(item("heldQuitText")->property("text").toString(),
+              "Typed text could not be saved, and no copy could be kept on disk: it is kept in memory only, "
+              "until you log out. Free some space; it is saved as soon as storage works again, and Quillet then "
+              "quits. Quitting again quits now, and the text is lost if you log out before Quillet starts "
+              "again.");
+    screenshot("held_quit_until_logout");
+
     none.roomForDrafts();
     typeText(window, "!");
     f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);

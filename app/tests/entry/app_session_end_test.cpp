@@ -1,13 +1,19 @@
 // The session ends (logout, shutdown, kill) right after the user typed: the real app, started as
 // its own process on a temporary home, is driven by a plugin that opens a note, types into its
 // body and signals the process at once, long before the editor's own save would run. The typed
-// text must be in the database at the next start.
+// text must be in the database at the next start. With a full disk the app keeps drafts in the
+// real /var/tmp (in a folder for this test's home alone, removed when the test ends).
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <quillet/database.h>
 #include <quillet/repository.h>
+#include <unistd.h>
 
+#include "store/editor_drafts.h"
 #include "support/app_process_home.h"
 #include "support/print_qstring.h"
 
@@ -17,6 +23,13 @@ namespace {
 class AppSessionEndTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
+    // The app makes its spare drafts folder below /var/tmp when the disk under its own is full:
+    // that goes with the test.
+    void TearDown() override {
+        QDir(spare.path()).removeRecursively();
+        QFile::remove(spare.path());
+        QDir().rmdir(QFileInfo(spare.path()).path());
+    }
 
     std::string databasePath() const { return home.databasePath().toStdString(); }
 
@@ -44,6 +57,8 @@ protected:
     }
 
     AppProcessHome home;
+    const DraftFolder spare =
+        EditorDrafts::spareFolder(home.appFolder(), EditorDrafts::defaultSpareBase(), ::getuid());
 };
 
 TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
@@ -106,6 +121,93 @@ TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
         EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed + "!" : QStringLiteral("Awal"));
     }
 }
+
+// The data disk full: the database and the app folder's drafts take nothing, and the text just
+// typed meets Ctrl+Q. Where the spare folder below /var/tmp takes its draft, the app quits at once
+// and the text comes back at the first start after a logout (the runtime folder emptied) and room.
+// Where only the runtime folder takes it, the quit is held and says the text lasts until the
+// logout; quitting again leaves the draft there, for a start before the logout to write.
+struct FullDataDisk {
+    const char* name;
+    bool spareRefuses;
+};
+
+class AppFullDataDiskTest : public AppSessionEndTest, public ::testing::WithParamInterface<FullDataDisk> {
+protected:
+    // A file where a folder would be: nothing can be kept in it, as on a full disk (for root too).
+    static bool block(const QString& folder) {
+        QDir().mkpath(QFileInfo(folder).path());
+        QFile blocker(folder);
+        return blocker.open(QIODevice::WriteOnly);
+    }
+
+    static qsizetype draftsIn(const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files).size();
+    }
+
+    QString runtimeDrafts() const { return home.runtimeFolder() + "/quillet/unsaved"; }
+
+    // The app from its start to its end; what it printed on its standard output and error.
+    std::pair<QByteArray, QByteArray> run(const QProcessEnvironment& env) {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QUILLET_APP_EXECUTABLE, {});
+        EXPECT_TRUE(app.waitForStarted(30000));
+        EXPECT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        return {app.readAllStandardOutput(), app.readAllStandardError()};
+    }
+
+};
+
+TEST_P(AppFullDataDiskTest, TextTypedOnAFullDataDiskOutlivesALogoutOrTheQuitSaysWhyNot) {
+    const FullDataDisk& c = GetParam();
+    const std::string itemId = createNote();
+    const QString typed = QStringLiteral(" lalu Ctrl+Q");
+    ASSERT_TRUE(block(home.appFolder() + "/unsaved"));
+    if (c.spareRefuses) {
+        ASSERT_TRUE(block(spare.path()));
+    }
+
+    QProcessEnvironment env = childEnvironment(itemId, typed, SIGTERM, "quit-again");
+    // Room for a draft, none for a page of the database.
+    env.insert("QUILLET_DRIVER_LARGEST_FILE", "2048");
+    const auto [said, errors] = run(env);
+    EXPECT_EQ(storedBody(itemId), "Awal");
+    const QStringList lost = QString::fromUtf8(errors).split('\n').filter("[Quillet quit error]");
+    if (c.spareRefuses) {
+        EXPECT_TRUE(said.startsWith("typed\nheld\nTyped text could not be saved, and no copy could be kept on "
+                                    "disk: it is kept in memory only, until you log out."))
+            << said.toStdString();
+        ASSERT_EQ(lost.size(), 1) << errors.toStdString();
+        EXPECT_TRUE(lost[0].endsWith("kept only in memory (1 place); it is lost at logout")) << lost[0].toStdString();
+        EXPECT_EQ(draftsIn(runtimeDrafts()), 1);
+    } else {
+        EXPECT_EQ(said, "typed\n");
+        EXPECT_TRUE(lost.isEmpty()) << errors.toStdString();
+        EXPECT_EQ(draftsIn(spare.path()), 1);
+        EXPECT_EQ(draftsIn(runtimeDrafts()), 0);
+        // The logout.
+        ASSERT_TRUE(QDir(home.runtimeFolder() + "/quillet").removeRecursively());
+    }
+
+    // Room again; the next start opens the note, types nothing and ends.
+    ASSERT_TRUE(QFile::remove(home.appFolder() + "/unsaved"));
+    if (c.spareRefuses) {
+        ASSERT_TRUE(QFile::remove(spare.path()));
+    }
+    run(childEnvironment(itemId, QString(), SIGTERM));
+    EXPECT_EQ(storedBody(itemId), "Awal" + typed);
+    EXPECT_EQ(draftsIn(spare.path()) + draftsIn(runtimeDrafts()) + draftsIn(home.appFolder() + "/unsaved"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SpareFolder, AppFullDataDiskTest,
+                         ::testing::Values(FullDataDisk{"TakesTheDraft", false},
+                                           FullDataDisk{"RefusesIt", true}),
+                         [](const ::testing::TestParamInfo<FullDataDisk>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace quillet::app::testing

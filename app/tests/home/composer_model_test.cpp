@@ -315,7 +315,7 @@ TEST_F(ComposerModelTest, ALineStorageRefusesIsKept) {
             EXPECT_FALSE(line.submit());
             EXPECT_EQ(toastText(*first), "Failed to create item");
             const std::vector<EditorDraft> kept =
-                EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all();
+                EditorDrafts(fixture.draftFolders(), fixture.console).all();
             ASSERT_EQ(kept.size(), 1u);
             EXPECT_EQ(kept[0].itemId, EditorDraft::composerLineId);
             EXPECT_EQ(kept[0].title, "beli susu besok");
@@ -398,45 +398,56 @@ TEST_F(ComposerModelTest, AFiledLineNeverComesBack) {
         EXPECT_EQ(toastText(*next) == "Unsaved changes restored", offered);
         EXPECT_EQ(filed(*next), c.filed);
         const std::vector<EditorDraft> drafts =
-            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all();
+            EditorDrafts(fixture.draftFolders(), fixture.console).all();
         EXPECT_EQ(drafts.size(), offered ? 1u : 0u);
         for (const EditorDraft& draft : drafts)
             EXPECT_FALSE(draft.aside);
     }
 }
 
-// A line storage refuses whose draft no folder takes either is only in the field: the composer says
-// so, and a quit over it is held once. Room for the draft (seen at the next reload) or the line
-// filed lets the held quit go on; asked again, the quit goes. A line kept in a draft holds no quit.
-TEST_F(ComposerModelTest, ALineNoDraftCouldKeepHoldsTheQuit) {
+// A line storage refuses whose draft no folder takes either is only in the field; one only the
+// runtime folder takes lasts until the logout. The composer says which, and a quit over it is held
+// once. Room for the draft on disk (seen at the next reload) or the line filed lets the held quit go
+// on; asked again, the quit goes. A line kept in a draft on disk holds no quit.
+TEST_F(ComposerModelTest, ALineNotKeptOnDiskHoldsTheQuit) {
     struct Case {
         const char* name;
         NoRoom::Kind kind;
+        TextKeeping kept;
         std::function<void(AppStore&, ComposerModel&, NoRoom&)> then;
-        bool keptNowhere;
+        bool stillNotOnDisk;
         bool held;
         int resumed;
         std::size_t filed;
         std::size_t drafts;
     };
     const std::vector<Case> cases{
-        {"quit again", NoRoom::Kind::heldAndNoDraftFolder,
+        {"quit again", NoRoom::Kind::heldAndNoDraftFolder, TextKeeping::nowhere,
          [](AppStore& s, ComposerModel&, NoRoom&) { EXPECT_TRUE(s.quitGuard().requestQuit()); }, true, false,
          0, 0, 0},
-        {"room for the draft", NoRoom::Kind::heldAndNoDraftFolder,
+        {"room for the draft", NoRoom::Kind::heldAndNoDraftFolder, TextKeeping::nowhere,
          [](AppStore& s, ComposerModel&, NoRoom& none) {
              none.roomForDrafts();
              s.reloadAll();
          },
          false, false, 1, 0, 1},
-        {"filed once storage works", NoRoom::Kind::fullDisk,
+        {"filed once storage works", NoRoom::Kind::fullDisk, TextKeeping::nowhere,
          [](AppStore&, ComposerModel& c, NoRoom& none) {
              none.room();
              EXPECT_TRUE(c.submit());
          },
          false, false, 1, 1, 0},
-        {"still nowhere", NoRoom::Kind::fullDisk, [](AppStore&, ComposerModel&, NoRoom&) {}, true, true, 0, 0,
-         0},
+        {"still nowhere", NoRoom::Kind::fullDisk, TextKeeping::nowhere, [](AppStore&, ComposerModel&, NoRoom&) {},
+         true, true, 0, 0, 0},
+        {"in memory, quit again", NoRoom::Kind::heldAndOnlyTheRuntimeFolder, TextKeeping::untilLogout,
+         [](AppStore& s, ComposerModel&, NoRoom&) { EXPECT_TRUE(s.quitGuard().requestQuit()); }, true, false,
+         0, 0, 1},
+        {"in memory, then room on disk", NoRoom::Kind::heldAndOnlyTheRuntimeFolder, TextKeeping::untilLogout,
+         [](AppStore& s, ComposerModel&, NoRoom& none) {
+             none.roomForDrafts();
+             s.reloadAll();
+         },
+         false, false, 1, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,36 +456,47 @@ TEST_F(ComposerModelTest, ALineNoDraftCouldKeepHoldsTheQuit) {
         QuitGuard& guard = first->quitGuard();
         QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
         ComposerModel line(*first);
+        const auto notOnDisk = [&line] { return line.lineKeptNowhere() || line.lineKeptUntilLogout(); };
         {
-            NoRoom none(c.kind, *first, fixture.appFolder());
+            NoRoom none(c.kind, *first);
             ASSERT_TRUE(none.active());
             line.setComposerText("beli susu besok");
             EXPECT_FALSE(line.submit());
-            EXPECT_TRUE(line.lineKeptNowhere());
+            EXPECT_EQ(line.lineKeptNowhere(), c.kept == TextKeeping::nowhere);
+            EXPECT_EQ(line.lineKeptUntilLogout(), c.kept == TextKeeping::untilLogout);
+            EXPECT_TRUE(line.lineNotKeptMessage().contains(c.kept == TextKeeping::nowhere
+                                                               ? "only in this window"
+                                                               : "in memory only, until you log out"))
+                << line.lineNotKeptMessage().toStdString();
             EXPECT_FALSE(guard.requestQuit());
             EXPECT_TRUE(guard.held());
             EXPECT_EQ(line.composerText(), "beli susu besok");
             c.then(*first, line, none);
-            EXPECT_EQ(line.lineKeptNowhere(), c.keptNowhere);
+            EXPECT_EQ(notOnDisk(), c.stillNotOnDisk);
+            EXPECT_EQ(line.lineNotKeptMessage().isEmpty(), !c.stillNotOnDisk);
             EXPECT_EQ(guard.held(), c.held);
             EXPECT_EQ(resumed.count(), c.resumed);
         }
         EXPECT_EQ(
             first->repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true).size(),
             c.filed);
-        EXPECT_EQ(
-            EditorDrafts(EditorDrafts::defaultFolders(fixture.appFolder()), fixture.console).all().size(),
-            c.drafts);
+        EXPECT_EQ(EditorDrafts(fixture.draftFolders(), fixture.console).all().size(), c.drafts);
     }
 
-    StoreFixture fixture;
-    const std::unique_ptr<AppStore> first = fixture.makeStore();
-    ComposerModel line(*first);
-    NoRoom none(NoRoom::Kind::heldOnly, *first, fixture.appFolder());
-    line.setComposerText("beli susu besok");
-    EXPECT_FALSE(line.submit());
-    EXPECT_FALSE(line.lineKeptNowhere());
-    EXPECT_TRUE(first->quitGuard().requestQuit());
+    for (const NoRoom::Kind kind : {NoRoom::Kind::heldOnly, NoRoom::Kind::heldAndNoAppDraftFolder}) {
+        SCOPED_TRACE(int(kind));
+        StoreFixture fixture;
+        const std::unique_ptr<AppStore> first = fixture.makeStore();
+        ComposerModel line(*first);
+        NoRoom none(kind, *first);
+        ASSERT_TRUE(none.active());
+        line.setComposerText("beli susu besok");
+        EXPECT_FALSE(line.submit());
+        EXPECT_FALSE(line.lineKeptNowhere());
+        EXPECT_FALSE(line.lineKeptUntilLogout());
+        EXPECT_TRUE(line.lineNotKeptMessage().isEmpty());
+        EXPECT_TRUE(first->quitGuard().requestQuit());
+    }
 }
 
 TEST_F(ComposerModelTest, BlankTextOnlyFocuses) {

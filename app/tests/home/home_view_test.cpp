@@ -358,13 +358,22 @@ TEST_F(HomeViewTest, PersonEditorPrefilled) {
     EXPECT_FALSE(home->editingPerson());
 }
 
-// A line storage refuses with no draft folder to take it: the home screen says it is only in this
-// window, and a quit over it is held with the reason in front; room for the draft, seen at the next
-// reload, takes both away.
-TEST_F(HomeViewTest, ALineKeptNowhereSaysSoAndHoldsTheQuit) {
+// A line storage refuses with no draft folder on disk to take it: the home screen says it is only
+// in this window, or only in memory until the logout, and a quit over it is held with the reason in
+// front; room for the draft, seen at the next reload, takes both away.
+struct LineNotKept {
+    NoRoom::Kind kind;
+    const char* name; // of the pictures
+    const char* says;
+};
+
+class HomeViewLineTest : public HomeViewTest, public ::testing::WithParamInterface<LineNotKept> {};
+
+TEST_P(HomeViewLineTest, ALineNotKeptOnDiskSaysSoAndHoldsTheQuit) {
+    const LineNotKept& c = GetParam();
     load();
     ComposerModel* composer = home->composer();
-    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    NoRoom none(c.kind, f.store());
     ASSERT_TRUE(none.active());
     composer->setComposerText("beli susu besok");
     EXPECT_FALSE(composer->submit());
@@ -372,13 +381,15 @@ TEST_F(HomeViewTest, ALineKeptNowhereSaysSoAndHoldsTheQuit) {
     f.scheduler->advance(ToastController::plainMs);
     settle();
     EXPECT_TRUE(shown("composerKeptNowhere"));
+    EXPECT_TRUE(text("composerKeptNowhere").contains(c.says)) << text("composerKeptNowhere").toStdString();
     EXPECT_FALSE(shown("heldQuitBanner"));
-    screenshot("line_kept_nowhere");
+    screenshot(QStringLiteral("line_%1").arg(c.name));
 
     EXPECT_FALSE(f.store().quitGuard().requestQuit());
     settle();
     EXPECT_TRUE(shown("heldQuitBanner"));
-    screenshot("held_quit");
+    EXPECT_TRUE(text("heldQuitText").contains(c.says)) << text("heldQuitText").toStdString();
+    screenshot(QStringLiteral("held_quit_%1").arg(c.name));
     // "Quit anyway" quits as Ctrl+Q does; asked again, the quit goes.
     QSignalSpy quit(&harness->engine(), &QQmlEngine::quit);
     click("heldQuitAnyway");
@@ -391,5 +402,12 @@ TEST_F(HomeViewTest, ALineKeptNowhereSaysSoAndHoldsTheQuit) {
     EXPECT_FALSE(shown("heldQuitBanner"));
     EXPECT_EQ(composer->composerText(), "beli susu besok");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NowhereOrInMemory, HomeViewLineTest,
+    ::testing::Values(LineNotKept{NoRoom::Kind::heldAndNoDraftFolder, "kept_nowhere", "only in this window"},
+                      LineNotKept{NoRoom::Kind::heldAndOnlyTheRuntimeFolder, "kept_until_logout",
+                                  "in memory only, until you log out"}),
+    [](const ::testing::TestParamInfo<LineNotKept>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,10 +3,11 @@
 // in the editor, types QUILLET_DRIVER_TEXT at the end of its body and sends the process the signal
 // QUILLET_DRIVER_SIGNAL at once, well inside the editor's save delay.
 //
-// With QUILLET_DRIVER_THEN set the disks are full first (no file of the process grows), and the
-// typing is followed by Ctrl+Q. Once the window shows the quit held, it prints "held" and then:
-// "quit-again" presses Ctrl+Q once more, "room" makes room and types one more "!", "signal" sends
-// QUILLET_DRIVER_SIGNAL. Nothing here is built into the app.
+// With QUILLET_DRIVER_THEN set the disks are full first (no file of the process grows, or none past
+// QUILLET_DRIVER_LARGEST_FILE bytes: a draft fits, a page of the database does not), and the typing
+// is followed by Ctrl+Q. Once the window shows the quit held, it prints "held" and, on the next
+// line, what the window says, and then: "quit-again" presses Ctrl+Q once more, "room" makes room
+// and types one more "!", "signal" sends QUILLET_DRIVER_SIGNAL. Nothing here is built into the app.
 
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -21,12 +22,13 @@
 
 namespace {
 
-// The largest file the process may write: none at all, or what the system allows.
+// The largest file the process may write: QUILLET_DRIVER_LARGEST_FILE bytes (none at all when
+// unset), or what the system allows.
 void setFileLimit(bool full) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = full ? 0 : limit.rlim_max;
+    limit.rlim_cur = full ? rlim_t(qEnvironmentVariableIntValue("QUILLET_DRIVER_LARGEST_FILE")) : limit.rlim_max;
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
@@ -94,6 +96,8 @@ private:
         if (!banner || !banner->isVisible()) return;
         heldPoll_.stop();
         say("held");
+        QQuickItem* why = find<QQuickItem>(w, QStringLiteral("heldQuitText"));
+        say(why ? why->property("text").toString().toUtf8().constData() : "<no reason shown>");
         if (then == QLatin1String("quit-again")) {
             QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         } else if (then == QLatin1String("room")) {

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillet::app;
 using quillet::testing::FullDiskGuard;
@@ -28,20 +30,44 @@ EditorDraft draftOf(const std::string& itemId, const std::string& body) {
 }
 
 struct Folders {
+    // The spare folder is made for `user`: another user's when it is not this process's.
+    explicit Folders(uid_t user = ::getuid()) : user(user) { QDir().mkpath(base()); }
+
     QTemporaryDir dir;
-    // The app folder's, then the runtime folder's.
-    QStringList paths{dir.filePath("app/unsaved"), dir.filePath("runtime/unsaved")};
+    uid_t user;
+    QString base() const { return dir.filePath("var-tmp"); }
+    // The app folder's, the spare folder (on disk, below what stands for /var/tmp), then the runtime
+    // folder's.
+    std::vector<DraftFolder> paths{DraftFolder::own(dir.filePath("app/unsaved"), TextKeeping::onDisk),
+                                   EditorDrafts::spareFolder(dir.filePath("app"), base(), user),
+                                   DraftFolder::own(dir.filePath("runtime/unsaved"), TextKeeping::untilLogout)};
     std::shared_ptr<RecordingConsoleLog> console = std::make_shared<RecordingConsoleLog>();
     EditorDrafts drafts{paths, console};
 
+    QString path(int folder) const { return paths[std::size_t(folder)].path(); }
     QFileInfoList files(int folder) const {
-        return QDir(paths[folder]).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        return QDir(path(folder)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    qsizetype allFiles() const { return files(0).size() + files(1).size() + files(2).size(); }
+    // Whether the folder holds a file of `draft`, as typed.
+    bool holds(int folder, const EditorDraft& draft) const {
+        for (const QFileInfo& info : files(folder)) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly) && EditorDraft::fromJson(file.readAll()) == draft) return true;
+        }
+        return false;
+    }
+    // A file where the folder would be, as for a full disk, for root too.
+    bool block(int folder) const {
+        QDir().mkpath(QFileInfo(path(folder)).path());
+        QFile blocker(path(folder));
+        return blocker.open(QIODevice::WriteOnly);
     }
 };
 
 } // namespace
 
-// A full disk under the app folder sends the draft on to the runtime folder; with every disk full
+// A full disk under the app folder sends the draft on to the next folder; with every disk full
 // the draft kept before stays whole. No folder is left with an empty or cut-short draft.
 TEST(EditorDrafts, AFullDiskNeverLeavesAnEmptyDraft) {
     const struct {
@@ -57,12 +83,12 @@ TEST(EditorDrafts, AFullDiskNeverLeavesAnEmptyDraft) {
         Folders f;
         const EditorDraft older = draftOf("item-1", "rapat jam 3");
         const EditorDraft newer = draftOf("item-1", "rapat jam 3, ruang B");
-        ASSERT_TRUE(f.drafts.keep(older));
+        ASSERT_EQ(f.drafts.keep(older), TextKeeping::onDisk);
         bool kept = false;
         {
             const FullDiskGuard full(0, c.lasts);
             ASSERT_TRUE(full.active());
-            kept = f.drafts.keep(newer);
+            kept = f.drafts.keep(newer) != TextKeeping::nowhere;
         }
         EXPECT_EQ(kept, c.kept);
         EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{c.kept ? newer : older});
@@ -106,8 +132,8 @@ TEST(EditorDrafts, FilesNoDraftCouldBeAreSkipped) {
         SCOPED_TRACE(c.name);
         Folders f;
         const EditorDraft draft = draftOf("item-1", "rapat jam 3");
-        ASSERT_TRUE(f.drafts.keep(draft));
-        const QString odd = QDir(f.paths[0]).filePath("odd.json");
+        ASSERT_EQ(f.drafts.keep(draft), TextKeeping::onDisk);
+        const QString odd = QDir(f.path(0)).filePath("odd.json");
         ASSERT_TRUE(c.make(odd));
 
         EXPECT_EQ(f.drafts.all(), std::vector<EditorDraft>{draft});
@@ -124,18 +150,18 @@ TEST(EditorDrafts, AKeepEndingBeforeTheOlderCopyGoesLeavesOneDraft) {
     struct Killed : std::runtime_error {
         Killed() : std::runtime_error("killed") {}
     };
-    // A full disk only for the app folder's write sends the draft on to the runtime folder.
+    // A full disk only for the app folder's write sends the draft on to the spare folder.
     const auto keep = [](EditorDrafts& drafts, const EditorDraft& draft, bool appFolderFull) {
         std::optional<FullDiskGuard> full;
         if (appFolderFull) full.emplace(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
         return drafts.keep(draft);
     };
     for (const bool newerInAppFolder : {true, false}) {
-        SCOPED_TRACE(newerInAppFolder ? "newer in the app folder" : "newer in the runtime folder");
+        SCOPED_TRACE(newerInAppFolder ? "newer in the app folder" : "newer in the spare folder");
         Folders f;
         const EditorDraft older = draftOf("item-1", "rapat jam 3");
         const EditorDraft newer = draftOf("item-1", "rapat jam 3, ruang B");
-        ASSERT_TRUE(keep(f.drafts, older, newerInAppFolder));
+        ASSERT_EQ(keep(f.drafts, older, newerInAppFolder), TextKeeping::onDisk);
         f.drafts.setSeam([](EditorDrafts::Step step, const std::string&) {
             if (step == EditorDrafts::Step::removingOthers) throw Killed();
             return true;
@@ -170,13 +196,13 @@ TEST(EditorDrafts, ADraftSetAsideIsStillTheOneDraftOfItsItem) {
     };
     struct Case {
         const char* name;
-        bool inRuntimeFolder; // the app folder's disk full when the older draft was kept
+        bool inSpareFolder; // the app folder's disk full when the older draft was kept
         std::function<void(EditorDrafts&)> steps;
         std::vector<EditorDraft> read;
     };
     const std::vector<Case> cases{
         {"set aside", false, [](EditorDrafts& d) { d.setAside("item-1"); }, {olderAside}},
-        {"set aside in the runtime folder",
+        {"set aside in the spare folder",
          true,
          [](EditorDrafts& d) { d.setAside("item-1"); },
          {olderAside}},
@@ -208,7 +234,7 @@ TEST(EditorDrafts, ADraftSetAsideIsStillTheOneDraftOfItsItem) {
          false,
          [&](EditorDrafts& d) {
              d.setAside("item-1");
-             ASSERT_TRUE(d.keep(newer));
+             ASSERT_EQ(d.keep(newer), TextKeeping::onDisk);
              d.putBack("item-1");
          },
          {newer}},
@@ -234,14 +260,95 @@ TEST(EditorDrafts, ADraftSetAsideIsStillTheOneDraftOfItsItem) {
         Folders f;
         {
             std::optional<FullDiskGuard> full;
-            if (c.inRuntimeFolder) full.emplace(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
-            ASSERT_TRUE(f.drafts.keep(older));
+            if (c.inSpareFolder) full.emplace(0, FullDiskGuard::Lasts::untilFirstRefusedWrite);
+            ASSERT_EQ(f.drafts.keep(older), TextKeeping::onDisk);
         }
         c.steps(f.drafts);
         // The next start, and the one after.
         for (int start = 0; start < 2; ++start) {
             EXPECT_EQ(EditorDrafts(f.paths, f.console).all(), c.read) << start;
-            EXPECT_EQ(f.files(0).size() + f.files(1).size(), c.read.size()) << start;
+            EXPECT_EQ(f.allFiles(), c.read.size()) << start;
         }
+    }
+}
+
+// Each draft goes to the first folder that takes it, which says how long it lasts: the app folder's
+// and the spare folder's outlive a logout (the runtime folder emptied), the runtime folder's does
+// not. A spare folder that is not the user's alone is passed over for writing and for reading, so a
+// draft planted there never comes back as typed text.
+TEST(EditorDrafts, ADraftGoesToTheFirstFolderThatTakesItAndOutlivesALogoutOnDisk) {
+    // A draft of another item in `folder`, as someone else could leave one.
+    const auto plant = [](const QString& folder) {
+        EditorDrafts there({DraftFolder::own(folder, TextKeeping::onDisk)},
+                           std::make_shared<RecordingConsoleLog>());
+        return there.keep(draftOf("planted", "bukan ketikan saya")) == TextKeeping::onDisk;
+    };
+    // The folder the spare folder is made in, named for its user.
+    const auto userFolder = [](const Folders& f) { return QFileInfo(f.path(1)).path(); };
+    struct Case {
+        const char* name;
+        bool otherUser; // the spare folder is made for another user than this process's
+        std::function<bool(Folders&)> setUp;
+        TextKeeping kept;
+        int folder; // the one holding the draft; -1 for none
+    };
+    const std::vector<Case> cases{
+        {"every folder takes it", false, [](Folders&) { return true; }, TextKeeping::onDisk, 0},
+        {"the app folder refuses", false, [](Folders& f) { return f.block(0); }, TextKeeping::onDisk, 1},
+        {"the app and spare folders refuse", false, [](Folders& f) { return f.block(0) && f.block(1); },
+         TextKeeping::untilLogout, 2},
+        {"every folder refuses", false, [](Folders& f) { return f.block(0) && f.block(1) && f.block(2); },
+         TextKeeping::nowhere, -1},
+        {"the spare folder is another user's", true,
+         [&](Folders& f) { return f.block(0) && plant(f.path(1)); }, TextKeeping::untilLogout, 2},
+        {"the user's folder below the base is a link", false,
+         [&](Folders& f) {
+             const QString elsewhere = f.dir.filePath("elsewhere");
+             return f.block(0) && QDir().mkpath(elsewhere) && QFile::link(elsewhere, userFolder(f)) &&
+                    plant(QDir(elsewhere).filePath(QFileInfo(f.path(1)).fileName()));
+         },
+         TextKeeping::untilLogout, 2},
+        {"the spare folder is a link", false,
+         [&](Folders& f) {
+             const QString elsewhere = f.dir.filePath("elsewhere");
+             return f.block(0) && QDir().mkpath(userFolder(f)) && plant(elsewhere) &&
+                    QFile::link(elsewhere, f.path(1));
+         },
+         TextKeeping::untilLogout, 2},
+        {"anyone may swap folders in the base", false,
+         [&](Folders& f) {
+             return f.block(0) && plant(f.path(1)) && ::chmod(QFile::encodeName(f.base()).constData(), 0777) == 0;
+         },
+         TextKeeping::untilLogout, 2},
+        {"the user's own spare folder, left open to others", false,
+         [&](Folders& f) {
+             return f.block(0) && QDir().mkpath(f.path(1)) &&
+                    ::chmod(QFile::encodeName(f.path(1)).constData(), 0755) == 0 &&
+                    ::chmod(QFile::encodeName(userFolder(f)).constData(), 0755) == 0;
+         },
+         TextKeeping::onDisk, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folders f(c.otherUser ? ::getuid() + 1 : ::getuid());
+        ASSERT_TRUE(c.setUp(f));
+        const EditorDraft draft = draftOf("item-1", "rapat jam 3");
+        EXPECT_EQ(f.drafts.keep(draft), c.kept);
+        for (int folder = 0; folder < 3; ++folder)
+            EXPECT_EQ(f.holds(folder, draft), folder == c.folder) << folder;
+        EXPECT_EQ(EditorDrafts(f.paths, f.console).all(),
+                  c.kept == TextKeeping::nowhere ? std::vector<EditorDraft>{} : std::vector<EditorDraft>{draft});
+        if (c.folder == 1) {
+            for (const QString& made : {userFolder(f), f.path(1)})
+                EXPECT_EQ(QFileInfo(made).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                             QFileDevice::WriteUser | QFileDevice::ExeUser)
+                    << made.toStdString();
+        }
+
+        // The logout empties the runtime folder; the next start reads what is left.
+        ASSERT_TRUE(QDir(f.dir.filePath("runtime")).removeRecursively());
+        EXPECT_EQ(EditorDrafts(f.paths, f.console).all(),
+                  c.kept == TextKeeping::onDisk ? std::vector<EditorDraft>{draft} : std::vector<EditorDraft>{});
     }
 }

@@ -1,7 +1,7 @@
 #include "store/editor_drafts.h"
+#include "support/refusing_draft_folders.h"
 #include "support/store_fixture.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <quillet/item_patch.h>
 #include <set>
@@ -10,6 +10,7 @@
 
 using namespace quillet;
 using namespace quillet::app;
+using quillet::app::testing::RefusingDraftFolders;
 using quillet::app::testing::StoreFixture;
 
 namespace {
@@ -517,15 +518,16 @@ TEST(ItemActions, EveryDraftEndsInAnItemOrIsRemoved) {
                          .createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal)
                          .id;
         const Item seen = c.itemInFile ? *f.store().repo().getItem(itemId) : Item{};
-        EditorDrafts drafts(EditorDrafts::defaultFolders(f.appFolder()), f.console);
-        ASSERT_TRUE(drafts.keep(EditorDraft{.itemId = itemId,
-                                            .kind = ItemKind::note,
-                                            .title = c.title,
-                                            .bodyMd = c.body,
-                                            .seenTitle = seen.title,
-                                            .seenBodyMd = seen.bodyMd,
-                                            .seenUpdatedAt = seen.updatedAt,
-                                            .seenServerSeq = seen.serverSeq}));
+        EditorDrafts drafts(f.draftFolders(), f.console);
+        ASSERT_EQ(drafts.keep(EditorDraft{.itemId = itemId,
+                                          .kind = ItemKind::note,
+                                          .title = c.title,
+                                          .bodyMd = c.body,
+                                          .seenTitle = seen.title,
+                                          .seenBodyMd = seen.bodyMd,
+                                          .seenUpdatedAt = seen.updatedAt,
+                                          .seenServerSeq = seen.serverSeq}),
+                  TextKeeping::onDisk);
 
         const std::unique_ptr<AppStore> next = f.makeStore();
         const std::vector<Item> items =
@@ -568,18 +570,19 @@ TEST(ItemActions, ARuntimeDraftBecomesOneItemWhateverStepAStartEndsAt) {
         // New items are refused at first, so the draft still waits once the stop is in place.
         f.store().db().execScript("CREATE TRIGGER fail_inserts BEFORE INSERT ON items BEGIN "
                                   "SELECT RAISE(ABORT, 'no inserts'); END;");
-        const QString appDrafts = f.appFolder() + "/unsaved";
-        {
-            QFile blocker(appDrafts); // the app folder takes no draft
-            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        }
         EditorDraft draft;
         draft.itemId = "0190f5c2-0000-7000-8000-00000000abcd";
         draft.kind = ItemKind::note;
         draft.title = "Catatan pulihan";
         draft.bodyMd = "isi yang diketik";
-        ASSERT_TRUE(EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).keep(draft));
-        ASSERT_TRUE(QFile::remove(appDrafts));
+        {
+            // The folders on disk take no draft.
+            std::vector<DraftFolder> onDisk = f.draftFolders();
+            onDisk.pop_back();
+            const RefusingDraftFolders refusing(onDisk);
+            ASSERT_TRUE(refusing.active());
+            ASSERT_EQ(EditorDrafts(f.draftFolders(), f.console).keep(draft), TextKeeping::untilLogout);
+        }
         {
             const std::unique_ptr<AppStore> start = f.makeStore();
             start->editorDrafts().setSeam([&](EditorDrafts::Step step, const std::string&) {
@@ -599,6 +602,6 @@ TEST(ItemActions, ARuntimeDraftBecomesOneItemWhateverStepAStartEndsAt) {
         ASSERT_EQ(items.size(), 1u);
         EXPECT_EQ(items[0].title, "Catatan pulihan");
         EXPECT_EQ(items[0].bodyMd, "isi yang diketik");
-        EXPECT_TRUE(EditorDrafts(EditorDrafts::defaultFolders(f.appFolder()), f.console).all().empty());
+        EXPECT_TRUE(EditorDrafts(f.draftFolders(), f.console).all().empty());
     }
 }

@@ -17,6 +17,8 @@ public:
     // The app's database file in this home.
     QString databasePath() const { return home_.filePath("data/Quillet/quillet.db"); }
     QString appFolder() const { return home_.filePath("data/Quillet"); }
+    // $XDG_RUNTIME_DIR of the app.
+    QString runtimeFolder() const { return home_.filePath("runtime"); }
     // The system's environment with this home, and the driver plugin `driverKey` from the folder
     // `driverPlugins` (which holds its "generic" folder).
     QProcessEnvironment environment(const QString& driverPlugins, const QString& driverKey) const;

@@ -4,7 +4,6 @@
 #include "support/held_write_lock.h"
 #include "support/refusing_draft_folders.h"
 
-#include <QString>
 #include <optional>
 
 namespace quillet::app {
@@ -21,11 +20,17 @@ public:
         fullDisk,
         // Another program holds the database, and files stand where the draft folders would be.
         heldAndNoDraftFolder,
+        // Another program holds the database, and files stand where the draft folders on disk would
+        // be: only the runtime folder, in memory, takes a draft.
+        heldAndOnlyTheRuntimeFolder,
+        // Another program holds the database, and a file stands where the app folder's drafts would
+        // be: the spare folder takes them.
+        heldAndNoAppDraftFolder,
         // Another program holds the database; drafts are kept.
         heldOnly,
     };
 
-    NoRoom(Kind kind, AppStore& store, const QString& appFolder);
+    NoRoom(Kind kind, AppStore& store);
 
     // Every refusal took effect.
     bool active() const;

@@ -1,7 +1,5 @@
 #include "support/refusing_draft_folders.h"
 
-#include "store/editor_drafts.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +7,9 @@
 
 namespace quillet::app::testing {
 
-RefusingDraftFolders::RefusingDraftFolders(const QString& appFolder) {
-    for (const QString& folder : EditorDrafts::defaultFolders(appFolder)) {
+RefusingDraftFolders::RefusingDraftFolders(const std::vector<DraftFolder>& folders) {
+    for (const DraftFolder& draftFolder : folders) {
+        const QString& folder = draftFolder.path();
         QDir().mkpath(QFileInfo(folder).path());
         // An empty folder left by an earlier draft gives way; one with drafts in it does not.
         if (QFileInfo(folder).isDir()) QDir().rmdir(folder);

@@ -1,16 +1,18 @@
 #pragma once
 
+#include "store/draft_folder.h"
+
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quillet::app::testing {
 
-// Files standing where the drafts' folders would be (the app folder's and the runtime folder's),
-// so that no draft can be kept, as when both disks are full; as root too. release() takes them
-// away.
+// Files standing where drafts' folders would be, so that no draft can be kept in them, as when
+// their disks are full; as root too. release() takes them away.
 class RefusingDraftFolders {
 public:
-    explicit RefusingDraftFolders(const QString& appFolder);
+    explicit RefusingDraftFolders(const std::vector<DraftFolder>& folders);
     ~RefusingDraftFolders();
     RefusingDraftFolders(const RefusingDraftFolders&) = delete;
     RefusingDraftFolders& operator=(const RefusingDraftFolders&) = delete;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <array>
+#include <unistd.h>
 
 namespace quillet::app::testing {
 
@@ -23,6 +24,7 @@ StoreFixture::StoreFixture()
         QFile::setPermissions(paths[i], QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(homeVariables[i], paths[i].toUtf8());
     }
+    QDir().mkpath(spareDraftBase());
     // QSettings keeps the folder it found first; point it at this home every time.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + "/config");
 }
@@ -45,10 +47,15 @@ AppServices StoreFixture::services() {
                        .syncBackend = syncBackend,
                        .placeSearch = placeSearch,
                        .positionSource = positionSource,
-                       .camera = camera};
+                       .camera = camera,
+                       .spareDraftBase = spareDraftBase()};
 }
 
 QString StoreFixture::appFolder() const { return AppStore::defaultAppFolder(); }
+
+std::vector<DraftFolder> StoreFixture::draftFolders() const {
+    return EditorDrafts::defaultFolders(appFolder(), spareDraftBase(), ::getuid());
+}
 
 std::unique_ptr<AppStore> StoreFixture::makeStore() { return std::make_unique<AppStore>(services(), appFolder()); }
 

@@ -38,6 +38,10 @@ public:
 
     AppServices services();
     QString appFolder() const;
+    // Stands for /var/tmp, inside this home.
+    QString spareDraftBase() const { return home_.filePath("var-tmp"); }
+    // The folders the store keeps drafts in, in their order.
+    std::vector<DraftFolder> draftFolders() const;
     QString homePath() const { return home_.path(); }
     // The settings file the store reads and writes.
     std::unique_ptr<QSettings> settings() const;
