@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
@@ -25,6 +26,13 @@ constexpr QLatin1String asideSuffix(".aside.json");
 // as they were.
 void replacingRename(const QString& from, const QString& to) {
     std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData());
+}
+
+// A file system kept in memory, such as /var/tmp made a tmpfs: what it holds goes at the latest
+// when the machine stops, so it is told as lasting no longer than the runtime folder.
+bool isInMemory(const QString& path) {
+    const QByteArray type = QStorageInfo(path).fileSystemType();
+    return type == "tmpfs" || type == "ramfs";
 }
 
 } // namespace
@@ -50,7 +58,7 @@ DraftFolder EditorDrafts::spareFolder(const QString& appFolder, const QString& s
         spareBase,
         QStringLiteral("quillet-%1/").arg(user) +
             QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()),
-        user, TextKeeping::onDisk);
+        user, isInMemory(spareBase) ? TextKeeping::untilLogout : TextKeeping::onDisk);
 }
 
 std::vector<QString> EditorDrafts::usablePaths() const {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -351,4 +352,16 @@ TEST(EditorDrafts, ADraftGoesToTheFirstFolderThatTakesItAndOutlivesALogoutOnDisk
         EXPECT_EQ(EditorDrafts(f.paths, f.console).all(),
                   c.kept == TextKeeping::onDisk ? std::vector<EditorDraft>{draft} : std::vector<EditorDraft>{});
     }
+}
+
+// A spare folder on a file system kept in memory (a /var/tmp made a tmpfs) is told as lasting no
+// longer than the runtime folder, so a quit over text kept there is held as over any in memory.
+TEST(EditorDrafts, ASpareFolderInMemoryLastsNoLongerThanTheRuntimeFolder) {
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    EXPECT_EQ(EditorDrafts::spareFolder(app.path(), app.path(), ::getuid()).keeps(), TextKeeping::onDisk);
+    if (QStorageInfo(QStringLiteral("/dev/shm")).fileSystemType() != "tmpfs")
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    EXPECT_EQ(EditorDrafts::spareFolder(app.path(), QStringLiteral("/dev/shm"), ::getuid()).keeps(),
+              TextKeeping::untilLogout);
 }
