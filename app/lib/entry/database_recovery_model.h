@@ -71,7 +71,7 @@ public:
 
     // Starts a recovery, unless one runs.
     Q_INVOKABLE void recover();
-    // Asks a running recovery to stop, without waiting for it; it then leaves no file behind.
+    // Asks a running recovery to stop, without waiting for it; a stopped one leaves no file behind.
     Q_INVOKABLE void stop();
     // Puts the recovered file in place and asks for the app to start again; only once recovered.
     Q_INVOKABLE void useRecovered();

@@ -100,7 +100,8 @@ TEST(DatabaseErrorWindow, WhileRecoveringNoKeyReachesQuit) {
 }
 
 // A stop asked for while the window stays: the working line says so and keeps the keyboard until
-// the recovery let go; then the report says it was stopped, and Recover has the keyboard again.
+// the recovery let go; then the report says it was stopped, and Recover has the keyboard again and
+// starts a new recovery.
 TEST(DatabaseErrorWindow, AStoppedRecoveryCanBeStartedAgain) {
     HeldRecovery held;
     const auto recovery = held.model(databasePath);
@@ -136,6 +137,11 @@ TEST(DatabaseErrorWindow, AStoppedRecoveryCanBeStartedAgain) {
     EXPECT_EQ(recover->property("text").toString(), "Recover");
     EXPECT_TRUE(recover->hasActiveFocus());
     EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot("database_recovery_stopped")));
+
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(recovery->state(), DatabaseRecoveryModel::Recovering);
+    held.release();
+    EXPECT_EQ(nextState(*recovery), DatabaseRecoveryModel::Recovered);
 }
 
 // Every way out of the app during a recovery stops it as the event loop ends, and the window's end
