@@ -29,13 +29,17 @@ ApplicationWindow {
 
     onActiveFocusItemChanged: scroller.show(activeFocusItem)
 
-    // Each step's end hands the keyboard to the next one's button.
+    // Each step hands the keyboard on: while the recovery works, to what shows it working, so that
+    // a key pressed again in haste reaches no button; at its end, to the step that follows. Quit
+    // gets it only from the user.
     Connections {
         target: window.recovery
         function onStateChanged() {
-            const next = window.recoveryState === DatabaseRecoveryModel.Recovered ? useButton
-                       : window.recoveryState === DatabaseRecoveryModel.Failed ? recoverButton
-                       : quitButton
+            const state = window.recovery.state
+            const next = state === DatabaseRecoveryModel.Recovering || state === DatabaseRecoveryModel.Stopping ? busy
+                       : state === DatabaseRecoveryModel.Recovered ? useButton
+                       : state === DatabaseRecoveryModel.Ready || state === DatabaseRecoveryModel.Failed ? recoverButton
+                       : reportText
             next.forceActiveFocus(Qt.TabFocusReason)
         }
     }
@@ -105,44 +109,62 @@ ApplicationWindow {
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
             }
-            Row {
+            Control {
                 id: busy
                 objectName: "recoveryBusy"
                 visible: window.recoveryState === DatabaseRecoveryModel.Recovering
-                spacing: 10
+                         || window.recoveryState === DatabaseRecoveryModel.Stopping
+                focusPolicy: Qt.TabFocus
+                padding: 0
+                Accessible.role: Accessible.StaticText
+                Accessible.name: busyLabel.text
 
-                // Three dots lit in turn.
-                Row {
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 5
+                contentItem: Row {
+                    spacing: 10
 
-                    Repeater {
-                        model: 3
+                    // Three dots lit in turn.
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 5
 
-                        Rectangle {
-                            required property int index
-                            width: 7
-                            height: 7
-                            radius: 3.5
-                            color: "#4285F4"
-                            opacity: 0.4
+                        Repeater {
+                            model: 3
 
-                            SequentialAnimation on opacity {
-                                running: busy.visible
-                                loops: Animation.Infinite
-                                PauseAnimation { duration: index * 200 }
-                                NumberAnimation { to: 1; duration: 300 }
-                                NumberAnimation { to: 0.4; duration: 300 }
-                                PauseAnimation { duration: (2 - index) * 200 }
+                            Rectangle {
+                                required property int index
+                                width: 7
+                                height: 7
+                                radius: 3.5
+                                color: "#4285F4"
+                                opacity: 0.4
+
+                                SequentialAnimation on opacity {
+                                    running: busy.visible
+                                    loops: Animation.Infinite
+                                    PauseAnimation { duration: index * 200 }
+                                    NumberAnimation { to: 1; duration: 300 }
+                                    NumberAnimation { to: 0.4; duration: 300 }
+                                    PauseAnimation { duration: (2 - index) * 200 }
+                                }
                             }
                         }
                     }
+                    Label {
+                        id: busyLabel
+                        textFormat: Text.PlainText
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: window.recoveryState === DatabaseRecoveryModel.Stopping
+                              ? "Stopping…" : "Reading what can still be read…"
+                        color: "#C8CCD4"
+                        font.pixelSize: 14
+                    }
                 }
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Reading what can still be read…"
-                    color: "#C8CCD4"
-                    font.pixelSize: 14
+
+                // As the buttons' rings, a little past the line, so that it stays in line with the text.
+                FocusRing {
+                    control: busy
+                    anchors.margins: -6
+                    controlRadius: 5
                 }
             }
             // Selectable, so that what it says can be copied; Tab reaches it.
@@ -170,6 +192,12 @@ ApplicationWindow {
                            || window.recoveryState === DatabaseRecoveryModel.NothingRead ? "#F87171" : "#ECEEF2"
                     font.pixelSize: 14
                     wrapMode: TextEdit.Wrap
+                }
+
+                FocusRing {
+                    control: reportText
+                    shown: reportText.activeFocus
+                    controlRadius: 6
                 }
             }
             Row {

@@ -12,9 +12,18 @@ namespace quillet::app {
 
 DatabaseErrorWindow::DatabaseErrorWindow(std::function<void()> restart, QObject* parent)
     : QObject(parent),
-      restart_(restart ? std::move(restart) : [] { QCoreApplication::exit(restartExitCode); }) {}
+      restart_(restart ? std::move(restart) : [] { QCoreApplication::exit(restartExitCode); }) {
+    // Every way out of the app ends its event loop. Connected here, before the app's own quit
+    // path (the store's shutdown) is, the recovery is stopping before that runs.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (recovery_) recovery_->stop();
+    });
+}
 
-DatabaseErrorWindow::~DatabaseErrorWindow() = default;
+DatabaseErrorWindow::~DatabaseErrorWindow() {
+    // Asked before the window goes, so that the wait for the recovery to let go is short.
+    if (recovery_) recovery_->stop();
+}
 
 QVariantMap DatabaseErrorWindow::properties(const QString& databasePath, const QString& message,
                                             DatabaseRecoveryModel* recovery) {
@@ -31,10 +40,17 @@ QString DatabaseErrorWindow::diskFullMessage(const QString& databasePath, const 
 
 bool DatabaseErrorWindow::show(const QString& databasePath, const QString& message, bool damaged) {
     if (window_) return true;
-    if (damaged) {
-        recovery_ = std::make_unique<DatabaseRecoveryModel>(databasePath, SystemZoneClock::make());
+    return show(databasePath, message,
+                damaged ? std::make_unique<DatabaseRecoveryModel>(databasePath, SystemZoneClock::make())
+                        : nullptr);
+}
+
+bool DatabaseErrorWindow::show(const QString& databasePath, const QString& message,
+                               std::unique_ptr<DatabaseRecoveryModel> recovery) {
+    if (window_) return true;
+    recovery_ = std::move(recovery);
+    if (recovery_)
         connect(recovery_.get(), &DatabaseRecoveryModel::restartRequested, this, [this] { restart_(); });
-    }
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->setInitialProperties(properties(databasePath, message, recovery_.get()));
     engine_->load(databaseErrorQmlUrl());

@@ -17,7 +17,8 @@ class DatabaseRecoveryModel;
 // The window that stands in for the app's when its database cannot be used: at start-up when it
 // cannot be opened, and in place of the running app's window when SQLite finds the file damaged.
 // It names the file and the reason and, for a damaged file, offers its recovery; Quit ends the
-// event loop with 1, and the recovered file put in place ends it with restartExitCode.
+// event loop with 1, and the recovered file put in place ends it with restartExitCode. However the
+// app is left (Quit, the window's close, a signal), a recovery still running is stopped.
 class DatabaseErrorWindow : public QObject {
     Q_OBJECT
 
@@ -40,6 +41,9 @@ public:
 
     // Loads and shows the window; false when it did not load.
     bool show(const QString& databasePath, const QString& message, bool damaged);
+    // The same for a damaged file, offering `recovery`.
+    bool show(const QString& databasePath, const QString& message,
+              std::unique_ptr<DatabaseRecoveryModel> recovery);
     // When `store` reports its file damaged: this window shows and `appWindow` closes.
     void replaceOnDamage(AppStore& store, QQuickWindow* appWindow);
     // Raises the window when it is shown (a later start came); false when it is not.

@@ -17,8 +17,11 @@ namespace quillet::app {
 
 namespace {
 
-// A recovery's report, or why it failed.
-using Outcome = std::variant<DatabaseRecoveryReport, QString>;
+// A recovery that ended on a stop asked for.
+struct StoppedRun {};
+
+// A recovery's report, why it failed, or its stop.
+using Outcome = std::variant<DatabaseRecoveryReport, QString, StoppedRun>;
 
 // The tables the report names, as the user knows them; in the order they are named.
 const std::vector<std::pair<std::string, QString>>& tableNames() {
@@ -76,8 +79,8 @@ DatabaseRecoveryModel::DatabaseRecoveryModel(QString databasePath, Recover recov
 DatabaseRecoveryModel::DatabaseRecoveryModel(QString databasePath, const Clock& clock, QObject* parent)
     : DatabaseRecoveryModel(
           std::move(databasePath),
-          [clock](const std::string& damaged, const std::string& recovered) {
-              return DatabaseRecovery::recover(damaged, recovered, clock);
+          [clock](const std::string& damaged, const std::string& recovered, std::stop_token stop) {
+              return DatabaseRecovery::recover(damaged, recovered, clock, std::move(stop));
           },
           [clock](const std::string& recovered, const std::string& database) {
               return DamagedFileSwap::putInPlace(recovered, database, clock);
@@ -85,6 +88,8 @@ DatabaseRecoveryModel::DatabaseRecoveryModel(QString databasePath, const Clock& 
           parent) {}
 
 DatabaseRecoveryModel::~DatabaseRecoveryModel() {
+    // The worker holds only copies, but the process must not end under it mid-write.
+    stop_.request_stop();
     pool_.waitForDone();
 }
 
@@ -167,14 +172,17 @@ void DatabaseRecoveryModel::setState(State state, QString report) {
 }
 
 void DatabaseRecoveryModel::recover() {
-    if (state_ == Recovering || state_ == Placed) return;
+    if (state_ == Recovering || state_ == Stopping || state_ == Placed) return;
+    stop_ = std::stop_source();
     setState(Recovering, {});
     const std::string damaged = databasePath_.toStdString();
     const std::string recovered = recoveredPathFor(databasePath_).toStdString();
-    QFuture<Outcome> future =
-        QtConcurrent::run(&pool_, [recover = recover_, damaged, recovered]() -> Outcome {
+    QFuture<Outcome> future = QtConcurrent::run(
+        &pool_, [recover = recover_, damaged, recovered, stop = stop_.get_token()]() -> Outcome {
             try {
-                return recover(damaged, recovered);
+                return recover(damaged, recovered, stop);
+            } catch (const DatabaseRecovery::Stopped&) {
+                return StoppedRun{};
             } catch (const std::exception& error) {
                 return QString::fromUtf8(error.what());
             }
@@ -184,6 +192,9 @@ void DatabaseRecoveryModel::recover() {
         if (!outcome) {
             setState(Failed,
                      QStringLiteral("The recovery stopped before its end. The damaged file stays as it is."));
+        } else if (std::holds_alternative<StoppedRun>(*outcome)) {
+            setState(Ready, QStringLiteral("The recovery was stopped: no new file was made. The damaged file "
+                                           "stays as it is."));
         } else if (const auto* error = std::get_if<QString>(&*outcome)) {
             setState(Failed,
                      QStringLiteral("The recovery failed: %1. The damaged file stays as it is.").arg(*error));
@@ -193,6 +204,12 @@ void DatabaseRecoveryModel::recover() {
             setState(report.nothingRead() ? NothingRead : Recovered, reportText(report));
         }
     });
+}
+
+void DatabaseRecoveryModel::stop() {
+    if (state_ != Recovering) return;
+    stop_.request_stop();
+    setState(Stopping, {});
 }
 
 void DatabaseRecoveryModel::useRecovered() {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <quillet/clock.h>
 #include <quillet/database_recovery_report.h>
+#include <stop_token>
 #include <string>
 
 namespace quillet::app {
@@ -25,9 +26,11 @@ class DatabaseRecoveryModel : public QObject {
 
 public:
     enum State {
-        // Nothing done yet.
+        // Nothing done yet, or the last recovery was stopped (its report says so).
         Ready,
         Recovering,
+        // A stop was asked for; the recovery has not let go yet.
+        Stopping,
         // A new file was written; it can be used.
         Recovered,
         // Nothing could be read: no file was written.
@@ -39,9 +42,10 @@ public:
     };
     Q_ENUM(State)
 
-    // Writes the new file at the second path from the damaged one at the first.
-    using Recover = std::function<DatabaseRecoveryReport(const std::string& damagedPath,
-                                                         const std::string& recoveredPath)>;
+    // Writes the new file at the second path from the damaged one at the first; a stop asked for
+    // through the token ends it soon with DatabaseRecovery::Stopped, leaving nothing behind.
+    using Recover = std::function<DatabaseRecoveryReport(
+        const std::string& damagedPath, const std::string& recoveredPath, std::stop_token stop)>;
     // Moves the damaged file (the second path) aside and the recovered one (the first) into its place;
     // the damaged file's new path.
     using PutInPlace =
@@ -51,7 +55,7 @@ public:
                           QObject* parent = nullptr);
     // The core's recovery and swap, the aside name from `clock`.
     DatabaseRecoveryModel(QString databasePath, const Clock& clock, QObject* parent = nullptr);
-    // Waits for a recovery still running.
+    // Stops a recovery still running and waits until it let go, which the stop makes short.
     ~DatabaseRecoveryModel() override;
 
     // Where the recovered file is written: recovered.db beside the database.
@@ -67,6 +71,8 @@ public:
 
     // Starts a recovery, unless one runs.
     Q_INVOKABLE void recover();
+    // Asks a running recovery to stop, without waiting for it; a stopped one leaves no file behind.
+    Q_INVOKABLE void stop();
     // Puts the recovered file in place and asks for the app to start again; only once recovered.
     Q_INVOKABLE void useRecovered();
 
@@ -82,6 +88,8 @@ private:
     Recover recover_;
     PutInPlace putInPlace_;
     std::function<void()> beforePlacing_;
+    // One per recovery: a stop reaches only the run it was asked for in.
+    std::stop_source stop_;
     QThreadPool pool_;
     State state_ = Ready;
     QString report_;

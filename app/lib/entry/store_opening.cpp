@@ -1,12 +1,14 @@
 #include "entry/store_opening.h"
 
 #include "entry/database_error_window.h"
+#include "entry/database_recovery_model.h"
 #include "store/store_files.h"
 
 #include <QDir>
 #include <filesystem>
 #include <future>
 #include <quillet/database_error.h>
+#include <quillet/database_recovery.h>
 
 namespace quillet::app {
 
@@ -17,9 +19,14 @@ StoreOpening openWith(AppServices services, const QString& appFolder, std::launc
     StoreOpening opening;
     opening.databasePath = StoreFiles::databasePath(appFolder);
     auto console = services.console;
+    // A recovery killed midway left its work folder, as large as the file; a finished recovered
+    // file stays, the user may still want it.
+    const std::string recoveredPath = DatabaseRecoveryModel::recoveredPathFor(opening.databasePath).toStdString();
     // Waited for on every path, `meanwhile` throwing included (the future's destructor joins).
-    std::future<StoreFiles> files =
-        std::async(policy, [&services, &appFolder] { return StoreFiles::open(services, appFolder); });
+    std::future<StoreFiles> files = std::async(policy, [&services, &appFolder, &recoveredPath] {
+        DatabaseRecovery::removeLeftWork(recoveredPath);
+        return StoreFiles::open(services, appFolder);
+    });
     meanwhile();
     try {
         // The files first: their thread reads `services` until then.

@@ -20,9 +20,10 @@ struct StoreOpening {
     // what to do.
     bool diskFull = false;
 
-    // Builds the store in `appFolder`. A database that cannot be opened, or that SQLite finds
-    // damaged while the first lists are read, logs one line "[Quillet database error] <message>"
-    // and gives no store; nothing on disk is removed or written.
+    // Builds the store in `appFolder`, first removing the work folder a recovery killed midway left
+    // there. A database that cannot be opened, or that SQLite finds damaged while the first lists
+    // are read, logs one line "[Quillet database error] <message>" and gives no store; nothing of
+    // the database is removed or written.
     static StoreOpening open(AppServices services, const QString& appFolder);
     // The same, with the files opened on a thread of their own while `meanwhile` runs on this
     // one (the window's QML compiling); the store itself is made here after both.

@@ -72,7 +72,7 @@ TEST(Screens, DamagedDatabaseWindow) {
         const std::shared_future<void> released = release.get_future().share();
         DatabaseRecoveryModel recovery(
             path,
-            [&](const std::string&, const std::string&) {
+            [&](const std::string&, const std::string&, std::stop_token) {
                 released.wait();
                 return c.report;
             },

@@ -1,6 +1,7 @@
 #include "entry/app_entry.h"
 #include "entry/app_lifecycle.h"
 #include "entry/database_error_window.h"
+#include "entry/database_recovery_model.h"
 #include "entry/launch_arguments.h"
 #include "entry/single_instance.h"
 #include "entry/store_opening.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QSignalSpy>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <quillet/database_recovery.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -289,6 +292,40 @@ TEST(StoreOpening, DatabaseThatIsAFolderGivesTheErrorWindowAndLeavesTheFolder) {
     QMetaObject::invokeMethod(harness.find("quitButton"), "clicked");
     ASSERT_EQ(exit.count(), 1);
     EXPECT_EQ(exit.at(0).at(0).toInt(), 1);
+}
+
+// A recovery killed midway left its work folder beside the database, as large as the file: the next
+// start removes it, whether the file then opens or is found damaged, and keeps the file a finished
+// recovery made, which the user may still want.
+TEST(StoreOpening, TheWorkOfAKilledRecoveryIsRemovedAndARecoveredFileKept) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "a damaged file" : "a sound file");
+        StoreFixture f;
+        f.makeStore().reset();
+        const QString path = f.appFolder() + "/quillet.db";
+        if (damaged) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(4096, '\xA5'));
+        }
+        const QString recovered = DatabaseRecoveryModel::recoveredPathFor(path);
+        const QString work =
+            QString::fromStdString(quillet::DatabaseRecovery::workFolderFor(recovered.toStdString()));
+        ASSERT_TRUE(QDir().mkpath(work + "/inner"));
+        for (const QString& name : {recovered, work + "/recovered.db", work + "/inner/damaged.db"}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+
+        const StoreOpening opening = StoreOpening::open(f.services(), f.appFolder(), [] {});
+        EXPECT_EQ(opening.store == nullptr, damaged) << opening.errorMessage.toStdString();
+        EXPECT_EQ(opening.damaged, damaged);
+        EXPECT_FALSE(QFileInfo::exists(work));
+        QFile kept(recovered);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), recovered.toUtf8());
+    }
 }
 
 // A full disk at start: the file cannot be opened, new or there before (SQLite can write neither

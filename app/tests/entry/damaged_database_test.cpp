@@ -243,7 +243,8 @@ TEST(DamagedDatabase, TheRecoveryGivesBackEveryReadableItemInAFileQuilletOpens) 
     }
 }
 
-// A file nothing can be read from: the window says so, offers nothing to use, and the file stays.
+// A file nothing can be read from: the window says so, with the keyboard on what it says, offers
+// nothing to use, and the file stays.
 TEST(DamagedDatabase, NothingReadSaysSoAndOffersNoFile) {
     StoreFixture f;
     fillDatabase(f);
@@ -260,7 +261,10 @@ TEST(DamagedDatabase, NothingReadSaysSoAndOffersNoFile) {
     EXPECT_EQ(harness.find("recoveryReport")->property("text").toString(), recovery.report());
     EXPECT_FALSE(harness.find("useRecoveredButton")->property("visible").toBool());
     EXPECT_FALSE(harness.find("recoverButton")->property("visible").toBool());
-    EXPECT_TRUE(harness.find("quitButton")->property("activeFocus").toBool());
+    // Quit, the one step left, gets the keyboard only from the user: a Return pressed twice in haste
+    // would leave before what the report says was read.
+    EXPECT_TRUE(harness.find("recoveryReport")->property("activeFocus").toBool());
+    EXPECT_FALSE(harness.find("quitButton")->property("activeFocus").toBool());
     EXPECT_FALSE(QFile::exists(DatabaseRecoveryModel::recoveredPathFor(path)));
     EXPECT_EQ(hashOf(path), damaged);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <quillet/database_error.h>
 
+#include "support/held_recovery.h"
 #include "support/print_qstring.h"
 
 namespace quillet::app::testing {
@@ -87,7 +88,7 @@ TEST(DatabaseRecoveryModel, AFailedStepSaysSoAndAsksForNoStartAgain) {
     bool full = true;
     DatabaseRecoveryModel recovery(
         "/data/quillet.db",
-        [&](const std::string& damaged, const std::string& recovered) {
+        [&](const std::string& damaged, const std::string& recovered, std::stop_token) {
             ++recoveries;
             EXPECT_EQ(damaged, "/data/quillet.db");
             EXPECT_EQ(recovered, "/data/recovered.db");
@@ -126,6 +127,19 @@ TEST(DatabaseRecoveryModel, AFailedStepSaysSoAndAsksForNoStartAgain) {
     EXPECT_TRUE(recovery.report().startsWith("The recovered file could not be put in place"))
         << recovery.report().toStdString();
     EXPECT_EQ(restart.count(), 0);
+}
+
+// The model's end during a recovery (the app quitting) stops it and waits only for it to let go,
+// not for its own end, which here never comes.
+TEST(DatabaseRecoveryModel, ItsEndStopsARecoveryStillRunning) {
+    HeldRecovery held;
+    {
+        const auto recovery = held.model("/data/quillet.db");
+        recovery->recover();
+        ASSERT_EQ(recovery->state(), DatabaseRecoveryModel::Recovering);
+    }
+    EXPECT_TRUE(held.stopped());
+    EXPECT_FALSE(held.endedByItself());
 }
 
 } // namespace

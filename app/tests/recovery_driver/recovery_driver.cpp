@@ -1,7 +1,9 @@
 // A Qt "generic" plugin that the real app loads when QT_QPA_GENERIC_PLUGINS names it: it drives the
 // damaged-file window as a user would, for the recovery's restart test. It presses Recover, then
 // Use recovered file once the report shows, and once the app's own window is up again it prints
-// "home" and sends the process SIGTERM. Nothing here is built into the app.
+// "home" and sends the process SIGTERM. With QUILLET_DRIVER_LEAVE set it leaves the app instead, right
+// after Recover: "quitButton" presses Quit, "SIGTERM" sends that signal. Nothing here is built into
+// the app.
 
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -16,7 +18,7 @@ namespace {
 
 class RecoveryDriver : public QObject {
 public:
-    RecoveryDriver() {
+    RecoveryDriver() : leave_(qEnvironmentVariable("QUILLET_DRIVER_LEAVE")) {
         connect(&poll_, &QTimer::timeout, this, &RecoveryDriver::step);
         poll_.start(20);
     }
@@ -45,6 +47,7 @@ private:
     void step() {
         if (!recovering_) {
             recovering_ = press(QStringLiteral("recoverButton"));
+            if (recovering_ && !leave_.isEmpty()) leave();
         } else if (!used_) {
             used_ = press(QStringLiteral("useRecoveredButton"));
         } else if (find(QStringLiteral("homeViewModel"))) {
@@ -55,6 +58,19 @@ private:
         }
     }
 
+    // While the recovery has only begun.
+    void leave() {
+        poll_.stop();
+        if (leave_ != QLatin1String("SIGTERM")) {
+            press(leave_);
+            return;
+        }
+        std::printf("SIGTERM\n");
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGTERM);
+    }
+
+    const QString leave_;
     QTimer poll_;
     bool recovering_ = false;
     bool used_ = false;
