@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/console_log.h"
+#include "platform/scheduler.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -16,7 +17,9 @@ namespace quillet::app {
 //
 // A quit the user asks for lets every holder try once more. Over text still kept nowhere it is
 // held, once: the window stays and says why, and the quit goes on by itself as soon as the text
-// is kept somewhere, or when the user asks again. An end no user waits for never waits.
+// is kept somewhere, or when the user asks again. While it is held, the holders try again every
+// few seconds: room may come back with nothing happening in the window. An end no user waits for
+// never waits.
 class QuitGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +30,12 @@ class QuitGuard : public QObject {
     Q_PROPERTY(bool held READ held NOTIFY heldChanged)
 
 public:
-    explicit QuitGuard(std::shared_ptr<ConsoleLog> console, QObject* parent = nullptr);
+    // How often the holders try again while a quit is held.
+    static constexpr int retryIntervalMs = 3000;
+
+    QuitGuard(std::shared_ptr<ConsoleLog> console, std::shared_ptr<Scheduler> scheduler,
+              QObject* parent = nullptr);
+    ~QuitGuard() override;
 
     // Whether `holder`'s text is kept nowhere now; a holder that goes away takes its text along.
     void setKeptNowhere(const QObject* holder, bool keptNowhere);
@@ -46,17 +54,23 @@ public:
 signals:
     void textKeptNowhereChanged();
     void heldChanged();
-    // Each holder of typed text stores it now, or keeps a draft of it.
+    // Each holder of typed text stores it now, or keeps a draft of it: the user asked to quit.
     void retryRequested();
+    // The same while the quit is held, with nobody asking: a holder tries without telling the
+    // user again of a failure already shown.
+    void retryDue();
     // A held quit may go on: no text is kept nowhere any more.
     void quitResumed();
 
 private:
     void setHeld(bool held);
+    void retryWhileHeld();
     // One console line when the app ends over text kept nowhere.
     void logLoss(const QString& how);
 
     std::shared_ptr<ConsoleLog> console_;
+    std::shared_ptr<Scheduler> scheduler_;
+    Scheduler::TimerId retry_ = 0;
     std::map<const QObject*, QMetaObject::Connection> holders_;
     bool held_ = false;
     // A quit went through: nothing holds it any more.

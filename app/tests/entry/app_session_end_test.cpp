@@ -81,8 +81,9 @@ TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
 }
 
 // Full disks, the text just typed, Ctrl+Q: the app stays and shows why, as the text is nowhere else.
-// Ctrl+Q again quits (one console line for the text it drops); room coming back lets the app save
-// and quit by itself; a signal at logout ends it at once, with that line.
+// Ctrl+Q again quits (one console line for the text it drops); room coming back, with nothing more
+// done in the window, lets the app save and quit by itself; a signal at logout ends it at once,
+// with that line.
 TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
     const struct {
         const char* then;
@@ -103,7 +104,7 @@ TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
         EXPECT_EQ(errors.count("[Quillet quit error]"), c.saved ? 0 : 1) << errors.toStdString();
-        EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed + "!" : QStringLiteral("Awal"));
+        EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed : QStringLiteral("Awal"));
     }
 }
 

@@ -5,7 +5,7 @@
 //
 // With QUILLET_DRIVER_THEN set the disks are full first (no file of the process grows), and the
 // typing is followed by Ctrl+Q. Once the window shows the quit held, it prints "held" and then:
-// "quit-again" presses Ctrl+Q once more, "room" makes room and types one more "!", "signal" sends
+// "quit-again" presses Ctrl+Q once more, "room" makes room and does nothing more, "signal" sends
 // QUILLET_DRIVER_SIGNAL. Nothing here is built into the app.
 
 #include <QGenericPlugin>
@@ -98,7 +98,6 @@ private:
             QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         } else if (then == QLatin1String("room")) {
             setFileLimit(false);
-            QTest::keyClick(w, '!');
         } else {
             signalSelf();
         }
