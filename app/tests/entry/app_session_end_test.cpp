@@ -20,11 +20,9 @@ protected:
 
     std::string databasePath() const { return home.databasePath().toStdString(); }
 
-    std::string createNote() const {
+    std::string createNote(const std::string& body = "Awal") const {
         QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
-        return repo
-            .createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal, "Awal")
-            .id;
+        return repo.createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal, body).id;
     }
 
     QString storedBody(const std::string& itemId) const {
@@ -77,6 +75,33 @@ TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
         const auto item = repo.getItem(itemId);
         ASSERT_TRUE(item);
         EXPECT_EQ(QString::fromStdString(item->bodyMd), "Awal" + typed);
+    }
+}
+
+// The editor has drawn a body with tokens, on the render thread a desktop's scene graph draws on,
+// and the app quits by Ctrl+Q or a signal: no object may be used from a thread not its own, such
+// as a picture cache made on the render thread and cleaned up after that thread is gone.
+TEST_F(AppSessionEndTest, AQuitAfterTheEditorDrewTokensKeepsEveryObjectOnItsThread) {
+    for (const char* quit : {"ctrl-q", "signal"}) {
+        SCOPED_TRACE(quit);
+        const std::string itemId = createNote("Rapat [[tag:waiting]] dengan [[person:p1|Ana]]");
+        QProcessEnvironment env = childEnvironment(itemId, " lalu", SIGTERM);
+        env.insert("QSG_RENDER_LOOP", "threaded");
+        env.insert("QUILLET_DRIVER_SHOWN", "1");
+        env.insert("QUILLET_DRIVER_QUIT", quit);
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QUILLET_APP_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        ASSERT_TRUE(app.waitForFinished(60000));
+        const QByteArray errors = app.readAllStandardError();
+        EXPECT_TRUE(app.readAllStandardOutput().contains("typed")) << errors.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(errors.contains("Timers")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("thread")) << errors.toStdString();
+        EXPECT_EQ(storedBody(itemId), "Rapat [[tag:waiting]] dengan [[person:p1|Ana]] lalu");
     }
 }
 
