@@ -54,6 +54,8 @@ BlankCanvasViewModel::BlankCanvasViewModel(AppStore& store, const Item& item, QO
     itemId_ = qs(item.id);
     connect(&store, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
     connect(&store.quitGuard(), &QuitGuard::retryRequested, this, &BlankCanvasViewModel::retryBeforeQuit);
+    // A held quit's own tries tell of a failure only once, as the save pauses do.
+    connect(&store.quitGuard(), &QuitGuard::retryDue, this, &BlankCanvasViewModel::flushSaveNow);
     connect(&store, &AppStore::reloaded, this, &BlankCanvasViewModel::storeReloaded);
     start(item);
     resumeDraft();
@@ -83,6 +85,7 @@ void BlankCanvasViewModel::setStore(AppStore* store) {
         connect(store_, &AppStore::openEditorsSaveRequested, this, &BlankCanvasViewModel::disappear);
         connect(&store_->quitGuard(), &QuitGuard::retryRequested, this,
                 &BlankCanvasViewModel::retryBeforeQuit);
+        connect(&store_->quitGuard(), &QuitGuard::retryDue, this, &BlankCanvasViewModel::flushSaveNow);
         store_->quitGuard().setKeeping(this, keeping_);
         // An item the lists did not hold yet (still loading) is looked for again after each reload.
         connect(store_, &AppStore::itemsChanged, this, &BlankCanvasViewModel::load);

@@ -34,12 +34,14 @@ ComposerModel::ComposerModel(AppStore& store, QObject* parent)
     connect(&store_, &AppStore::openEditorsSaveRequested, this, [this] {
         if (lineFromDraft_) keepLineDraft();
     });
-    // A quit asked for over a refused line tries its draft once more; so does every reload (which
-    // follows any write that worked, and each activation) while the line is not on disk, as room
-    // may be back.
-    connect(&store_.quitGuard(), &QuitGuard::retryRequested, this, [this] {
+    // A quit asked for over a refused line tries its draft once more, and again every few seconds
+    // while that quit is held; so does every reload (which follows any write that worked, and each
+    // activation) while the line is not on disk, as room may be back.
+    const auto retry = [this] {
         if (lineFromDraft_ || lineKeeping_ != TextKeeping::onDisk) keepLineDraft();
-    });
+    };
+    connect(&store_.quitGuard(), &QuitGuard::retryRequested, this, retry);
+    connect(&store_.quitGuard(), &QuitGuard::retryDue, this, retry);
     connect(&store_, &AppStore::reloaded, this, [this] {
         if (lineKeeping_ != TextKeeping::onDisk) keepLineDraft();
     });

@@ -397,9 +397,14 @@ void HomeViewModel::incomingFileSheetClosed(const QString& shownId) {
         store_->setIncomingSharedFile(std::nullopt);
 }
 
-void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
+void HomeViewModel::contactsImportAnswered(const QString& shownId) {
     if (store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->id == shownId)
         store_->setIncomingContactsImport(std::nullopt);
+}
+
+void HomeViewModel::contactsImportSheetClosed(const QString& shownId) {
+    if (store_ && store_->incomingContactsImport() && store_->incomingContactsImport()->id == shownId)
+        store_->putIncomingContactsImportAside();
 }
 
 void HomeViewModel::presentPreview(const QUrl& url, const std::optional<Attachment>& attachment) {

@@ -195,6 +195,10 @@ public:
     // A store-bound sheet went away: clear the store's hand-over only while it is still the one
     // the sheet showed.
     Q_INVOKABLE void incomingFileSheetClosed(const QString& shownId);
+    // The contacts sheet's Cancel, or its contacts stored: the import is done with, and so is the
+    // share helper's hand-over behind it. Any other close (Escape, the window going) sets it aside,
+    // kept for the next check.
+    Q_INVOKABLE void contactsImportAnswered(const QString& shownId);
     Q_INVOKABLE void contactsImportSheetClosed(const QString& shownId);
     // The list's attachment preview; closing it checks the file for edits made meanwhile.
     void presentPreview(const QUrl& url, const std::optional<Attachment>& attachment);

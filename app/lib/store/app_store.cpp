@@ -333,6 +333,10 @@ void AppStore::setIncomingContactsImport(const std::optional<IncomingContactsImp
     assign(this, incomingContactsImport_, contacts, &AppStore::incomingContactsImportChanged);
     if (settles && services_.handoverReader) services_.handoverReader->settle();
 }
+void AppStore::putIncomingContactsImportAside() {
+    assign(this, incomingContactsImport_, std::optional<IncomingContactsImport>{},
+           &AppStore::incomingContactsImportChanged);
+}
 
 QVariant AppStore::toastValue() const { return toast_ ? QVariant::fromValue(*toast_) : QVariant(); }
 QVariant AppStore::incomingSharedFileValue() const {

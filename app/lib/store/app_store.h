@@ -200,6 +200,10 @@ public:
     void setIncomingSharedFile(const std::optional<IncomingSharedFile>& file);
     const std::optional<IncomingContactsImport>& incomingContactsImport() const { return incomingContactsImport_; }
     void setIncomingContactsImport(const std::optional<IncomingContactsImport>& contacts);
+    // The import leaves the screen unanswered (its sheet went some other way than Cancel or a
+    // stored import): a hand-over of the share helper stays taken and comes again at the next
+    // check, the next start's too.
+    void putIncomingContactsImportAside();
     // The sheets drop their hand-over when they close.
     Q_INVOKABLE void clearIncomingSharedFile() { setIncomingSharedFile(std::nullopt); }
     Q_INVOKABLE void clearIncomingContactsImport() { setIncomingContactsImport(std::nullopt); }
@@ -571,7 +575,7 @@ private:
     // The drafts not written yet; none read from disk while this is empty.
     std::vector<EditorDraft> waitingDrafts_;
     bool restoringDrafts_ = false;
-    QuitGuard quitGuard_{services_.console, this};
+    QuitGuard quitGuard_{services_.console, services_.scheduler, this};
 };
 
 } // namespace quillet::app

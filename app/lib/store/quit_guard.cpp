@@ -1,11 +1,14 @@
 #include "store/quit_guard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillet::app {
 
-QuitGuard::QuitGuard(std::shared_ptr<ConsoleLog> console, QObject* parent)
-    : QObject(parent), console_(std::move(console)) {}
+QuitGuard::QuitGuard(std::shared_ptr<ConsoleLog> console, std::shared_ptr<Scheduler> scheduler, QObject* parent)
+    : QObject(parent), console_(std::move(console)), scheduler_(std::move(scheduler)) {}
+
+QuitGuard::~QuitGuard() { scheduler_->cancel(retry_); }
 
 void QuitGuard::setKeeping(const QObject* holder, TextKeeping keeping) {
     const bool before = textKeptNowhere();
@@ -77,7 +80,16 @@ void QuitGuard::endWithoutUser() {
 void QuitGuard::setHeld(bool held) {
     if (held_ == held) return;
     held_ = held;
+    scheduler_->cancel(std::exchange(retry_, 0));
+    if (held_) retry_ = scheduler_->schedule(retryIntervalMs, [this] { retryWhileHeld(); });
     emit heldChanged();
+}
+
+void QuitGuard::retryWhileHeld() {
+    retry_ = 0;
+    emit retryDue();
+    // Text kept meanwhile let the quit go on, which ended the hold.
+    if (held_ && !retry_) retry_ = scheduler_->schedule(retryIntervalMs, [this] { retryWhileHeld(); });
 }
 
 void QuitGuard::logLoss(const QString& how) {

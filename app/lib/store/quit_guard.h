@@ -2,6 +2,7 @@
 
 #include "platform/console_log.h"
 #include "store/text_keeping.h"
+#include "platform/scheduler.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -18,7 +19,9 @@ namespace quillet::app {
 //
 // A quit the user asks for lets every holder try once more. Over text still not on disk it is
 // held, once: the window stays and says why, and the quit goes on by itself as soon as the text
-// is stored or on disk, or when the user asks again. An end no user waits for never waits.
+// is stored or on disk, or when the user asks again. While it is held, the holders try again every
+// few seconds: room may come back with nothing happening in the window. An end no user waits for
+// never waits.
 class QuitGuard : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +34,12 @@ class QuitGuard : public QObject {
     Q_PROPERTY(QString heldMessage READ heldMessage NOTIFY textKeptNowhereChanged)
 
 public:
-    explicit QuitGuard(std::shared_ptr<ConsoleLog> console, QObject* parent = nullptr);
+    // How often the holders try again while a quit is held.
+    static constexpr int retryIntervalMs = 3000;
+
+    QuitGuard(std::shared_ptr<ConsoleLog> console, std::shared_ptr<Scheduler> scheduler,
+              QObject* parent = nullptr);
+    ~QuitGuard() override;
 
     // Where `holder`'s text is kept now besides its window (onDisk also for text stored); a holder
     // that goes away takes its text along.
@@ -57,17 +65,23 @@ public:
 signals:
     void textKeptNowhereChanged();
     void heldChanged();
-    // Each holder of typed text stores it now, or keeps a draft of it.
+    // Each holder of typed text stores it now, or keeps a draft of it: the user asked to quit.
     void retryRequested();
+    // The same while the quit is held, with nobody asking: a holder tries without telling the
+    // user again of a failure already shown.
+    void retryDue();
     // A held quit may go on: all typed text is stored or on disk.
     void quitResumed();
 
 private:
     void setHeld(bool held);
+    void retryWhileHeld();
     // A console line when the app ends over text kept nowhere, and one over text only in memory.
     void logLoss(const QString& how);
 
     std::shared_ptr<ConsoleLog> console_;
+    std::shared_ptr<Scheduler> scheduler_;
+    Scheduler::TimerId retry_ = 0;
     struct Holder {
         TextKeeping keeping;
         QMetaObject::Connection gone;

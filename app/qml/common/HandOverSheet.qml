@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Quillet
 
 // A sheet bound to one of the store's hand-overs: it shows the hand-over when no sheet of its
@@ -13,6 +14,10 @@ PresentationPopup {
     property var shown: null
 
     signal closedWith(string id)
+
+    // A click beside it does not close it: the click that raises the window would take the
+    // hand-over away unseen.
+    closePolicy: Popup.CloseOnEscape
 
     function present() {
         if (handOver && !visible) {

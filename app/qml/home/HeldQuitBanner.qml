@@ -17,6 +17,19 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(Theme.qlDanger.r, Theme.qlDanger.g, Theme.qlDanger.b, 0.6)
 
+    // The keyboard comes to "Stay open" with its ring, as if tabbed to: the controls behind the
+    // banner cannot be seen, nor is it clear where the keys went otherwise.
+    function takeFocus() {
+        // Still focused from the last showing, it would keep the reason it had then (no ring).
+        stayButton.focus = false
+        stayButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // Escape keeps the window, as "Stay open" does, before any Escape of the screen behind (the
+    // editor's own would close the editor).
+    Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape
+    Keys.onEscapePressed: banner.guard.stay()
+
     ColumnLayout {
         id: column
         x: 14
@@ -46,6 +59,7 @@ Rectangle {
             Layout.alignment: Qt.AlignRight
             spacing: 20
             FlatTextButton {
+                id: stayButton
                 objectName: "heldQuitStay"
                 text: "Stay open"
                 tint: Theme.qlAccent

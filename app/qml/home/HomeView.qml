@@ -221,7 +221,9 @@ Item {
     }
 
     // ---- A quit held over typed text kept nowhere: at the top, in front of every cover and sheet,
-    // until the text is kept, the user stays, or quits again ----
+    // until the text is kept, the user stays, or quits again. It takes the keyboard while it shows
+    // (Tab goes round its two buttons, never to the screen behind it); the focus goes back where it
+    // was when it goes ----
     Popup {
         id: heldQuitLayer
         objectName: "heldQuitLayer"
@@ -229,7 +231,8 @@ Item {
         parent: Overlay.overlay
         z: 101
         modal: false
-        focus: false
+        focus: true
+        // Shown while the guard holds the quit; Escape is the banner's own (Stay open).
         closePolicy: Popup.NoAutoClose
         padding: 0
         background: null
@@ -242,6 +245,7 @@ Item {
         visible: AppStore.quitGuard.held
         // Made the first time a quit is held, not at start-up.
         onAboutToShow: heldQuitContent.active = true
+        onOpened: heldQuitContent.item.takeFocus()
 
         contentItem: Loader {
             id: heldQuitContent

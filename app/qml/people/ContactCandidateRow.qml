@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // One import candidate: the selection mark, name and subtitle, and "Saved" when it looks stored
-// already. A tap anywhere on the row toggles it.
-AbstractButton {
+// already. A tap anywhere on the row toggles it, and so does Space once Tab reached it.
+QuilletButton {
     id: row
 
+    required property int index
     required property string candidateId
     required property string name
     required property string subtitle
@@ -14,11 +16,31 @@ AbstractButton {
     required property bool saved
 
     objectName: "candidateRow_" + candidateId
-    focusPolicy: Qt.NoFocus
     leftPadding: 16
     rightPadding: 16
     topPadding: 10
     bottomPadding: 10
+
+    // The list makes only the rows in sight: Tab, Shift+Tab and the arrows go on to the row next
+    // to this one, brought into sight first, and past the first or last row to the sheet's other
+    // controls.
+    function focusRow(at, reason) {
+        const list = row.ListView.view
+        if (!list || at < 0 || at >= list.count) return false
+        list.positionViewAtIndex(at, ListView.Contain)
+        const next = list.itemAtIndex(at)
+        if (!next) return false
+        next.forceActiveFocus(reason)
+        return true
+    }
+    function step(event, forward) {
+        event.accepted = forward ? focusRow(index + 1, Qt.TabFocusReason) : focusRow(index - 1, Qt.BacktabFocusReason)
+    }
+    // Shift+Tab comes as Backtab from a keyboard, and as Tab with Shift from some input methods.
+    Keys.onTabPressed: event => step(event, !(event.modifiers & Qt.ShiftModifier))
+    Keys.onBacktabPressed: event => step(event, false)
+    Keys.onDownPressed: event => step(event, true)
+    Keys.onUpPressed: event => step(event, false)
 
     background: Item {
         Rectangle {
@@ -27,6 +49,20 @@ AbstractButton {
             width: parent.width - 16
             height: 1
             color: Qt.rgba(1, 1, 1, 0.08)
+        }
+        PointerFeedback {
+            control: row
+            anchors.leftMargin: 6
+            anchors.rightMargin: 6
+            anchors.topMargin: 2
+            anchors.bottomMargin: 2
+            radius: 10
+            // Inside the row: the list clips what reaches past it.
+            FocusRing {
+                control: row
+                gap: 0
+                controlRadius: 10
+            }
         }
     }
 

@@ -20,7 +20,11 @@ HandOverSheet {
         title: contactsImportSheet.shown ? contactsImportSheet.shown.sourceTitle : ""
         candidates: contactsImportSheet.candidateModel
         preselectSingle: true
-        onDismiss: contactsImportSheet.close()
+        // Cancel, or every chosen contact stored: done with. The store's answer closes the sheet.
+        onDismiss: {
+            if (contactsImportSheet.shown) contactsImportSheet.home.contactsImportAnswered(contactsImportSheet.shown.id)
+            contactsImportSheet.close()
+        }
     }
     onClosedWith: id => home.contactsImportSheetClosed(id)
 }

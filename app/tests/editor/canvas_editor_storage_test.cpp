@@ -169,10 +169,10 @@ TEST_F(CanvasEditorStorageTest, TextKeptNowhereSaysSoAndAHeldQuitSaysWhy) {
     }
     EXPECT_EQ(quits, 0);
 
+    // The held quit has the keyboard: room coming back is found by its own tries.
     EXPECT_FALSE(window->close());
     none.roomForDrafts();
-    typeText(window, "!");
-    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    f.scheduler->advance(QuitGuard::retryIntervalMs);
     settle();
     EXPECT_FALSE(shown("heldQuitBanner"));
     EXPECT_EQ(quits, 1);

@@ -33,11 +33,9 @@ protected:
 
     std::string databasePath() const { return home.databasePath().toStdString(); }
 
-    std::string createNote() const {
+    std::string createNote(const std::string& body = "Awal") const {
         QuilletRepository repo(std::make_shared<QuilletDatabase>(databasePath()));
-        return repo
-            .createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal, "Awal")
-            .id;
+        return repo.createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal, body).id;
     }
 
     QString storedBody(const std::string& itemId) const {
@@ -95,9 +93,37 @@ TEST_F(AppSessionEndTest, TextTypedJustBeforeTheSignalIsSaved) {
     }
 }
 
+// The editor has drawn a body with tokens, on the render thread a desktop's scene graph draws on,
+// and the app quits by Ctrl+Q or a signal: no object may be used from a thread not its own, such
+// as a picture cache made on the render thread and cleaned up after that thread is gone.
+TEST_F(AppSessionEndTest, AQuitAfterTheEditorDrewTokensKeepsEveryObjectOnItsThread) {
+    for (const char* quit : {"ctrl-q", "signal"}) {
+        SCOPED_TRACE(quit);
+        const std::string itemId = createNote("Rapat [[tag:waiting]] dengan [[person:p1|Ana]]");
+        QProcessEnvironment env = childEnvironment(itemId, " lalu", SIGTERM);
+        env.insert("QSG_RENDER_LOOP", "threaded");
+        env.insert("QUILLET_DRIVER_SHOWN", "1");
+        env.insert("QUILLET_DRIVER_QUIT", quit);
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QUILLET_APP_EXECUTABLE, {});
+        ASSERT_TRUE(app.waitForStarted(30000));
+        ASSERT_TRUE(app.waitForFinished(60000));
+        const QByteArray errors = app.readAllStandardError();
+        EXPECT_TRUE(app.readAllStandardOutput().contains("typed")) << errors.toStdString();
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        EXPECT_FALSE(errors.contains("Timers")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("thread")) << errors.toStdString();
+        EXPECT_EQ(storedBody(itemId), "Rapat [[tag:waiting]] dengan [[person:p1|Ana]] lalu");
+    }
+}
+
 // Full disks, the text just typed, Ctrl+Q: the app stays and shows why, as the text is nowhere else.
-// Ctrl+Q again quits (one console line for the text it drops); room coming back lets the app save
-// and quit by itself; a signal at logout ends it at once, with that line.
+// Ctrl+Q again quits (one console line for the text it drops); room coming back, with nothing more
+// done in the window, lets the app save and quit by itself; a signal at logout ends it at once,
+// with that line.
 TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
     const struct {
         const char* then;
@@ -118,7 +144,7 @@ TEST_F(AppSessionEndTest, CtrlQOverTextKeptNowhereWaitsForTheUser) {
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
         EXPECT_EQ(errors.count("[Quillet quit error]"), c.saved ? 0 : 1) << errors.toStdString();
-        EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed + "!" : QStringLiteral("Awal"));
+        EXPECT_EQ(storedBody(itemId), c.saved ? "Awal" + typed : QStringLiteral("Awal"));
     }
 }
 

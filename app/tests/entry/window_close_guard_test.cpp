@@ -1,5 +1,8 @@
+#include "editor/blank_canvas_view_model.h"
 #include "entry/window_close_guard.h"
+#include "home/composer_model.h"
 #include "store/quit_guard.h"
+#include "support/no_room.h"
 #include "support/store_fixture.h"
 
 #include <QCoreApplication>
@@ -7,11 +10,13 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace quillet::app::testing {
 namespace {
 
-// The app's window with its close guard, over a store where one holder's text is kept nowhere.
+// The app's window with its close guard, over a store where one holder's text is kept nowhere
+// (or none, for a test that brings its own holders).
 struct GuardedWindow {
     StoreFixture f;
     QuitGuard& guard = f.store().quitGuard();
@@ -20,10 +25,10 @@ struct GuardedWindow {
     int quits = 0;
     WindowCloseGuard closeGuard{guard, window, [this] { ++quits; }};
 
-    GuardedWindow() {
+    explicit GuardedWindow(bool textKeptNowhere = true) {
         window.resize(200, 200);
         window.show();
-        guard.setKeptNowhere(&text, true);
+        guard.setKeptNowhere(&text, textKeptNowhere);
     }
 };
 
@@ -70,6 +75,68 @@ TEST(WindowCloseGuard, AHeldQuitGoesOnOnceTheTextIsKept) {
         QCoreApplication::processEvents();
         EXPECT_EQ(w.quits, 1);
         EXPECT_TRUE(r.ask(w.window));
+    }
+}
+
+// The app's real holders of typed text: `make` opens one, `type` leaves text in it that storage
+// refuses.
+struct Holder {
+    const char* name;
+    std::function<std::shared_ptr<QObject>(StoreFixture&)> make;
+    std::function<void(QObject&, StoreFixture&)> type;
+};
+
+const std::vector<Holder> holders{
+    {"an editor's text",
+     [](StoreFixture& f) -> std::shared_ptr<QObject> {
+         const Item item =
+             f.store().repo().createItem("Rapat", "Rapat", ItemKind::note, ItemStatus::todo, ItemPriority::normal);
+         f.store().reloadAll();
+         auto editor = std::make_shared<BlankCanvasViewModel>();
+         editor->setStore(&f.store());
+         editor->setItemId(QString::fromStdString(item.id));
+         return editor;
+     },
+     [](QObject& holder, StoreFixture& f) {
+         static_cast<BlankCanvasViewModel&>(holder).setBodyText("Catatan penting");
+         f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+     }},
+    {"the composer's line", [](StoreFixture& f) -> std::shared_ptr<QObject> { return std::make_shared<ComposerModel>(f.store()); },
+     [](QObject& holder, StoreFixture&) {
+         auto& line = static_cast<ComposerModel&>(holder);
+         line.setComposerText("beli susu besok");
+         line.submit();
+     }},
+};
+
+// Room comes back while a quit is held and nothing happens in the window: the holders' own tries,
+// every few seconds, keep the text and the app quits. Tries that fail again tell of it no more
+// (the toast stays away); after "Stay open" none are made, and room coming back quits nothing.
+TEST(WindowCloseGuard, AHeldQuitTriesAgainUntilTheTextIsKept) {
+    for (const Holder& h : holders) {
+        for (const bool stay : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << h.name << (stay ? ", stays open" : ""));
+            GuardedWindow w(false);
+            const std::shared_ptr<QObject> holder = h.make(w.f);
+            NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, w.f.store(), w.f.appFolder());
+            ASSERT_TRUE(none.active());
+            h.type(*holder, w.f);
+            ASSERT_TRUE(w.guard.textKeptNowhere());
+            ASSERT_FALSE(w.window.close());
+            w.f.store().setToast(std::nullopt);
+
+            w.f.scheduler->advance(3 * QuitGuard::retryIntervalMs);
+            EXPECT_TRUE(w.guard.held());
+            EXPECT_FALSE(w.f.store().toast());
+            if (stay) w.guard.stay();
+
+            none.roomForDrafts();
+            w.f.scheduler->advance(QuitGuard::retryIntervalMs);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.guard.textKeptNowhere(), stay);
+            EXPECT_FALSE(w.guard.held());
+            EXPECT_EQ(w.quits, stay ? 0 : 1);
+        }
     }
 }
 

@@ -375,6 +375,44 @@ TEST_F(HomeInteraction, CancelTurnsASharedCardDown) {
     EXPECT_FALSE(f.store().incomingContactsImport());
 }
 
+// Only Cancel turns a shared card down. A click beside its sheet (the one that raises the window
+// will do) leaves the sheet up; Escape takes it away unanswered, and so does the window going at a
+// quit. Either way the hand-over stays on disk and the next start offers the card again.
+TEST_F(HomeInteraction, OnlyCancelTurnsASharedCardDown) {
+    auto reader = std::make_shared<FileHandoverReader>(FileHandoverReader::defaultPath(), f.clock);
+    f.handoverReader = reader;
+    const QString kept = keptShareHandoverPath(reader->filePath());
+    f.store().reloadAll();
+    load();
+    writeShareHandover(reader->filePath(), {"application/x-quillet-vcard", "text/vcard"}, budiCard,
+                       StoreFixture::defaultNow - 5);
+    f.store().checkSharedContactsFromExtension();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 10));
+    settle();
+    EXPECT_TRUE(isOpen("contactsImportSheet"));
+    EXPECT_TRUE(f.store().incomingContactsImport());
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitClosed("contactsImportSheet"));
+    EXPECT_FALSE(f.store().incomingContactsImport());
+    EXPECT_TRUE(QFile::exists(kept));
+
+    // The next start, and then a quit with the sheet up.
+    harness.reset();
+    load();
+    f.store().checkSharedContactsFromExtension();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+    harness.reset();
+    EXPECT_TRUE(QFile::exists(kept));
+    load();
+    f.store().checkSharedContactsFromExtension();
+    ASSERT_TRUE(waitOpen("contactsImportSheet"));
+    EXPECT_EQ(f.store().incomingContactsImport()->candidates.first().name, "Budi Santoso");
+    EXPECT_TRUE(f.store().people().empty());
+}
+
 // The address-book question comes up over the window; "Allow" answers the waiting request, and
 // Escape (once the answer was taken back) refuses it.
 TEST_F(HomeInteraction, AccessDialogAnswersTheWaitingRequest) {

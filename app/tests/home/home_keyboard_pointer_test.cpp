@@ -2,8 +2,11 @@
 // ring, keys in the composer and the list, hover and press feedback, the menus' look (highlight,
 // divider, header, distance from the window's edge), the sheets' top edge and the empty state's
 // spacing, each measured on the window's picture.
+#include "home/composer_model.h"
 #include "home/home_view_model.h"
+#include "store/quit_guard.h"
 #include "support/home_window_fixture.h"
+#include "support/no_room.h"
 
 #include <QImage>
 #include <QQmlProperty>
@@ -399,6 +402,80 @@ TEST_F(HomeKeyboardPointerTest, ShortcutsForComposerSearchAndQuit) {
     EXPECT_EQ(quit.count(), 1);
 }
 
+// A quit held over the open editor: the banner takes the keyboard, its ring on "Stay open", Tab
+// and Shift+Tab go round its two buttons and never behind it, and Escape stays, leaving the editor
+// open with the keyboard. Its first showing, in a fresh window, works as every later one; its
+// buttons light up under the pointer.
+TEST_F(HomeKeyboardPointerTest, AHeldQuitTakesTheKeyboard) {
+    const Item rapat = task("Rapat");
+    f.store().reloadAll();
+    load();
+    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    ASSERT_TRUE(none.active());
+    home->composer()->setComposerText("beli susu besok");
+    ASSERT_FALSE(home->composer()->submit());
+    home->setSelectedItem(rapat);
+    settle();
+    ASSERT_TRUE(isOpen("canvasCover"));
+    QuitGuard& guard = f.store().quitGuard();
+
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        ASSERT_FALSE(guard.requestQuit());
+        settle();
+        ASSERT_TRUE(isOpen("heldQuitLayer"));
+        EXPECT_EQ(focusName(), "heldQuitStay");
+        const QList<QQuickItem*> rings = shownRings();
+        ASSERT_EQ(rings.size(), 1);
+        EXPECT_TRUE(item("heldQuitStay")->isAncestorOf(rings.first()));
+        const QRectF ring = sceneRect(rings.first());
+        EXPECT_TRUE(near(pixel(grab(), QPointF(ring.left() + 1, ring.center().y())), accent, 60));
+        if (showing == 1) screenshot("held_quit_focus_stay");
+
+        QStringList walked;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
+            key(Qt::Key_Tab, modifiers);
+            walked << focusName();
+            EXPECT_EQ(shownRings().size(), 1) << walked.last().toStdString();
+        }
+        EXPECT_EQ(walked, QStringList({"heldQuitAnyway", "heldQuitStay", "heldQuitAnyway", "heldQuitStay"}));
+        if (showing == 1) {
+            key(Qt::Key_Tab);
+            screenshot("held_quit_focus_quit_anyway");
+            key(Qt::Key_Tab);
+        }
+
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(guard.held());
+        EXPECT_FALSE(isOpen("heldQuitLayer"));
+        EXPECT_TRUE(isOpen("canvasCover"));
+        EXPECT_TRUE(popup("canvasCover")->property("activeFocus").toBool());
+    }
+
+    ASSERT_FALSE(guard.requestQuit());
+    settle();
+    for (const QString name : {"heldQuitStay", "heldQuitAnyway"}) {
+        QQuickItem* button = item(name);
+        ASSERT_TRUE(button);
+        const QPointF probe = button->mapToScene(QPointF(-2, button->height() / 2));
+        hoverAt(QPointF(window->width() / 2.0, window->height() - 4));
+        const QColor rest = pixel(grab(), probe);
+        hover(button);
+        const QColor hovered = pixel(grab(), probe);
+        screenshot(QStringLiteral("hover_%1").arg(name));
+        EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
+        QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(button).center().toPoint());
+        const QColor pressed = pixel(grab(), probe);
+        screenshot(QStringLiteral("pressed_%1").arg(name));
+        EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
+        // Released away from it: nothing is clicked.
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, window->height() - 4));
+        settle();
+    }
+    EXPECT_TRUE(guard.held());
+}
+
 // ---- Pointer ----
 
 TEST_F(HomeKeyboardPointerTest, HoverAndPressChangeTheLook) {
@@ -613,6 +690,72 @@ TEST_F(HomeKeyboardPointerTest, TheImportButtonShowsItsFocusHoverAndPress) {
     QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(button).center().toPoint());
     const QColor pressed = pixel(grab(), probe);
     screenshot("pressed_import_button");
+    EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, 2));
+    settle();
+}
+
+// The contacts of a hand-over, each a Tab stop with its ring and a tint under the pointer; Space
+// toggles the row. Tab walks every row, also those below the list's end that it has not made yet,
+// then goes on to the import button; Shift+Tab walks them back.
+TEST_F(HomeKeyboardPointerTest, TabReachesEveryContactOfAHandOver) {
+    load();
+    QList<AppleContactCandidate> candidates;
+    for (int i = 0; i < 30; ++i) {
+        AppleContactCandidate c;
+        c.id = QStringLiteral("c%1").arg(i);
+        c.name = QStringLiteral("Kontak %1").arg(i, 2, 10, QLatin1Char('0'));
+        c.phone = QStringLiteral("62812345678%1").arg(i, 2, 10, QLatin1Char('0'));
+        candidates << c;
+    }
+    f.store().setIncomingContactsImport(
+        IncomingContactsImport{.id = "share", .sourceTitle = "WhatsApp Contact.vcf", .candidates = candidates});
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isOpen("contactsImportSheet"); }));
+    QQuickItem* list = item("candidateList");
+    ASSERT_TRUE(list);
+    // Fewer rows made than there are contacts: the walk has to bring the rest in.
+    ASSERT_EQ(findQuickItem(list, "candidateRow_c29"), nullptr);
+
+    ASSERT_TRUE(tabTo("candidateRow_c0"));
+    QList<QQuickItem*> rings = shownRings();
+    ASSERT_EQ(rings.size(), 1);
+    EXPECT_TRUE(item("candidateRow_c0")->isAncestorOf(rings.first()));
+    screenshot("focus_contact_row");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(item("candidateRow_c0")->property("selected").toBool());
+    screenshot("focus_contact_row_selected");
+
+    QStringList walked{focusName()};
+    for (int i = 1; i <= 30; ++i) {
+        key(Qt::Key_Tab);
+        walked << focusName();
+    }
+    QStringList expected;
+    for (int i = 0; i < 30; ++i) expected << QStringLiteral("candidateRow_c%1").arg(i);
+    expected << "importButton";
+    EXPECT_EQ(walked, expected);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "candidateRow_c29");
+    key(Qt::Key_Space);
+    EXPECT_TRUE(item("candidateRow_c29")->property("selected").toBool());
+    EXPECT_EQ(item("importButton")->property("text").toString(), "Import & Sync (2)");
+    for (int i = 0; i < 29; ++i) key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), "candidateRow_c0");
+
+    // Under the pointer a row lightens, and more while pressed.
+    QQuickItem* row = item("candidateRow_c1");
+    ASSERT_TRUE(row);
+    const QPointF probe = row->mapToScene(QPointF(row->width() - 30, row->height() / 2));
+    hoverAt(QPointF(window->width() / 2.0, sceneRect(list).top() - 30));
+    const QColor rest = pixel(grab(), probe);
+    hover(row);
+    const QColor hovered = pixel(grab(), probe);
+    screenshot("hover_contact_row");
+    EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
+    QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(row).center().toPoint());
+    const QColor pressed = pixel(grab(), probe);
+    screenshot("pressed_contact_row");
     EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, 2));
     settle();

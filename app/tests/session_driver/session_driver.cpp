@@ -6,8 +6,10 @@
 // With QUILLET_DRIVER_THEN set the disks are full first (no file of the process grows, or none past
 // QUILLET_DRIVER_LARGEST_FILE bytes: a draft fits, a page of the database does not), and the typing
 // is followed by Ctrl+Q. Once the window shows the quit held, it prints "held" and, on the next
-// line, what the window says, and then: "quit-again" presses Ctrl+Q once more, "room" makes room
-// and types one more "!", "signal" sends QUILLET_DRIVER_SIGNAL. Nothing here is built into the app.
+// line, what the window says, and then: "quit-again" presses Ctrl+Q once more, "room" makes room and
+// does nothing more, "signal" sends QUILLET_DRIVER_SIGNAL. Without it, QUILLET_DRIVER_QUIT=ctrl-q
+// quits with Ctrl+Q instead of the signal, and QUILLET_DRIVER_SHOWN=1 waits until the window has
+// drawn the editor before typing. Nothing here is built into the app.
 
 #include <QGenericPlugin>
 #include <QGuiApplication>
@@ -75,6 +77,15 @@ private:
         }
         QQuickItem* body = bodyTextEdit(w);
         if (!body) return;
+        if (qEnvironmentVariableIsSet("QUILLET_DRIVER_SHOWN") && !drawn_) {
+            if (!waitingForFrame_) {
+                waitingForFrame_ = true;
+                // Swapped on the render thread, seen here.
+                connect(w, &QQuickWindow::frameSwapped, this, [this] { drawn_ = true; }, Qt::QueuedConnection);
+                w->update();
+            }
+            return;
+        }
         poll_.stop();
         const QString then = qEnvironmentVariable("QUILLET_DRIVER_THEN");
         if (!then.isEmpty()) setFileLimit(true);
@@ -83,7 +94,11 @@ private:
         // Key by key, as typed (plain ASCII text).
         for (const QChar c : qEnvironmentVariable("QUILLET_DRIVER_TEXT")) QTest::keyClick(w, c.toLatin1());
         say("typed");
-        if (then.isEmpty()) return signalSelf();
+        if (then.isEmpty()) {
+            if (qEnvironmentVariable("QUILLET_DRIVER_QUIT") == QLatin1String("ctrl-q"))
+                return QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+            return signalSelf();
+        }
         QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         connect(&heldPoll_, &QTimer::timeout, this, [this, then] { afterHeld(then); });
         heldPoll_.start(20);
@@ -102,7 +117,6 @@ private:
             QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
         } else if (then == QLatin1String("room")) {
             setFileLimit(false);
-            QTest::keyClick(w, '!');
         } else {
             signalSelf();
         }
@@ -117,6 +131,8 @@ private:
     QTimer poll_;
     QTimer heldPoll_;
     bool opened_ = false;
+    bool waitingForFrame_ = false;
+    bool drawn_ = false;
 };
 
 } // namespace

@@ -62,7 +62,8 @@ void RichCanvasTextView::detach() {
 
 void RichCanvasTextView::attach(QQuickTextDocument* document) {
     if (!document) return;
-    // The text field loads its pictures through the engine's image provider.
+    // The pictures are the document's own (placePicture); one it lost with its text is still found
+    // by the text field through the engine's image provider.
     if (QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(document->parent()))
         InlineTokenImageProvider::installInto(*engine);
     attach(document->textDocument());
@@ -213,17 +214,27 @@ void RichCanvasTextView::publish(const QString& markdown) {
 
 // --- Tokens --------------------------------------------------------------------------------------
 
-// Only measured here: the picture is drawn when the text is first shown.
 QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
     const QString markup = fromStd(token.markdownString());
     auto found = tokenFormats_.constFind(markup);
     if (found != tokenFormats_.constEnd()) return *found;
     InlineTokenAttachment attachment(token);
     attachment.measure(CanvasFonts::base());
-    const QTextCharFormat format =
-        attachment.charFormat(InlineTokenImageProvider::resourceName(token), CanvasTextAttributes::text());
+    const QString name = InlineTokenImageProvider::resourceName(token);
+    const QTextCharFormat format = attachment.charFormat(name, CanvasTextAttributes::text());
     tokenFormats_.insert(markup, format);
+    placePicture(name);
     return format;
+}
+
+// The text field would load a picture it does not find in the document the first time it draws
+// it: on its render thread, into the picture cache of that thread, which then starts timers on a
+// thread that has gone by the time the editor closes or the app quits. So each distinct token's
+// picture is drawn here, on the thread that owns the document, and handed to the document.
+void RichCanvasTextView::placePicture(const QString& name) {
+    if (!document_) return;
+    const QUrl url(name);
+    document_->addResource(QTextDocument::ImageResource, url, picture(url));
 }
 
 QVariant RichCanvasTextView::picture(const QUrl& name) {
@@ -517,9 +528,11 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
     if (ratio <= 0 || qFuzzyCompare(devicePixelRatio_, ratio)) return;
     devicePixelRatio_ = ratio;
     emit devicePixelRatioChanged();
-    // Same names, sharper pictures, drawn again as they are shown.
+    // Same names, sharper pictures.
     pictures_.clear();
-    if (document_) document_->markContentsDirty(0, document_->characterCount());
+    if (!document_) return;
+    for (const QTextCharFormat& format : std::as_const(tokenFormats_)) placePicture(format.toImageFormat().name());
+    document_->markContentsDirty(0, document_->characterCount());
 }
 
 void RichCanvasTextView::setStore(AppStore* store) {

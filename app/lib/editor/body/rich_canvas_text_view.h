@@ -207,6 +207,8 @@ private:
     QTextCharFormat tokenFormat(const CanvasToken& token);
     // The picture named `name`, drawn on first use.
     QVariant picture(const QUrl& name);
+    // Puts the picture named `name` into the document's own resources.
+    void placePicture(const QString& name);
     void detach();
     void followTextLength();
     void setBodyEmpty(bool empty);
