@@ -118,7 +118,7 @@ TEST(WindowCloseGuard, AHeldQuitTriesAgainUntilTheTextIsKept) {
             SCOPED_TRACE(::testing::Message() << h.name << (stay ? ", stays open" : ""));
             GuardedWindow w(false);
             const std::shared_ptr<QObject> holder = h.make(w.f);
-            NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, w.f.store(), w.f.appFolder());
+            NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, w.f.store());
             ASSERT_TRUE(none.active());
             h.type(*holder, w.f);
             ASSERT_TRUE(w.guard.textKeptNowhere());

@@ -410,7 +410,7 @@ TEST_F(HomeKeyboardPointerTest, AHeldQuitTakesTheKeyboard) {
     const Item rapat = task("Rapat");
     f.store().reloadAll();
     load();
-    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store(), f.appFolder());
+    NoRoom none(NoRoom::Kind::heldAndNoDraftFolder, f.store());
     ASSERT_TRUE(none.active());
     home->composer()->setComposerText("beli susu besok");
     ASSERT_FALSE(home->composer()->submit());

@@ -1,5 +1,6 @@
 // The quit over typed text not on disk: held until every holder's text is stored or on disk, and
 // said as the worst place any of it is in.
+#include "platform/fake_scheduler.h"
 #include "platform/recording_console_log.h"
 #include "store/quit_guard.h"
 
@@ -11,7 +12,7 @@ using namespace quillet::app;
 
 TEST(QuitGuard, AHeldQuitWaitsForEveryTextToReachADiskAndSaysTheWorstPlace) {
     auto console = std::make_shared<RecordingConsoleLog>();
-    QuitGuard guard(console);
+    QuitGuard guard(console, std::make_shared<FakeScheduler>());
     QSignalSpy resumed(&guard, &QuitGuard::quitResumed);
     QSignalSpy said(&guard, &QuitGuard::textKeptNowhereChanged);
     QObject editor;
@@ -41,7 +42,7 @@ TEST(QuitGuard, AHeldQuitWaitsForEveryTextToReachADiskAndSaysTheWorstPlace) {
 // Quitting again over both kinds of text says what each loses.
 TEST(QuitGuard, QuittingAgainLogsEachKindOfTextLeft) {
     auto console = std::make_shared<RecordingConsoleLog>();
-    QuitGuard guard(console);
+    QuitGuard guard(console, std::make_shared<FakeScheduler>());
     QObject editor;
     QObject line;
     guard.setKeeping(&editor, TextKeeping::nowhere);
