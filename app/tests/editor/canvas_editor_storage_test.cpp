@@ -213,9 +213,9 @@ TEST_F(CanvasEditorStorageTest, TextKeptOnlyInMemorySaysItLastsUntilTheLogout) {
               "again.");
     screenshot("held_quit_until_logout");
 
+    // The held quit has the keyboard: room for the draft on disk is found by its own tries.
     none.roomForDrafts();
-    typeText(window, "!");
-    f.scheduler->advance(BlankCanvasViewModel::saveDebounceMs);
+    f.scheduler->advance(QuitGuard::retryIntervalMs);
     settle();
     EXPECT_FALSE(shown("heldQuitBanner"));
     EXPECT_EQ(quits, 1);
