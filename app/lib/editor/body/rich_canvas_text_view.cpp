@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
@@ -62,12 +63,15 @@ void RichCanvasTextView::detach() {
 
 void RichCanvasTextView::attach(QQuickTextDocument* document) {
     if (!document) return;
-    // The pictures are the document's own (placePicture); one it lost with its text is still found
+    // The pictures are the document's own (placeVisiblePictures); one not placed yet is still found
     // by the text field through the engine's image provider.
     if (QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(document->parent()))
         InlineTokenImageProvider::installInto(*engine);
     attach(document->textDocument());
     textItem_ = qobject_cast<QQuickItem*>(document->parent());
+    if (textItem_)
+        windowChange_ = connect(textItem_, &QQuickItem::windowChanged, this, &RichCanvasTextView::followWindow);
+    followWindow();
     followTextLength();
 }
 
@@ -86,6 +90,9 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     detach();
     tokenFormats_.clear();
     pictures_.clear();
+    placed_.clear();
+    QObject::disconnect(windowChange_);
+    QObject::disconnect(beforeFrame_);
     textItem_ = nullptr;
     document_ = document;
     if (!document_) return;
@@ -223,18 +230,49 @@ QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
     const QString name = InlineTokenImageProvider::resourceName(token);
     const QTextCharFormat format = attachment.charFormat(name, CanvasTextAttributes::text());
     tokenFormats_.insert(markup, format);
-    placePicture(name);
     return format;
 }
 
 // The text field would load a picture it does not find in the document the first time it draws
 // it: on its render thread, into the picture cache of that thread, which then starts timers on a
-// thread that has gone by the time the editor closes or the app quits. So each distinct token's
-// picture is drawn here, on the thread that owns the document, and handed to the document.
-void RichCanvasTextView::placePicture(const QString& name) {
-    if (!document_) return;
-    const QUrl url(name);
-    document_->addResource(QTextDocument::ImageResource, url, picture(url));
+// thread that has gone by the time the editor closes or the app quits. So before each frame the
+// pictures of the lines the text field is about to draw (those in view, for a large text, and a
+// view's height around them) are drawn here, on the thread that owns the document, and handed to
+// the document: a picture is drawn only once it comes near the view, as the text field did.
+void RichCanvasTextView::placeVisiblePictures() {
+    if (!document_ || !textItem_ || tokenFormats_.isEmpty()) return;
+    QAbstractTextDocumentLayout* layout = document_->documentLayout();
+    QTextBlock block = document_->firstBlock();
+    QTextBlock last = document_->lastBlock();
+    if (textItem_->flags().testFlag(QQuickItem::ItemObservesViewport)) {
+        const QRectF view = textItem_->clipRect();
+        const QPointF origin(textItem_->property("leftPadding").toReal(), textItem_->property("topPadding").toReal());
+        const qreal reach = std::max<qreal>(view.height(), 1);
+        const QPointF top = QPointF(0, view.top() - reach) - origin;
+        const QPointF bottom = QPointF(0, view.bottom() + reach) - origin;
+        block = document_->findBlock(std::max(0, layout->hitTest(top, Qt::FuzzyHit)));
+        last = document_->findBlock(std::max(0, layout->hitTest(bottom, Qt::FuzzyHit)));
+    }
+    for (; block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (!format.isImageFormat()) continue;
+            const QString name = format.toImageFormat().name();
+            if (placed_.contains(name)) continue;
+            const QUrl url(name);
+            document_->addResource(QTextDocument::ImageResource, url, picture(url));
+            placed_.insert(name);
+        }
+        if (block == last) break;
+    }
+}
+
+void RichCanvasTextView::followWindow() {
+    QObject::disconnect(beforeFrame_);
+    if (!textItem_ || !textItem_->window()) return;
+    // On the window's own thread, before the frame's lines are handed to the render thread.
+    beforeFrame_ = connect(textItem_->window(), &QQuickWindow::afterAnimating, this,
+                           &RichCanvasTextView::placeVisiblePictures, Qt::DirectConnection);
 }
 
 QVariant RichCanvasTextView::picture(const QUrl& name) {
@@ -530,8 +568,10 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
     emit devicePixelRatioChanged();
     // Same names, sharper pictures.
     pictures_.clear();
+    // Placed again, sharper, as they come near the view.
+    placed_.clear();
     if (!document_) return;
-    for (const QTextCharFormat& format : std::as_const(tokenFormats_)) placePicture(format.toImageFormat().name());
+    placeVisiblePictures();
     document_->markContentsDirty(0, document_->characterCount());
 }
 

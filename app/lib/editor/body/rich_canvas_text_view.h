@@ -6,6 +6,7 @@
 #include "store/app_store.h"
 
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -207,8 +208,10 @@ private:
     QTextCharFormat tokenFormat(const CanvasToken& token);
     // The picture named `name`, drawn on first use.
     QVariant picture(const QUrl& name);
-    // Puts the picture named `name` into the document's own resources.
-    void placePicture(const QString& name);
+    // Puts the pictures of the tokens the text field draws next into the document's own resources.
+    void placeVisiblePictures();
+    // Places them before each frame of the text field's window.
+    void followWindow();
     void detach();
     void followTextLength();
     void setBodyEmpty(bool empty);
@@ -228,6 +231,9 @@ private:
     QTextCursor selection_;
     QHash<QString, QTextCharFormat> tokenFormats_; // by markup
     QHash<QString, QImage> pictures_;              // by name, as drawn so far
+    QSet<QString> placed_;                         // names of the pictures the document holds
+    QMetaObject::Connection beforeFrame_;
+    QMetaObject::Connection windowChange_;
 
     QString markdownText_;
     std::optional<CanvasEditorAction> pendingAction_;
