@@ -231,7 +231,7 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
                 tree.use = Use::copy;
             } else {
                 // Its statement is damaged: its pages are read by the shape of their rows.
-                damaged_.insert(name);
+                unlocated_.insert(name);
                 continue;
             }
             // An index's entries are on its inner pages too: they are read with its leaves, later.
@@ -245,7 +245,7 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
     // A table the schema lost is read only from the pages no tree reaches.
     if (schemaDamaged_)
         for (const TableShape& shape : shapes_)
-            if (!found.contains(keyOf(shape))) damaged_.insert(keyOf(shape));
+            if (!found.contains(keyOf(shape))) unlocated_.insert(keyOf(shape));
 }
 
 void DamagedFileScan::walk(std::size_t index) {

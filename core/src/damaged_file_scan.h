@@ -39,9 +39,11 @@ public:
     // The rows of the deferred table or index `name`.
     void readDeferred(const std::string& name, const OnRow& onRow);
 
-    // A damaged page was met in the table (or index) `name`, or its tree could not be found: some
-    // of its rows may not have been read.
+    // A damaged page was met in the table (or index) `name`: some of its rows may not have been read.
     bool damageMet(const std::string& name) const { return damaged_.contains(name); }
+    // The schema's entry for `name` was lost with a damaged page of it, or does not read: the table's
+    // pages were known only by the shape of their rows.
+    bool unlocated(const std::string& name) const { return unlocated_.contains(name); }
     // Pages of `name` were found that its tree did not reach.
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
     // The file's table of its tables (the schema) was damaged.
@@ -91,6 +93,7 @@ private:
     std::vector<std::uint32_t> owner_;
     std::map<std::string, std::vector<Noted>> noted_;
     std::set<std::string> damaged_;
+    std::set<std::string> unlocated_;
     std::set<std::string> apart_;
     bool schemaDamaged_ = false;
     bool freelistKnown_ = false;

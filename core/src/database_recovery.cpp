@@ -180,7 +180,8 @@ public:
         });
 
         DatabaseRecoveryReport report;
-        const bool itemsWhole = !scan_.damageMet("items") && !scan_.foundApart("items") && untrustedItems_ == 0;
+        const bool itemsWhole = !scan_.damageMet("items") && !scan_.unlocated("items") && !scan_.foundApart("items") &&
+                                untrustedItems_ == 0;
         if (!itemsWhole) itemsFromIndex(report);
         dropOrphans();
         dropChangesTakenBefore();
@@ -452,7 +453,8 @@ private:
     // sent under an id the Host PC may hold for this device. Where that id cannot be read, this file
     // is a new device to the Host PC.
     void keepOutboxCounter(DatabaseRecoveryReport& report) {
-        const bool known = outboxCounter_.has_value() || !scan_.damageMet(tableNames::sequences);
+        const bool known = outboxCounter_.has_value() ||
+                           (!scan_.damageMet(tableNames::sequences) && !scan_.unlocated(tableNames::sequences));
         const std::int64_t highest = std::max(outboxCounter_.value_or(0), count(target_, "SELECT COALESCE(MAX(id), 0) FROM sync_outbox"));
         exec(target_, "DELETE FROM sqlite_sequence WHERE name = 'sync_outbox'");
         if (highest > 0)
