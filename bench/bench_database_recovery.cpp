@@ -16,6 +16,7 @@
 //
 //   bench_database_recovery                                 both sizes (the first run makes the files)
 //   bench_database_recovery --benchmark_filter=items:10000/ the small files only
+//   bench_database_recovery --benchmark_repetitions=3       medians, where the machine is shared
 
 #include <fcntl.h>
 #include <unistd.h>
