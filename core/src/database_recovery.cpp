@@ -172,6 +172,18 @@ public:
     }
 
     DatabaseRecoveryReport run() {
+        // The search index is filled once, after the rows: through the triggers, each row's own
+        // statement would write out the index's pending terms as a segment of their own.
+        std::vector<std::string> searchTriggers;
+        {
+            const Statement triggers = prepare(
+                target_, "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' AND sql LIKE '%items_fts%'");
+            while (sqlite3_step(triggers.get()) == SQLITE_ROW) {
+                searchTriggers.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(triggers.get(), 1)));
+                exec(target_, "DROP TRIGGER " +
+                                  quotedIdentifier(reinterpret_cast<const char*>(sqlite3_column_text(triggers.get(), 0))));
+            }
+        }
         exec(target_, "CREATE TABLE recovery_untrusted (id TEXT PRIMARY KEY) WITHOUT ROWID; "
                       "CREATE TABLE recovery_untrusted_changes (id INTEGER PRIMARY KEY); "
                       "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID");
@@ -203,6 +215,10 @@ public:
         exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
         report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
         restoreDefaultCategories();
+        for (const std::string& statement : QuilletDatabase::searchIndexFill())
+            exec(target_, statement);
+        for (const std::string& trigger : searchTriggers)
+            exec(target_, trigger);
         exec(target_, "DROP TABLE recovery_untrusted; DROP TABLE recovery_untrusted_changes; "
                       "DROP TABLE recovery_from_index");
         return report;

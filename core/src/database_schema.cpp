@@ -502,6 +502,12 @@ const std::array<QuilletDatabase::DefaultCategory, 6>& QuilletDatabase::defaultC
     return table;
 }
 
+const std::vector<std::string>& QuilletDatabase::searchIndexFill() {
+    static const std::vector<std::string> statements{
+        R"SQL(INSERT INTO items_fts_keys (item_id) SELECT id FROM items ORDER BY rowid)SQL", ftsFill};
+    return statements;
+}
+
 std::vector<std::pair<std::string, std::vector<std::string>>> QuilletDatabase::columnsAddedLater() {
     std::vector<std::pair<std::string, std::vector<std::string>>> added;
     for (const TableMigrations& table : migrations()) {
@@ -554,8 +560,8 @@ void QuilletDatabase::runMigrations() {
             execScript(ftsRebuildScript);
             execScript(schemaScript);
             execScript(ftsKeysScript);
-            execute(R"SQL(INSERT INTO items_fts_keys (item_id) SELECT id FROM items ORDER BY rowid)SQL");
-            execute(ftsFill);
+            for (const std::string& statement : searchIndexFill())
+                execute(statement);
         });
     }
     if (!query(

@@ -41,6 +41,9 @@ public:
     static constexpr std::int64_t schemaVersion = 1;
     // The six categories every new database starts with (fixed ids, same on every device).
     static const std::array<DefaultCategory, 6>& defaultCategories();
+    // The statements that index every live item for search, in one pass, in a file whose items went
+    // in with the search index and its keys left empty (and its triggers away).
+    static const std::vector<std::string>& searchIndexFill();
     // The columns files made by earlier versions got added at the end of their tables, per table,
     // in the order they were added.
     static std::vector<std::pair<std::string, std::vector<std::string>>> columnsAddedLater();
