@@ -332,6 +332,8 @@ void DamagedFileScan::walk(std::size_t index) {
 }
 
 void DamagedFileScan::run(const OnRow& onRow) {
+    // No page reads as a database's: nothing to read.
+    if (pages_.empty()) return;
     owner_[1] = inner;
     if (const auto lockByte = pages_.lockBytePage(); lockByte > 0 && lockByte <= pages_.pageCount())
         owner_[lockByte] = unused;
