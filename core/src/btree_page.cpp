@@ -2,22 +2,20 @@
 
 #include <algorithm>
 
+#include "byte_order.h"
 #include "database_file_pages.h"
 
 namespace quillet {
 
 namespace {
 
+using byteOrder::bigEndian16;
+using byteOrder::bigEndian32;
+
 // No value SQLite writes is longer (its default bound is a billion bytes).
 constexpr std::uint64_t longestPayload = std::uint64_t(1) << 30;
 
-std::uint32_t bigEndian16(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 8 | at[1];
-}
 
-std::uint32_t bigEndian32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
-}
 
 } // namespace
 

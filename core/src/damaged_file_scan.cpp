@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "byte_order.h"
 #include "btree_page.h"
 #include "file_record.h"
 #include "quillet/database_recovery.h"
@@ -15,6 +16,8 @@ namespace quillet {
 
 namespace {
 
+using byteOrder::bigEndian32;
+
 constexpr std::uint32_t unknown = 0;
 constexpr std::uint32_t unused = 1;
 constexpr std::uint32_t inner = 2;
@@ -22,9 +25,6 @@ constexpr std::uint32_t firstLeaf = 3;
 // Pages read in one go while going through the file.
 constexpr std::size_t runBytes = std::size_t(1) << 20;
 
-std::uint32_t bigEndian32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
-}
 
 std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;

@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "byte_order.h"
 #include "btree_page.h"
 #include "quillet/database_error.h"
 
 namespace quillet {
 
 namespace {
+
+using byteOrder::bigEndian16;
+using byteOrder::bigEndian32;
+using byteOrder::littleEndian32;
 
 constexpr std::uint32_t smallestPage = 512;
 constexpr std::uint32_t largestPage = 65536;
@@ -21,17 +26,8 @@ constexpr std::size_t headerSize = 100;
 constexpr std::size_t logHeaderSize = 32;
 constexpr std::size_t frameHeaderSize = 24;
 
-std::uint32_t bigEndian16(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 8 | at[1];
-}
 
-std::uint32_t bigEndian32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) << 24 | std::uint32_t(at[1]) << 16 | std::uint32_t(at[2]) << 8 | at[3];
-}
 
-std::uint32_t littleEndian32(const std::uint8_t* at) {
-    return std::uint32_t(at[3]) << 24 | std::uint32_t(at[2]) << 16 | std::uint32_t(at[1]) << 8 | at[0];
-}
 
 bool isPageSize(std::uint32_t size) {
     return size >= smallestPage && size <= largestPage && (size & (size - 1)) == 0;

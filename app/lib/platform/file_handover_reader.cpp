@@ -1,5 +1,6 @@
 #include "platform/file_handover_reader.h"
 
+#include "platform/file_descriptor.h"
 #include "platform/handover_json.h"
 
 #include <QFile>
@@ -15,22 +16,6 @@
 namespace quillet::app {
 
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // Up to `limit` bytes of the file, or none when reading fails.
 std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
@@ -50,7 +35,7 @@ std::optional<QByteArray> readUpTo(int fd, qint64 limit) {
 // The hand-over folder, opened without following a link; -1 when it is missing, a link or not
 // this user's. Everything below goes through it.
 int openFolder(const QString& filePath) {
-    Descriptor folder(::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
+    FileDescriptor folder(::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::getuid()) return -1;
@@ -67,7 +52,7 @@ bool present(int folder, const char* name) {
 std::optional<Handover> readHandover(int folder, const char* name, Instant now,
                                      const HandoverJson::Limits& limits) {
     std::optional<QByteArray> bytes;
-    const Descriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_uid == ::getuid() && info.st_size <= FileHandoverReader::maxBytes)
@@ -88,7 +73,7 @@ QString FileHandoverReader::defaultPath() {
 }
 
 std::optional<Handover> FileHandoverReader::take() {
-    const Descriptor folder(openFolder(filePath_));
+    const FileDescriptor folder(openFolder(filePath_));
     if (folder.get() < 0) return std::nullopt;
 
     if (present(folder.get(), keptName)) {
@@ -118,7 +103,7 @@ std::optional<Handover> FileHandoverReader::take() {
 }
 
 void FileHandoverReader::settle() {
-    const Descriptor folder(openFolder(filePath_));
+    const FileDescriptor folder(openFolder(filePath_));
     if (folder.get() < 0) return;
     ::unlinkat(folder.get(), keptName, 0);
     ::unlinkat(folder.get(), takenName, 0);

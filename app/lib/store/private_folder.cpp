@@ -1,5 +1,7 @@
 #include "store/private_folder.h"
 
+#include "platform/file_descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,27 +15,8 @@ namespace quillet::app {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool checkBelow(const QString& base, const QString& relative, uid_t user, bool make) {
-    Descriptor folder(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (folder.get() < 0 || ::fstat(folder.get(), &info) != 0) return false;
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) return false;
@@ -43,7 +26,7 @@ bool checkBelow(const QString& base, const QString& relative, uid_t user, bool m
         const QByteArray encoded = QFile::encodeName(name);
         if (make && ::mkdirat(folder.get(), encoded.constData(), 0700) != 0 && errno != EEXIST) return false;
         // Opened without following a link: the checks below are of the folder itself.
-        Descriptor next(
+        FileDescriptor next(
             ::openat(folder.get(), encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next.get() < 0 || ::fstat(next.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != user)
