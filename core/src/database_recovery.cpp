@@ -407,7 +407,6 @@ private:
                 write(target_, fromIndex_.get());
             });
         }
-        indexCopy_.name = tableNames::indexCopy;
         indexCopy_.damageMet = scan_.damageMet(tableNames::indexCopy);
         // A row from a page that may be a freed one's older copy gives way to a removal the index
         // knows of.
@@ -509,7 +508,7 @@ private:
     std::map<std::string, std::set<std::string>> targetColumns_;
     std::map<std::pair<const TableShape*, int>, Insert> inserts_;
     std::map<std::string, DatabaseRecoveryReport::Table> tables_;
-    DatabaseRecoveryReport::Table indexCopy_;
+    DatabaseRecoveryReport::Table indexCopy_{tableNames::indexCopy};
     Statement hasItem_{nullptr, sqlite3_finalize};
     Statement untrusted_{nullptr, sqlite3_finalize};
     Statement untrustedChange_{nullptr, sqlite3_finalize};
