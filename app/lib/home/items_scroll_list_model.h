@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void openLink(const QString& link);
     // The same for the item editor's body links.
     static void openLink(AppStore& store, const QString& link);
+    // The row of the item with that id; -1 when the list no longer shows it.
+    Q_INVOKABLE int rowOf(const QString& itemId) const { return rows_.rowOf(itemId); }
     // Pull to refresh and F5: a sync that is not manual; `refreshing` until it returns.
     Q_INVOKABLE void refresh();
 

@@ -45,6 +45,14 @@ void TasksThenNotesModel::rebuild() {
     emit countsChanged();
 }
 
+int TasksThenNotesModel::rowOf(const QString& itemId) const {
+    if (!source_) return -1;
+    const std::string id = itemId.toStdString();
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        if (source_->itemAt(order_[row])->id == id) return int(row);
+    return -1;
+}
+
 int TasksThenNotesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(order_.size());
 }

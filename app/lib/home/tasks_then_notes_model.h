@@ -23,6 +23,8 @@ public:
 
     int taskCount() const { return taskCount_; }
     int noteCount() const { return int(order_.size()) - taskCount_; }
+    // The row showing the item with that id; -1 when none does.
+    int rowOf(const QString& itemId) const;
 
 signals:
     void countsChanged();

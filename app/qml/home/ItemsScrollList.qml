@@ -57,19 +57,65 @@ Item {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         // Every reload resets the rows, and a reset puts the view back at its top: an action on a
-        // row far down would lose the user's place. The place is kept across resets.
+        // row far down would lose the user's place. The place is kept across resets by its rows:
+        // the first of the rows at the top that is still listed goes back where the top one stood,
+        // and a view at its end stays at its end. (The rows' heights differ, so an offset alone
+        // lands elsewhere once the rows are made again.)
         property real keptContentY: NaN
+        property var keptRows: []
+        property real keptOffset: 0
+        property bool keptAtEnd: false
         Connections {
             target: list.model
-            function onModelAboutToBeReset() { list.keptContentY = list.contentY }
+            function onModelAboutToBeReset() { list.keepPlace() }
             function onModelReset() { Qt.callLater(list.restoreKeptPlace) }
+        }
+        function keepPlace() {
+            keptContentY = contentY
+            keptAtEnd = count > 0 && atYEnd
+            keptRows = []
+            let first = -1
+            for (let y = contentY; first < 0 && y < contentY + 80; y += 4) first = indexAt(width / 2, y)
+            if (first < 0) return
+            for (let i = first; i < Math.min(count, first + 8); ++i) {
+                const row = itemAtIndex(i)
+                if (!row) break
+                if (i === first) keptOffset = row.y - contentY
+                keptRows.push(row.model.id)
+            }
         }
         function restoreKeptPlace() {
             if (isNaN(keptContentY)) return
-            const top = originY - topMargin
-            const bottom = Math.max(top, originY + contentHeight + bottomMargin - height)
-            contentY = Math.min(Math.max(keptContentY, top), bottom)
+            const rows = keptRows
+            keptRows = []
+            const kept = keptContentY
             keptContentY = NaN
+            if (count === 0) return
+            if (keptAtEnd) {
+                showEnd()
+                return
+            }
+            for (const id of rows) {
+                const index = listModel.rowOf(id)
+                if (index < 0) continue
+                positionViewAtIndex(index, ListView.Beginning)
+                const row = itemAtIndex(index)
+                if (row) contentY = row.y - keptOffset
+                keepWithinBounds()
+                return
+            }
+            contentY = kept
+            keepWithinBounds()
+        }
+        function keepWithinBounds() {
+            if (contentY > originY + contentHeight + bottomMargin - height) showEnd()
+            if (contentY < originY - topMargin) positionViewAtBeginning()
+        }
+        // positionViewAtEnd leaves the bottom margin below the view; the end a scroll reaches
+        // shows it.
+        function showEnd() {
+            positionViewAtEnd()
+            contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
         }
 
         // The list is one Tab stop; the arrow keys move a current row, Return opens it, Space

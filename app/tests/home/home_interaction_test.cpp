@@ -135,7 +135,8 @@ TEST_F(HomeInteraction, ScrolledRowsStayInsideTheList) {
     EXPECT_FALSE(f.store().toast().has_value());
 }
 
-// An action on a row far down the list keeps the user's place, though the reload resets the rows.
+// An action on a row far down the list keeps the user's place, though the reload resets the rows:
+// the rows on screen do not move when one above them leaves.
 TEST_F(HomeInteraction, ActingOnARowKeepsTheScrolledPlace) {
     std::vector<Item> tasks;
     for (int i = 1; i <= 60; ++i) tasks.push_back(task("Task number " + std::to_string(i)));
@@ -150,12 +151,96 @@ TEST_F(HomeInteraction, ActingOnARowKeepsTheScrolledPlace) {
     const double scrolled = list->property("contentY").toDouble();
     ASSERT_GT(scrolled, 100);
     ASSERT_LT(scrolled, list->property("contentHeight").toDouble() - list->height() - 100);
+    // A row on screen, below the one the action takes out of the list (which is above the view).
+    QQuickItem* shown = row(tasks[20]);
+    ASSERT_TRUE(shown && sceneRect(shown).intersects(area));
+    const double shownY = sceneRect(shown).top();
 
     f.store().toggleDone(QString::fromStdString(tasks[10].id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !item("row_" + QString::fromStdString(tasks[10].id)); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(list->property("contentY").toDouble() - scrolled) < 1.0; }))
-        << list->property("contentY").toDouble() << " vs " << scrolled;
+    // The rows on screen stay where they were.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* again = row(tasks[20]);
+        return again && std::abs(sceneRect(again).top() - shownY) < 1.0;
+    }));
     harness->saveScreenshot("home_list_place_kept_after_done");
+}
+
+// A row taken out of a list of tasks and notes (rows of different heights, the notes under their
+// caption) keeps the user's place: a view at its end stays at its end with its last row whole,
+// and elsewhere the top row stays where it stood, or the row after it takes its place when the
+// top row is the one taken out.
+TEST_F(HomeInteraction, TakingARowOutKeepsThePlaceAmongTasksAndNotes) {
+    const struct {
+        const char* name;
+        bool atEnd;
+        int top;     // the row put at the top first (when not at the end)
+        int removed; // the row taken out
+    } cases[] = {
+        {"at the end", true, 0, 50},
+        {"mid-list, a row below the top", false, 32, 38},
+        {"mid-list, the top row itself", false, 32, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.reset();
+        for (const Item& old :
+             f.store().repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true))
+            f.store().repo().deleteItem(old.id);
+        for (int i = 1; i <= 30; ++i) {
+            task("Task number " + std::to_string(i));
+            const std::string title = "Note number " + std::to_string(i);
+            f.store().repo().createItem(title, title, ItemKind::note, ItemStatus::todo, ItemPriority::normal,
+                                        "");
+        }
+        f.store().reloadAll();
+        load();
+        QQuickItem* list = item("itemsList");
+        ASSERT_TRUE(list);
+        const auto rowAt = [&](int index) {
+            QQuickItem* found = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, found),
+                                      Q_ARG(int, index));
+            return found;
+        };
+        if (c.atEnd)
+            QMetaObject::invokeMethod(list, "showEnd");
+        else
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, c.top),
+                                      Q_ARG(int, 1 /* ListView.Beginning */));
+        settle();
+        // Rows are named "row_" and their item's id.
+        QQuickItem* removed = rowAt(c.removed);
+        ASSERT_TRUE(removed);
+        const QString removedName = removed->objectName();
+        QString keptName;
+        double keptY = 0;
+        if (!c.atEnd) {
+            QQuickItem* top = rowAt(c.removed == c.top ? c.top + 1 : c.top);
+            ASSERT_TRUE(top);
+            keptName = top->objectName();
+            keptY = sceneRect(rowAt(c.top)).top();
+        }
+
+        f.store().deleteItem(removedName.mid(4));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item(removedName); }));
+        settle();
+        const QRectF view = sceneRect(list);
+        if (c.atEnd) {
+                EXPECT_TRUE(list->property("atYEnd").toBool());
+            QQuickItem* last = rowAt(list->property("count").toInt() - 1);
+            ASSERT_TRUE(last);
+            EXPECT_LE(sceneRect(last).bottom(), view.bottom() + 0.5);
+        } else {
+            QQuickItem* kept = item(keptName);
+            ASSERT_TRUE(kept);
+            EXPECT_NEAR(sceneRect(kept).top(), keptY, 1.0);
+        }
+        harness->saveScreenshot(QStringLiteral("home_list_place_kept_%1")
+                                    .arg(c.atEnd              ? "end"
+                                         : c.removed == c.top ? "top_row"
+                                                              : "mid"));
+    }
 }
 
 // A menu opened at a row that then left the list still opens, at whatever row asks next.
