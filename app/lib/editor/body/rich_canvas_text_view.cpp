@@ -57,6 +57,7 @@ void RichCanvasTextView::detach() {
     if (!document_) return;
     // The highlighter clears its formats from the document as it goes; that is no edit.
     disconnect(document_, nullptr, this, nullptr);
+    disconnect(document_->documentLayout(), nullptr, this, nullptr);
     document_->setResourceProvider({});
     highlighter_.reset();
 }
@@ -91,6 +92,7 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     tokenFormats_.clear();
     pictures_.clear();
     placed_.clear();
+    picturesDue_ = true;
     QObject::disconnect(windowChange_);
     QObject::disconnect(beforeFrame_);
     textItem_ = nullptr;
@@ -104,7 +106,9 @@ void RichCanvasTextView::attach(QTextDocument* document) {
     document_->setDocumentMargin(0);
     // A document without a layout reports no contentsChange, which the styling and the edit cycle
     // listen to.
-    document_->documentLayout();
+    // A reflow moves lines into and out of view.
+    connect(document_->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { picturesDue_ = true; });
     // The load below replaces any text. Removed first, the new highlighter starts on an empty
     // document and styles the load as it goes in; on a document with text it would ignore
     // changes until it restyles everything on a later turn.
@@ -241,11 +245,16 @@ QTextCharFormat RichCanvasTextView::tokenFormat(const CanvasToken& token) {
 // the document: a picture is drawn only once it comes near the view, as the text field did.
 void RichCanvasTextView::placeVisiblePictures() {
     if (!document_ || !textItem_ || tokenFormats_.isEmpty()) return;
+    // Every frame asks; only a change of the text, its layout or the view gives new lines to draw.
+    const bool large = textItem_->flags().testFlag(QQuickItem::ItemObservesViewport);
+    const QRectF view = large ? textItem_->clipRect() : QRectF();
+    if (!picturesDue_ && view == placedView_) return;
+    picturesDue_ = false;
+    placedView_ = view;
     QAbstractTextDocumentLayout* layout = document_->documentLayout();
     QTextBlock block = document_->firstBlock();
     QTextBlock last = document_->lastBlock();
-    if (textItem_->flags().testFlag(QQuickItem::ItemObservesViewport)) {
-        const QRectF view = textItem_->clipRect();
+    if (large) {
         const QPointF origin(textItem_->property("leftPadding").toReal(), textItem_->property("topPadding").toReal());
         const qreal reach = std::max<qreal>(view.height(), 1);
         const QPointF top = QPointF(0, view.top() - reach) - origin;
@@ -512,6 +521,7 @@ void RichCanvasTextView::scheduleUpdatePass() {
 // --- The user's edits ----------------------------------------------------------------------------
 
 void RichCanvasTextView::onContentsChange(int, int removed, int added) {
+    picturesDue_ = true;
     if (ownEdits_ == 0 && (removed > 0 || added > 0)) userEdited_ = true;
 }
 
@@ -570,8 +580,8 @@ void RichCanvasTextView::setDevicePixelRatio(qreal ratio) {
     pictures_.clear();
     // Placed again, sharper, as they come near the view.
     placed_.clear();
+    picturesDue_ = true;
     if (!document_) return;
-    placeVisiblePictures();
     document_->markContentsDirty(0, document_->characterCount());
 }
 

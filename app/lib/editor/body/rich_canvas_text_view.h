@@ -232,6 +232,8 @@ private:
     QHash<QString, QTextCharFormat> tokenFormats_; // by markup
     QHash<QString, QImage> pictures_;              // by name, as drawn so far
     QSet<QString> placed_;                         // names of the pictures the document holds
+    bool picturesDue_ = true;                      // the text or its layout changed since the last placing
+    QRectF placedView_;                            // the view they were placed for (large texts)
     QMetaObject::Connection beforeFrame_;
     QMetaObject::Connection windowChange_;
 
