@@ -15,7 +15,12 @@ QuilletButton {
         color: control.pressed ? Qt.rgba(1, 1, 1, 0.06) : control.hovered ? Qt.rgba(1, 1, 1, 0.035) : "transparent"
     }
 
+    // The keyboard ring follows the row's own corners; inside a clipping list it is drawn inside.
+    property real ringRadius: 12
+    property real ringGap: 2
+
     FocusRing {
-        controlRadius: 12
+        controlRadius: control.ringRadius
+        gap: control.ringGap
     }
 }

@@ -70,8 +70,6 @@ Item {
             color: row.selected ? "#16171C"
                  : row.pressed ? Qt.rgba(1, 1, 1, 0.06)
                  : row.hovered ? Qt.rgba(1, 1, 1, 0.03) : "transparent"
-            border.width: row.visualFocus ? 1 : 0
-            border.color: Theme.qlAccent
         }
     }
 
@@ -210,15 +208,18 @@ Item {
             Layout.fillHeight: true
             clip: true
             contentWidth: width
-            contentHeight: column.implicitHeight + 16
+            contentHeight: column.y + column.implicitHeight + 16
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: SlimScrollBar {}
+            FocusInView { flickable: scroller }
             // Scrolling takes the keyboard away from the search field.
             onMovementStarted: if (vm.searchFocused) vm.searchFocused = false
 
             Column {
                 id: column
                 x: 16
+                // Room for the first row's keyboard ring, which the clip would cut.
+                y: 3
                 width: scroller.width - 32
                 spacing: 2
 
@@ -237,12 +238,11 @@ Item {
                         leftPadding: 16
                         rightPadding: 16
                         hoverEnabled: true
+                        ringRadius: height / 2
                         background: Rectangle {
                             radius: height / 2
                             color: todayButton.pressed ? Qt.lighter(Theme.qlSurface, 1.5)
                                  : todayButton.hovered ? Qt.lighter(Theme.qlSurface, 1.2) : Theme.qlSurface
-                            border.width: todayButton.visualFocus ? 1 : 0
-                            border.color: Theme.qlAccent
                         }
                         contentItem: Row {
                             spacing: 14
@@ -420,9 +420,8 @@ Item {
                             radius: 8
                             color: funnel.pressed ? Qt.rgba(1, 1, 1, 0.06)
                                  : funnel.hovered ? Qt.rgba(1, 1, 1, 0.03) : "transparent"
-                            border.width: funnel.visualFocus ? 1 : 0
-                            border.color: Theme.qlAccent
                         }
+                        FocusRing { control: funnel; controlRadius: 8 }
                         contentItem: Item {
                             QuilletVectorIcon {
                                 anchors.centerIn: parent
@@ -483,11 +482,12 @@ Item {
             topPadding: 10
             bottomPadding: 10
             hoverEnabled: true
+            // It runs from edge to edge of the drawer: the ring is drawn inside it.
+            ringRadius: 0
+            ringGap: -2
             background: Rectangle {
                 color: footer.pressed ? Qt.rgba(1, 1, 1, 0.06)
                      : footer.hovered ? Qt.rgba(1, 1, 1, 0.03) : "transparent"
-                border.width: footer.visualFocus ? 1 : 0
-                border.color: Theme.qlAccent
             }
             contentItem: RowLayout {
                 spacing: 10

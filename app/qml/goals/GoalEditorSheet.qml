@@ -89,6 +89,7 @@ Rectangle {
     }
 
     Flickable {
+        id: fields
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -97,6 +98,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        FocusInView { flickable: fields }
 
         Column {
             id: form

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet
 import "../common"
+import "../kit"
 
 // The form for a new person or a stored one. The presenter closes the sheet on dismiss();
 // saved() comes first, with the person as stored. A save that storage refused keeps the sheet.
@@ -92,6 +93,7 @@ Rectangle {
     }
 
     Flickable {
+        id: fields
         anchors.top: bar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -100,6 +102,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        FocusInView { flickable: fields }
 
         Column {
             id: form

@@ -127,7 +127,7 @@ Rectangle {
         }
     }
 
-    component Segment: AbstractButton {
+    component Segment: QuilletButton {
         id: segment
         property bool selected: false
         implicitWidth: 72
@@ -141,9 +141,9 @@ Rectangle {
             color: segment.selected ? "#3A3C44"
                  : segment.pressed ? Qt.rgba(1, 1, 1, 0.08)
                  : segment.hovered ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
-            border.width: segment.visualFocus ? 1 : 0
-            border.color: Theme.qlAccent
         }
+        // At 2 px it meets the track's own corners.
+        FocusRing { control: segment; controlRadius: 7 }
         contentItem: Text {
             textFormat: Text.PlainText
             text: segment.text
@@ -212,6 +212,7 @@ Rectangle {
         Flickable {
             id: scroller
             objectName: "settingsScroll"
+            FocusInView { flickable: scroller }
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

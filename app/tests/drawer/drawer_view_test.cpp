@@ -267,4 +267,37 @@ TEST_F(DrawerViewTest, PicturesOfHoverFocusAndScroll) {
     screenshot("scrolled");
 }
 
+// Tab and Shift+Tab walk every row of the scrolled column; each row the keyboard reaches is
+// scrolled into sight with its ring whole, past the last recent item to the footer and back.
+TEST_F(DrawerViewTest, TheRowTheKeyboardReachesIsScrolledIntoSight) {
+    fillStore();
+    for (int i = 0; i < 20; ++i) add("Recent item " + std::to_string(i));
+    store().reloadAll();
+    show();
+    QTest::mouseMove(window, QPoint(2, 2));
+    QQuickItem* scroll = find("drawerScroll");
+    const auto inSight = [&](QQuickItem* item) {
+        const QRectF view = scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height()));
+        const QRectF ring = item->mapRectToScene(QRectF(-2, -2, item->width() + 4, item->height() + 4));
+        return view.contains(ring);
+    };
+    QStringList walked;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int step = 0; step < 40; ++step) {
+            QTest::keyClick(window, key);
+            settle();
+            QQuickItem* focused = window->activeFocusItem();
+            ASSERT_TRUE(focused);
+            const QString name = focused->objectName();
+            if (name == "drawerFooter" || (key == Qt::Key_Backtab && name == "drawerToday")) break;
+            if (!name.startsWith("drawerRecentItem_") && !name.startsWith("drawerNav_")) continue;
+            walked << name;
+            EXPECT_TRUE(inSight(focused)) << name.toStdString();
+            if (name == "drawerRecentItem_13") screenshot("keyboard_focus_last_recent");
+        }
+    }
+    EXPECT_TRUE(walked.contains("drawerRecentItem_13")) << walked.join(",").toStdString();
+    EXPECT_EQ(walked.count("drawerNav_all"), 2) << walked.join(",").toStdString();
+}
+
 } // namespace
