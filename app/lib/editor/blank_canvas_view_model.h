@@ -81,9 +81,6 @@ class BlankCanvasViewModel : public QObject {
     // Nor could a draft take it (every folder refused): the text is only in this window, and a quit
     // over it is held (QuitGuard).
     Q_PROPERTY(bool keptNowhere READ keptNowhere NOTIFY keepingChanged)
-    // Only the runtime folder took its draft: the logout takes the text away, and a quit over it is
-    // held as well.
-    Q_PROPERTY(bool keptUntilLogout READ keptUntilLogout NOTIFY keepingChanged)
     // What the banner over the editor says while saveFailed.
     Q_PROPERTY(QString saveFailedMessage READ saveFailedMessage NOTIFY keepingChanged)
 
@@ -127,6 +124,8 @@ public:
     bool deleted() const { return deleted_; }
     bool saveFailed() const { return saveFailed_; }
     bool keptNowhere() const { return keeping_ == TextKeeping::nowhere; }
+    // Only the runtime folder took its draft: the logout takes the text away, and a quit over it is
+    // held as well.
     bool keptUntilLogout() const { return keeping_ == TextKeeping::untilLogout; }
     QString saveFailedMessage() const;
     // Title or body hold typed text the item does not have yet.

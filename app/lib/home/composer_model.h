@@ -50,12 +50,8 @@ class ComposerModel : public QObject {
     Q_PROPERTY(bool dismissedStatus READ dismissedStatus NOTIFY removalsChanged)
     Q_PROPERTY(bool dismissedPriority READ dismissedPriority NOTIFY removalsChanged)
     Q_PROPERTY(QStringList extraPeopleNames READ extraPeopleNames NOTIFY extraPeopleNamesChanged)
-    // A line storage refused whose draft could not be written either: it is only in the field, and
-    // a quit over it is held (QuitGuard).
-    Q_PROPERTY(bool lineKeptNowhere READ lineKeptNowhere NOTIFY lineKeepingChanged)
-    // Only the runtime folder took its draft: the logout takes it away, and a quit is held as well.
-    Q_PROPERTY(bool lineKeptUntilLogout READ lineKeptUntilLogout NOTIFY lineKeepingChanged)
-    // What the home screen says under such a line; empty for a line on disk.
+    // What the home screen says under a refused line whose draft is not on disk (kept nowhere, or
+    // only in the runtime folder); empty for a line on disk.
     Q_PROPERTY(QString lineNotKeptMessage READ lineNotKeptMessage NOTIFY lineKeepingChanged)
 
     // ---- Derived ----
@@ -98,7 +94,10 @@ public:
     bool dismissedStatus() const { return removals_.status; }
     bool dismissedPriority() const { return removals_.priority; }
     QStringList extraPeopleNames() const;
+    // A line storage refused whose draft could not be written either: it is only in the field, and
+    // a quit over it is held (QuitGuard).
     bool lineKeptNowhere() const { return lineKeeping_ == TextKeeping::nowhere; }
+    // Only the runtime folder took its draft: the logout takes it away, and a quit is held as well.
     bool lineKeptUntilLogout() const { return lineKeeping_ == TextKeeping::untilLogout; }
     QString lineNotKeptMessage() const;
     // The device's contacts the mention strip offers, filled by the home screen's preload.

@@ -327,8 +327,9 @@ void AppStore::setIncomingSharedFile(const std::optional<IncomingSharedFile>& fi
     assign(this, incomingSharedFile_, file, &AppStore::incomingSharedFileChanged);
 }
 void AppStore::setIncomingContactsImport(const std::optional<IncomingContactsImport>& contacts) {
-    // Closed, its contacts stored or turned down: the share helper's hand-over is done with. One
-    // that another import merely replaced stays taken and comes again at the next check.
+    // Its contacts stored or turned down with Cancel: the share helper's hand-over is done with
+    // (any other close puts it aside). One that another import merely replaced stays taken and
+    // comes again at the next check.
     const bool settles = !contacts && incomingContactsImport_ && incomingContactsImport_->fromShareHelper;
     assign(this, incomingContactsImport_, contacts, &AppStore::incomingContactsImportChanged);
     if (settles && services_.handoverReader) services_.handoverReader->settle();

@@ -10,10 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <algorithm>
 #include <cstdio>
 #include <unordered_map>
+
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 namespace quillet::app {
 
@@ -30,9 +32,11 @@ void replacingRename(const QString& from, const QString& to) {
 
 // A file system kept in memory, such as /var/tmp made a tmpfs: what it holds goes at the latest
 // when the machine stops, so it is told as lasting no longer than the runtime folder.
+// One statfs: QStorageInfo would read the whole mount table at every start.
 bool isInMemory(const QString& path) {
-    const QByteArray type = QStorageInfo(path).fileSystemType();
-    return type == "tmpfs" || type == "ramfs";
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
 }
 
 } // namespace

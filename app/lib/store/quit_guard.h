@@ -44,9 +44,6 @@ public:
     // Where `holder`'s text is kept now besides its window (onDisk also for text stored); a holder
     // that goes away takes its text along.
     void setKeeping(const QObject* holder, TextKeeping keeping);
-    void setKeptNowhere(const QObject* holder, bool keptNowhere) {
-        setKeeping(holder, keptNowhere ? TextKeeping::nowhere : TextKeeping::onDisk);
-    }
     bool textKeptNowhere() const;
     // Some text is kept nowhere or only until the logout: a quit the user asks for is held.
     bool textNotOnDisk() const { return !holders_.empty(); }

@@ -28,7 +28,7 @@ struct GuardedWindow {
     explicit GuardedWindow(bool textKeptNowhere = true) {
         window.resize(200, 200);
         window.show();
-        guard.setKeptNowhere(&text, textKeptNowhere);
+        guard.setKeeping(&text, textKeptNowhere ? TextKeeping::nowhere : TextKeeping::onDisk);
     }
 };
 
@@ -70,7 +70,7 @@ TEST(WindowCloseGuard, AHeldQuitGoesOnOnceTheTextIsKept) {
         SCOPED_TRACE(r.name);
         GuardedWindow w;
         ASSERT_FALSE(r.ask(w.window));
-        w.guard.setKeptNowhere(&w.text, false);
+        w.guard.setKeeping(&w.text, TextKeeping::onDisk);
         EXPECT_EQ(w.quits, 0);
         QCoreApplication::processEvents();
         EXPECT_EQ(w.quits, 1);
