@@ -114,6 +114,25 @@ protected:
     }
     void hover(QQuickItem* target) { hoverAt(sceneRect(target).center()); }
 
+    // With the pointer away at `restAt`, then over `target`, then pressing it, the scene point
+    // `probe` lightens at each step; the press is released at `releaseAt`, so nothing is clicked.
+    void expectHoverAndPressLighten(QQuickItem* target, QPointF probe, QPointF restAt, QPoint releaseAt,
+                                    const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        hoverAt(restAt);
+        const QColor rest = pixel(grab(), probe);
+        hover(target);
+        const QColor hovered = pixel(grab(), probe);
+        screenshot(QStringLiteral("hover_%1").arg(name));
+        EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
+        QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(target).center().toPoint());
+        const QColor pressed = pixel(grab(), probe);
+        screenshot(QStringLiteral("pressed_%1").arg(name));
+        EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, releaseAt);
+        settle();
+    }
+
     void screenshot(const QString& name) {
         settle();
         EXPECT_FALSE(harness->saveScreenshot(QStringLiteral("home_") + name).isEmpty());
@@ -458,20 +477,9 @@ TEST_F(HomeKeyboardPointerTest, AHeldQuitTakesTheKeyboard) {
     for (const QString name : {"heldQuitStay", "heldQuitAnyway"}) {
         QQuickItem* button = item(name);
         ASSERT_TRUE(button);
-        const QPointF probe = button->mapToScene(QPointF(-2, button->height() / 2));
-        hoverAt(QPointF(window->width() / 2.0, window->height() - 4));
-        const QColor rest = pixel(grab(), probe);
-        hover(button);
-        const QColor hovered = pixel(grab(), probe);
-        screenshot(QStringLiteral("hover_%1").arg(name));
-        EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
-        QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(button).center().toPoint());
-        const QColor pressed = pixel(grab(), probe);
-        screenshot(QStringLiteral("pressed_%1").arg(name));
-        EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
-        // Released away from it: nothing is clicked.
-        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, window->height() - 4));
-        settle();
+        expectHoverAndPressLighten(button, button->mapToScene(QPointF(-2, button->height() / 2)),
+                                   QPointF(window->width() / 2.0, window->height() - 4),
+                                   QPoint(2, window->height() - 4), name);
     }
     EXPECT_TRUE(guard.held());
 }
@@ -500,20 +508,8 @@ TEST_F(HomeKeyboardPointerTest, HoverAndPressChangeTheLook) {
     for (const Case& c : cases) {
         QQuickItem* target = c.target();
         ASSERT_TRUE(target) << c.name;
-        const QPointF probe = target->mapToScene(c.probe);
-        hoverAt(QPointF(2, window->height() / 2.0));
-        const QColor rest = pixel(grab(), probe);
-        hover(target);
-        const QColor hovered = pixel(grab(), probe);
-        screenshot(QStringLiteral("hover_%1").arg(c.name));
-        EXPECT_GT(luminance(hovered), luminance(rest)) << c.name << " " << describe(rest) << " " << describe(hovered);
-        QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(target).center().toPoint());
-        const QColor pressed = pixel(grab(), probe);
-        screenshot(QStringLiteral("pressed_%1").arg(c.name));
-        EXPECT_GT(luminance(pressed), luminance(hovered)) << c.name << " " << describe(pressed);
-        // Release elsewhere, so nothing is clicked.
-        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, window->height() / 2));
-        settle();
+        expectHoverAndPressLighten(target, target->mapToScene(c.probe), QPointF(2, window->height() / 2.0),
+                                   QPoint(2, window->height() / 2), c.name);
     }
 }
 
@@ -680,19 +676,9 @@ TEST_F(HomeKeyboardPointerTest, TheImportButtonShowsItsFocusHoverAndPress) {
     screenshot("focus_import_button");
 
     // From the keyboard to the pointer: the ring goes with a click elsewhere.
-    const QPointF probe = button->mapToScene(QPointF(12, button->height() / 2));
-    hoverAt(QPointF(window->width() / 2.0, sceneRect(button).top() - 60));
-    const QColor rest = pixel(grab(), probe);
-    hover(button);
-    const QColor hovered = pixel(grab(), probe);
-    screenshot("hover_import_button");
-    EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
-    QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(button).center().toPoint());
-    const QColor pressed = pixel(grab(), probe);
-    screenshot("pressed_import_button");
-    EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, 2));
-    settle();
+    expectHoverAndPressLighten(button, button->mapToScene(QPointF(12, button->height() / 2)),
+                               QPointF(window->width() / 2.0, sceneRect(button).top() - 60), QPoint(2, 2),
+                               "import_button");
 }
 
 // The contacts of a hand-over, each a Tab stop with its ring and a tint under the pointer; Space
@@ -746,19 +732,9 @@ TEST_F(HomeKeyboardPointerTest, TabReachesEveryContactOfAHandOver) {
     // Under the pointer a row lightens, and more while pressed.
     QQuickItem* row = item("candidateRow_c1");
     ASSERT_TRUE(row);
-    const QPointF probe = row->mapToScene(QPointF(row->width() - 30, row->height() / 2));
-    hoverAt(QPointF(window->width() / 2.0, sceneRect(list).top() - 30));
-    const QColor rest = pixel(grab(), probe);
-    hover(row);
-    const QColor hovered = pixel(grab(), probe);
-    screenshot("hover_contact_row");
-    EXPECT_GT(luminance(hovered), luminance(rest)) << describe(rest) << " " << describe(hovered);
-    QTest::mousePress(window, Qt::LeftButton, {}, sceneRect(row).center().toPoint());
-    const QColor pressed = pixel(grab(), probe);
-    screenshot("pressed_contact_row");
-    EXPECT_GT(luminance(pressed), luminance(hovered)) << describe(pressed);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(2, 2));
-    settle();
+    expectHoverAndPressLighten(row, row->mapToScene(QPointF(row->width() - 30, row->height() / 2)),
+                               QPointF(window->width() / 2.0, sceneRect(list).top() - 30), QPoint(2, 2),
+                               "contact_row");
 }
 
 TEST_F(HomeKeyboardPointerTest, SheetShowsItsTopEdgeOverTheDimmedHome) {
