@@ -124,7 +124,19 @@ Item {
         keyNavigationEnabled: true
         highlightFollowsCurrentItem: false
         currentIndex: -1
-        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+        // Reached by Tab, the list starts at the first row in sight, not back at a row scrolled away.
+        onActiveFocusChanged: if (activeFocus && count > 0 && !inSight(currentItem)) currentIndex = firstRowInSight()
+        function inSight(row) {
+            return !!row && row.y >= contentY && row.y + row.height <= contentY + height
+        }
+        function firstRowInSight() {
+            for (let y = contentY; y < contentY + height; y += 4) {
+                const index = indexAt(width / 2, y)
+                if (index < 0) continue
+                return inSight(itemAtIndex(index)) || index + 1 >= count ? index : index + 1
+            }
+            return 0
+        }
         readonly property var currentRow: currentItem ? currentItem.model : null
         Keys.onReturnPressed: if (currentRow) listModel.openItem(currentRow.id)
         Keys.onEnterPressed: if (currentRow) listModel.openItem(currentRow.id)

@@ -253,6 +253,29 @@ TEST_F(HomeKeyboardPointerTest, ComposerByKeyboardAlone) {
     EXPECT_EQ(home->composer()->composerText(), "kirim laporan kantor besok #errand penting");
 }
 
+// Tab into a list scrolled down makes the first whole row in sight the current one; the list
+// stays where the user left it.
+TEST_F(HomeKeyboardPointerTest, TabIntoAScrolledListStartsAtTheFirstRowInSight) {
+    for (int i = 1; i <= 60; ++i) task("Task number " + std::to_string(i));
+    f.store().reloadAll();
+    load();
+    QQuickItem* list = item("itemsList");
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", 800.0 + 13);
+    settle();
+    const double scrolled = list->property("contentY").toDouble();
+
+    ASSERT_TRUE(tabTo("itemsList"));
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), scrolled);
+    QQuickItem* current = qvariant_cast<QQuickItem*>(list->property("currentItem"));
+    ASSERT_TRUE(current);
+    const QRectF view = sceneRect(list);
+    const QRectF row = sceneRect(current);
+    EXPECT_TRUE(view.contains(row)) << row.top() << " in " << view.top();
+    EXPECT_LT(row.top(), view.top() + row.height() + 4) << "not the first row in sight";
+    screenshot("list_current_row_scrolled");
+}
+
 TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
     task("First");
     task("Second");
