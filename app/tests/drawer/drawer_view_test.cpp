@@ -289,6 +289,7 @@ TEST_F(DrawerViewTest, TheRowTheKeyboardReachesIsScrolledIntoSight) {
             QQuickItem* focused = window->activeFocusItem();
             ASSERT_TRUE(focused);
             const QString name = focused->objectName();
+            if (name == "drawerFooter") screenshot("keyboard_focus_footer");
             if (name == "drawerFooter" || (key == Qt::Key_Backtab && name == "drawerToday")) break;
             if (!name.startsWith("drawerRecentItem_") && !name.startsWith("drawerNav_")) continue;
             walked << name;
