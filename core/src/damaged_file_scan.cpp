@@ -148,10 +148,13 @@ void DamagedFileScan::readSchema() {
     std::vector<std::uint32_t> pending{1};
     std::string payload;
     std::vector<std::uint32_t> chain;
-    while (!pending.empty()) {
+    // Page 1 is marked before the free list is read: it is read on its first turn only, and a child
+    // that names it again is as damaged as one naming any page already taken.
+    for (bool first = true; !pending.empty(); first = false) {
+        checkStop();
         const std::uint32_t number = pending.back();
         pending.pop_back();
-        if (number != 1 && (number > pages_.pageCount() || owner_[number] != unknown)) {
+        if (!first && (number < 2 || number > pages_.pageCount() || owner_[number] != unknown)) {
             schemaDamaged_ = true;
             continue;
         }

@@ -6,9 +6,11 @@
 #include "quillet/database_recovery.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <stop_token>
 #include <map>
@@ -39,6 +41,7 @@ using testing::damagePagesOf;
 using testing::damageEveryPage;
 using testing::damageOneLeafOf;
 using testing::damageRootOf;
+using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
 using testing::FullDiskGuard;
@@ -369,6 +372,19 @@ bool damageFirstPage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+// The recovery of `path`, stopped when it has not ended within a minute: one that would go on for
+// ever then fails the test instead of holding up the suite.
+DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string& recovered) {
+    std::stop_source stop;
+    auto report = std::async(std::launch::async,
+                             [&] { return DatabaseRecovery::recover(path, recovered, testClock(), stop.get_token()); });
+    if (report.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+        stop.request_stop();
+        ADD_FAILURE() << "the recovery had not ended after a minute";
+    }
+    return report.get();
+}
+
 // Every row on a page that still reads comes back, wherever the damage is: rows whose own page is
 // lost come from the search index, and every other row whole, also where the tree or the schema
 // that led to its page is gone. The file that results is sound and counts its items anew.
@@ -395,6 +411,8 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
          true, false},
         {"page 1 whole, the header with it",
          [](const std::string& path) { return damageFirstPage(path) ? 0 : std::int64_t(-1); }, true, true},
+        {"page 1 naming itself its child",
+         [](const std::string& path) { return pointFirstPageAtItself(path) ? 0 : std::int64_t(-1); }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +429,7 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         const std::string damaged = fileBytes(path);
 
         const std::string recovered = (dir / "recovered.db").string();
-        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
         EXPECT_EQ(report.itemsFromRows, itemCount - lost);
         EXPECT_EQ(report.itemsFromIndex, lost);
         EXPECT_EQ(report.itemsLost, 0);

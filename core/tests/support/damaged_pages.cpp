@@ -104,6 +104,20 @@ bool tearFirstPage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+bool pointFirstPageAtItself(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    // Page 1's b-tree header follows the file's 100 bytes; 5 marks an interior table page, whose
+    // rightmost child is at 8.
+    char type = 0;
+    file.seekg(100);
+    if (!file.get(type) || type != 5) return false;
+    const char one[] = {0, 0, 0, 1};
+    file.seekp(108);
+    file.write(one, sizeof one);
+    file.flush();
+    return static_cast<bool>(file);
+}
+
 bool damageEveryPage(const std::string& path) {
     const std::string bytes = fileBytes(path);
     if (bytes.empty()) return false;
