@@ -232,8 +232,10 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
             } else if (const auto columns = columnsOfCreate(entry[3], name)) {
                 tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
                 tree.use = Use::copy;
-            } else {
-                // Its statement is damaged: its pages are read by the shape of their rows.
+            }
+            if (tree.use == Use::mark) {
+                // Its statement is damaged: its pages are read by the shape of their rows, or of an
+                // index's entries.
                 unlocated_.insert(name);
                 continue;
             }

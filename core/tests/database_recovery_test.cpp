@@ -44,6 +44,7 @@ using testing::damageRootOf;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
+using testing::flipBitIn;
 using testing::FullDiskGuard;
 using testing::TempDir;
 
@@ -461,9 +462,10 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
 }
 
 // Removed items stay removed, whether the file knows it from their rows or only from the index of
-// the items' states, and however they were removed: here, or on another device and pulled as
-// removed (which a file made before may still hold in its search index). None of them counts
-// among the items that came back.
+// the items' states (found by its entries where its statement is damaged), and however they were
+// removed: here, or on another device and pulled as removed (which a file made before may still
+// hold in its search index). None of them counts among the items that came back, and the live ones
+// keep their kinds and states.
 TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
     const struct {
         const char* name;
@@ -472,13 +474,19 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         {"a leaf of the items", [](const std::string& path) { return damageLeavesOf(path, "items", {1}) > 0; }},
         {"the items' root", [](const std::string& path) { return damageRootOf(path, "items"); }},
         {"every page of the items", [](const std::string& path) { return damagePagesOf(path, "items") > 1; }},
+        // "kind" read as "jind": the index's pages are known only by the shape of its entries.
+        {"every page of the items, and the statement of the index of their states",
+         [](const std::string& path) {
+             return damagePagesOf(path, "items") > 1 && flipBitIn(path, "ix_items_id_state ON items(id, kind", 31) > 0;
+         }},
     };
     std::vector<std::string> removed;
     std::vector<std::string> live;
     for (int i = 0; i < 60; ++i) {
         const std::string id =
-            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i), ItemKind::task,
-                            ItemStatus::todo, ItemPriority::normal, "catatan" + std::to_string(i) + std::string(200, 'x'))
+            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
+                            i % 2 ? ItemKind::note : ItemKind::task, i % 3 ? ItemStatus::todo : ItemStatus::done,
+                            ItemPriority::normal, "catatan" + std::to_string(i) + std::string(200, 'x'))
                 .id;
         (i % 10 == 3 ? removed : live).push_back(id);
     }
@@ -514,6 +522,8 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         sqlite3_close(raw);
     }
     const std::string sound = fileBytes(path);
+    const std::string states = "SELECT id, kind, status FROM items WHERE deleted_at IS NULL ORDER BY id";
+    const auto liveStates = rowsOf(path, states);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -526,6 +536,8 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         EXPECT_EQ(report.itemsFromRows + report.itemsFromIndex, static_cast<std::int64_t>(live.size()));
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL"),
                   (std::vector<std::vector<std::string>>{{std::to_string(live.size())}}));
+        // Kinds and states from the rows, or from the index of the items' states.
+        EXPECT_EQ(rowsOf(recovered, states), liveStates);
         for (const std::string& id : removed) {
             SCOPED_TRACE(id);
             EXPECT_TRUE(rowsOf(recovered, "SELECT 1 FROM items WHERE id = '" + id + "' AND deleted_at IS NULL").empty());

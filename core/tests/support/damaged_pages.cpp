@@ -118,6 +118,20 @@ bool pointFirstPageAtItself(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+int flipBitIn(const std::string& path, const std::string& text, std::size_t at) {
+    std::string bytes = fileBytes(path);
+    int flipped = 0;
+    for (auto found = bytes.find(text); found != std::string::npos; found = bytes.find(text, found + 1)) {
+        bytes[found + at] ^= 1;
+        ++flipped;
+    }
+    if (flipped == 0) return 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    return file ? flipped : 0;
+}
+
 bool damageEveryPage(const std::string& path) {
     const std::string bytes = fileBytes(path);
     if (bytes.empty()) return false;
