@@ -170,6 +170,7 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
     std::vector<TableShape> shapes;
     const Statement tables = prepare(fresh, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     std::vector<std::string> autoincrement;
+    const auto addedLater = QuilletDatabase::columnsAddedLater();
     while (sqlite3_step(tables.get()) == SQLITE_ROW) {
         const std::string name = textAt(tables.get(), 0);
         const std::string sql = textAt(tables.get(), 1);
@@ -193,7 +194,7 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
         shapes.push_back(shape);
 
         // Files made earlier got some columns at the end, and keep rows written before them.
-        for (const auto& [table, added] : QuilletDatabase::columnsAddedLater()) {
+        for (const auto& [table, added] : addedLater) {
             if (table != name) continue;
             TableShape earlier{name, {}, {}, 0};
             for (const Column& column : shape.columns)
