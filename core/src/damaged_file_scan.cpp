@@ -143,7 +143,7 @@ void DamagedFileScan::readFreelist() {
 
 void DamagedFileScan::readSchema() {
     // The schema's own tree, read whole from page 1: type, name, table, root page, SQL.
-    std::vector<std::vector<std::string>> entries;
+    std::vector<SchemaEntry> entries;
     std::vector<std::uint8_t> data(pages_.pageSize());
     std::vector<std::uint32_t> pending{1};
     std::string payload;
@@ -188,19 +188,19 @@ void DamagedFileScan::readSchema() {
                 schemaDamaged_ = true;
                 continue;
             }
-            std::vector<std::string> entry;
-            for (const int field : {0, 1, 2, 4})
-                entry.emplace_back(record->kind(field) == FileRecord::Kind::text ? record->bytes(field)
-                                                                                 : std::string_view());
+            const auto text = [&](int field) {
+                return std::string(record->kind(field) == FileRecord::Kind::text ? record->bytes(field)
+                                                                                  : std::string_view());
+            };
             const std::int64_t root = record->integer(3);
-            entry.push_back(root > 0 && root <= pages_.pageCount() ? std::to_string(root) : "0");
-            entries.push_back(std::move(entry));
+            entries.push_back({text(0), text(1), text(4),
+                               root > 0 && root <= pages_.pageCount() ? static_cast<std::uint32_t>(root) : 0});
         }
     }
     addTrees(entries);
 }
 
-void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& schema) {
+void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
     // The first shape of each table is the one its file was made with by the current schema.
     const auto known = [&](const std::string& name, bool index) -> const TableShape* {
         for (const TableShape& shape : shapes_)
@@ -208,13 +208,11 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
         return nullptr;
     };
     std::set<std::string> found;
-    for (const auto& entry : schema) {
-        // type, name, table, sql, root
-        const std::string& type = entry[0];
-        const std::string& name = entry[1];
-        const auto root = static_cast<std::uint32_t>(std::stoul(entry[4]));
-        if (root < 2 || (type != "table" && type != "index")) continue;
-        Tree tree{name, type == "index", nullptr, {}, Use::mark, root};
+    for (const SchemaEntry& entry : schema) {
+        const std::string& type = entry.type;
+        const std::string& name = entry.name;
+        if (entry.root < 2 || (type != "table" && type != "index")) continue;
+        Tree tree{name, type == "index", nullptr, {}, Use::mark, entry.root};
         if (type == "table" && name == tableNames::sequences) {
             if (const TableShape* shape = known(name, false)) {
                 tree.layout = *shape;
@@ -225,11 +223,11 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
                 std::vector<std::string> expected;
                 for (const auto& column : shape->columns)
                     if (column.name != "rowid") expected.push_back(column.name);
-                if (indexedColumns(entry[3]) == expected) {
+                if (indexedColumns(entry.sql) == expected) {
                     tree.layout = *shape;
                     tree.use = Use::copy;
                 }
-            } else if (const auto columns = columnsOfCreate(entry[3], name)) {
+            } else if (const auto columns = columnsOfCreate(entry.sql, name)) {
                 tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
                 tree.use = Use::copy;
             }

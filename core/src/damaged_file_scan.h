@@ -62,6 +62,14 @@ private:
         Use use = Use::mark;
         std::uint32_t root = 0;
     };
+    // One line of the file's schema.
+    struct SchemaEntry {
+        std::string type;
+        std::string name;
+        std::string sql;
+        // 0 when it names no page of the file.
+        std::uint32_t root = 0;
+    };
     // A page whose rows are read later.
     struct Noted {
         std::uint32_t page;
@@ -73,7 +81,7 @@ private:
 
     void readFreelist();
     void readSchema();
-    void addTrees(const std::vector<std::vector<std::string>>& schema);
+    void addTrees(const std::vector<SchemaEntry>& schema);
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
