@@ -30,53 +30,47 @@ std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
 
+using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// A database of its own in memory, to read the schema's statements in; null when none opens.
+Connection openScratch() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+    Connection scratch(raw, sqlite3_close);
+    if (rc != SQLITE_OK) scratch.reset();
+    return scratch;
+}
+
 // The columns of a table as its CREATE TABLE statement names them, and the one that is its row id;
-// none when the statement does not read. It runs in a database of its own in memory, and only when
-// it is one CREATE TABLE statement.
+// none when the statement does not read. It runs in `scratch` only when it is one CREATE TABLE
+// statement, and is undone there, so that every table's statement is read on its own.
 struct Columns {
     std::vector<std::string> names;
     std::string rowid;
 };
 
-std::optional<Columns> columnsOfCreate(const std::string& sql, const std::string& table) {
-    if (!sql.starts_with("CREATE TABLE")) return std::nullopt;
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return std::nullopt;
+std::optional<Columns> columnsOfCreate(sqlite3* scratch, const std::string& sql, const std::string& table) {
+    if (!scratch || !sql.starts_with("CREATE TABLE")) return std::nullopt;
+    if (sqlite3_exec(scratch, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+    std::optional<Columns> columns;
+    {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(scratch, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+        const Statement create(raw, sqlite3_finalize);
+        const bool single = rc == SQLITE_OK && create &&
+                            std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
+        if (single && sqlite3_step(create.get()) == SQLITE_DONE) {
+            Columns found;
+            for (const TableShape::Declared& column : TableShape::declaredColumns(scratch, table)) {
+                found.names.push_back(column.name);
+                if (column.rowid) found.rowid = column.name;
+            }
+            if (!found.names.empty()) columns = std::move(found);
+        }
     }
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    sqlite3_stmt* create = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(raw, sql.c_str(), static_cast<int>(sql.size()), &create, &tail) != SQLITE_OK ||
-        !create) {
-        sqlite3_finalize(create);
-        return std::nullopt;
-    }
-    const bool single = std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
-    const int rc = single ? sqlite3_step(create) : SQLITE_ERROR;
-    sqlite3_finalize(create);
-    if (rc != SQLITE_DONE) return std::nullopt;
-    sqlite3_stmt* info = nullptr;
-    if (sqlite3_prepare_v2(raw,
-                           "SELECT name, upper(type), pk, (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                           "FROM pragma_table_info(?1) ORDER BY cid",
-                           -1, &info, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(info);
-        return std::nullopt;
-    }
-    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    Columns columns;
-    while (sqlite3_step(info) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-        columns.names.emplace_back(name ? name : "");
-        if (sqlite3_column_int(info, 2) == 1 && sqlite3_column_int(info, 3) == 1 && type &&
-            std::string_view(type) == "INTEGER")
-            columns.rowid = columns.names.back();
-    }
-    sqlite3_finalize(info);
-    if (columns.names.empty()) return std::nullopt;
+    sqlite3_exec(scratch, "ROLLBACK", nullptr, nullptr, nullptr);
     return columns;
 }
 
@@ -207,6 +201,7 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
             if ((index ? shape.index : shape.index.empty() ? shape.table : std::string()) == name) return &shape;
         return nullptr;
     };
+    const Connection scratch = openScratch();
     std::set<std::string> found;
     for (const SchemaEntry& entry : schema) {
         const std::string& type = entry.type;
@@ -227,7 +222,7 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
                     tree.layout = *shape;
                     tree.use = Use::copy;
                 }
-            } else if (const auto columns = columnsOfCreate(entry.sql, name)) {
+            } else if (const auto columns = columnsOfCreate(scratch.get(), entry.sql, name)) {
                 tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
                 tree.use = Use::copy;
             }

@@ -43,9 +43,9 @@ bool endsWith(const std::string& text, const char* end) {
 }
 
 // What a column's values look like, from its name and declared type as the app names them.
-Form formOf(const std::string& name, const std::string& type, bool onlyKey) {
+Form formOf(const std::string& name, const std::string& type, bool rowid) {
+    if (rowid) return Form::rowid;
     const std::string declared = upper(type);
-    if (onlyKey && declared == "INTEGER") return Form::rowid;
     if (endsWith(name, "_at")) return Form::timestamp;
     if (name == "id" || endsWith(name, "_id")) return declared == "INTEGER" ? Form::integer : Form::id;
     if (endsWith(name, "_date")) return Form::day;
@@ -166,6 +166,21 @@ TableShape TableShape::withColumns(const TableShape& known, const std::vector<st
     return shape;
 }
 
+std::vector<TableShape::Declared> TableShape::declaredColumns(sqlite3* db, const std::string& table) {
+    const Statement info = prepare(db, "SELECT name, type, \"notnull\", pk, "
+                                       "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                                       "FROM pragma_table_info(?1) ORDER BY cid");
+    sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<Declared> columns;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false};
+        column.rowid = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1 &&
+                       upper(column.type) == "INTEGER";
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
     std::vector<TableShape> shapes;
     const Statement tables = prepare(fresh, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' ORDER BY name");
@@ -177,16 +192,8 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
         if (tableNames::isMirror(name)) continue;
         if (upper(sql).find("AUTOINCREMENT") != std::string::npos) autoincrement.push_back(name);
         TableShape shape{name, {}, {}, 0};
-        const Statement info = prepare(fresh, "SELECT name, type, \"notnull\", pk, "
-                                              "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                                              "FROM pragma_table_info(?1) ORDER BY cid");
-        sqlite3_bind_text(info.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(info.get()) == SQLITE_ROW) {
-            const std::string column = textAt(info.get(), 0);
-            const bool onlyKey = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1;
-            shape.columns.push_back(
-                {column, formOf(column, textAt(info.get(), 1), onlyKey), sqlite3_column_int(info.get(), 2) != 0, {}});
-        }
+        for (const Declared& column : declaredColumns(fresh, name))
+            shape.columns.push_back({column.name, formOf(column.name, column.type, column.rowid), column.notNull, {}});
         for (auto& [column, values] : allowedValues(sql))
             if (const int at = shape.columnOf(column); at >= 0)
                 shape.columns[static_cast<std::size_t>(at)].allowed = std::move(values);
