@@ -17,8 +17,6 @@ constexpr std::uint64_t longestPayload = std::uint64_t(1) << 30;
 // What is set aside for a payload before its chain is read.
 constexpr std::uint64_t longestReserve = std::uint64_t(1) << 20;
 
-
-
 } // namespace
 
 std::optional<std::uint64_t> readVarint(const std::uint8_t*& at, const std::uint8_t* end) {

@@ -25,7 +25,6 @@ constexpr std::uint32_t firstLeaf = 3;
 // Pages read in one go while going through the file.
 constexpr std::size_t runBytes = std::size_t(1) << 20;
 
-
 std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
@@ -207,7 +206,7 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
         const std::string& type = entry.type;
         const std::string& name = entry.name;
         if (entry.root < 2 || (type != "table" && type != "index")) continue;
-        Tree tree{name, type == "index", nullptr, {}, Use::mark, entry.root};
+        Tree tree{name, type == "index", {}, Use::mark, entry.root};
         if (type == "table" && name == tableNames::sequences) {
             if (const TableShape* shape = known(name, false)) {
                 tree.layout = *shape;
@@ -238,8 +237,6 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
         if (tree.use != Use::mark) found.insert(name);
         trees_.push_back(std::move(tree));
     }
-    for (Tree& tree : trees_)
-        if (tree.use != Use::mark) tree.shape = &tree.layout;
     // A table the schema lost is read only from the pages no tree reaches.
     if (schemaDamaged_)
         for (const TableShape& shape : shapes_)
@@ -303,7 +300,7 @@ void DamagedFileScan::walk(std::size_t index) {
                 continue;
             }
             // An index's inner pages hold entries too.
-            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, tree.shape, true, true});
+            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, &tree.layout, true, true});
             std::vector<std::uint32_t> children;
             for (int i = 0; i < page->cellCount(); ++i) {
                 if (const auto cell = page->cell(i))
@@ -354,7 +351,7 @@ void DamagedFileScan::run(const OnRow& onRow) {
         if (!needsBytes(number)) {
             if (const std::uint32_t owner = owner_[number]; owner >= firstLeaf) {
                 const Tree& tree = trees_[owner - firstLeaf];
-                if (tree.use == Use::defer) noted_[tree.name].push_back({number, tree.shape, true, true});
+                if (tree.use == Use::defer) noted_[tree.name].push_back({number, &tree.layout, true, true});
             }
             ++number;
             continue;
@@ -377,7 +374,7 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
         const Tree& tree = trees_[owner_[number] - firstLeaf];
         if (page && page->isLeaf() && page->isTable() != tree.index) {
             bool damagedCells = false;
-            const bool fits = readRows(data, *tree.shape, true, true, onRow, damagedCells);
+            const bool fits = readRows(data, tree.layout, true, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
@@ -415,8 +412,8 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
     std::vector<std::uint32_t> chain;
     for (int i = 0; i < page->cellCount(); ++i) {
         const auto cell = page->cell(i);
-        if (!cell || (page->type() == BTreePage::Type::tableInterior)) {
-            if (!cell) damagedCells = true;
+        if (!cell) {
+            damagedCells = true;
             continue;
         }
         chain.clear();

@@ -48,16 +48,13 @@ public:
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
     // The file's table of its tables (the schema) was damaged.
     bool schemaDamaged() const { return schemaDamaged_; }
-    // The free list was read whole: every page no tree reached holds current rows.
-    bool freelistKnown() const { return freelistKnown_; }
 
 private:
     enum class Use { copy, defer, mark };
     struct Tree {
         std::string name;
         bool index = false;
-        // As the file lays the rows out; null for `mark`.
-        const TableShape* shape = nullptr;
+        // As the file lays the rows out; empty for `mark`.
         TableShape layout;
         Use use = Use::mark;
         std::uint32_t root = 0;
@@ -104,6 +101,7 @@ private:
     std::set<std::string> unlocated_;
     std::set<std::string> apart_;
     bool schemaDamaged_ = false;
+    // The free list was read whole: every page no tree reached holds current rows.
     bool freelistKnown_ = false;
 };
 

@@ -38,20 +38,16 @@ std::string upper(std::string text) {
     return text;
 }
 
-bool endsWith(const std::string& text, const char* end) {
-    return text.ends_with(end);
-}
-
 // What a column's values look like, from its name and declared type as the app names them.
 Form formOf(const std::string& name, const std::string& type, bool rowid) {
     if (rowid) return Form::rowid;
     const std::string declared = upper(type);
-    if (endsWith(name, "_at")) return Form::timestamp;
-    if (name == "id" || endsWith(name, "_id")) return declared == "INTEGER" ? Form::integer : Form::id;
-    if (endsWith(name, "_date")) return Form::day;
-    if (endsWith(name, "_time")) return Form::clock;
-    if (endsWith(name, "_json")) return Form::json;
-    if (endsWith(name, "_hex")) return Form::colour;
+    if (name.ends_with("_at")) return Form::timestamp;
+    if (name == "id" || name.ends_with("_id")) return declared == "INTEGER" ? Form::integer : Form::id;
+    if (name.ends_with("_date")) return Form::day;
+    if (name.ends_with("_time")) return Form::clock;
+    if (name.ends_with("_json")) return Form::json;
+    if (name.ends_with("_hex")) return Form::colour;
     if (name.starts_with("is_") || name == "dirty_local") return Form::flag;
     if (declared == "INTEGER") return Form::integer;
     if (declared == "TEXT") return Form::text;

@@ -41,7 +41,7 @@ namespace fs = std::filesystem;
 using testing::damageLeavesOf;
 using testing::damagePagesOf;
 using testing::damageEveryPage;
-using testing::damageOneLeafOf;
+using testing::damageFirstPage;
 using testing::damageRootOf;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
@@ -364,15 +364,6 @@ TEST(DatabaseRecovery, FullDiskLeavesNoFileAndTheDamagedOneAsItWas) {
     }
     // With room again it is made.
     EXPECT_EQ(DatabaseRecovery::recover(path, recovered, testClock()).itemsFromRows, 20);
-}
-
-// Overwrites page 1 whole: the header with the page size and the free list, and the schema's root.
-bool damageFirstPage(const std::string& path) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    const std::string garbage(4096, '\xA5');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-    file.flush();
-    return static_cast<bool>(file);
 }
 
 // The recovery of `path`, stopped when it has not ended within a minute: one that would go on for

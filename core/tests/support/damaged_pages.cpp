@@ -104,6 +104,11 @@ bool tearFirstPage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+bool damageFirstPage(const std::string& path) {
+    const Pages pages = pagesOf(path, "sqlite_schema", Which::root);
+    return damage(path, pages.size, {1}) == 1;
+}
+
 bool pointFirstPageAtItself(const std::string& path) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     // Page 1's b-tree header follows the file's 100 bytes; 5 marks an interior table page, whose
