@@ -14,8 +14,8 @@ using byteOrder::bigEndian32;
 
 // No value SQLite writes is longer (its default bound is a billion bytes).
 constexpr std::uint64_t longestPayload = std::uint64_t(1) << 30;
-
-
+// What is set aside for a payload before its chain is read.
+constexpr std::uint64_t longestReserve = std::uint64_t(1) << 20;
 
 } // namespace
 
@@ -104,10 +104,14 @@ bool BTreePage::readPayload(const DatabaseFilePages& pages, const Payload& paylo
     out.assign(reinterpret_cast<const char*>(payload.local), payload.localSize);
     std::uint64_t remaining = payload.size - payload.localSize;
     if (remaining == 0) return true;
-    std::vector<std::uint8_t> page(pages.pageSize());
     const std::uint32_t each = pages.usableSize() - 4;
-    out.reserve(static_cast<std::size_t>(payload.size));
-    // Each page takes a whole page's worth off what remains, so a chain that loops runs out.
+    // More than the file's pages hold: a damaged size, whose chain would be followed round a loop
+    // as long as the size says.
+    if (remaining > std::uint64_t(pages.pageCount()) * each) return false;
+    std::vector<std::uint8_t> page(pages.pageSize());
+    // Bounded: the size is not yet borne out by the chain.
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
+    const std::size_t firstOfChain = chain.size();
     for (std::uint32_t next = payload.overflow; remaining > 0;) {
         if (next < 2 || next > pages.pageCount() || next == pages.lockBytePage()) return false;
         if (!pages.read(next, page.data())) return false;
@@ -120,7 +124,10 @@ bool BTreePage::readPayload(const DatabaseFilePages& pages, const Payload& paylo
         remaining -= take;
         next = bigEndian32(page.data());
     }
-    return true;
+    // A chain that comes back to a page of its own loops.
+    std::vector<std::uint32_t> taken(chain.begin() + static_cast<std::ptrdiff_t>(firstOfChain), chain.end());
+    std::sort(taken.begin(), taken.end());
+    return std::adjacent_find(taken.begin(), taken.end()) == taken.end();
 }
 
 } // namespace quillet

@@ -46,8 +46,8 @@ public:
     std::optional<Cell> cell(int index) const;
 
     // The whole payload into `out`, following its overflow chain, whose pages are added to `chain`;
-    // false when the chain leaves the file, loops, ends early or runs into a page that is no
-    // overflow page.
+    // false when the chain leaves the file, loops, ends early, runs into a page that is no
+    // overflow page, or would be longer than the file.
     static bool readPayload(const DatabaseFilePages& pages, const Payload& payload, std::string& out,
                             std::vector<std::uint32_t>& chain);
 

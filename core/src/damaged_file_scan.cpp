@@ -25,58 +25,51 @@ constexpr std::uint32_t firstLeaf = 3;
 // Pages read in one go while going through the file.
 constexpr std::size_t runBytes = std::size_t(1) << 20;
 
-
 std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
 
+using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// A database of its own in memory, to read the schema's statements in; null when none opens.
+Connection openScratch() {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
+    Connection scratch(raw, sqlite3_close);
+    if (rc != SQLITE_OK) scratch.reset();
+    return scratch;
+}
+
 // The columns of a table as its CREATE TABLE statement names them, and the one that is its row id;
-// none when the statement does not read. It runs in a database of its own in memory, and only when
-// it is one CREATE TABLE statement.
+// none when the statement does not read. It runs in `scratch` only when it is one CREATE TABLE
+// statement, and is undone there, so that every table's statement is read on its own.
 struct Columns {
     std::vector<std::string> names;
     std::string rowid;
 };
 
-std::optional<Columns> columnsOfCreate(const std::string& sql, const std::string& table) {
-    if (!sql.starts_with("CREATE TABLE")) return std::nullopt;
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
-        sqlite3_close(raw);
-        return std::nullopt;
+std::optional<Columns> columnsOfCreate(sqlite3* scratch, const std::string& sql, const std::string& table) {
+    if (!scratch || !sql.starts_with("CREATE TABLE")) return std::nullopt;
+    if (sqlite3_exec(scratch, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+    std::optional<Columns> columns;
+    {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(scratch, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+        const Statement create(raw, sqlite3_finalize);
+        const bool single = rc == SQLITE_OK && create &&
+                            std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
+        if (single && sqlite3_step(create.get()) == SQLITE_DONE) {
+            Columns found;
+            for (const TableShape::Declared& column : TableShape::declaredColumns(scratch, table)) {
+                found.names.push_back(column.name);
+                if (column.rowid) found.rowid = column.name;
+            }
+            if (!found.names.empty()) columns = std::move(found);
+        }
     }
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-    sqlite3_stmt* create = nullptr;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(raw, sql.c_str(), static_cast<int>(sql.size()), &create, &tail) != SQLITE_OK ||
-        !create) {
-        sqlite3_finalize(create);
-        return std::nullopt;
-    }
-    const bool single = std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
-    const int rc = single ? sqlite3_step(create) : SQLITE_ERROR;
-    sqlite3_finalize(create);
-    if (rc != SQLITE_DONE) return std::nullopt;
-    sqlite3_stmt* info = nullptr;
-    if (sqlite3_prepare_v2(raw,
-                           "SELECT name, upper(type), pk, (SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                           "FROM pragma_table_info(?1) ORDER BY cid",
-                           -1, &info, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(info);
-        return std::nullopt;
-    }
-    sqlite3_bind_text(info, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-    Columns columns;
-    while (sqlite3_step(info) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(info, 0));
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(info, 1));
-        columns.names.emplace_back(name ? name : "");
-        if (sqlite3_column_int(info, 2) == 1 && sqlite3_column_int(info, 3) == 1 && type &&
-            std::string_view(type) == "INTEGER")
-            columns.rowid = columns.names.back();
-    }
-    sqlite3_finalize(info);
-    if (columns.names.empty()) return std::nullopt;
+    sqlite3_exec(scratch, "ROLLBACK", nullptr, nullptr, nullptr);
     return columns;
 }
 
@@ -143,15 +136,18 @@ void DamagedFileScan::readFreelist() {
 
 void DamagedFileScan::readSchema() {
     // The schema's own tree, read whole from page 1: type, name, table, root page, SQL.
-    std::vector<std::vector<std::string>> entries;
+    std::vector<SchemaEntry> entries;
     std::vector<std::uint8_t> data(pages_.pageSize());
     std::vector<std::uint32_t> pending{1};
     std::string payload;
     std::vector<std::uint32_t> chain;
-    while (!pending.empty()) {
+    // Page 1 is marked before the free list is read: it is read on its first turn only, and a child
+    // that names it again is as damaged as one naming any page already taken.
+    for (bool first = true; !pending.empty(); first = false) {
+        checkStop();
         const std::uint32_t number = pending.back();
         pending.pop_back();
-        if (number != 1 && (number > pages_.pageCount() || owner_[number] != unknown)) {
+        if (!first && (number < 2 || number > pages_.pageCount() || owner_[number] != unknown)) {
             schemaDamaged_ = true;
             continue;
         }
@@ -185,33 +181,32 @@ void DamagedFileScan::readSchema() {
                 schemaDamaged_ = true;
                 continue;
             }
-            std::vector<std::string> entry;
-            for (const int field : {0, 1, 2, 4})
-                entry.emplace_back(record->kind(field) == FileRecord::Kind::text ? record->bytes(field)
-                                                                                 : std::string_view());
+            const auto text = [&](int field) {
+                return std::string(record->kind(field) == FileRecord::Kind::text ? record->bytes(field)
+                                                                                  : std::string_view());
+            };
             const std::int64_t root = record->integer(3);
-            entry.push_back(root > 0 && root <= pages_.pageCount() ? std::to_string(root) : "0");
-            entries.push_back(std::move(entry));
+            entries.push_back({text(0), text(1), text(4),
+                               root > 0 && root <= pages_.pageCount() ? static_cast<std::uint32_t>(root) : 0});
         }
     }
     addTrees(entries);
 }
 
-void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& schema) {
+void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
     // The first shape of each table is the one its file was made with by the current schema.
     const auto known = [&](const std::string& name, bool index) -> const TableShape* {
         for (const TableShape& shape : shapes_)
             if ((index ? shape.index : shape.index.empty() ? shape.table : std::string()) == name) return &shape;
         return nullptr;
     };
+    const Connection scratch = openScratch();
     std::set<std::string> found;
-    for (const auto& entry : schema) {
-        // type, name, table, sql, root
-        const std::string& type = entry[0];
-        const std::string& name = entry[1];
-        const auto root = static_cast<std::uint32_t>(std::stoul(entry[4]));
-        if (root < 2 || (type != "table" && type != "index")) continue;
-        Tree tree{name, type == "index", nullptr, {}, Use::mark, root};
+    for (const SchemaEntry& entry : schema) {
+        const std::string& type = entry.type;
+        const std::string& name = entry.name;
+        if (entry.root < 2 || (type != "table" && type != "index")) continue;
+        Tree tree{name, type == "index", {}, Use::mark, entry.root};
         if (type == "table" && name == tableNames::sequences) {
             if (const TableShape* shape = known(name, false)) {
                 tree.layout = *shape;
@@ -222,15 +217,17 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
                 std::vector<std::string> expected;
                 for (const auto& column : shape->columns)
                     if (column.name != "rowid") expected.push_back(column.name);
-                if (indexedColumns(entry[3]) == expected) {
+                if (indexedColumns(entry.sql) == expected) {
                     tree.layout = *shape;
                     tree.use = Use::copy;
                 }
-            } else if (const auto columns = columnsOfCreate(entry[3], name)) {
+            } else if (const auto columns = columnsOfCreate(scratch.get(), entry.sql, name)) {
                 tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
                 tree.use = Use::copy;
-            } else {
-                // Its statement is damaged: its pages are read by the shape of their rows.
+            }
+            if (tree.use == Use::mark) {
+                // Its statement is damaged: its pages are read by the shape of their rows, or of an
+                // index's entries.
                 unlocated_.insert(name);
                 continue;
             }
@@ -240,8 +237,6 @@ void DamagedFileScan::addTrees(const std::vector<std::vector<std::string>>& sche
         if (tree.use != Use::mark) found.insert(name);
         trees_.push_back(std::move(tree));
     }
-    for (Tree& tree : trees_)
-        if (tree.use != Use::mark) tree.shape = &tree.layout;
     // A table the schema lost is read only from the pages no tree reaches.
     if (schemaDamaged_)
         for (const TableShape& shape : shapes_)
@@ -305,7 +300,7 @@ void DamagedFileScan::walk(std::size_t index) {
                 continue;
             }
             // An index's inner pages hold entries too.
-            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, tree.shape, true, true});
+            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, &tree.layout, true, true});
             std::vector<std::uint32_t> children;
             for (int i = 0; i < page->cellCount(); ++i) {
                 if (const auto cell = page->cell(i))
@@ -356,7 +351,7 @@ void DamagedFileScan::run(const OnRow& onRow) {
         if (!needsBytes(number)) {
             if (const std::uint32_t owner = owner_[number]; owner >= firstLeaf) {
                 const Tree& tree = trees_[owner - firstLeaf];
-                if (tree.use == Use::defer) noted_[tree.name].push_back({number, tree.shape, true, true});
+                if (tree.use == Use::defer) noted_[tree.name].push_back({number, &tree.layout, true, true});
             }
             ++number;
             continue;
@@ -379,7 +374,7 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
         const Tree& tree = trees_[owner_[number] - firstLeaf];
         if (page && page->isLeaf() && page->isTable() != tree.index) {
             bool damagedCells = false;
-            const bool fits = readRows(data, *tree.shape, true, true, onRow, damagedCells);
+            const bool fits = readRows(data, tree.layout, true, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
@@ -417,8 +412,8 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
     std::vector<std::uint32_t> chain;
     for (int i = 0; i < page->cellCount(); ++i) {
         const auto cell = page->cell(i);
-        if (!cell || (page->type() == BTreePage::Type::tableInterior)) {
-            if (!cell) damagedCells = true;
+        if (!cell) {
+            damagedCells = true;
             continue;
         }
         chain.clear();

@@ -48,18 +48,23 @@ public:
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
     // The file's table of its tables (the schema) was damaged.
     bool schemaDamaged() const { return schemaDamaged_; }
-    // The free list was read whole: every page no tree reached holds current rows.
-    bool freelistKnown() const { return freelistKnown_; }
 
 private:
     enum class Use { copy, defer, mark };
     struct Tree {
         std::string name;
         bool index = false;
-        // As the file lays the rows out; null for `mark`.
-        const TableShape* shape = nullptr;
+        // As the file lays the rows out; empty for `mark`.
         TableShape layout;
         Use use = Use::mark;
+        std::uint32_t root = 0;
+    };
+    // One line of the file's schema.
+    struct SchemaEntry {
+        std::string type;
+        std::string name;
+        std::string sql;
+        // 0 when it names no page of the file.
         std::uint32_t root = 0;
     };
     // A page whose rows are read later.
@@ -73,7 +78,7 @@ private:
 
     void readFreelist();
     void readSchema();
-    void addTrees(const std::vector<std::vector<std::string>>& schema);
+    void addTrees(const std::vector<SchemaEntry>& schema);
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
@@ -96,6 +101,7 @@ private:
     std::set<std::string> unlocated_;
     std::set<std::string> apart_;
     bool schemaDamaged_ = false;
+    // The free list was read whole: every page no tree reached holds current rows.
     bool freelistKnown_ = false;
 };
 

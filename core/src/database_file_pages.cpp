@@ -26,9 +26,6 @@ constexpr std::size_t headerSize = 100;
 constexpr std::size_t logHeaderSize = 32;
 constexpr std::size_t frameHeaderSize = 24;
 
-
-
-
 bool isPageSize(std::uint32_t size) {
     return size >= smallestPage && size <= largestPage && (size & (size - 1)) == 0;
 }

@@ -156,20 +156,7 @@ private:
 class Copier {
 public:
     Copier(const DatabaseFilePages& pages, sqlite3* target, const Clock& clock, std::stop_token stop)
-        : target_(target), clock_(clock), stop_(stop), shapes_(TableShape::ofApp(target)),
-          scan_(pages, shapes_, {tableNames::indexCopy, tableNames::itemStates}, stop) {
-        for (const TableShape& shape : shapes_)
-            if (shape.index.empty() && shape.table != tableNames::sequences &&
-                std::find(order_.begin(), order_.end(), shape.table) == order_.end())
-                order_.push_back(shape.table);
-        for (const std::string& table : order_) {
-            std::set<std::string>& columns = targetColumns_[table];
-            const Statement info = prepare(target_, "SELECT name FROM pragma_table_info(?1)");
-            sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(info.get()) == SQLITE_ROW)
-                columns.insert(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0)));
-        }
-    }
+        : Copier(pages, target, clock, std::move(stop), TableShape::ofApp(target)) {}
 
     DatabaseRecoveryReport run() {
         // The search index is filled once, after the rows: through the triggers, each row's own
@@ -201,7 +188,6 @@ public:
         report.schemaDamaged = scan_.schemaDamaged();
 
         for (const std::string& table : order_) {
-            if (table == tableNames::indexCopy) continue;
             DatabaseRecoveryReport::Table& counted = tables_[table];
             counted.name = table;
             counted.damageMet = scan_.damageMet(table);
@@ -225,6 +211,22 @@ public:
     }
 
 private:
+    // `shapes` are the new file's own, so their columns are the ones it has.
+    Copier(const DatabaseFilePages& pages, sqlite3* target, const Clock& clock, std::stop_token stop,
+           const std::vector<TableShape>& shapes)
+        : target_(target), clock_(clock), stop_(stop),
+          scan_(pages, shapes, {tableNames::indexCopy, tableNames::itemStates}, stop) {
+        // The search index's copy is read only for the items whose rows are lost.
+        for (const TableShape& shape : shapes) {
+            if (!shape.index.empty() || shape.table == tableNames::sequences || shape.table == tableNames::indexCopy)
+                continue;
+            std::set<std::string>& columns = targetColumns_[shape.table];
+            if (columns.empty()) order_.push_back(shape.table);
+            for (const TableShape::Column& column : shape.columns)
+                columns.insert(column.name);
+        }
+    }
+
     void checkStop() const {
         if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
     }
@@ -452,7 +454,7 @@ private:
         std::string standing;
         for (const std::string& table : order_) {
             const auto& columns = targetColumns_[table];
-            if (!columns.contains("id") || !columns.contains("server_seq") || table == tableNames::indexCopy) continue;
+            if (!columns.contains("id") || !columns.contains("server_seq")) continue;
             if (!standing.empty()) standing += " OR ";
             standing += "(o.table_name = '" + table + "' AND EXISTS (SELECT 1 FROM " + quotedIdentifier(table) +
                         " r WHERE r.id = o.record_id AND r.server_seq = o.base_server_seq))";
@@ -501,7 +503,6 @@ private:
     sqlite3* target_;
     const Clock& clock_;
     std::stop_token stop_;
-    std::vector<TableShape> shapes_;
     DamagedFileScan scan_;
     // The tables copied, in the order the report names them.
     std::vector<std::string> order_;

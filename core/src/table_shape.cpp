@@ -38,20 +38,16 @@ std::string upper(std::string text) {
     return text;
 }
 
-bool endsWith(const std::string& text, const char* end) {
-    return text.ends_with(end);
-}
-
 // What a column's values look like, from its name and declared type as the app names them.
-Form formOf(const std::string& name, const std::string& type, bool onlyKey) {
+Form formOf(const std::string& name, const std::string& type, bool rowid) {
+    if (rowid) return Form::rowid;
     const std::string declared = upper(type);
-    if (onlyKey && declared == "INTEGER") return Form::rowid;
-    if (endsWith(name, "_at")) return Form::timestamp;
-    if (name == "id" || endsWith(name, "_id")) return declared == "INTEGER" ? Form::integer : Form::id;
-    if (endsWith(name, "_date")) return Form::day;
-    if (endsWith(name, "_time")) return Form::clock;
-    if (endsWith(name, "_json")) return Form::json;
-    if (endsWith(name, "_hex")) return Form::colour;
+    if (name.ends_with("_at")) return Form::timestamp;
+    if (name == "id" || name.ends_with("_id")) return declared == "INTEGER" ? Form::integer : Form::id;
+    if (name.ends_with("_date")) return Form::day;
+    if (name.ends_with("_time")) return Form::clock;
+    if (name.ends_with("_json")) return Form::json;
+    if (name.ends_with("_hex")) return Form::colour;
     if (name.starts_with("is_") || name == "dirty_local") return Form::flag;
     if (declared == "INTEGER") return Form::integer;
     if (declared == "TEXT") return Form::text;
@@ -166,26 +162,34 @@ TableShape TableShape::withColumns(const TableShape& known, const std::vector<st
     return shape;
 }
 
+std::vector<TableShape::Declared> TableShape::declaredColumns(sqlite3* db, const std::string& table) {
+    const Statement info = prepare(db, "SELECT name, type, \"notnull\", pk, "
+                                       "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                                       "FROM pragma_table_info(?1) ORDER BY cid");
+    sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<Declared> columns;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false};
+        column.rowid = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1 &&
+                       upper(column.type) == "INTEGER";
+        columns.push_back(std::move(column));
+    }
+    return columns;
+}
+
 std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
     std::vector<TableShape> shapes;
     const Statement tables = prepare(fresh, "SELECT name, sql FROM sqlite_schema WHERE type = 'table' ORDER BY name");
     std::vector<std::string> autoincrement;
+    const auto addedLater = QuilletDatabase::columnsAddedLater();
     while (sqlite3_step(tables.get()) == SQLITE_ROW) {
         const std::string name = textAt(tables.get(), 0);
         const std::string sql = textAt(tables.get(), 1);
         if (tableNames::isMirror(name)) continue;
         if (upper(sql).find("AUTOINCREMENT") != std::string::npos) autoincrement.push_back(name);
         TableShape shape{name, {}, {}, 0};
-        const Statement info = prepare(fresh, "SELECT name, type, \"notnull\", pk, "
-                                              "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                                              "FROM pragma_table_info(?1) ORDER BY cid");
-        sqlite3_bind_text(info.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(info.get()) == SQLITE_ROW) {
-            const std::string column = textAt(info.get(), 0);
-            const bool onlyKey = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1;
-            shape.columns.push_back(
-                {column, formOf(column, textAt(info.get(), 1), onlyKey), sqlite3_column_int(info.get(), 2) != 0, {}});
-        }
+        for (const Declared& column : declaredColumns(fresh, name))
+            shape.columns.push_back({column.name, formOf(column.name, column.type, column.rowid), column.notNull, {}});
         for (auto& [column, values] : allowedValues(sql))
             if (const int at = shape.columnOf(column); at >= 0)
                 shape.columns[static_cast<std::size_t>(at)].allowed = std::move(values);
@@ -193,7 +197,7 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
         shapes.push_back(shape);
 
         // Files made earlier got some columns at the end, and keep rows written before them.
-        for (const auto& [table, added] : QuilletDatabase::columnsAddedLater()) {
+        for (const auto& [table, added] : addedLater) {
             if (table != name) continue;
             TableShape earlier{name, {}, {}, 0};
             for (const Column& column : shape.columns)

@@ -53,11 +53,22 @@ public:
     // Rows written before columns were added at the end hold fewer fields.
     int fewestFields = 0;
 
+    // A column as a table's CREATE TABLE statement declares it.
+    struct Declared {
+        std::string name;
+        std::string type;
+        bool notNull = false;
+        // The table's only key, declared INTEGER: its row id under a name of its own.
+        bool rowid = false;
+    };
+
     // Whether `record` can be one of these rows; values past the bytes at hand are judged by type.
     bool fits(const FileRecord& record) const;
     // The column's index, or -1.
     int columnOf(const std::string& name) const;
 
+    // The columns of `table` in `db`, in order; none when `db` has no such table.
+    static std::vector<Declared> declaredColumns(sqlite3* db, const std::string& table);
     // The shapes of the app's tables whose rows are copied, of the search index's copy of the items'
     // texts, of the index of the items' states, and of SQLite's table of AUTOINCREMENT counters, as
     // the file `fresh` (made by the app's current schema) lays them out; a table whose columns were

@@ -6,9 +6,11 @@
 #include "quillet/database_recovery.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <stop_token>
 #include <map>
@@ -21,6 +23,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include "btree_page.h"
+#include "database_file_pages.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/repository.h"
@@ -37,10 +41,12 @@ namespace fs = std::filesystem;
 using testing::damageLeavesOf;
 using testing::damagePagesOf;
 using testing::damageEveryPage;
-using testing::damageOneLeafOf;
+using testing::damageFirstPage;
 using testing::damageRootOf;
+using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
+using testing::flipBitIn;
 using testing::FullDiskGuard;
 using testing::TempDir;
 
@@ -360,13 +366,17 @@ TEST(DatabaseRecovery, FullDiskLeavesNoFileAndTheDamagedOneAsItWas) {
     EXPECT_EQ(DatabaseRecovery::recover(path, recovered, testClock()).itemsFromRows, 20);
 }
 
-// Overwrites page 1 whole: the header with the page size and the free list, and the schema's root.
-bool damageFirstPage(const std::string& path) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    const std::string garbage(4096, '\xA5');
-    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-    file.flush();
-    return static_cast<bool>(file);
+// The recovery of `path`, stopped when it has not ended within a minute: one that would go on for
+// ever then fails the test instead of holding up the suite.
+DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string& recovered) {
+    std::stop_source stop;
+    auto report = std::async(std::launch::async,
+                             [&] { return DatabaseRecovery::recover(path, recovered, testClock(), stop.get_token()); });
+    if (report.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+        stop.request_stop();
+        ADD_FAILURE() << "the recovery had not ended after a minute";
+    }
+    return report.get();
 }
 
 // Every row on a page that still reads comes back, wherever the damage is: rows whose own page is
@@ -395,6 +405,8 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
          true, false},
         {"page 1 whole, the header with it",
          [](const std::string& path) { return damageFirstPage(path) ? 0 : std::int64_t(-1); }, true, true},
+        {"page 1 naming itself its child",
+         [](const std::string& path) { return pointFirstPageAtItself(path) ? 0 : std::int64_t(-1); }, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,7 +423,7 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         const std::string damaged = fileBytes(path);
 
         const std::string recovered = (dir / "recovered.db").string();
-        const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, testClock());
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
         EXPECT_EQ(report.itemsFromRows, itemCount - lost);
         EXPECT_EQ(report.itemsFromIndex, lost);
         EXPECT_EQ(report.itemsLost, 0);
@@ -443,9 +455,10 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
 }
 
 // Removed items stay removed, whether the file knows it from their rows or only from the index of
-// the items' states, and however they were removed: here, or on another device and pulled as
-// removed (which a file made before may still hold in its search index). None of them counts
-// among the items that came back.
+// the items' states (found by its entries where its statement is damaged), and however they were
+// removed: here, or on another device and pulled as removed (which a file made before may still
+// hold in its search index). None of them counts among the items that came back, and the live ones
+// keep their kinds and states.
 TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
     const struct {
         const char* name;
@@ -454,13 +467,19 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         {"a leaf of the items", [](const std::string& path) { return damageLeavesOf(path, "items", {1}) > 0; }},
         {"the items' root", [](const std::string& path) { return damageRootOf(path, "items"); }},
         {"every page of the items", [](const std::string& path) { return damagePagesOf(path, "items") > 1; }},
+        // "kind" read as "jind": the index's pages are known only by the shape of its entries.
+        {"every page of the items, and the statement of the index of their states",
+         [](const std::string& path) {
+             return damagePagesOf(path, "items") > 1 && flipBitIn(path, "ix_items_id_state ON items(id, kind", 31) > 0;
+         }},
     };
     std::vector<std::string> removed;
     std::vector<std::string> live;
     for (int i = 0; i < 60; ++i) {
         const std::string id =
-            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i), ItemKind::task,
-                            ItemStatus::todo, ItemPriority::normal, "catatan" + std::to_string(i) + std::string(200, 'x'))
+            repo.createItem("Rapat " + std::to_string(i), "Rapat " + std::to_string(i),
+                            i % 2 ? ItemKind::note : ItemKind::task, i % 3 ? ItemStatus::todo : ItemStatus::done,
+                            ItemPriority::normal, "catatan" + std::to_string(i) + std::string(200, 'x'))
                 .id;
         (i % 10 == 3 ? removed : live).push_back(id);
     }
@@ -496,6 +515,8 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         sqlite3_close(raw);
     }
     const std::string sound = fileBytes(path);
+    const std::string states = "SELECT id, kind, status FROM items WHERE deleted_at IS NULL ORDER BY id";
+    const auto liveStates = rowsOf(path, states);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         {
@@ -508,6 +529,8 @@ TEST_F(DatabaseRecoverySync, RemovedItemsStayRemoved) {
         EXPECT_EQ(report.itemsFromRows + report.itemsFromIndex, static_cast<std::int64_t>(live.size()));
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL"),
                   (std::vector<std::vector<std::string>>{{std::to_string(live.size())}}));
+        // Kinds and states from the rows, or from the index of the items' states.
+        EXPECT_EQ(rowsOf(recovered, states), liveStates);
         for (const std::string& id : removed) {
             SCOPED_TRACE(id);
             EXPECT_TRUE(rowsOf(recovered, "SELECT 1 FROM items WHERE id = '" + id + "' AND deleted_at IS NULL").empty());
@@ -688,6 +711,48 @@ TEST(DatabaseRecovery, AnyDamageGivesASoundFileOrNone) {
         expectMirrorsCountedAnew(recovered);
         QuilletDatabase opened(recovered, testClock());
         EXPECT_EQ(opened.deviceId().empty(), false);
+    }
+}
+
+// A chain of overflow pages that comes back to itself is not read, also where the cell's size
+// (damaged too) says it goes on for a gigabyte: it ends at once, as no chain longer than the file.
+TEST(DatabaseRecovery, AnOverflowChainThatLoopsIsNotRead) {
+    TempDir dir;
+    const std::string path = (dir / "looped.db").string();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; CREATE TABLE t (b BLOB); INSERT INTO t VALUES (zeroblob(2000))",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    constexpr std::uint32_t pageSize = 512;
+    const std::string bytes = fileBytes(path);
+    // Page 2 is the table's one leaf; its row's first overflow page names itself as the next.
+    const auto* leaf = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pageSize;
+    const auto cell = BTreePage::parse(leaf, pageSize, pageSize, false)->cell(0);
+    ASSERT_TRUE(cell);
+    const std::uint32_t first = cell->payload.overflow;
+    ASSERT_GT(first, 2u);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const char next[] = {0, 0, 0, static_cast<char>(first)};
+        file.seekp(std::streamoff(first - 1) * pageSize);
+        file.write(next, sizeof next);
+    }
+    const DatabaseFilePages pages(path);
+    std::vector<std::uint8_t> data(pageSize);
+    ASSERT_TRUE(pages.read(2, data.data()));
+    const auto looped = BTreePage::parse(data.data(), pageSize, pageSize, false)->cell(0);
+    ASSERT_TRUE(looped);
+    for (const std::uint64_t size : {looped->payload.size, std::uint64_t(1) << 30}) {
+        SCOPED_TRACE(size);
+        BTreePage::Payload payload = looped->payload;
+        payload.size = size;
+        std::string out;
+        std::vector<std::uint32_t> chain;
+        EXPECT_FALSE(BTreePage::readPayload(pages, payload, out, chain));
     }
 }
 

@@ -104,6 +104,39 @@ bool tearFirstPage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+bool damageFirstPage(const std::string& path) {
+    const Pages pages = pagesOf(path, "sqlite_schema", Which::root);
+    return damage(path, pages.size, {1}) == 1;
+}
+
+bool pointFirstPageAtItself(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    // Page 1's b-tree header follows the file's 100 bytes; 5 marks an interior table page, whose
+    // rightmost child is at 8.
+    char type = 0;
+    file.seekg(100);
+    if (!file.get(type) || type != 5) return false;
+    const char one[] = {0, 0, 0, 1};
+    file.seekp(108);
+    file.write(one, sizeof one);
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+int flipBitIn(const std::string& path, const std::string& text, std::size_t at) {
+    std::string bytes = fileBytes(path);
+    int flipped = 0;
+    for (auto found = bytes.find(text); found != std::string::npos; found = bytes.find(text, found + 1)) {
+        bytes[found + at] ^= 1;
+        ++flipped;
+    }
+    if (flipped == 0) return 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    return file ? flipped : 0;
+}
+
 bool damageEveryPage(const std::string& path) {
     const std::string bytes = fileBytes(path);
     if (bytes.empty()) return false;

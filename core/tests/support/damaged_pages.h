@@ -26,6 +26,15 @@ bool damageRootOf(const std::string& path, const std::string& name);
 // Zeroes the second half of the file's first page, as a write torn by a power cut leaves it: the
 // header stays, the cells of the schema's root are gone. False when the file cannot be written.
 bool tearFirstPage(const std::string& path);
+// Writes garbage over page 1 whole: the header with the page size and the free list, and the
+// schema's root. False when the file cannot be read or written.
+bool damageFirstPage(const std::string& path);
+// Points the rightmost child of page 1, where the schema's root is an interior page, back at page 1
+// itself. False when page 1 is a leaf or the file cannot be written.
+bool pointFirstPageAtItself(const std::string& path);
+// Flips the lowest bit of the byte `at` of every copy of `text` in the file, as a fault on the disk
+// flips one. The number of copies changed; 0 when there is none or the file cannot be written.
+int flipBitIn(const std::string& path, const std::string& text, std::size_t at);
 // Writes garbage over every page of the file, the header included.
 bool damageEveryPage(const std::string& path);
 
