@@ -74,8 +74,7 @@ Item {
             keptContentY = contentY
             keptAtEnd = count > 0 && atYEnd
             keptRows = []
-            let first = -1
-            for (let y = contentY; first < 0 && y < contentY + 80; y += 4) first = indexAt(width / 2, y)
+            const first = rowAtTop()
             if (first < 0) return
             for (let i = first; i < Math.min(count, first + 8); ++i) {
                 const row = itemAtIndex(i)
@@ -130,12 +129,17 @@ Item {
             return !!row && row.y >= contentY && row.y + row.height <= contentY + height
         }
         function firstRowInSight() {
-            for (let y = contentY; y < contentY + height; y += 4) {
+            const index = rowAtTop()
+            if (index < 0) return 0
+            return inSight(itemAtIndex(index)) || index + 1 >= count ? index : index + 1
+        }
+        // The row at the view's top edge, or the first below it past a margin or a caption; -1 for none.
+        function rowAtTop() {
+            for (let y = contentY; y < contentY + 80; y += 4) {
                 const index = indexAt(width / 2, y)
-                if (index < 0) continue
-                return inSight(itemAtIndex(index)) || index + 1 >= count ? index : index + 1
+                if (index >= 0) return index
             }
-            return 0
+            return -1
         }
         readonly property var currentRow: currentItem ? currentItem.model : null
         Keys.onReturnPressed: if (currentRow) listModel.openItem(currentRow.id)
