@@ -23,8 +23,8 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "btree_page.h"
-#include "database_file_pages.h"
+#include "recovery/btree_page.h"
+#include "recovery/database_file_pages.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/repository.h"
