@@ -1,0 +1,38 @@
+#pragma once
+
+// Files for the recovery's tests: a file in use with every kind of record, reading any file's rows
+// without writing to it, and a recovery that cannot hold up the suite.
+
+#include <string>
+#include <vector>
+
+#include "quillet/clock.h"
+#include "quillet/database_recovery_report.h"
+
+namespace quillet::testing {
+
+// 2026-01-01T00:00:00Z in Jakarta, stopped.
+Clock testClock();
+
+// Every row of `sql` on the file at `path`, each as its cells' texts ("NULL" for none), read
+// without writing to it.
+std::vector<std::vector<std::string>> rowsOf(const std::string& path, const std::string& sql);
+
+// The tallies and goal counts of the file at `path` are those a fresh count of its items and
+// links gives.
+void expectMirrorsCountedAnew(const std::string& path);
+
+// A file in use: items of both kinds and every state, goals, people, links, subtasks, files, a
+// renamed default category, changes waiting in the outbox, a Host PC set. Closed, so the file
+// holds it all.
+struct UsedFile {
+    std::vector<std::string> itemIds;
+    std::string deviceId;
+};
+UsedFile writeUsedFile(const std::string& path, int items);
+
+// The recovery of `path`, stopped when it has not ended within a minute: one that would go on for
+// ever then fails the test instead of holding up the suite.
+DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string& recovered);
+
+} // namespace quillet::testing
