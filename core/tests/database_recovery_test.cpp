@@ -23,8 +23,6 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include "recovery/btree_page.h"
-#include "recovery/database_file_pages.h"
 #include "quillet/database.h"
 #include "quillet/ids.h"
 #include "quillet/repository.h"
@@ -44,6 +42,10 @@ using testing::damagePagesOf;
 using testing::damageEveryPage;
 using testing::damageFirstPage;
 using testing::damageRootOf;
+using testing::bigEndian32;
+using testing::leafPagesOf;
+using testing::rewriteSchema;
+using testing::writeBytesAt;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
@@ -347,7 +349,18 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         for (const std::string& table : copiedTables) {
             if (table == "items") continue;
             SCOPED_TRACE(table);
-            EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
+            auto after = rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id");
+            // Where the outbox's pages were found by their rows' shape alone, the file cannot show
+            // that none was lost: the records the Host PC may lack follow the changes kept.
+            if (table == "sync_outbox" && after.size() >= before[table].size()) {
+                EXPECT_EQ(static_cast<std::int64_t>(after.size() - before[table].size()), report.changesQueuedAgain);
+                after.resize(before[table].size());
+            }
+            EXPECT_EQ(after, before[table]);
+        }
+        // The outbox whole and found by its tree: nothing is queued again.
+        if (!c.schemaDamaged) {
+            EXPECT_EQ(report.changesQueuedAgain, 0);
         }
         const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
         ASSERT_EQ(device.size(), 1u);
@@ -355,6 +368,81 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         expectMirrorsCountedAnew(recovered);
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
                   (std::vector<std::vector<std::string>>{{"1"}}));
+        EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+    }
+}
+
+// A row read from its own tree on an intact page arrives as it was, whatever else the damage did:
+// a claim on its page that does not fit it (another schema entry naming the items' root, a free
+// list that fails its own count) takes nothing away, header values that make the pages unreadable
+// give way to what the pages read as, an older copy on a page no tree reaches never replaces it,
+// and an item keeps a category the new file holds.
+TEST(DatabaseRecovery, EveryRowReadWholeArrivesWhole) {
+    constexpr int itemCount = 120;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+    } cases[] = {
+        // The categories fit one page; the default ones come back under their fixed ids.
+        {"the categories' page", [](const std::string& path) { return damagePagesOf(path, "categories") == 1; }},
+        // The first index of the schema names the items' root as its own.
+        {"an index's schema entry naming the items' root",
+         [](const std::string& path) {
+             return rewriteSchema(path, "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema "
+                                        "WHERE name = 'items') WHERE name = 'sqlite_autoindex_goals_1'");
+         }},
+        {"the free list's first trunk naming an items leaf",
+         [](const std::string& path) {
+             return writeBytesAt(path, 32, bigEndian32(static_cast<std::uint32_t>(leafPagesOf(path, "items").at(2))));
+         }},
+        {"the reserved bytes of each page set to 1", [](const std::string& path) { return writeBytesAt(path, 20, "\x01"); }},
+        {"a page size of 512", [](const std::string& path) { return writeBytesAt(path, 16, std::string("\x02\x00", 2)); }},
+        {"a page size of 1024", [](const std::string& path) { return writeBytesAt(path, 16, std::string("\x04\x00", 2)); }},
+        {"a page size of 8192", [](const std::string& path) { return writeBytesAt(path, 16, std::string("\x20\x00", 2)); }},
+        {"a page size of 65536", [](const std::string& path) { return writeBytesAt(path, 16, std::string("\x00\x01", 2)); }},
+        // A pull of a version written on a device whose clock runs behind left the current row older by
+        // its time than a freed page's copy; the free list's trunk is zeroed, so that page is no longer
+        // known to be free.
+        {"an older copy with a later time on a freed page",
+         [](const std::string& path) {
+             sqlite3* db = nullptr;
+             const bool crafted =
+                 sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                 sqlite3_exec(db,
+                              "PRAGMA secure_delete = OFF; "
+                              "CREATE TABLE spare_a AS SELECT * FROM items WHERE 0; "
+                              "CREATE TABLE spare_b AS SELECT * FROM items ORDER BY id LIMIT 10; "
+                              "UPDATE spare_b SET title = 'Salinan lama', updated_at = '2026-06-01T00:00:00.000Z'; "
+                              "DROP TABLE spare_a; DROP TABLE spare_b",
+                              nullptr, nullptr, nullptr) == SQLITE_OK;
+             sqlite3_close_v2(db);
+             const std::string header = fileBytes(path).substr(0, 40);
+             const auto trunk = static_cast<unsigned char>(header[34]) << 8 | static_cast<unsigned char>(header[35]);
+             return crafted && trunk > 1 && writeBytesAt(path, std::uint64_t(trunk - 1) * 4096, std::string(4096, '\0'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = (dir / "quillet.db").string();
+        writeUsedFile(path, itemCount);
+        const std::string items = "SELECT * FROM items ORDER BY id";
+        const auto before = rowsOf(path, items);
+        ASSERT_EQ(rowsOf(path, "SELECT COUNT(*) FROM items WHERE category_id = '01900000-0000-7000-8000-000000000003'"),
+                  (std::vector<std::vector<std::string>>{{"10"}}));
+        ASSERT_TRUE(c.damage(path));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_EQ(report.itemsFromRows, itemCount);
+        EXPECT_EQ(report.itemsFromIndex, 0);
+        // The titles of the items whose row did not arrive as it was.
+        const auto after = rowsOf(recovered, items);
+        std::vector<std::string> changed;
+        for (const auto& row : before)
+            if (std::find(after.begin(), after.end(), row) == after.end()) changed.push_back(row[2]);
+        EXPECT_EQ(changed, std::vector<std::string>{});
+        EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
     }
 }
@@ -616,48 +704,6 @@ TEST(DatabaseRecovery, AnyDamageGivesASoundFileOrNone) {
         expectMirrorsCountedAnew(recovered);
         QuilletDatabase opened(recovered, testClock());
         EXPECT_EQ(opened.deviceId().empty(), false);
-    }
-}
-
-// A chain of overflow pages that comes back to itself is not read, also where the cell's size
-// (damaged too) says it goes on for a gigabyte: it ends at once, as no chain longer than the file.
-TEST(DatabaseRecovery, AnOverflowChainThatLoopsIsNotRead) {
-    TempDir dir;
-    const std::string path = (dir / "looped.db").string();
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "PRAGMA page_size = 512; CREATE TABLE t (b BLOB); INSERT INTO t VALUES (zeroblob(2000))",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
-    constexpr std::uint32_t pageSize = 512;
-    const std::string bytes = fileBytes(path);
-    // Page 2 is the table's one leaf; its row's first overflow page names itself as the next.
-    const auto* leaf = reinterpret_cast<const std::uint8_t*>(bytes.data()) + pageSize;
-    const auto cell = BTreePage::parse(leaf, pageSize, pageSize, false)->cell(0);
-    ASSERT_TRUE(cell);
-    const std::uint32_t first = cell->payload.overflow;
-    ASSERT_GT(first, 2u);
-    {
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        const char next[] = {0, 0, 0, static_cast<char>(first)};
-        file.seekp(std::streamoff(first - 1) * pageSize);
-        file.write(next, sizeof next);
-    }
-    const DatabaseFilePages pages(path);
-    std::vector<std::uint8_t> data(pageSize);
-    ASSERT_TRUE(pages.read(2, data.data()));
-    const auto looped = BTreePage::parse(data.data(), pageSize, pageSize, false)->cell(0);
-    ASSERT_TRUE(looped);
-    for (const std::uint64_t size : {looped->payload.size, std::uint64_t(1) << 30}) {
-        SCOPED_TRACE(size);
-        BTreePage::Payload payload = looped->payload;
-        payload.size = size;
-        std::string out;
-        std::vector<std::uint32_t> chain;
-        EXPECT_FALSE(BTreePage::readPayload(pages, payload, out, chain));
     }
 }
 

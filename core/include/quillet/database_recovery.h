@@ -9,13 +9,17 @@
 
 namespace quillet {
 
-// Makes a new database file out of what can still be read of a damaged one. The damaged file is
-// never written: a copy of it, with its write-ahead log, is read over a read-only connection.
-// Each table's readable rows come over, read past damaged pages; an item whose row is lost comes
-// back from the search index's copy of its title, text and body, as a version older than any the
-// Host PC holds, so a later pull of its full record takes its place. What only mirrors the items
-// (the search index, the tallies and goal counts, the people's name keys) is built anew from what
-// came over, and the pull starts again from the beginning for the same device.
+// Makes a new database file out of what can still be read of a damaged one. The damaged file and
+// its write-ahead log are never written, nor opened by SQLite: their pages are read through
+// descriptors opened read-only and taken apart by SQLite's published file format, so that rows on
+// every page that still reads come over, also where the header, the schema or the pages above them
+// are damaged. An item whose row is lost comes back from the search index's copy of its title,
+// text and body, as a version older than any the Host PC holds, so a later pull of its full record
+// takes its place. What only mirrors the items (the search index, the tallies and goal counts, the
+// people's name keys) is built anew from what came over. The pull starts again from the
+// beginning; the device stays the same to the Host PC where the outbox's count of ids given out
+// could be read, and is a new one where it could not. Waiting changes read whole are kept, and
+// where the outbox took damage the records the Host PC may lack are queued again.
 class DatabaseRecovery {
 public:
     // A recovery stopped on request: no file was left at the recovered path, nor its work folder.

@@ -36,6 +36,10 @@ struct DatabaseRecoveryReport {
     bool deviceRenewed = false;
     // The file's table of its tables was damaged: tables were found by the shape of their rows.
     bool schemaDamaged = false;
+    // The outbox took damage, so the file could not show which of its changes the Host PC has: the
+    // records it may lack (never sent, or changed since about the last sync) were queued again
+    // whole, this many.
+    std::int64_t changesQueuedAgain = 0;
     // The file syncs with a Host PC, which the next sync pulls everything from again.
     bool syncs = false;
     // The new file; "" when nothing could be read, and then none was written.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "byte_order.h"
-#include "database_file_pages.h"
 
 namespace quillet {
 
@@ -14,8 +13,6 @@ using byteOrder::bigEndian32;
 
 // No value SQLite writes is longer (its default bound is a billion bytes).
 constexpr std::uint64_t longestPayload = std::uint64_t(1) << 30;
-// What is set aside for a payload before its chain is read.
-constexpr std::uint64_t longestReserve = std::uint64_t(1) << 20;
 
 } // namespace
 
@@ -97,37 +94,6 @@ std::optional<BTreePage::Cell> BTreePage::cell(int index) const {
                            overflows ? bigEndian32(at + local) : 0};
     if (overflows && cell.payload.overflow == 0) return std::nullopt;
     return cell;
-}
-
-bool BTreePage::readPayload(const DatabaseFilePages& pages, const Payload& payload, std::string& out,
-                            std::vector<std::uint32_t>& chain) {
-    out.assign(reinterpret_cast<const char*>(payload.local), payload.localSize);
-    std::uint64_t remaining = payload.size - payload.localSize;
-    if (remaining == 0) return true;
-    const std::uint32_t each = pages.usableSize() - 4;
-    // More than the file's pages hold: a damaged size, whose chain would be followed round a loop
-    // as long as the size says.
-    if (remaining > std::uint64_t(pages.pageCount()) * each) return false;
-    std::vector<std::uint8_t> page(pages.pageSize());
-    // Bounded: the size is not yet borne out by the chain.
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
-    const std::size_t firstOfChain = chain.size();
-    for (std::uint32_t next = payload.overflow; remaining > 0;) {
-        if (next < 2 || next > pages.pageCount() || next == pages.lockBytePage()) return false;
-        if (!pages.read(next, page.data())) return false;
-        // An overflow page starts with the next one's number, whose first byte is 0 in any file of
-        // fewer than 2^24 pages; a b-tree page starts with its type.
-        if (page[0] != 0 && pages.pageCount() < (1u << 24)) return false;
-        chain.push_back(next);
-        const std::uint64_t take = std::min<std::uint64_t>(remaining, each);
-        out.append(reinterpret_cast<const char*>(page.data() + 4), static_cast<std::size_t>(take));
-        remaining -= take;
-        next = bigEndian32(page.data());
-    }
-    // A chain that comes back to a page of its own loops.
-    std::vector<std::uint32_t> taken(chain.begin() + static_cast<std::ptrdiff_t>(firstOfChain), chain.end());
-    std::sort(taken.begin(), taken.end());
-    return std::adjacent_find(taken.begin(), taken.end()) == taken.end();
 }
 
 } // namespace quillet

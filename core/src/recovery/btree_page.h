@@ -7,8 +7,6 @@
 
 namespace quillet {
 
-class DatabaseFilePages;
-
 // One page of a SQLite b-tree, read from its bytes as SQLite's file format lays it out, every
 // offset checked against the page, so that a damaged page gives no cell rather than a wrong one.
 class BTreePage {
@@ -44,12 +42,6 @@ public:
     std::uint32_t rightChild() const { return rightChild_; }
     // Cell `index`, or none when it does not fit the page.
     std::optional<Cell> cell(int index) const;
-
-    // The whole payload into `out`, following its overflow chain, whose pages are added to `chain`;
-    // false when the chain leaves the file, loops, ends early, runs into a page that is no
-    // overflow page, or would be longer than the file.
-    static bool readPayload(const DatabaseFilePages& pages, const Payload& payload, std::string& out,
-                            std::vector<std::uint32_t>& chain);
 
 private:
     BTreePage() = default;

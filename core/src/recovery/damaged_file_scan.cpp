@@ -4,10 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include <sqlite3.h>
-
-#include "byte_order.h"
 #include "btree_page.h"
+#include "byte_order.h"
+#include "create_table_statement.h"
 #include "file_record.h"
 #include "quillet/database_recovery.h"
 #include "table_names.h"
@@ -29,48 +28,9 @@ std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
 
-using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-// A database of its own in memory, to read the schema's statements in; null when none opens.
-Connection openScratch() {
-    sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr);
-    Connection scratch(raw, sqlite3_close);
-    if (rc != SQLITE_OK) scratch.reset();
-    return scratch;
-}
-
-// The columns of a table as its CREATE TABLE statement names them, and the one that is its row id;
-// none when the statement does not read. It runs in `scratch` only when it is one CREATE TABLE
-// statement, and is undone there, so that every table's statement is read on its own.
-struct Columns {
-    std::vector<std::string> names;
-    std::string rowid;
-};
-
-std::optional<Columns> columnsOfCreate(sqlite3* scratch, const std::string& sql, const std::string& table) {
-    if (!scratch || !sql.starts_with("CREATE TABLE")) return std::nullopt;
-    if (sqlite3_exec(scratch, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
-    std::optional<Columns> columns;
-    {
-        sqlite3_stmt* raw = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(scratch, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
-        const Statement create(raw, sqlite3_finalize);
-        const bool single = rc == SQLITE_OK && create &&
-                            std::string_view(tail).find_first_not_of(" \t\r\n;") == std::string_view::npos;
-        if (single && sqlite3_step(create.get()) == SQLITE_DONE) {
-            Columns found;
-            for (const TableShape::Declared& column : TableShape::declaredColumns(scratch, table)) {
-                found.names.push_back(column.name);
-                if (column.rowid) found.rowid = column.name;
-            }
-            if (!found.names.empty()) columns = std::move(found);
-        }
-    }
-    sqlite3_exec(scratch, "ROLLBACK", nullptr, nullptr, nullptr);
-    return columns;
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
 }
 
 // The names inside the last parentheses of a CREATE INDEX statement.
@@ -96,42 +56,43 @@ std::vector<std::string> indexedColumns(const std::string& sql) {
 
 DamagedFileScan::DamagedFileScan(const DatabaseFilePages& pages, std::vector<TableShape> shapes,
                                  std::set<std::string> deferred, std::stop_token stop)
-    : pages_(pages), shapes_(std::move(shapes)), deferredNames_(std::move(deferred)), stop_(std::move(stop)),
-      owner_(std::size_t(pages.pageCount()) + 1, unknown) {}
+    : pages_(pages), shapes_(std::move(shapes)), deferredNames_(std::move(deferred)), stop_(stop),
+      chains_(pages, stop), owner_(std::size_t(pages.pageCount()) + 1, unknown) {}
 
 void DamagedFileScan::checkStop() const {
     if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
 }
 
 void DamagedFileScan::readFreelist() {
-    freelistKnown_ = pages_.headerSound();
+    // Its pages are taken as free only once the whole list has read and counts what the header says:
+    // a trunk pointer that a fault sent into a tree's page frees nothing.
+    freelistKnown_ = false;
+    if (!pages_.headerSound()) return;
     std::vector<std::uint8_t> page(pages_.pageSize());
-    std::uint64_t counted = 0;
+    std::vector<std::uint32_t> listed;
+    std::vector<bool> seen(owner_.size(), false);
     const std::uint32_t most = pages_.usableSize() / 4 - 2;
+    const auto take = [&](std::uint32_t number) {
+        if (number < 2 || number > pages_.pageCount() || owner_[number] != unknown || seen[number] ||
+            listed.size() >= pages_.freelistCount())
+            return false;
+        seen[number] = true;
+        listed.push_back(number);
+        return true;
+    };
     for (std::uint32_t trunk = pages_.freelistTrunk(); trunk != 0;) {
-        if (trunk > pages_.pageCount() || owner_[trunk] != unknown || !pages_.read(trunk, page.data())) {
-            freelistKnown_ = false;
-            break;
-        }
-        owner_[trunk] = unused;
-        ++counted;
+        checkStop();
+        if (!take(trunk) || !pages_.read(trunk, page.data())) return;
         const std::uint32_t count = bigEndian32(page.data() + 4);
-        if (count > most) {
-            freelistKnown_ = false;
-            break;
-        }
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint32_t leaf = bigEndian32(page.data() + 8 + 4 * i);
-            if (leaf < 2 || leaf > pages_.pageCount()) {
-                freelistKnown_ = false;
-                continue;
-            }
-            owner_[leaf] = unused;
-            ++counted;
-        }
+        if (count > most) return;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (!take(bigEndian32(page.data() + 8 + 4 * i))) return;
         trunk = bigEndian32(page.data());
     }
-    if (counted != pages_.freelistCount()) freelistKnown_ = false;
+    if (listed.size() != pages_.freelistCount()) return;
+    for (const std::uint32_t number : listed)
+        owner_[number] = unused;
+    freelistKnown_ = true;
 }
 
 void DamagedFileScan::readSchema() {
@@ -172,7 +133,7 @@ void DamagedFileScan::readSchema() {
             }
             chain.clear();
             std::optional<FileRecord> record;
-            if (BTreePage::readPayload(pages_, cell->payload, payload, chain))
+            if (chains_.read(cell->payload, payload, chain))
                 record = FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(),
                                            cell->payload.size);
             for (const std::uint32_t overflow : chain)
@@ -200,8 +161,6 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
             if ((index ? shape.index : shape.index.empty() ? shape.table : std::string()) == name) return &shape;
         return nullptr;
     };
-    const Connection scratch = openScratch();
-    std::set<std::string> found;
     for (const SchemaEntry& entry : schema) {
         const std::string& type = entry.type;
         const std::string& name = entry.name;
@@ -221,8 +180,19 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
                     tree.layout = *shape;
                     tree.use = Use::copy;
                 }
-            } else if (const auto columns = columnsOfCreate(scratch.get(), entry.sql, name)) {
-                tree.layout = TableShape::withColumns(*shape, columns->names, columns->rowid);
+            } else if (const auto statement = CreateTableStatement::read(entry.sql);
+                       statement && !statement->withoutRowid && upper(statement->table) == upper(name)) {
+                std::vector<std::string> names;
+                std::string rowid;
+                for (const TableShape::Declared& column : statement->columns) {
+                    names.push_back(column.name);
+                    if (column.rowid) rowid = column.name;
+                }
+                tree.layout = TableShape::withColumns(*shape, names, rowid);
+                // Rows written before columns were added hold fewer fields.
+                for (const TableShape& other : shapes_)
+                    if (other.index.empty() && other.table == name)
+                        tree.layout.fewestFields = std::min(tree.layout.fewestFields, other.fewestFields);
                 tree.use = Use::copy;
             }
             if (tree.use == Use::mark) {
@@ -233,19 +203,36 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
             }
             // An index's entries are on its inner pages too: they are read with its leaves, later.
             if (deferredNames_.contains(name) || type == "index") tree.use = Use::defer;
+        } else if (type == "table") {
+            // A table without row ids is kept in an index's kind of tree.
+            const auto statement = CreateTableStatement::read(entry.sql);
+            tree.index = statement ? statement->withoutRowid : upper(entry.sql).find("WITHOUT ROWID") != std::string::npos;
         }
-        if (tree.use != Use::mark) found.insert(name);
         trees_.push_back(std::move(tree));
     }
-    // A table the schema lost is read only from the pages no tree reaches.
-    if (schemaDamaged_)
-        for (const TableShape& shape : shapes_)
-            if (!found.contains(keyOf(shape))) unlocated_.insert(keyOf(shape));
+}
+
+bool DamagedFileScan::fits(const Tree& tree) {
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    std::uint32_t number = tree.root;
+    for (int depth = 0; depth < 64; ++depth) {
+        checkStop();
+        const auto page = number >= 2 && pages_.read(number, data.data())
+                              ? BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false)
+                              : std::nullopt;
+        // A page that does not read is damage the walk meets; it tells nothing of whose tree it is.
+        if (!page) return true;
+        if (page->isTable() == tree.index) return false;
+        if (page->isLeaf()) return page->cellCount() == 0 || anyRecordFits(data.data(), tree.layout);
+        const auto first = page->cellCount() > 0 ? page->cell(0) : std::nullopt;
+        number = first ? first->child : page->rightChild();
+    }
+    return true;
 }
 
 void DamagedFileScan::walk(std::size_t index) {
     Tree& tree = trees_[index];
-    bool table = !tree.index;
+    const bool table = !tree.index;
     const auto leafOwner = static_cast<std::uint32_t>(firstLeaf + index);
     std::vector<std::uint8_t> data(pages_.pageSize());
     const auto damage = [&] {
@@ -262,9 +249,6 @@ void DamagedFileScan::walk(std::size_t index) {
         damage();
         return;
     }
-    // A tree only marked takes its kind from its root: a table without row ids is an index's tree.
-    if (tree.use == Use::mark)
-        if (const auto root = read(tree.root)) table = root->isTable();
     // Every leaf is as deep as the first: the first path down tells how deep the leaves lie, and
     // below the last inner level the pages are marked as leaves without reading them.
     int leafDepth = -1;
@@ -285,9 +269,9 @@ void DamagedFileScan::walk(std::size_t index) {
     owner_[tree.root] = inner;
     std::vector<std::uint32_t> level{tree.root};
     for (int depth = 0; !level.empty(); ++depth) {
-        checkStop();
         std::vector<std::uint32_t> next;
         for (const std::uint32_t number : level) {
+            checkStop();
             const auto page = read(number);
             if (!page || page->isTable() != table) {
                 // Free to be read as a page found apart: it may be another table's.
@@ -334,8 +318,25 @@ void DamagedFileScan::run(const OnRow& onRow) {
         owner_[lockByte] = unused;
     readFreelist();
     readSchema();
-    for (std::size_t i = 0; i < trees_.size(); ++i)
+    // The app's own trees first, each only where its first leaf holds its rows: a damaged entry of
+    // another tree or index that names one of their pages then finds it taken.
+    std::set<std::string> found;
+    for (std::size_t i = 0; i < trees_.size(); ++i) {
+        Tree& tree = trees_[i];
+        if (tree.use == Use::mark) continue;
+        if (!fits(tree)) {
+            unlocated_.insert(tree.name);
+            continue;
+        }
+        found.insert(tree.name);
         walk(i);
+    }
+    for (std::size_t i = 0; i < trees_.size(); ++i)
+        if (trees_[i].use == Use::mark) walk(i);
+    // A table the schema lost is read only from the pages no tree reaches.
+    if (schemaDamaged_)
+        for (const TableShape& shape : shapes_)
+            if (!found.contains(keyOf(shape))) unlocated_.insert(keyOf(shape));
 
     const std::uint32_t pageSize = pages_.pageSize();
     const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, runBytes / pageSize));
@@ -399,25 +400,18 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
     if (!page) return false;
     // A page of the tree's own with none of its records fitting the table is some other page.
-    if (assigned && page->cellCount() > 0) {
-        bool any = false;
-        for (int i = 0; i < page->cellCount() && !any; ++i)
-            if (const auto cell = page->cell(i))
-                if (const auto record = FileRecord::parse(cell->payload.local, cell->payload.localSize,
-                                                          cell->payload.size))
-                    any = shape.fits(*record);
-        if (!any) return false;
-    }
+    if (assigned && page->cellCount() > 0 && !anyRecordFits(data, shape)) return false;
     std::string payload;
     std::vector<std::uint32_t> chain;
     for (int i = 0; i < page->cellCount(); ++i) {
+        checkStop();
         const auto cell = page->cell(i);
         if (!cell) {
             damagedCells = true;
             continue;
         }
         chain.clear();
-        if (!BTreePage::readPayload(pages_, cell->payload, payload, chain)) {
+        if (!chains_.read(cell->payload, payload, chain)) {
             damagedCells = true;
             continue;
         }
@@ -433,6 +427,16 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
         onRow(shape, cell->rowid, *record, trusted);
     }
     return true;
+}
+
+bool DamagedFileScan::anyRecordFits(const std::uint8_t* data, const TableShape& shape) const {
+    const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
+    if (!page) return false;
+    for (int i = 0; i < page->cellCount(); ++i)
+        if (const auto cell = page->cell(i))
+            if (const auto record = FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
+                if (shape.fits(*record)) return true;
+    return false;
 }
 
 const TableShape* DamagedFileScan::classify(const std::uint8_t* data) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database_file_pages.h"
+#include "overflow_chains.h"
 #include "table_shape.h"
 
 namespace quillet {
@@ -18,9 +19,12 @@ class FileRecord;
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
 // pages can be read. Each table's tree is followed from the root the file's schema gives it, and
 // every leaf page that no tree reaches (its parent, its root or the schema's entry for it damaged)
-// is read by itself and given to the table whose rows its records look like. Pages on the free list
-// are never read for rows; where the free list cannot be read whole, rows from pages no tree reaches
-// are marked as possibly a freed page's older copy.
+// is read by itself and given to the table whose rows its records look like. A claim on a page that
+// does not fit it takes nothing away from it: a tree whose first leaf holds none of its rows is
+// not followed, the trees of the app's own tables are followed before those of the file's other
+// tables and indexes, and a free list that fails its own count frees no page. Pages on a free list
+// that holds are never read for rows; where the free list cannot be read whole, rows from pages no
+// tree reaches are marked as possibly a freed page's older copy.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -41,8 +45,8 @@ public:
 
     // A damaged page was met in the table (or index) `name`: some of its rows may not have been read.
     bool damageMet(const std::string& name) const { return damaged_.contains(name); }
-    // The schema's entry for `name` was lost with a damaged page of it, or does not read: the table's
-    // pages were known only by the shape of their rows.
+    // The schema's entry for `name` was lost with a damaged page of it, does not read, or names a
+    // tree that is not the table's: the table's pages were known only by the shape of their rows.
     bool unlocated(const std::string& name) const { return unlocated_.contains(name); }
     // Pages of `name` were found that its tree did not reach.
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
@@ -79,6 +83,8 @@ private:
     void readFreelist();
     void readSchema();
     void addTrees(const std::vector<SchemaEntry>& schema);
+    // Whether the tree's first leaf, down its leftmost path, holds rows of its layout (or none).
+    bool fits(const Tree& tree);
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
@@ -87,12 +93,15 @@ private:
                   const OnRow& onRow, bool& damagedCells);
     // The shape most records of a page no tree reached fit; null when none does.
     const TableShape* classify(const std::uint8_t* data) const;
+    // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
+    bool anyRecordFits(const std::uint8_t* data, const TableShape& shape) const;
     void checkStop() const;
 
     const DatabaseFilePages& pages_;
     std::vector<TableShape> shapes_;
     std::set<std::string> deferredNames_;
     std::stop_token stop_;
+    OverflowChains chains_;
     std::vector<Tree> trees_;
     // Per page: 0 unknown, 1 free or never holding rows, 2 a tree's inner page, 3 + i a leaf of tree i.
     std::vector<std::uint32_t> owner_;

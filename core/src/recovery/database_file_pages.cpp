@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "byte_order.h"
 #include "btree_page.h"
+#include "byte_order.h"
 #include "quillet/database_error.h"
+#include "quillet/database_recovery.h"
 
 namespace quillet {
 
@@ -25,6 +27,8 @@ constexpr std::uint64_t lockByteOffset = 1073741824;
 constexpr std::size_t headerSize = 100;
 constexpr std::size_t logHeaderSize = 32;
 constexpr std::size_t frameHeaderSize = 24;
+// Blocks of the file sampled to tell which page size and reserved space its pages read under.
+constexpr std::uint64_t sampledBlocks = 64;
 
 bool isPageSize(std::uint32_t size) {
     return size >= smallestPage && size <= largestPage && (size & (size - 1)) == 0;
@@ -48,18 +52,18 @@ void logChecksum(bool bigEndian, const std::uint8_t* data, std::size_t size, std
 
 } // namespace
 
-DatabaseFilePages::DatabaseFilePages(const std::string& path) : path_(path) {
+DatabaseFilePages::DatabaseFilePages(const std::string& path, std::stop_token stop)
+    : path_(path), stop_(std::move(stop)) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw QuilletDatabaseError::openFailed(path + ": " + std::strerror(errno));
-    struct stat status{};
-    if (::fstat(fd_, &status) != 0) {
-        ::close(fd_);
-        failRead(path);
-    }
-    fileSize_ = static_cast<std::uint64_t>(status.st_size);
     try {
+        struct stat status{};
+        if (::fstat(fd_, &status) != 0) failRead(path);
+        fileSize_ = static_cast<std::uint64_t>(status.st_size);
         readHeader();
-        readLog(path + "-wal");
+        const LogHeader log = readLogHeader();
+        chooseLayout(log);
+        readLog(log);
     } catch (...) {
         if (logFd_ >= 0) ::close(logFd_);
         ::close(fd_);
@@ -95,92 +99,120 @@ void DatabaseFilePages::readHeader() {
     if (size == 1) size = largestPage;
     headerSound_ = std::memcmp(header, "SQLite format 3", 16) == 0 && isPageSize(size) &&
                    header[20] < size - 480;
-    if (headerSound_) {
-        pageSize_ = size;
-        reserved_ = header[20];
-        freelistTrunk_ = bigEndian32(header + 32);
-        freelistCount_ = bigEndian32(header + 36);
-        const std::uint32_t counted = bigEndian32(header + 28);
-        // The size in the header holds only when written by the same change as its counter.
-        const bool countHolds = counted > 0 && bigEndian32(header + 24) == bigEndian32(header + 92);
-        pageCount_ = countHolds ? counted : static_cast<PageNumber>(fileSize_ / pageSize_);
-    } else {
-        pageSize_ = guessPageSize();
-        pageCount_ = pageSize_ ? static_cast<PageNumber>(fileSize_ / pageSize_) : 0;
-        if (!pageSize_) pageSize_ = 4096;
-    }
+    if (!headerSound_) return;
+    headerPageSize_ = size;
+    headerReserved_ = header[20];
+    freelistTrunk_ = bigEndian32(header + 32);
+    freelistCount_ = bigEndian32(header + 36);
+    // The count holds only when written by the same change as its counter.
+    if (bigEndian32(header + 24) == bigEndian32(header + 92)) headerCount_ = bigEndian32(header + 28);
 }
 
-std::uint32_t DatabaseFilePages::guessPageSize() const {
-    // Blocks spread through the file, each read under every page size: under the file's own, its
-    // pages start where each slot starts and their cells lie within the slot.
-    constexpr int blocks = 64;
+DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
+    LogHeader log;
+    logFd_ = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (logFd_ < 0) return log;
+    struct stat status{};
+    if (::fstat(logFd_, &status) != 0) failRead(path_ + "-wal");
+    logSize_ = static_cast<std::uint64_t>(status.st_size);
+    if (logSize_ < logHeaderSize) return log;
+    std::uint8_t header[logHeaderSize] = {};
+    readAt(logFd_, 0, header, logHeaderSize);
+    const std::uint32_t magic = bigEndian32(header);
+    if ((magic & 0xfffffffe) != 0x377f0682 || bigEndian32(header + 4) != 3007000) return log;
+    log.bigEndian = magic & 1;
+    log.pageSize = bigEndian32(header + 8);
+    if (!isPageSize(log.pageSize)) return log;
+    logChecksum(log.bigEndian, header, 24, log.first, log.second);
+    if (log.first != bigEndian32(header + 24) || log.second != bigEndian32(header + 28)) return log;
+    std::memcpy(log.salts, header + 16, 8);
+    log.sound = true;
+    return log;
+}
+
+void DatabaseFilePages::chooseLayout(const LogHeader& log) {
+    struct Layout {
+        std::uint32_t size;
+        std::uint32_t reserved;
+        // Which to take among layouts the pages read equally well under: the log's size (its
+        // checksums hold), then the header's own values.
+        int preference;
+        std::uint64_t pages = 0;
+    };
+    std::vector<Layout> layouts;
+    if (log.sound) layouts.push_back({log.pageSize, headerSound_ && headerPageSize_ == log.pageSize ? headerReserved_ : 0, 4});
+    if (headerSound_) layouts.push_back({headerPageSize_, headerReserved_, 3});
+    if (headerSound_ && headerReserved_ != 0) layouts.push_back({headerPageSize_, 0, 2});
+    for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1)
+        layouts.push_back({size, 0, 0});
+
+    // Blocks spread through the file, each read under every layout: under the file's own, its pages
+    // start where each slot starts and their cells lie within the slot's usable bytes.
     const std::uint64_t blockCount = std::max<std::uint64_t>(1, (fileSize_ + largestPage - 1) / largestPage);
     std::vector<std::uint8_t> block(largestPage);
-    std::uint32_t best = 0;
-    std::uint64_t bestCount = 0;
-    std::vector<std::uint64_t> counts(17, 0);
-    for (int i = 0; i < blocks && std::uint64_t(i) < blockCount; ++i) {
-        const std::uint64_t at = (blockCount * std::uint64_t(i) / blocks) * largestPage;
+    for (std::uint64_t i = 0; i < sampledBlocks && i < blockCount; ++i) {
+        const std::uint64_t at = (blockCount * i / sampledBlocks) * largestPage;
         readAt(fd_, at, block.data(), block.size());
-        for (std::uint32_t size = smallestPage, bit = 9; size <= largestPage; size <<= 1, ++bit) {
-            for (std::uint32_t slot = 0; slot < largestPage && at + slot + size <= fileSize_; slot += size) {
-                const auto page = BTreePage::parse(block.data() + slot, size, size, at + slot == 0);
+        for (Layout& layout : layouts) {
+            for (std::uint32_t slot = 0; slot < largestPage && at + slot + layout.size <= fileSize_; slot += layout.size) {
+                const auto page = BTreePage::parse(block.data() + slot, layout.size, layout.size - layout.reserved,
+                                                   at + slot == 0);
                 if (!page || page->cellCount() == 0) continue;
                 bool whole = true;
                 for (int c = 0; c < page->cellCount() && whole; ++c)
                     whole = page->cell(c).has_value();
-                if (whole) ++counts[bit];
+                if (whole) ++layout.pages;
             }
         }
     }
-    for (std::uint32_t size = smallestPage, bit = 9; size <= largestPage; size <<= 1, ++bit)
-        if (counts[bit] > 0 && counts[bit] >= bestCount) {
-            best = size;
-            bestCount = counts[bit];
-        }
-    return best;
+    const auto best = std::max_element(layouts.begin(), layouts.end(), [](const Layout& a, const Layout& b) {
+        if (a.pages != b.pages) return a.pages < b.pages;
+        if (a.preference != b.preference) return a.preference < b.preference;
+        return a.size < b.size;
+    });
+    if (best->pages == 0 && best->preference == 0) {
+        // No page reads as a database's under any size, and neither the header nor the log names one.
+        pageCount_ = 0;
+        return;
+    }
+    pageSize_ = best->size;
+    reserved_ = best->reserved;
+    const auto filePages = static_cast<PageNumber>(std::min<std::uint64_t>(fileSize_ / pageSize_, 0xffffffffu));
+    // A count beyond the file is damage, as SQLite takes it: the file's own size then tells.
+    pageCount_ = headerCount_ > 0 && headerCount_ <= filePages ? headerCount_ : filePages;
 }
 
-void DatabaseFilePages::readLog(const std::string& logPath) {
-    logFd_ = ::open(logPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (logFd_ < 0) return;
-    struct stat status{};
-    if (::fstat(logFd_, &status) != 0) failRead(logPath);
-    const auto logSize = static_cast<std::uint64_t>(status.st_size);
-    std::uint8_t header[logHeaderSize] = {};
-    if (logSize < logHeaderSize) return;
-    readAt(logFd_, 0, header, logHeaderSize);
-    const std::uint32_t magic = bigEndian32(header);
-    if ((magic & 0xfffffffe) != 0x377f0682 || bigEndian32(header + 4) != 3007000) return;
-    const bool bigEndian = magic & 1;
-    const std::uint32_t size = bigEndian32(header + 8);
-    if (!isPageSize(size)) return;
-    std::uint32_t first = 0, second = 0;
-    logChecksum(bigEndian, header, 24, first, second);
-    if (first != bigEndian32(header + 24) || second != bigEndian32(header + 28)) return;
-    if (!headerSound_) {
-        pageSize_ = size;
-        pageCount_ = static_cast<PageNumber>(fileSize_ / pageSize_);
-    }
-    if (size != pageSize_) return;
-
+void DatabaseFilePages::readLog(const LogHeader& log) {
+    if (!log.sound || log.pageSize != pageSize_) return;
+    const std::uint32_t size = log.pageSize;
+    std::uint32_t first = log.first, second = log.second;
     std::vector<std::uint8_t> frame(frameHeaderSize + size);
     std::unordered_map<PageNumber, std::uint64_t> pending;
-    for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize; at += frame.size()) {
+    std::optional<PageNumber> committedCount;
+    PageNumber highestLogged = 0;
+    std::uint64_t frames = 0;
+    for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
+        if (++frames % 256 == 0 && stop_.stop_requested()) throw DatabaseRecovery::Stopped();
         readAt(logFd_, at, frame.data(), frame.size());
         const PageNumber page = bigEndian32(frame.data());
-        if (page == 0 || std::memcmp(frame.data() + 8, header + 16, 8) != 0) break;
-        logChecksum(bigEndian, frame.data(), 8, first, second);
-        logChecksum(bigEndian, frame.data() + frameHeaderSize, size, first, second);
+        if (page == 0 || std::memcmp(frame.data() + 8, log.salts, 8) != 0) break;
+        logChecksum(log.bigEndian, frame.data(), 8, first, second);
+        logChecksum(log.bigEndian, frame.data() + frameHeaderSize, size, first, second);
         if (first != bigEndian32(frame.data() + 16) || second != bigEndian32(frame.data() + 20)) break;
         pending[page] = at + frameHeaderSize;
         if (const std::uint32_t committedSize = bigEndian32(frame.data() + 4); committedSize > 0) {
-            for (const auto& [number, offset] : pending)
+            for (const auto& [number, offset] : pending) {
                 logged_[number] = offset;
+                highestLogged = std::max(highestLogged, number);
+            }
             pending.clear();
-            pageCount_ = committedSize;
+            committedCount = committedSize;
         }
+    }
+    if (committedCount) {
+        // A commit may grow the file only by pages it wrote to the log: a size beyond both is damage.
+        const auto filePages = static_cast<PageNumber>(std::min<std::uint64_t>(fileSize_ / pageSize_, 0xffffffffu));
+        pageCount_ = std::min(*committedCount, std::max(filePages, highestLogged));
     }
     // Pages a commit cut the file below are gone.
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });
@@ -190,7 +222,6 @@ void DatabaseFilePages::readLog(const std::string& logPath) {
         readAt(logFd_, logged->second, current, headerSize);
         if (std::memcmp(current, "SQLite format 3", 16) == 0) {
             headerSound_ = true;
-            reserved_ = current[20] < pageSize_ - 480 ? current[20] : 0;
             freelistTrunk_ = bigEndian32(current + 32);
             freelistCount_ = bigEndian32(current + 36);
         }
@@ -199,6 +230,7 @@ void DatabaseFilePages::readLog(const std::string& logPath) {
 
 bool DatabaseFilePages::read(PageNumber number, std::uint8_t* out) const {
     if (number == 0 || number > pageCount_) return false;
+    ++pagesRead_;
     if (const auto logged = logged_.find(number); logged != logged_.end()) {
         readAt(logFd_, logged->second, out, pageSize_);
         return true;
@@ -209,6 +241,7 @@ bool DatabaseFilePages::read(PageNumber number, std::uint8_t* out) const {
 }
 
 void DatabaseFilePages::readRun(PageNumber first, PageNumber count, std::uint8_t* out) const {
+    pagesRead_ += count;
     readAt(fd_, std::uint64_t(first - 1) * pageSize_, out, std::size_t(count) * pageSize_);
     if (logged_.empty()) return;
     for (PageNumber i = 0; i < count; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,14 +12,19 @@ namespace quillet {
 // pages, with those its write-ahead log holds for a committed transaction in their place, read the
 // way SQLite itself reads the log (a frame counts only up to the last commit whose salts and
 // checksums hold). The file and its log are read through descriptors opened read-only, so nothing
-// is ever written beside them. Where the file's header is damaged, its page size is found from
-// the log or from which page size the file's pages read as b-tree pages under.
+// is ever written beside them.
+//
+// What the header says of the pages is checked against them: a page size or reserved space under
+// which they read worse than under another (a damaged header) gives way to the one they read best
+// under, and a page count larger than the file and its log hold is taken as damage, as SQLite takes
+// it, so that no work and no memory follows a number the file only claims.
 class DatabaseFilePages {
 public:
     using PageNumber = std::uint32_t;
 
-    // Throws QuilletDatabaseError when the file cannot be opened or read.
-    explicit DatabaseFilePages(const std::string& path);
+    // Throws QuilletDatabaseError when the file cannot be opened or read, DatabaseRecovery::Stopped
+    // when `stop` asks for it while the log is read.
+    explicit DatabaseFilePages(const std::string& path, std::stop_token stop = {});
     ~DatabaseFilePages();
     DatabaseFilePages(const DatabaseFilePages&) = delete;
     DatabaseFilePages& operator=(const DatabaseFilePages&) = delete;
@@ -44,28 +50,50 @@ public:
     // Pages `first` to `first + count - 1` into `out` (count * pageSize() bytes), with one read of
     // the file: for going through the file in order.
     void readRun(PageNumber first, PageNumber count, std::uint8_t* out) const;
+    // The pages read so far, each time counted: the work a file has made its reader do.
+    std::uint64_t pagesRead() const { return pagesRead_; }
 
 private:
+    // What the log's header says, when its checksum holds.
+    struct LogHeader {
+        bool sound = false;
+        bool bigEndian = false;
+        std::uint32_t pageSize = 0;
+        std::uint8_t salts[8] = {};
+        std::uint32_t first = 0;
+        std::uint32_t second = 0;
+    };
+
     void readHeader();
-    void readLog(const std::string& logPath);
-    // The page size the pages read best as b-tree pages under; 0 when none does.
-    std::uint32_t guessPageSize() const;
+    LogHeader readLogHeader();
+    // Settles the page size and the reserved bytes: the header's, unless the pages read better
+    // under others.
+    void chooseLayout(const LogHeader& log);
+    void readLog(const LogHeader& log);
     void readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
 
     std::string path_;
+    std::stop_token stop_;
     int fd_ = -1;
     int logFd_ = -1;
     std::uint64_t fileSize_ = 0;
+    std::uint64_t logSize_ = 0;
     std::uint32_t pageSize_ = 4096;
     std::uint32_t reserved_ = 0;
     PageNumber pageCount_ = 0;
     bool headerSound_ = false;
+    // The header's own page size and reserved bytes, where it reads as a database's.
+    std::uint32_t headerPageSize_ = 0;
+    std::uint32_t headerReserved_ = 0;
+    // The header's page count, where written by the same change as its counter; 0 otherwise.
+    PageNumber headerCount_ = 0;
     PageNumber freelistTrunk_ = 0;
     std::uint32_t freelistCount_ = 0;
     PageNumber lockBytePage_ = 0;
     // Each page the log holds for a committed transaction: where in the log its latest frame's
     // content starts.
     std::unordered_map<PageNumber, std::uint64_t> logged_;
+    mutable std::uint64_t pagesRead_ = 0;
 };
 
 } // namespace quillet

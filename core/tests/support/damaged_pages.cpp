@@ -147,6 +147,81 @@ bool damageEveryPage(const std::string& path) {
     return static_cast<bool>(file);
 }
 
+std::vector<std::int64_t> leafPagesOf(const std::string& path, const std::string& name) {
+    const Pages pages = pagesOf(path, name, Which::leaves);
+    return {pages.numbers.begin(), pages.numbers.end()};
+}
+
+std::int64_t rootPageOf(const std::string& path, const std::string& name) {
+    const Pages pages = pagesOf(path, name, Which::root);
+    return pages.numbers.size() == 1 ? pages.numbers[0] : 0;
+}
+
+bool writeBytesAt(const std::string& path, std::uint64_t offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    if (!file) return false;
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+std::string bigEndian32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+bool rewriteSchema(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, ("PRAGMA writable_schema = ON; " + sql).c_str(), nullptr, nullptr, nullptr) ==
+                    SQLITE_OK;
+    sqlite3_close_v2(db);
+    return done;
+}
+
+bool setLogCommitSize(const std::string& logPath, std::uint32_t pages) {
+    std::string log = fileBytes(logPath);
+    constexpr std::size_t headerSize = 32;
+    constexpr std::size_t frameHeaderSize = 24;
+    if (log.size() < headerSize) return false;
+    const auto word = [&](std::size_t at) {
+        const auto* b = reinterpret_cast<const unsigned char*>(log.data() + at);
+        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+    };
+    const bool bigEndian = word(0) & 1;
+    const std::uint32_t pageSize = word(8);
+    const std::size_t frameSize = frameHeaderSize + pageSize;
+    // The log's running checksum, its words in the byte order its magic number names.
+    std::uint32_t first = word(24), second = word(28);
+    const auto sum = [&](std::size_t at, std::size_t size) {
+        for (std::size_t i = at; i + 8 <= at + size; i += 8) {
+            const auto* b = reinterpret_cast<const unsigned char*>(log.data() + i);
+            const auto read = [&](const unsigned char* w) {
+                return bigEndian ? std::uint32_t(w[0]) << 24 | std::uint32_t(w[1]) << 16 | std::uint32_t(w[2]) << 8 | w[3]
+                                 : std::uint32_t(w[3]) << 24 | std::uint32_t(w[2]) << 16 | std::uint32_t(w[1]) << 8 | w[0];
+            };
+            first += read(b) + second;
+            second += read(b + 4) + first;
+        }
+    };
+    std::size_t lastCommit = 0;
+    for (std::size_t at = headerSize; at + frameSize <= log.size(); at += frameSize)
+        if (word(at + 4) != 0) lastCommit = at;
+    if (lastCommit == 0) return false;
+    log.replace(lastCommit + 4, 4, bigEndian32(pages));
+    for (std::size_t at = headerSize; at + frameSize <= log.size(); at += frameSize) {
+        sum(at, 8);
+        sum(at + frameHeaderSize, pageSize);
+        log.replace(at + 16, 4, bigEndian32(first));
+        log.replace(at + 20, 4, bigEndian32(second));
+    }
+    std::ofstream file(logPath, std::ios::binary | std::ios::trunc);
+    file.write(log.data(), static_cast<std::streamsize>(log.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
 std::string fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

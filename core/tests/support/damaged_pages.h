@@ -38,6 +38,23 @@ int flipBitIn(const std::string& path, const std::string& text, std::size_t at);
 // Writes garbage over every page of the file, the header included.
 bool damageEveryPage(const std::string& path);
 
+// The page numbers of the leaves of the b-tree `name`, in key order; none when the file cannot be
+// read.
+std::vector<std::int64_t> leafPagesOf(const std::string& path, const std::string& name);
+// The page number of the root of the b-tree `name`; 0 when it has none.
+std::int64_t rootPageOf(const std::string& path, const std::string& name);
+// Writes `bytes` over the file's bytes at `offset`, as a fault on the disk or a crafted file leaves
+// them. False when the file cannot be written.
+bool writeBytesAt(const std::string& path, std::uint64_t offset, const std::string& bytes);
+// `value` as the four bytes the file's format stores it in, most significant first.
+std::string bigEndian32(std::uint32_t value);
+// Runs `sql` on the file's schema as it stands, as a damaged or crafted file holds it (the schema
+// made writable for it). False when SQLite refuses it.
+bool rewriteSchema(const std::string& path, const std::string& sql);
+// Sets the database size that the write-ahead log `logPath` gives with its last commit to `pages`,
+// its checksums made anew so that the log still reads as sound. False when it has no commit.
+bool setLogCommitSize(const std::string& logPath, std::uint32_t pages);
+
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);
 

@@ -1,6 +1,8 @@
 #include "support/recovery_files.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <stop_token>
@@ -105,6 +107,11 @@ DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string&
     if (report.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
         stop.request_stop();
         ADD_FAILURE() << "the recovery had not ended after a minute";
+        // One that a stop does not end either would hold the suite for good.
+        if (report.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+            std::fprintf(stderr, "the recovery of %s did not end when asked to stop\n", path.c_str());
+            std::abort();
+        }
     }
     return report.get();
 }

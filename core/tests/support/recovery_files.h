@@ -32,7 +32,8 @@ struct UsedFile {
 UsedFile writeUsedFile(const std::string& path, int items);
 
 // The recovery of `path`, stopped when it has not ended within a minute: one that would go on for
-// ever then fails the test instead of holding up the suite.
+// ever then fails the test instead of holding up the suite, and one that the stop does not end
+// either ends the test's process.
 DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string& recovered);
 
 } // namespace quillet::testing

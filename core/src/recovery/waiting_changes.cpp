@@ -1,0 +1,78 @@
+#include "waiting_changes.h"
+
+#include <string>
+
+#include "quillet/repository.h"
+#include "recovery_sql.h"
+#include "sql_identifier.h"
+
+namespace quillet {
+
+namespace {
+
+using namespace recoverySql;
+
+// How far before the last sync a change still counts as perhaps not sent: longer than a sync run
+// takes, so that a change made while the last one pulled is queued again.
+constexpr double syncRunDays = 1.0 / 24;
+
+// Columns the Host PC's record has no use for: the sequence it gives, this computer's own path.
+bool sent(const std::string& column) {
+    return column != "server_seq" && column != "local_cache_path";
+}
+
+std::string quotedText(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
+    // The last moment the file may have matched the Host PC; none when it never synced.
+    exec(target, "CREATE TEMP TABLE recovery_since AS SELECT MIN(julianday(s.last_sync_at) - " +
+                     std::to_string(syncRunDays) +
+                     ", COALESCE((SELECT julianday(MIN(client_updated_at)) FROM sync_outbox), "
+                     "julianday(s.last_sync_at))) AS day FROM sync_state s WHERE s.id = 1");
+    const std::string since = "(SELECT day FROM recovery_since)";
+    const auto later = [&](const std::string& column) {
+        return "COALESCE(julianday(r." + column + ") > " + since + ", r." + column + " IS NOT NULL)";
+    };
+    std::int64_t queued = 0;
+    const auto& columns = QuilletRepository::syncTableColumns();
+    for (const std::string& table : QuilletRepository::pullTableOrder()) {
+        const auto found = columns.find(table);
+        if (found == columns.end()) continue;
+        std::string payload;
+        for (const std::string& column : found->second) {
+            if (!sent(column)) continue;
+            payload += (payload.empty() ? "" : ", ") + quotedText(column) + ", r." + quotedIdentifier(column);
+        }
+        // A change the file kept from a page no tree reached, made on a version older than the row's.
+        const std::string mayBeOlder =
+            "EXISTS (SELECT 1 FROM sync_outbox o JOIN recovery_untrusted_rows u ON u.tbl = 'sync_outbox' AND u.id = o.id "
+            "WHERE o.table_name = " + quotedText(table) + " AND o.record_id = r.id AND o.base_server_seq < r.server_seq)";
+        const std::string partial = table == "items" ? "r.id IN (SELECT id FROM recovery_from_index)" : "0";
+        exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at) "
+                     "SELECT " + quotedText(table) + ", r.id, json_object(" + payload + "), r.server_seq, "
+                     "COALESCE(r.updated_at, '') FROM " + quotedIdentifier(table) + " r WHERE NOT (" + partial +
+                     ") AND (r.server_seq = 0 OR " + since + " IS NULL OR " + later("updated_at") + " OR " +
+                     later("deleted_at") + " OR " + mayBeOlder + ") ORDER BY r.updated_at, r.id");
+        queued += sqlite3_changes64(target);
+        if (table == "items") {
+            // The removal of an item the index of the items' states holds as removed.
+            exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
+                         "client_updated_at) SELECT 'items', r.id, json_object('id', r.id, 'deleted_at', r.deleted_at, "
+                         "'updated_at', r.deleted_at), r.server_seq, r.deleted_at FROM items r WHERE " + partial +
+                         " AND r.deleted_at IS NOT NULL AND (" + since + " IS NULL OR " + later("deleted_at") +
+                         ") ORDER BY r.deleted_at, r.id");
+            queued += sqlite3_changes64(target);
+        }
+    }
+    exec(target, "DROP TABLE recovery_since");
+    return queued;
+}
+
+} // namespace quillet

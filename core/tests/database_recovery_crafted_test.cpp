@@ -1,0 +1,125 @@
+// Files made to mislead the recovery: a page count larger than the file, statements that are
+// queries. What the recovery takes from them follows the file's real size, and nothing of them runs.
+#include "quillet/database_recovery.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "recovery/database_file_pages.h"
+#include "support/damaged_pages.h"
+#include "support/recovery_files.h"
+#include "support/temp_dir.h"
+
+namespace quillet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bigEndian32;
+using testing::fileBytes;
+using testing::recoverOrStop;
+using testing::rewriteSchema;
+using testing::rowsOf;
+using testing::setLogCommitSize;
+using testing::TempDir;
+using testing::writeBytesAt;
+using testing::writeUsedFile;
+
+constexpr std::uint32_t pageSize = 4096;
+constexpr int itemCount = 60;
+
+std::uint32_t headerCount(const std::string& path) {
+    const std::string header = fileBytes(path).substr(0, 32);
+    const auto* b = reinterpret_cast<const unsigned char*>(header.data() + 28);
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
+// The file `path` with half its items retitled in its write-ahead log, whose frames stay there:
+// the copy is taken while the log is still open.
+std::string withLog(const TempDir& dir, const std::string& path) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                           "UPDATE items SET title = title || ' baru' WHERE rowid % 2 = 0",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::string copy = (dir / "copy.db").string();
+    fs::copy_file(path, copy);
+    fs::copy_file(path + "-wal", copy + "-wal");
+    sqlite3_close(db);
+    return copy;
+}
+
+// A page count the header or the log only claims: no more pages are taken than the file and its
+// log hold, and the recovery brings back every item with the log's changes.
+TEST(DatabaseFilePages, APageCountTheFileOnlyClaimsSizesNothing) {
+    const struct {
+        const char* name;
+        // The file to damage, made from the sound one at `path`.
+        std::string (*prepare)(const TempDir& dir, const std::string& path);
+        void (*damage)(const std::string& path);
+    } cases[] = {
+        {"a header count of 0x7fffffff", [](const TempDir&, const std::string& path) { return path; },
+         [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(0x7fffffff)); }},
+        {"a header count of 0xffffffff", [](const TempDir&, const std::string& path) { return path; },
+         [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(0xffffffff)); }},
+        {"one high bit of the header count flipped", [](const TempDir&, const std::string& path) { return path; },
+         [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(headerCount(path) ^ (1u << 20))); }},
+        {"a log whose last commit claims 0x7ffffff0 pages", withLog,
+         [](const std::string& path) { EXPECT_TRUE(setLogCommitSize(path + "-wal", 0x7ffffff0)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string sound = (dir / "quillet.db").string();
+        writeUsedFile(sound, itemCount);
+        const std::string path = c.prepare(dir, sound);
+        // The sound file holds what its copy with the log does.
+        const std::string titles = "SELECT id, title FROM items ORDER BY id";
+        const auto before = rowsOf(sound, titles);
+        ASSERT_EQ(before.size(), std::size_t(itemCount));
+        c.damage(path);
+        const std::uintmax_t logBytes = fs::exists(path + "-wal") ? fs::file_size(path + "-wal") : 0;
+        const auto held = static_cast<std::uint32_t>((fs::file_size(path) + logBytes) / pageSize);
+        {
+            const DatabaseFilePages pages(path);
+            ASSERT_LE(pages.pageCount(), held);
+        }
+        const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+        EXPECT_EQ(report.itemsFromRows, itemCount);
+        EXPECT_EQ(rowsOf(report.recoveredPath, titles), before);
+    }
+}
+
+// A table's statement that is more than a list of columns is never run (it could hold any query);
+// the table's pages are then known by the shape of its rows, and its rows come back whole.
+TEST(DatabaseRecovery, NoStatementTheFileHoldsRuns) {
+    for (const char* statement :
+         {// Run, it would go on for ever.
+          "CREATE TABLE goals AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x AS id FROM c",
+          "CREATE TABLE goals AS SELECT randomblob(16) AS id, 'Anggaran' AS title",
+          "CREATE TABLE goals (id TEXT PRIMARY KEY, title TEXT NOT NULL); SELECT 1"}) {
+        SCOPED_TRACE(statement);
+        TempDir dir;
+        const std::string path = (dir / "quillet.db").string();
+        writeUsedFile(path, itemCount);
+        const std::string goals = "SELECT * FROM goals ORDER BY id";
+        const auto before = rowsOf(path, goals);
+        ASSERT_EQ(before.size(), 1u);
+        std::string quoted;
+        for (const char* c = statement; *c; ++c)
+            quoted += *c == '\'' ? std::string("''") : std::string(1, *c);
+        ASSERT_TRUE(rewriteSchema(path, "UPDATE sqlite_schema SET sql = '" + quoted + "' WHERE name = 'goals'"));
+        const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+        EXPECT_EQ(report.table("goals").read, 1);
+        EXPECT_EQ(rowsOf(report.recoveredPath, goals), before);
+        EXPECT_EQ(report.itemsFromRows, itemCount);
+    }
+}
+
+} // namespace
+} // namespace quillet
