@@ -12,10 +12,6 @@ namespace {
 
 using namespace recoverySql;
 
-// How far before the last sync a change still counts as perhaps not sent: longer than a sync run
-// takes, so that a change made while the last one pulled is queued again.
-constexpr double syncRunDays = 1.0 / 24;
-
 // Columns the Host PC's record has no use for: the sequence it gives, this computer's own path.
 bool sent(const std::string& column) {
     return column != "server_seq" && column != "local_cache_path";
@@ -31,11 +27,10 @@ std::string quotedText(const std::string& text) {
 } // namespace
 
 std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
-    // The last moment the file may have matched the Host PC; none when it never synced.
-    exec(target, "CREATE TEMP TABLE recovery_since AS SELECT MIN(julianday(s.last_sync_at) - " +
-                     std::to_string(syncRunDays) +
-                     ", COALESCE((SELECT julianday(MIN(client_updated_at)) FROM sync_outbox), "
-                     "julianday(s.last_sync_at))) AS day FROM sync_state s WHERE s.id = 1");
+    // The last time the file matched the Host PC: the end of its last sync, which pushed every change
+    // made before it and pulled the records back. None when it never synced.
+    exec(target, "CREATE TEMP TABLE recovery_since AS SELECT julianday(last_sync_at) AS day FROM sync_state "
+                 "WHERE id = 1");
     const std::string since = "(SELECT day FROM recovery_since)";
     const auto later = [&](const std::string& column) {
         return "COALESCE(julianday(r." + column + ") > " + since + ", r." + column + " IS NOT NULL)";

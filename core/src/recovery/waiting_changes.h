@@ -20,9 +20,8 @@ public:
     // from pages no tree reached and of items read from the search index beside them), each
     // record that:
     // - never reached the Host PC (no server sequence),
-    // - was changed or removed since the last sync, or within a sync run's length before it (a change
-    //   made while the run pulled went out with no later sync), or before the oldest change still
-    //   waiting,
+    // - was changed or removed after the last sync ended (a sync pushes every change made before it
+    //   and pulls the records back; what another device wrote since is the Host PC's to keep),
     // - or is named by a kept change that may be a freed page's older copy of one the Host PC took
     //   already, and would otherwise be the last word on it.
     // An item that came back only from the search index is partial: only its removal is queued.
