@@ -99,6 +99,7 @@ Item {
         ItemsScrollList {
             objectName: "itemsScrollList"
             home: vm
+            covers: [banner]
             visible: !vm.showEmptyState
             Layout.fillWidth: true
             Layout.fillHeight: true

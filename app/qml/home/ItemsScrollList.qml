@@ -11,6 +11,8 @@ Item {
     // The home screen's view model (HomeViewModel): what the list opens is presented through it.
     property var home: null
     readonly property alias listModel: listModel
+    // Items drawn in front of the list (the toast): the keys keep the current row clear of them.
+    property list<Item> covers
 
     // The home screen releases the composer's focus, then opens the item in the editor.
     signal itemOpened(string itemId)
@@ -117,10 +119,12 @@ Item {
             contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
         }
 
-        // The list is one Tab stop; the arrow keys move a current row, Return opens it, Space
-        // marks a task done, the Menu key (or Shift+F10) opens its menu at its more button.
+        // The list is one Tab stop; the arrow keys, Page Up, Page Down, Home and End move a current
+        // row, Return opens it, Space marks a task done, the Menu key (or Shift+F10) opens its menu
+        // at its more button.
         activeFocusOnTab: true
-        keyNavigationEnabled: true
+        // The keys below move the row themselves: the view's own moves leave it out of sight.
+        keyNavigationEnabled: false
         highlightFollowsCurrentItem: false
         currentIndex: -1
         // Reached by Tab, the list starts at the first row in sight, not back at a row scrolled away.
@@ -151,7 +155,102 @@ Item {
             if (menuKey && currentRow && currentItem.item) {
                 root.menu("item")?.openFor(currentRow, currentItem.item.menuAnchor)
                 event.accepted = true
+                return
             }
+            if (count === 0 || (event.modifiers & ~Qt.KeypadModifier)) return
+            // Without a current row yet, a move starts at the first row in sight.
+            const from = currentIndex >= 0 ? currentIndex : firstRowInSight()
+            const moves = currentIndex >= 0
+            switch (event.key) {
+            case Qt.Key_Up: moveCurrent(moves ? from - 1 : from); break
+            case Qt.Key_Down: moveCurrent(moves ? from + 1 : from); break
+            case Qt.Key_PageUp: moveCurrent(moves ? rowAPageFrom(from, -1) : from); break
+            case Qt.Key_PageDown: moveCurrent(moves ? rowAPageFrom(from, 1) : from); break
+            case Qt.Key_Home: moveCurrent(0); break
+            case Qt.Key_End: moveCurrent(count - 1); break
+            default: return
+            }
+            event.accepted = true
+        }
+
+        // The current row goes to `index`, scrolled whole into sight before it is made current: the
+        // view's own follow of a current row out of its bounds knows nothing of the margins or the
+        // covers, and finds nothing to do then.
+        function moveCurrent(index) {
+            index = Math.max(0, Math.min(count - 1, index))
+            showRow(index)
+            currentIndex = index
+        }
+        // The part of the view the user sees, from the view's top: the view less the covers in
+        // front of its top or bottom.
+        function sight() {
+            let top = 0
+            let bottom = height
+            for (let i = 0; i < root.covers.length; ++i) {
+                const cover = root.covers[i]
+                if (!cover.visible || cover.opacity === 0) continue
+                const r = cover.mapToItem(list, 0, 0, cover.width, cover.height)
+                if (r.y >= height || r.y + r.height <= 0) continue
+                if (r.y + r.height / 2 > height / 2) bottom = Math.min(bottom, r.y)
+                else top = Math.max(top, r.y + r.height)
+            }
+            return {top: top, bottom: Math.max(top, bottom)}
+        }
+        // Kept between the current row and the edge of what is in sight.
+        readonly property real rowRoom: 6
+        // Scrolls the least that shows the row at `index` whole in sight with a little room, with
+        // the notes' caption when it starts them, and the list's margin when it is the first or last.
+        function showRow(index) {
+            let row = itemAtIndex(index)
+            if (!row) {
+                positionViewAtIndex(index, ListView.Contain)
+                row = itemAtIndex(index)
+                if (!row) return
+            }
+            const seen = sight()
+            const range = scrollRange(seen)
+            const top = captionTop(row) - (index === 0 ? topMargin : rowRoom)
+            const bottom = row.y + row.height + (index === count - 1 ? bottomMargin : rowRoom)
+            if (top < contentY + seen.top)
+                contentY = Math.max(range.first, top - seen.top)
+            else if (bottom > contentY + seen.bottom)
+                contentY = Math.max(range.first, Math.min(range.last, bottom - seen.bottom))
+        }
+        // How far the keys scroll: to the list's ends, and past them by what a cover hides there,
+        // so the first and last rows come out from under it.
+        function scrollRange(seen) {
+            const first = originY - topMargin - seen.top
+            return {first: first, last: Math.max(first, originY + contentHeight + bottomMargin - seen.bottom)}
+        }
+        // The top of the row, or of the caption over it when it starts its section.
+        function captionTop(row) {
+            const children = contentItem.children
+            for (let i = 0; i < children.length; ++i) {
+                const child = children[i]
+                if (typeof child.section === "string" && child.height > 0
+                        && Math.abs(child.y + child.height - row.y) < 1)
+                    return child.y
+            }
+            return row.y
+        }
+        // The row a screenful of rows past the row at `from` (direction 1 down, -1 up): the one at
+        // the point a screen's height away, found once the view has scrolled by a screen, so the
+        // row keeps about its place in sight; the last or first row past the list's ends.
+        function rowAPageFrom(from, direction) {
+            showRow(from)
+            const row = itemAtIndex(from)
+            if (!row) return from + direction
+            const seen = sight()
+            const page = Math.max(row.height, seen.bottom - seen.top - 2 * rowRoom)
+            const target = direction > 0 ? row.y + page : row.y + row.height - page
+            const range = scrollRange(seen)
+            contentY = Math.max(range.first, Math.min(range.last, contentY + direction * page))
+            // A point on the spacing or a caption counts for the next row on.
+            for (let y = target; Math.abs(y - target) < 80; y += 2 * direction) {
+                const index = indexAt(width / 2, y)
+                if (index >= 0) return direction > 0 ? Math.max(index, from + 1) : Math.min(index, from - 1)
+            }
+            return direction > 0 ? count - 1 : 0
         }
 
         onDraggingChanged: {

@@ -276,6 +276,150 @@ TEST_F(HomeKeyboardPointerTest, TabIntoAScrolledListStartsAtTheFirstRowInSight) 
     screenshot("list_current_row_scrolled");
 }
 
+// The list's keys move its current row and the list follows it: after each key the row stands
+// whole where the user sees it (inside the list, above the composer, clear of a toast) with its
+// ring, over rows of one height and over tasks and notes of different heights. Page Down and Page
+// Up move by about a screenful; Space and Return act on the row in sight.
+TEST_F(HomeKeyboardPointerTest, TheListFollowsTheCurrentRowTheKeysMove) {
+    const struct Step {
+        const char* name;
+        Qt::Key key;
+        int presses;
+        // The current row after the step (negative: from the end), unless it moves a screenful.
+        int expected;
+        bool screenful = false;
+    } steps[] = {
+        {"down", Qt::Key_Down, 25, 25},
+        {"page down", Qt::Key_PageDown, 1, 0, true},
+        {"page down again", Qt::Key_PageDown, 1, 0, true},
+        {"end", Qt::Key_End, 1, -1},
+        {"page down at the end", Qt::Key_PageDown, 1, -1},
+        {"up", Qt::Key_Up, 3, -4},
+        // Among mixed rows the first note, with the notes' caption over it.
+        {"up to row 30", Qt::Key_Up, 26, 30},
+        {"page up", Qt::Key_PageUp, 1, 0, true},
+        {"page up again", Qt::Key_PageUp, 1, 0, true},
+        {"home", Qt::Key_Home, 1, 0},
+        {"page up at the top", Qt::Key_PageUp, 1, 0},
+        {"down from the top", Qt::Key_Down, 1, 1},
+    };
+    const struct Layout {
+        const char* name;
+        bool mixed;
+        // A toast up over the list's bottom from the start.
+        bool toast;
+    } layouts[] = {
+        {"equal_rows", false, false},
+        {"mixed_rows", true, false},
+        {"equal_rows_under_a_toast", false, true},
+    };
+    f.store().repo().createPerson("Ana", "", "", {}, "", "");
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        for (const Item& old : stored()) f.store().repo().deleteItem(old.id);
+        f.store().dismissToast();
+        if (l.toast) f.store().showToast("Synced", std::nullopt, false, std::nullopt);
+        if (!l.mixed) {
+            for (int i = 1; i <= 60; ++i) task("Row " + std::to_string(i));
+        } else {
+            // Titles of one and two lines, tasks with a pills strip, notes with a second line.
+            for (int i = 1; i <= 30; ++i) {
+                const std::string longer = i % 3 == 0 ? " with a title long enough to wrap onto a second line" : "";
+                task("Row " + std::to_string(i) + longer, today, i % 4 == 0 ? std::vector<std::string>{"Ana"}
+                                                                           : std::vector<std::string>{});
+                const std::string note = "Note " + std::to_string(i) + longer;
+                f.store().repo().createItem(note, note, ItemKind::note, ItemStatus::todo, ItemPriority::normal,
+                                            i % 2 ? "A second line of the note" : "");
+            }
+        }
+        f.store().reloadAll();
+        load();
+        QQuickItem* list = item("itemsList");
+        ASSERT_TRUE(list);
+        const int count = list->property("count").toInt();
+        ASSERT_EQ(count, 60);
+        if (l.toast) ASSERT_TRUE(item("toastBanner") && item("toastBanner")->isVisible());
+        // Where the user sees rows: the list's own area, less what the composer and a toast cover.
+        const auto inSight = [&] {
+            QRectF area = sceneRect(list);
+            area.setBottom(std::min(area.bottom(), sceneRect(item("bottomComposer")).top()));
+            QQuickItem* toast = item("toastBanner");
+            if (toast && toast->isVisible()) area.setBottom(std::min(area.bottom(), sceneRect(toast).top()));
+            return area;
+        };
+        const auto current = [&] { return qvariant_cast<QQuickItem*>(list->property("currentItem")); };
+        // The current row whole in sight with its ring; its item's id.
+        const auto expectCurrentInSight = [&](const char* step) {
+            SCOPED_TRACE(step);
+            settle();
+            QQuickItem* row = current();
+            if (!row) {
+                ADD_FAILURE() << "no current row";
+                return QString();
+            }
+            const QRectF area = inSight();
+            const QRectF rect = sceneRect(row);
+            EXPECT_GE(rect.top(), area.top() - 0.5) << "row " << list->property("currentIndex").toInt();
+            EXPECT_LE(rect.bottom(), area.bottom() + 0.5) << "row " << list->property("currentIndex").toInt();
+            // A row that starts the notes comes with their caption.
+            QQuickItem* caption = item("notesCaption");
+            if (caption && std::abs(sceneRect(caption).bottom() - rect.top()) < 1)
+                EXPECT_GE(sceneRect(caption).top(), area.top() - 0.5);
+            const QList<QQuickItem*> rings = shownRings();
+            EXPECT_EQ(rings.size(), 1);
+            if (!rings.isEmpty()) EXPECT_TRUE(row->isAncestorOf(rings.first()));
+            return row->objectName().mid(4);
+        };
+
+        ASSERT_TRUE(tabTo("itemsList"));
+        ASSERT_EQ(list->property("currentIndex").toInt(), 0);
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.name);
+            const int before = list->property("currentIndex").toInt();
+            const double beforeY = current()->y();
+            double tallest = 0;
+            for (int i = 0; i < s.presses; ++i) {
+                key(s.key);
+                tallest = std::max(tallest, current()->height());
+            }
+            const int now = list->property("currentIndex").toInt();
+            if (s.screenful) {
+                const bool down = s.key == Qt::Key_PageDown;
+                EXPECT_TRUE(down ? now > before : now < before) << before << " to " << now;
+                // About a screenful of rows: more than half the rows in sight, not past the next screen.
+                const double moved = std::abs(current()->y() - beforeY);
+                EXPECT_GT(moved, inSight().height() / 2) << before << " to " << now;
+                EXPECT_LT(moved, inSight().height() + tallest) << before << " to " << now;
+            } else {
+                EXPECT_EQ(now, s.expected < 0 ? count + s.expected : s.expected);
+            }
+            expectCurrentInSight(s.name);
+            if (s.key == Qt::Key_Down && s.presses > 1) screenshot(QStringLiteral("list_keys_down_%1").arg(l.name));
+        }
+
+        // Space marks the row in sight done, not one below the window.
+        key(Qt::Key_Home);
+        for (int i = 0; i < 25; ++i) key(Qt::Key_Down);
+        const QString marked = expectCurrentInSight("down before space");
+        key(Qt::Key_Space);
+        const std::vector<Item> items = stored();
+        const auto done = std::find_if(items.begin(), items.end(), [&](const Item& i) {
+            return QString::fromStdString(i.id) == marked;
+        });
+        ASSERT_NE(done, items.end());
+        EXPECT_EQ(done->status, ItemStatus::done);
+        // The row left the list; the keys go on from there, past the toast it raised, and Return
+        // opens the row in sight.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !item("row_" + marked); }));
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        const QString opened = expectCurrentInSight("down after space");
+        key(Qt::Key_Return);
+        ASSERT_TRUE(home->selectedItem());
+        EXPECT_EQ(QString::fromStdString(home->selectedItem()->id), opened);
+    }
+}
+
 TEST_F(HomeKeyboardPointerTest, ListByKeyboardAlone) {
     task("First");
     task("Second");
