@@ -77,7 +77,7 @@ bool hostLinked(const FakeHostPc& host, const std::string& table, const std::str
     return false;
 }
 
-TEST(DatabaseRecoverySync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
+TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
     const struct {
         const char* name;
         std::function<bool(const std::string&)> damage;
