@@ -30,18 +30,27 @@ ApplicationWindow {
     onActiveFocusItemChanged: scroller.show(activeFocusItem)
 
     // Each step hands the keyboard on: while the recovery works, to what shows it working, so that
-    // a key pressed again in haste reaches no button; at its end, to the step that follows. Quit
-    // gets it only from the user.
+    // a key pressed again in haste reaches no button; once it stopped or failed, back to Recover (or
+    // Try again); once it wrote a file (or read nothing, or the file is in place), to the report,
+    // which no key presses, so that what came back and what was lost is read before a Tab reaches
+    // Use recovered file. Quit gets it only from the user.
     Connections {
         target: window.recovery
         function onStateChanged() {
             const state = window.recovery.state
             const next = state === DatabaseRecoveryModel.Recovering || state === DatabaseRecoveryModel.Stopping ? busy
-                       : state === DatabaseRecoveryModel.Recovered ? useButton
                        : state === DatabaseRecoveryModel.Ready || state === DatabaseRecoveryModel.Failed ? recoverButton
                        : reportText
             next.forceActiveFocus(Qt.TabFocusReason)
         }
+    }
+    // Use recovered file counts as seen once a frame that draws it is under way: a press the window
+    // takes before that was aimed at what stood there before (a second click meant for Try again),
+    // and the mouse area over the button takes it.
+    Connections {
+        target: window
+        enabled: useButton.visible && !useButton.seen
+        function onAfterAnimating() { useButton.seen = true }
     }
 
     Flickable {
@@ -215,12 +224,31 @@ ApplicationWindow {
                 }
                 FlatTextButton {
                     id: useButton
+                    // A frame that draws it is under way.
+                    property bool seen: false
+
                     objectName: "useRecoveredButton"
                     visible: window.recoveryState === DatabaseRecoveryModel.Recovered
                     text: "Use recovered file"
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
+                    onVisibleChanged: seen = false
                     onClicked: window.recovery.useRecovered()
+                    // Handled, so that the release of a double click's second press clicks nothing:
+                    // after a failure whose report was as tall as the recovery's, this button shows
+                    // where Try again was, and a double click on that ends here.
+                    onDoubleClicked: {}
+                    // A key held since before Tab reached it would press it with its repeats and
+                    // click it with its release (the kit's buttons skip only Return's and Enter's
+                    // repeats).
+                    Keys.onSpacePressed: event => event.accepted = event.isAutoRepeat
+
+                    // Takes the pointer's presses until the button is seen; hover still reaches it.
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: !useButton.seen
+                        acceptedButtons: Qt.AllButtons
+                    }
                 }
                 FlatTextButton {
                     id: quitButton

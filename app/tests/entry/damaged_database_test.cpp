@@ -270,7 +270,8 @@ TEST(DamagedDatabase, NothingReadSaysSoAndOffersNoFile) {
 }
 
 // The window's steps work from the keyboard and with the pointer alike: Recover, the report, which
-// is selected and copied as plain text, and Use recovered file, which asks for the new start.
+// has the keyboard at the end and is selected and copied as plain text, and Use recovered file,
+// which asks for the new start.
 TEST(DamagedDatabase, TheWindowsStepsWorkWithKeysAndWithThePointer) {
     for (const bool keys : {true, false}) {
         SCOPED_TRACE(keys ? "keys" : "pointer");
@@ -310,8 +311,7 @@ TEST(DamagedDatabase, TheWindowsStepsWorkWithKeysAndWithThePointer) {
         EXPECT_TRUE(use->isVisible());
 
         if (keys) {
-            EXPECT_TRUE(use->hasActiveFocus());
-            QTest::keyClick(window, Qt::Key_Backtab);
+            // The report first: Use recovered file is a Tab further.
             EXPECT_TRUE(report->hasActiveFocus());
             QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
             EXPECT_EQ(report->property("selectedText").toString(), recovery.report());
