@@ -614,6 +614,31 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
     }
 }
 
+// Where the outbox took damage, a record that damage left with bytes where text belongs is queued
+// again all the same, as its text, and the recovery ends with a file.
+TEST(DatabaseRecovery, BytesWhereTextBelongsAreQueuedAgainAsText) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    const UsedFile used = writeUsedFile(path, 20);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
+                                "WHERE id = '" + used.itemIds[3] + "'; UPDATE goals SET description_md = x'ff00'")
+                                   .c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_GT(damagePagesOf(path, "sync_outbox"), 0);
+    const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+    EXPECT_GT(report.changesQueuedAgain, 0);
+    const auto queued = rowsOf(report.recoveredPath, "SELECT json_extract(payload_json, '$.title') FROM sync_outbox "
+                                                     "WHERE record_id = '" + used.itemIds[3] + "'");
+    EXPECT_EQ(queued, (std::vector<std::vector<std::string>>{{"Rapat rusak"}}));
+}
+
 // A stop asked for ends the recovery with nothing left: no new file, no work folder.
 TEST(DatabaseRecovery, AStoppedRecoveryLeavesNothing) {
     TempDir dir;

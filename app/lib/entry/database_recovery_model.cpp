@@ -142,9 +142,8 @@ QString DatabaseRecoveryModel::reportText(const DatabaseRecoveryReport& report) 
     if (refused > 0)
         lines << count(refused, QStringLiteral("record was"), QStringLiteral("records were")) +
                      QStringLiteral(
-                         " left out: each names an item or other record that could not be read, "
-                         "holds a value that does not fit, or is a change the Host PC may have taken "
-                         "already.");
+                         " left out: each names an item or other record that could not be read, or "
+                         "holds a value that does not fit.");
     if (report.schemaDamaged)
         lines << QStringLiteral(
             "The file's list of its tables was damaged: their pages were found by what their rows look like.");
@@ -156,6 +155,11 @@ QString DatabaseRecoveryModel::reportText(const DatabaseRecoveryReport& report) 
         lines << QStringLiteral(
             "The sync settings could not be read: to sync, set the Host PC again in Settings; "
             "the Host PC then takes this computer for a new device.");
+    if (report.changesQueuedAgain > 0)
+        lines << QStringLiteral("The list of changes waiting for the Host PC was damaged: %1 changed since the last "
+                                "sync, or never synced, %2 sent to it again at the next sync.")
+                     .arg(count(report.changesQueuedAgain, QStringLiteral("record"), QStringLiteral("records")),
+                          report.changesQueuedAgain == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     if ((report.deviceKept || report.deviceRenewed) && report.syncs)
         lines << QStringLiteral(
             "The next sync pulls everything again from the Host PC: the items it holds come "

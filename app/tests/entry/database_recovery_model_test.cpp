@@ -39,6 +39,11 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
     renewed.deviceRenewed = true;
     renewed.schemaDamaged = true;
     renewed.syncs = true;
+    DatabaseRecoveryReport queued = reportWith(30, 0, {{"items", 30, 0, false}, {"sync_outbox", 4, 0, true}});
+    queued.changesQueuedAgain = 12;
+    queued.syncs = true;
+    DatabaseRecoveryReport queuedOne = queued;
+    queuedOne.changesQueuedAgain = 1;
     const struct {
         const char* name;
         DatabaseRecoveryReport report;
@@ -59,7 +64,7 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
           "1 more item is named in the file, but its text could be read nowhere.",
           "Also read (removed ones included): links to goals 4.", "Damaged pages were met in items:",
           "3 records were left out", "The next sync pulls everything again from the Host PC"},
-         {"Nothing could be read", "sync settings could not be read"}},
+         {"Nothing could be read", "sync settings could not be read", "sent to it again"}},
         {"the sync settings lost",
          newDevice,
          {"3 items came back, each from its own row.", "The sync settings could not be read",
@@ -69,7 +74,17 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
          renewed,
          {"3 items came back, each from its own row.", "The file's list of its tables was damaged",
           "this computer now syncs as a new device", "The next sync pulls everything again"},
-         {"The sync settings could not be read", "left out"}},
+         {"The sync settings could not be read", "left out", "sent to it again"}},
+        {"the outbox damaged",
+         queued,
+         {"Damaged pages were met in changes waiting to sync:",
+          "The list of changes waiting for the Host PC was damaged: 12 records changed since the last sync, or "
+          "never synced, are sent to it again at the next sync."},
+         {"left out", "new device"}},
+        {"the outbox damaged, one record queued again",
+         queuedOne,
+         {"1 record changed since the last sync, or never synced, is sent to it again"},
+         {"records changed"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

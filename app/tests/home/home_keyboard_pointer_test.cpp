@@ -338,7 +338,9 @@ TEST_F(HomeKeyboardPointerTest, TheListFollowsTheCurrentRowTheKeysMove) {
         ASSERT_TRUE(list);
         const int count = list->property("count").toInt();
         ASSERT_EQ(count, 60);
-        if (l.toast) ASSERT_TRUE(item("toastBanner") && item("toastBanner")->isVisible());
+        if (l.toast) {
+            ASSERT_TRUE(item("toastBanner") && item("toastBanner")->isVisible());
+        }
         // Where the user sees rows: the list's own area, less what the composer and a toast cover.
         const auto inSight = [&] {
             QRectF area = sceneRect(list);
@@ -363,11 +365,14 @@ TEST_F(HomeKeyboardPointerTest, TheListFollowsTheCurrentRowTheKeysMove) {
             EXPECT_LE(rect.bottom(), area.bottom() + 0.5) << "row " << list->property("currentIndex").toInt();
             // A row that starts the notes comes with their caption.
             QQuickItem* caption = item("notesCaption");
-            if (caption && std::abs(sceneRect(caption).bottom() - rect.top()) < 1)
+            if (caption && std::abs(sceneRect(caption).bottom() - rect.top()) < 1) {
                 EXPECT_GE(sceneRect(caption).top(), area.top() - 0.5);
+            }
             const QList<QQuickItem*> rings = shownRings();
             EXPECT_EQ(rings.size(), 1);
-            if (!rings.isEmpty()) EXPECT_TRUE(row->isAncestorOf(rings.first()));
+            if (!rings.isEmpty()) {
+                EXPECT_TRUE(row->isAncestorOf(rings.first()));
+            }
             return row->objectName().mid(4);
         };
 

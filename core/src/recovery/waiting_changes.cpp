@@ -17,6 +17,12 @@ bool sent(const std::string& column) {
     return column != "server_seq" && column != "local_cache_path";
 }
 
+// The column's value as JSON takes it: a value that damage left as bytes, as its text.
+std::string jsonValue(const std::string& column) {
+    const std::string value = "r." + quotedIdentifier(column);
+    return "CASE WHEN typeof(" + value + ") = 'blob' THEN CAST(" + value + " AS TEXT) ELSE " + value + " END";
+}
+
 std::string quotedText(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text)
@@ -43,7 +49,7 @@ std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
         std::string payload;
         for (const std::string& column : found->second) {
             if (!sent(column)) continue;
-            payload += (payload.empty() ? "" : ", ") + quotedText(column) + ", r." + quotedIdentifier(column);
+            payload += (payload.empty() ? "" : ", ") + quotedText(column) + ", " + jsonValue(column);
         }
         // A change the file kept from a page no tree reached, made on a version older than the row's.
         const std::string mayBeOlder =
@@ -51,16 +57,18 @@ std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
             "WHERE o.table_name = " + quotedText(table) + " AND o.record_id = r.id AND o.base_server_seq < r.server_seq)";
         const std::string partial = table == "items" ? "r.id IN (SELECT id FROM recovery_from_index)" : "0";
         exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at) "
-                     "SELECT " + quotedText(table) + ", r.id, json_object(" + payload + "), r.server_seq, "
-                     "COALESCE(r.updated_at, '') FROM " + quotedIdentifier(table) + " r WHERE NOT (" + partial +
-                     ") AND (r.server_seq = 0 OR " + since + " IS NULL OR " + later("updated_at") + " OR " +
+                     "SELECT " + quotedText(table) + ", r.id, json_object(" + payload + "), COALESCE(CAST(r.server_seq AS "
+                     "INTEGER), 0), COALESCE(" + jsonValue("updated_at") + ", '') FROM " + quotedIdentifier(table) +
+                     " r WHERE typeof(r.id) = 'text' AND NOT (" + partial + ") AND (r.server_seq = 0 OR " + since +
+                     " IS NULL OR " + later("updated_at") + " OR " +
                      later("deleted_at") + " OR " + mayBeOlder + ") ORDER BY r.updated_at, r.id");
         queued += sqlite3_changes64(target);
         if (table == "items") {
             // The removal of an item the index of the items' states holds as removed.
             exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
-                         "client_updated_at) SELECT 'items', r.id, json_object('id', r.id, 'deleted_at', r.deleted_at, "
-                         "'updated_at', r.deleted_at), r.server_seq, r.deleted_at FROM items r WHERE " + partial +
+                         "client_updated_at) SELECT 'items', r.id, json_object('id', r.id, 'deleted_at', " + jsonValue("deleted_at") +
+                         ", 'updated_at', " + jsonValue("deleted_at") + "), COALESCE(CAST(r.server_seq AS INTEGER), 0), " +
+                         jsonValue("deleted_at") + " FROM items r WHERE typeof(r.id) = 'text' AND " + partial +
                          " AND r.deleted_at IS NOT NULL AND (" + since + " IS NULL OR " + later("deleted_at") +
                          ") ORDER BY r.deleted_at, r.id");
             queued += sqlite3_changes64(target);
