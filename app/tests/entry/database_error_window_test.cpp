@@ -117,6 +117,16 @@ bool inSight(QQuickItem* item) {
     return QRectF(QPointF(0, 0), item->window()->size()).contains(place);
 }
 
+// The damaged file's window over `recovery`, shown and active; null when it did not load.
+QQuickWindow* loadWindow(QmlHarness& harness, DatabaseRecoveryModel* recovery) {
+    QQuickWindow* window =
+        harness.load(databaseErrorQmlUrl(), DatabaseErrorWindow::properties(databasePath, damageMessage, recovery));
+    if (window && !window->isActive()) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    return window;
+}
+
 } // namespace
 
 // Recover pressed from the keyboard or with the pointer: the keyboard is on the working line, its
@@ -128,10 +138,8 @@ TEST(DatabaseErrorWindow, WhileRecoveringNoKeyReachesQuit) {
         HeldRecovery held;
         const auto recovery = held.model(databasePath);
         QmlHarness harness;
-        QQuickWindow* window = harness.load(
-            databaseErrorQmlUrl(), DatabaseErrorWindow::properties(databasePath, damageMessage, recovery.get()));
+        QQuickWindow* window = loadWindow(harness, recovery.get());
         ASSERT_TRUE(window);
-        EXPECT_TRUE(window->isActive() || QTest::qWaitForWindowActive(window));
         QQuickItem* recover = item(window, "recoverButton");
         QQuickItem* busy = item(window, "recoveryBusy");
         QQuickItem* quit = item(window, "quitButton");
@@ -196,11 +204,8 @@ TEST(DatabaseErrorWindow, AfterTheRecoveryTheReportHasTheKeyboardAndAKeyAgainUse
         const auto recovery = quickRecovery(damagedRowsReport());
         QSignalSpy restart(recovery.get(), &DatabaseRecoveryModel::restartRequested);
         QmlHarness harness;
-        QQuickWindow* window = harness.load(
-            databaseErrorQmlUrl(),
-            DatabaseErrorWindow::properties(databasePath, damageMessage, recovery.get()));
+        QQuickWindow* window = loadWindow(harness, recovery.get());
         ASSERT_TRUE(window);
-        EXPECT_TRUE(window->isActive() || QTest::qWaitForWindowActive(window));
         QQuickItem* report = item(window, "recoveryReport");
         QQuickItem* use = item(window, "useRecoveredButton");
         QQuickItem* quit = item(window, "quitButton");
@@ -316,11 +321,8 @@ TEST(DatabaseErrorWindow, APressBegunBeforeUseRecoveredFileShowedUsesNothing) {
         const auto recovery = quickRecovery(wholeRowsReport(), tallFailure);
         QSignalSpy restart(recovery.get(), &DatabaseRecoveryModel::restartRequested);
         QmlHarness harness;
-        QQuickWindow* window = harness.load(
-            databaseErrorQmlUrl(),
-            DatabaseErrorWindow::properties(databasePath, damageMessage, recovery.get()));
+        QQuickWindow* window = loadWindow(harness, recovery.get());
         ASSERT_TRUE(window);
-        EXPECT_TRUE(window->isActive() || QTest::qWaitForWindowActive(window));
         QQuickItem* recover = item(window, "recoverButton");
         QQuickItem* use = item(window, "useRecoveredButton");
         ASSERT_TRUE(recover && use);
@@ -355,8 +357,7 @@ TEST(DatabaseErrorWindow, AStoppedRecoveryCanBeStartedAgain) {
     HeldRecovery held;
     const auto recovery = held.model(databasePath);
     QmlHarness harness;
-    QQuickWindow* window = harness.load(
-        databaseErrorQmlUrl(), DatabaseErrorWindow::properties(databasePath, damageMessage, recovery.get()));
+    QQuickWindow* window = loadWindow(harness, recovery.get());
     ASSERT_TRUE(window);
     QQuickItem* recover = item(window, "recoverButton");
     QQuickItem* busy = item(window, "recoveryBusy");

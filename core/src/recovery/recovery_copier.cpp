@@ -29,13 +29,6 @@ std::optional<std::string> timeOfId(const std::string& id) {
     return QuilletIDs::utcNowISO(static_cast<Instant>(millis) / 1000.0);
 }
 
-std::string quotedText(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
 } // namespace
 
 RecoveryCopier::RecoveryCopier(const DatabaseFilePages& pages, sqlite3* target, const Clock& clock,

@@ -72,6 +72,13 @@ void bindField(sqlite3_stmt* statement, int at, const FileRecord& record, int fi
     }
 }
 
+std::string quotedText(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::optional<std::string> textOf(const FileRecord& record, int field) {
     if (field < 0 || field >= record.fieldCount() || record.kind(field) != FileRecord::Kind::text) return std::nullopt;
     return std::string(record.bytes(field));

@@ -28,6 +28,8 @@ bool write(sqlite3* db, sqlite3_stmt* statement);
 std::int64_t count(sqlite3* db, const std::string& sql);
 // Binds field `field` of `record` to parameter `at`; the record's bytes outlive the statement's step.
 void bindField(sqlite3_stmt* statement, int at, const FileRecord& record, int field);
+// `text` as an SQL string literal.
+std::string quotedText(const std::string& text);
 // The text of field `field`; none when the record has no such field or it holds no text.
 std::optional<std::string> textOf(const FileRecord& record, int field);
 

@@ -23,13 +23,6 @@ std::string jsonValue(const std::string& column) {
     return "CASE WHEN typeof(" + value + ") = 'blob' THEN CAST(" + value + " AS TEXT) ELSE " + value + " END";
 }
 
-std::string quotedText(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
 } // namespace
 
 std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
