@@ -39,10 +39,12 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
     renewed.deviceRenewed = true;
     renewed.schemaDamaged = true;
     renewed.syncs = true;
-    DatabaseRecoveryReport queued = reportWith(30, 0, {{"items", 30, 0, false}, {"sync_outbox", 4, 0, true}});
+    DatabaseRecoveryReport queued = reportWith(
+        30, 0, {{"items", 30, 0, false, 9}, {"item_people", 2, 0, false, 3}, {"sync_outbox", 4, 0, true}});
     queued.changesQueuedAgain = 12;
     queued.syncs = true;
-    DatabaseRecoveryReport queuedOne = queued;
+    DatabaseRecoveryReport queuedOne =
+        reportWith(30, 0, {{"items", 30, 0, false}, {"goals", 1, 0, false, 1}, {"sync_outbox", 4, 0, true}});
     queuedOne.changesQueuedAgain = 1;
     const struct {
         const char* name;
@@ -79,11 +81,11 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
          queued,
          {"Damaged pages were met in changes waiting to sync:",
           "The list of changes waiting for the Host PC was damaged: 12 records changed since the last sync, or "
-          "never synced, are sent to it again at the next sync."},
+          "never synced, are sent to it again at the next sync (items 9, links to people 3)."},
          {"left out", "new device"}},
         {"the outbox damaged, one record queued again",
          queuedOne,
-         {"1 record changed since the last sync, or never synced, is sent to it again"},
+         {"1 record changed since the last sync, or never synced, is sent to it again at the next sync (goals 1)."},
          {"records changed"}},
     };
     for (const auto& c : cases) {

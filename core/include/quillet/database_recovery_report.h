@@ -17,6 +17,8 @@ struct DatabaseRecoveryReport {
         std::int64_t refused = 0;
         // A damaged page was met in the table: some of its rows may not have been read.
         bool damageMet = false;
+        // Its records queued again for the Host PC (see changesQueuedAgain).
+        std::int64_t queuedAgain = 0;
     };
 
     // Live items whose own row was read.
@@ -37,8 +39,8 @@ struct DatabaseRecoveryReport {
     // The file's table of its tables was damaged: tables were found by the shape of their rows.
     bool schemaDamaged = false;
     // The outbox took damage, so the file could not show which of its changes the Host PC has: the
-    // records it may lack (never sent, or changed since about the last sync) were queued again
-    // whole, this many.
+    // records it may lack (never sent, or changed since the last sync) were queued again whole, this
+    // many in all; each table counts its own.
     std::int64_t changesQueuedAgain = 0;
     // The file syncs with a Host PC, which the next sync pulls everything from again.
     bool syncs = false;

@@ -81,7 +81,11 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const bool outboxDamaged = this->outboxDamaged();
     keepOutboxCounter(report);
     // After the counter: what is queued again goes on past every id given out.
-    if (outboxDamaged) report.changesQueuedAgain = WaitingChanges::queueAgain(target_);
+    if (outboxDamaged)
+        for (const auto& [table, queued] : WaitingChanges::queueAgain(target_)) {
+            tables_[table].queuedAgain = queued;
+            report.changesQueuedAgain += queued;
+        }
     report.schemaDamaged = scan_.schemaDamaged();
 
     for (const std::string& table : order_) {

@@ -25,7 +25,7 @@ std::string jsonValue(const std::string& column) {
 
 } // namespace
 
-std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
+std::map<std::string, std::int64_t> WaitingChanges::queueAgain(sqlite3* target) {
     // The last time the file matched the Host PC: the end of its last sync, which pushed every change
     // made before it and pulled the records back. None when it never synced.
     exec(target, "CREATE TEMP TABLE recovery_since AS SELECT julianday(last_sync_at) AS day FROM sync_state "
@@ -34,7 +34,7 @@ std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
     const auto later = [&](const std::string& column) {
         return "COALESCE(julianday(r." + column + ") > " + since + ", r." + column + " IS NOT NULL)";
     };
-    std::int64_t queued = 0;
+    std::map<std::string, std::int64_t> queued;
     const auto& columns = QuilletRepository::syncTableColumns();
     for (const std::string& table : QuilletRepository::pullTableOrder()) {
         const auto found = columns.find(table);
@@ -55,7 +55,7 @@ std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
                      " r WHERE typeof(r.id) = 'text' AND NOT (" + partial + ") AND (r.server_seq = 0 OR " + since +
                      " IS NULL OR " + later("updated_at") + " OR " +
                      later("deleted_at") + " OR " + mayBeOlder + ") ORDER BY r.updated_at, r.id");
-        queued += sqlite3_changes64(target);
+        queued[table] += sqlite3_changes64(target);
         if (table == "items") {
             // The removal of an item the index of the items' states holds as removed.
             exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
@@ -64,7 +64,7 @@ std::int64_t WaitingChanges::queueAgain(sqlite3* target) {
                          jsonValue("deleted_at") + " FROM items r WHERE typeof(r.id) = 'text' AND " + partial +
                          " AND r.deleted_at IS NOT NULL AND (" + since + " IS NULL OR " + later("deleted_at") +
                          ") ORDER BY r.deleted_at, r.id");
-            queued += sqlite3_changes64(target);
+            queued[table] += sqlite3_changes64(target);
         }
     }
     exec(target, "DROP TABLE recovery_since");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 struct sqlite3;
 
@@ -25,8 +27,8 @@ public:
     // - or is named by a kept change that may be a freed page's older copy of one the Host PC took
     //   already, and would otherwise be the last word on it.
     // An item that came back only from the search index is partial: only its removal is queued.
-    // The number of records queued.
-    static std::int64_t queueAgain(sqlite3* target);
+    // The number of records queued, by table.
+    static std::map<std::string, std::int64_t> queueAgain(sqlite3* target);
 };
 
 } // namespace quillet
