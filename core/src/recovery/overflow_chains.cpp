@@ -11,7 +11,6 @@ namespace quillet {
 
 namespace {
 
-constexpr std::uint32_t held = std::numeric_limits<std::uint32_t>::max();
 // What is set aside for a payload before its chain is read.
 constexpr std::uint64_t longestReserve = std::uint64_t(1) << 20;
 
@@ -22,10 +21,11 @@ OverflowChains::OverflowChains(const DatabaseFilePages& pages, std::stop_token s
 
 void OverflowChains::broke(std::uint32_t reach) {
     for (std::size_t i = 0; i < path_.size(); ++i) {
-        std::uint32_t& known = known_[path_[i]];
-        if (known == held) continue;
         const std::uint64_t fromHere = std::uint64_t(path_.size() - i) + reach;
-        known = static_cast<std::uint32_t>(std::min<std::uint64_t>(fromHere + 1, held - 1));
+        std::uint32_t& known = reach_[path_[i]];
+        // A page the chain came back to keeps the least it was found to reach.
+        const auto capped = static_cast<std::uint32_t>(std::min<std::uint64_t>(fromHere, pages_.pageCount()));
+        known = known == 0 ? capped : std::min(known, capped);
     }
 }
 
@@ -37,35 +37,27 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
     const auto pagesFor = [&](std::uint64_t bytes) { return (bytes + each - 1) / each; };
     // More than the file's pages hold: a damaged size.
     if (pagesFor(remaining) > pages_.pageCount()) return false;
-    if (known_.empty()) {
-        known_.assign(std::size_t(pages_.pageCount()) + 1, 0);
-        visited_.assign(std::size_t(pages_.pageCount()) + 1, 0);
-    }
-    if (++chainNumber_ == 0) {
-        std::fill(visited_.begin(), visited_.end(), 0);
-        chainNumber_ = 1;
-    }
+    if (held_.empty()) held_.assign(std::size_t(pages_.pageCount()) + 1, false);
     path_.clear();
     std::vector<std::uint8_t> page(pages_.pageSize());
     // Bounded: the size is not yet borne out by the chain.
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
+    // A chain that comes back to a page of its own meets the page last kept here again: the one kept
+    // is moved on at every power of two of the pages read, so the loop is found within twice its
+    // length past its start, with nothing kept per page.
+    std::uint32_t kept = 0;
+    std::uint64_t keptAt = 1;
     for (std::uint32_t next = payload.overflow; remaining > 0;) {
         if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
-        if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage()) {
+        if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage() || next == kept || held_[next]) {
             broke(0);
             return false;
         }
-        const std::uint32_t known = known_[next];
-        // Another chain's page, or one from which every chain breaks sooner than this one needs.
-        if (known == held || (known > 0 && pagesFor(remaining) > known - 1)) {
-            broke(known == held ? 0 : known - 1);
+        // A page from which every chain breaks sooner than this one needs.
+        if (const auto known = reach_.find(next); known != reach_.end() && pagesFor(remaining) > known->second) {
+            broke(known->second);
             return false;
         }
-        if (visited_[next] == chainNumber_) {
-            broke(0);
-            return false;
-        }
-        visited_[next] = chainNumber_;
         // An overflow page starts with the next one's number, whose first byte is 0 in any file of
         // fewer than 2^24 pages; a b-tree page starts with its type.
         if (!pages_.read(next, page.data()) || (page[0] != 0 && pages_.pageCount() < (1u << 24))) {
@@ -73,13 +65,24 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
             return false;
         }
         path_.push_back(next);
+        if (path_.size() == keptAt) {
+            kept = next;
+            keptAt *= 2;
+        }
         const std::uint64_t take = std::min<std::uint64_t>(remaining, each);
         out.append(reinterpret_cast<const char*>(page.data() + 4), static_cast<std::size_t>(take));
         remaining -= take;
         next = byteOrder::bigEndian32(page.data());
     }
+    // A chain that went through a page twice loops, though its size ended it before it was found.
+    std::vector<std::uint32_t> sorted = path_;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        broke(0);
+        return false;
+    }
     for (const std::uint32_t number : path_) {
-        known_[number] = held;
+        held_[number] = true;
         chain.push_back(number);
     }
     return true;

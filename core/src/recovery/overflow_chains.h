@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "btree_page.h"
@@ -27,17 +28,16 @@ public:
     bool read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
 
 private:
-    // Marks the pages of the chain just followed: each reaches `reach` pages past the last.
+    // Notes of the chain just followed that each of its pages reaches `reach` pages past the last.
     void broke(std::uint32_t reach);
 
     const DatabaseFilePages& pages_;
     std::stop_token stop_;
-    // Per page, once a chain reached it: `held` when a chain read whole holds it, else one more
-    // than the pages a chain entering it can read before it breaks; 0 when no chain reached it.
-    std::vector<std::uint32_t> known_;
-    // Per page, the chain that last read it, to tell a chain that comes back to itself.
-    std::vector<std::uint32_t> visited_;
-    std::uint32_t chainNumber_ = 0;
+    // Per page: a chain read whole holds it. A bit a page, made at the first chain.
+    std::vector<bool> held_;
+    // The pages broken chains went through: how many pages a chain entering one can read before it
+    // breaks.
+    std::unordered_map<std::uint32_t, std::uint32_t> reach_;
     // The pages of the chain being followed.
     std::vector<std::uint32_t> path_;
 };
