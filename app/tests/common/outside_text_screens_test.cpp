@@ -6,6 +6,8 @@
 #include "support/fake_host_pc.h"
 #include "support/home_window_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
