@@ -25,6 +25,8 @@ Item {
 
     // The list's keyboard cursor is on this row (set by the list while it has the focus).
     property bool keyboardCurrent: false
+    // The row's menu is open: the row keeps the pointer's tint, the menu now covering the pointer.
+    property bool menuShown: false
     // Where the item menu opens when asked from the keyboard.
     readonly property Item menuAnchor: more
 
@@ -34,15 +36,16 @@ Item {
         id: rowHover
     }
 
-    // The row answers the pointer with a faint rounded tint (stronger while its title is pressed)
-    // and shows the list's keyboard cursor as a ring; at rest it draws nothing.
+    // The row answers the pointer with a faint rounded tint (stronger while its title is pressed,
+    // and kept while its menu is open) and shows the list's keyboard cursor as a ring; at rest it
+    // draws nothing.
     PointerFeedback {
         objectName: "rowFeedback"
         control: null
         anchors.leftMargin: 6
         anchors.rightMargin: 6
         radius: 12
-        color: titleButton.pressed ? pressTint : rowHover.hovered ? hoverTint : "transparent"
+        color: titleButton.pressed ? pressTint : rowHover.hovered || frame.menuShown ? hoverTint : "transparent"
 
         FocusRing {
             objectName: "rowFocusRing"

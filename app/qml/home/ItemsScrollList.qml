@@ -296,6 +296,7 @@ Item {
                 DesktopStyleTaskRow {
                     row: rowLoader.model
                     keyboardCurrent: rowLoader.ListView.isCurrentItem && list.activeFocus
+                    menuShown: row.id === root.menuItemId
                 }
             }
             Component {
@@ -303,6 +304,7 @@ Item {
                 DesktopStyleNoteRow {
                     row: rowLoader.model
                     keyboardCurrent: rowLoader.ListView.isCurrentItem && list.activeFocus
+                    menuShown: row.id === root.menuItemId
                 }
             }
 
@@ -326,6 +328,8 @@ Item {
     // The row menus are made from their own files the first time one opens, then kept: start-up
     // compiles neither them nor the menu types behind them.
     property var menus: ({})
+    // The item whose row a menu is open for; "" when none is.
+    property string menuItemId: ""
     function menu(name) {
         if (!menus[name]) {
             const component = Qt.createComponent(name === "item" ? "ItemMenuActions.qml" : "../common/PersonPillMenu.qml")
@@ -338,6 +342,9 @@ Item {
                 made.entryChosen.connect((itemId, key) => listModel.runMenuEntry(itemId, key))
             else
                 made.entryChosen.connect((itemId, key) => listModel.runPersonMenuEntry(itemId, key))
+            made.aboutToShow.connect(() => root.menuItemId = made.itemId)
+            // A menu also closes as the list goes away.
+            made.closed.connect(() => { if (root) root.menuItemId = "" })
             menus[name] = made
         }
         return menus[name]

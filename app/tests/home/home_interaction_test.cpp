@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFuture>
 #include <QImage>
+#include <QColor>
 #include <QTest>
 #include <QWheelEvent>
 #include <cmath>
@@ -271,12 +272,19 @@ TEST_F(HomeInteraction, MenusOpenAgainAfterTheirRowLeft) {
     ASSERT_TRUE(waitOpen("itemMenu"));
     EXPECT_FALSE(home->selectedItem()); // the right click opened no item
     EXPECT_EQ(item("menuHeader")->property("text").toString(), "Task · Todo");
+    // The pointer on the menu, the row it is for keeps its tint; no other row has one.
+    const auto tinted = [&](const Item& it) { return inRow(it, "rowFeedback")->property("color").value<QColor>().alpha() > 0; };
+    QTest::mouseMove(window, sceneRect(item("menuEntry_open")).center().toPoint());
+    settle();
+    EXPECT_TRUE(tinted(rent));
+    EXPECT_FALSE(tinted(withBudi));
     harness->saveScreenshot("home_item_menu_after_row_left");
     click("menuEntry_open");
     ASSERT_TRUE(home->selectedItem());
     EXPECT_EQ(home->selectedItem()->id, rent.id);
     home->closeCanvas();
     settle();
+    EXPECT_FALSE(tinted(rent));
 
     clickQuickItem(inRow(withBudi, "pill_person"), Qt::RightButton);
     ASSERT_TRUE(waitOpen("personMenu"));
