@@ -14,4 +14,12 @@ inline std::string quotedIdentifier(const std::string& name) {
     return out + "\"";
 }
 
+// `text` with its ASCII letters upper-cased, as SQL compares keywords and names: nothing else
+// changes, whatever the process's locale.
+inline std::string sqlUppercased(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 } // namespace quillet

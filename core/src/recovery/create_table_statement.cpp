@@ -1,8 +1,9 @@
 #include "create_table_statement.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string_view>
+
+#include "sql_identifier.h"
 
 namespace quillet {
 
@@ -20,11 +21,6 @@ bool isWordStart(unsigned char c) {
 
 bool isWordPart(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 // The statement's tokens as SQLite's grammar splits them; none when a quote or comment is left open.
@@ -82,7 +78,7 @@ std::optional<std::vector<Token>> tokensOf(std::string_view sql) {
 }
 
 bool isWord(const Token& token, std::string_view word) {
-    return token.kind == Token::Kind::word && upper(token.text) == word;
+    return token.kind == Token::Kind::word && sqlUppercased(token.text) == word;
 }
 
 bool isPunctuation(const Token& token, char c) {
@@ -211,7 +207,8 @@ std::optional<CreateTableStatement> CreateTableStatement::read(const std::string
     // The table's only key, declared INTEGER, is its row id under a name of its own.
     if (keys.size() == 1 && !statement.withoutRowid)
         for (TableShape::Declared& column : statement.columns)
-            if (upper(column.name) == upper(keys.front()) && upper(column.type) == "INTEGER") column.rowid = true;
+            if (sqlUppercased(column.name) == sqlUppercased(keys.front()) && sqlUppercased(column.type) == "INTEGER")
+                column.rowid = true;
     return statement;
 }
 

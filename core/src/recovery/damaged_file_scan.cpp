@@ -9,6 +9,7 @@
 #include "create_table_statement.h"
 #include "file_record.h"
 #include "quillet/database_recovery.h"
+#include "sql_identifier.h"
 #include "table_names.h"
 
 namespace quillet {
@@ -26,11 +27,6 @@ constexpr std::size_t runBytes = std::size_t(1) << 20;
 
 std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
-}
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 // The names inside the last parentheses of a CREATE INDEX statement.
@@ -181,7 +177,8 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
                     tree.use = Use::copy;
                 }
             } else if (const auto statement = CreateTableStatement::read(entry.sql);
-                       statement && !statement->withoutRowid && upper(statement->table) == upper(name)) {
+                       statement && !statement->withoutRowid &&
+                       sqlUppercased(statement->table) == sqlUppercased(name)) {
                 std::vector<std::string> names;
                 std::string rowid;
                 for (const TableShape::Declared& column : statement->columns) {
@@ -206,7 +203,8 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
         } else if (type == "table") {
             // A table without row ids is kept in an index's kind of tree.
             const auto statement = CreateTableStatement::read(entry.sql);
-            tree.index = statement ? statement->withoutRowid : upper(entry.sql).find("WITHOUT ROWID") != std::string::npos;
+            tree.index = statement ? statement->withoutRowid
+                                   : sqlUppercased(entry.sql).find("WITHOUT ROWID") != std::string::npos;
         }
         trees_.push_back(std::move(tree));
     }
@@ -223,7 +221,7 @@ bool DamagedFileScan::fits(const Tree& tree) {
         // A page that does not read is damage the walk meets; it tells nothing of whose tree it is.
         if (!page) return true;
         if (page->isTable() == tree.index) return false;
-        if (page->isLeaf()) return page->cellCount() == 0 || anyRecordFits(data.data(), tree.layout);
+        if (page->isLeaf()) return page->cellCount() == 0 || anyRecordFits(*page, tree.layout);
         const auto first = page->cellCount() > 0 ? page->cell(0) : std::nullopt;
         number = first ? first->child : page->rightChild();
     }
@@ -400,7 +398,7 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
     if (!page) return false;
     // A page of the tree's own with none of its records fitting the table is some other page.
-    if (assigned && page->cellCount() > 0 && !anyRecordFits(data, shape)) return false;
+    if (assigned && page->cellCount() > 0 && !anyRecordFits(*page, shape)) return false;
     std::string payload;
     std::vector<std::uint32_t> chain;
     for (int i = 0; i < page->cellCount(); ++i) {
@@ -429,11 +427,9 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
     return true;
 }
 
-bool DamagedFileScan::anyRecordFits(const std::uint8_t* data, const TableShape& shape) const {
-    const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
-    if (!page) return false;
-    for (int i = 0; i < page->cellCount(); ++i)
-        if (const auto cell = page->cell(i))
+bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
+    for (int i = 0; i < page.cellCount(); ++i)
+        if (const auto cell = page.cell(i))
             if (const auto record = FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
                 if (shape.fits(*record)) return true;
     return false;

@@ -14,6 +14,7 @@
 
 namespace quillet {
 
+class BTreePage;
 class FileRecord;
 
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
@@ -94,7 +95,7 @@ private:
     // The shape most records of a page no tree reached fit; null when none does.
     const TableShape* classify(const std::uint8_t* data) const;
     // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
-    bool anyRecordFits(const std::uint8_t* data, const TableShape& shape) const;
+    static bool anyRecordFits(const BTreePage& page, const TableShape& shape);
     void checkStop() const;
 
     const DatabaseFilePages& pages_;

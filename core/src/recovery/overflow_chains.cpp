@@ -1,7 +1,6 @@
 #include "overflow_chains.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "byte_order.h"
 #include "database_file_pages.h"
@@ -21,11 +20,9 @@ OverflowChains::OverflowChains(const DatabaseFilePages& pages, std::stop_token s
 
 void OverflowChains::broke(std::uint32_t reach) {
     for (std::size_t i = 0; i < path_.size(); ++i) {
+        held_[path_[i]] = false;
         const std::uint64_t fromHere = std::uint64_t(path_.size() - i) + reach;
-        std::uint32_t& known = reach_[path_[i]];
-        // A page the chain came back to keeps the least it was found to reach.
-        const auto capped = static_cast<std::uint32_t>(std::min<std::uint64_t>(fromHere, pages_.pageCount()));
-        known = known == 0 ? capped : std::min(known, capped);
+        reach_[path_[i]] = static_cast<std::uint32_t>(std::min<std::uint64_t>(fromHere, pages_.pageCount()));
     }
 }
 
@@ -37,19 +34,17 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
     const auto pagesFor = [&](std::uint64_t bytes) { return (bytes + each - 1) / each; };
     // More than the file's pages hold: a damaged size.
     if (pagesFor(remaining) > pages_.pageCount()) return false;
-    if (held_.empty()) held_.assign(std::size_t(pages_.pageCount()) + 1, false);
+    if (held_.empty()) {
+        held_.assign(std::size_t(pages_.pageCount()) + 1, false);
+        page_.resize(pages_.pageSize());
+    }
     path_.clear();
-    std::vector<std::uint8_t> page(pages_.pageSize());
     // Bounded: the size is not yet borne out by the chain.
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
-    // A chain that comes back to a page of its own meets the page last kept here again: the one kept
-    // is moved on at every power of two of the pages read, so the loop is found within twice its
-    // length past its start, with nothing kept per page.
-    std::uint32_t kept = 0;
-    std::uint64_t keptAt = 1;
     for (std::uint32_t next = payload.overflow; remaining > 0;) {
         if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
-        if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage() || next == kept || held_[next]) {
+        // Held: another chain's page, or one of this chain's own, which then loops.
+        if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage() || held_[next]) {
             broke(0);
             return false;
         }
@@ -60,31 +55,18 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
         }
         // An overflow page starts with the next one's number, whose first byte is 0 in any file of
         // fewer than 2^24 pages; a b-tree page starts with its type.
-        if (!pages_.read(next, page.data()) || (page[0] != 0 && pages_.pageCount() < (1u << 24))) {
+        if (!pages_.read(next, page_.data()) || (page_[0] != 0 && pages_.pageCount() < (1u << 24))) {
             broke(0);
             return false;
         }
+        held_[next] = true;
         path_.push_back(next);
-        if (path_.size() == keptAt) {
-            kept = next;
-            keptAt *= 2;
-        }
         const std::uint64_t take = std::min<std::uint64_t>(remaining, each);
-        out.append(reinterpret_cast<const char*>(page.data() + 4), static_cast<std::size_t>(take));
+        out.append(reinterpret_cast<const char*>(page_.data() + 4), static_cast<std::size_t>(take));
         remaining -= take;
-        next = byteOrder::bigEndian32(page.data());
+        next = byteOrder::bigEndian32(page_.data());
     }
-    // A chain that went through a page twice loops, though its size ended it before it was found.
-    std::vector<std::uint32_t> sorted = path_;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-        broke(0);
-        return false;
-    }
-    for (const std::uint32_t number : path_) {
-        held_[number] = true;
-        chain.push_back(number);
-    }
+    chain.insert(chain.end(), path_.begin(), path_.end());
     return true;
 }
 

@@ -28,18 +28,22 @@ public:
     bool read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
 
 private:
-    // Notes of the chain just followed that each of its pages reaches `reach` pages past the last.
+    // Lets go of the pages of the chain just followed, noting that each reaches `reach` pages past
+    // its last.
     void broke(std::uint32_t reach);
 
     const DatabaseFilePages& pages_;
     std::stop_token stop_;
-    // Per page: a chain read whole holds it. A bit a page, made at the first chain.
+    // Per page: a chain read whole holds it, or the chain being followed went through it. A bit a
+    // page, made at the first chain.
     std::vector<bool> held_;
     // The pages broken chains went through: how many pages a chain entering one can read before it
     // breaks.
     std::unordered_map<std::uint32_t, std::uint32_t> reach_;
     // The pages of the chain being followed.
     std::vector<std::uint32_t> path_;
+    // One page's bytes.
+    std::vector<std::uint8_t> page_;
 };
 
 } // namespace quillet

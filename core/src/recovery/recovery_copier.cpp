@@ -131,9 +131,7 @@ RecoveryCopier::Insert& RecoveryCopier::insertFor(const TableShape& shape, int f
     const std::set<std::string>& columns = targetColumns_[shape.table];
     const std::string table = quotedIdentifier(shape.table);
     std::string names, values, updates;
-    bool keyed = false;
     bool dated = false;
-    int key = -2;
     for (int i = 0; i < fields; ++i) {
         const TableShape::Column& column = shape.columns[static_cast<std::size_t>(i)];
         if (!columns.contains(column.name)) continue;
@@ -147,20 +145,18 @@ RecoveryCopier::Insert& RecoveryCopier::insertFor(const TableShape& shape, int f
         values += "?" + std::to_string(insert.fields.size());
         if (column.name == "updated_at") dated = true;
         if (column.name == "id") {
-            keyed = true;
-            key = field;
+            insert.keyField = field;
             continue;
         }
         if (!updates.empty()) updates += ", ";
         updates += quotedIdentifier(column.name) + " = excluded." + quotedIdentifier(column.name);
     }
     insert.trustedParameter = static_cast<int>(insert.fields.size()) + 1;
-    insert.keyParameter = key;
     const std::string trusted = "?" + std::to_string(insert.trustedParameter);
     const std::string firstUntrusted =
         "EXISTS (SELECT 1 FROM recovery_untrusted_rows u WHERE u.tbl = " + quotedText(shape.table) + " AND u.id = excluded.id)";
     std::string sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
-    if (keyed && !updates.empty()) {
+    if (insert.keyField && !updates.empty()) {
         sql += " ON CONFLICT(id) DO UPDATE SET " + updates + " WHERE (" + trusted + " AND " + firstUntrusted + ")";
         // Alike: both from their own trees, or both from pages no tree reached.
         if (dated)
@@ -171,7 +167,6 @@ RecoveryCopier::Insert& RecoveryCopier::insertFor(const TableShape& shape, int f
         insert.trustedParameter = 0;
     }
     insert.statement = prepare(target_, sql);
-    if (!keyed) insert.keyParameter = -2;
     return insert;
 }
 
@@ -198,7 +193,7 @@ void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const 
         ++counted.refused;
         return;
     }
-    if (insert.keyParameter == -2 || sqlite3_changes64(target_) == 0) return;
+    if (!insert.keyField || sqlite3_changes64(target_) == 0) return;
     // Which copy the row now holds: one a page no tree reached gave may yet give way.
     std::int64_t& untrusted = untrusted_[shape.table];
     if (trusted && untrusted == 0) return;
@@ -207,10 +202,10 @@ void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const 
         mark = prepare(target_, trusted ? "DELETE FROM recovery_untrusted_rows WHERE tbl = ?1 AND id = ?2"
                                         : "INSERT OR IGNORE INTO recovery_untrusted_rows (tbl, id) VALUES (?1, ?2)");
     sqlite3_bind_text(mark.get(), 1, shape.table.c_str(), -1, SQLITE_TRANSIENT);
-    if (insert.keyParameter < 0)
+    if (*insert.keyField < 0)
         sqlite3_bind_int64(mark.get(), 2, rowid);
     else
-        bindField(mark.get(), 2, record, insert.keyParameter);
+        bindField(mark.get(), 2, record, *insert.keyField);
     write(target_, mark.get());
     if (!trusted) ++untrusted;
 }

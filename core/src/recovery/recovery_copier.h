@@ -41,8 +41,9 @@ private:
         std::vector<int> fields;
         // The parameter that says whether the row comes from a page known to be current.
         int trustedParameter = 0;
-        // The parameter that holds the row's key, for the table of rows no tree reached.
-        int keyParameter = 0;
+        // Where the row's key is, for the table of rows no tree reached: the record's field, -1 for
+        // the row id, none when the table has no key of its own.
+        std::optional<int> keyField;
     };
 
     void checkStop() const;

@@ -10,6 +10,7 @@
 #include "file_record.h"
 #include "quillet/database.h"
 #include "quillet/database_error.h"
+#include "sql_identifier.h"
 #include "table_names.h"
 
 namespace quillet {
@@ -33,15 +34,10 @@ std::string textAt(sqlite3_stmt* statement, int column) {
     return text ? text : "";
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 // What a column's values look like, from its name and declared type as the app names them.
 Form formOf(const std::string& name, const std::string& type, bool rowid) {
     if (rowid) return Form::rowid;
-    const std::string declared = upper(type);
+    const std::string declared = sqlUppercased(type);
     if (name.ends_with("_at")) return Form::timestamp;
     if (name == "id" || name.ends_with("_id")) return declared == "INTEGER" ? Form::integer : Form::id;
     if (name.ends_with("_date")) return Form::day;
@@ -171,7 +167,7 @@ std::vector<TableShape::Declared> TableShape::declaredColumns(sqlite3* db, const
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
         Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false};
         column.rowid = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1 &&
-                       upper(column.type) == "INTEGER";
+                       sqlUppercased(column.type) == "INTEGER";
         columns.push_back(std::move(column));
     }
     return columns;
@@ -186,7 +182,7 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
         const std::string name = textAt(tables.get(), 0);
         const std::string sql = textAt(tables.get(), 1);
         if (tableNames::isMirror(name)) continue;
-        if (upper(sql).find("AUTOINCREMENT") != std::string::npos) autoincrement.push_back(name);
+        if (sqlUppercased(sql).find("AUTOINCREMENT") != std::string::npos) autoincrement.push_back(name);
         TableShape shape{name, {}, {}, 0};
         for (const Declared& column : declaredColumns(fresh, name))
             shape.columns.push_back({column.name, formOf(column.name, column.type, column.rowid), column.notNull, {}});

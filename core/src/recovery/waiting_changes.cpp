@@ -28,9 +28,7 @@ std::string jsonValue(const std::string& column) {
 std::map<std::string, std::int64_t> WaitingChanges::queueAgain(sqlite3* target) {
     // The last time the file matched the Host PC: the end of its last sync, which pushed every change
     // made before it and pulled the records back. None when it never synced.
-    exec(target, "CREATE TEMP TABLE recovery_since AS SELECT julianday(last_sync_at) AS day FROM sync_state "
-                 "WHERE id = 1");
-    const std::string since = "(SELECT day FROM recovery_since)";
+    const std::string since = "(SELECT julianday(last_sync_at) FROM sync_state WHERE id = 1)";
     const auto later = [&](const std::string& column) {
         return "COALESCE(julianday(r." + column + ") > " + since + ", r." + column + " IS NOT NULL)";
     };
@@ -67,7 +65,6 @@ std::map<std::string, std::int64_t> WaitingChanges::queueAgain(sqlite3* target) 
             queued[table] += sqlite3_changes64(target);
         }
     }
-    exec(target, "DROP TABLE recovery_since");
     return queued;
 }
 
