@@ -238,10 +238,6 @@ ApplicationWindow {
                     // after a failure whose report was as tall as the recovery's, this button shows
                     // where Try again was, and a double click on that ends here.
                     onDoubleClicked: {}
-                    // A key held since before Tab reached it would press it with its repeats and
-                    // click it with its release (the kit's buttons skip only Return's and Enter's
-                    // repeats).
-                    Keys.onSpacePressed: event => event.accepted = event.isAutoRepeat
 
                     // Takes the pointer's presses until the button is seen; hover still reaches it.
                     MouseArea {

@@ -22,4 +22,8 @@ AbstractButton {
     }
     Keys.onReturnPressed: event => pressFromKeyboard(event)
     Keys.onEnterPressed: event => pressFromKeyboard(event)
+    // Space presses the button as Qt Quick's own do, but its repeats are taken here: a Space held
+    // since before the keyboard reached the button would otherwise press it and click it with its
+    // release.
+    Keys.onSpacePressed: event => event.accepted = event.isAutoRepeat
 }
