@@ -29,6 +29,10 @@ ApplicationWindow {
 
     onActiveFocusItemChanged: scroller.show(activeFocusItem)
 
+    HeldKeyFilter {
+        window: window
+    }
+
     // Each step hands the keyboard on: while the recovery works, to what shows it working, so that
     // a key pressed again in haste reaches no button; once it stopped or failed, back to Recover (or
     // Try again); once it wrote a file (or read nothing, or the file is in place), to the report,

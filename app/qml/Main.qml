@@ -27,6 +27,10 @@ ApplicationWindow {
     palette.midlight: Theme.qlBorder
     palette.shadow: Theme.qlBgCanvas
 
+    HeldKeyFilter {
+        window: window
+    }
+
     HomeView {
         id: home
         anchors.fill: parent

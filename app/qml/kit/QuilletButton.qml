@@ -10,10 +10,9 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
 
-    // What a click does, once however long the key is held.
+    // What a click does; a held key's repeats never come this far (HeldKeyFilter).
     function pressFromKeyboard(event) {
         event.accepted = true
-        if (event.isAutoRepeat) return
         if (button.checkable) {
             button.toggle()
             button.toggled()
@@ -22,8 +21,5 @@ AbstractButton {
     }
     Keys.onReturnPressed: event => pressFromKeyboard(event)
     Keys.onEnterPressed: event => pressFromKeyboard(event)
-    // Space presses the button as Qt Quick's own do, but its repeats are taken here: a Space held
-    // since before the keyboard reached the button would otherwise press it and click it with its
-    // release.
-    Keys.onSpacePressed: event => event.accepted = event.isAutoRepeat
+
 }

@@ -45,6 +45,27 @@ void typeText(QQuickWindow* window, const QString& text) {
     for (const QChar ch : text) QTest::keyClick(window, ch.toLatin1());
 }
 
+namespace {
+
+QString textOf(Qt::Key key) {
+    const char ascii = QTest::keyToAscii(key);
+    return ascii ? QString(QLatin1Char(ascii)) : QString();
+}
+
+} // namespace
+
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats) {
+    QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), false);
+    for (int i = 0; i < repeats; ++i) {
+        QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), true);
+        QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), true);
+    }
+}
+
+void releaseKey(QQuickWindow* window, Qt::Key key) {
+    QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), false);
+}
+
 TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {
     const QString path = dir_.filePath(fileName);
     QFile file(path);

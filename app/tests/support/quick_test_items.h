@@ -33,6 +33,11 @@ QColor drawnColorAt(QQuickItem* item, QPointF offset);
 // clicks for windows).
 void typeText(QQuickWindow* window, const QString& text);
 
+// A key held down on the window as a desktop sends it: its press, then `repeats` auto-repeats,
+// each a release and a press marked as auto-repeat, as X delivers them. releaseKey ends the hold.
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats);
+void releaseKey(QQuickWindow* window, Qt::Key key);
+
 // A QML document written to a temporary folder, for test windows that use the app's module
 // (load it after adding "qrc:/" to the engine's import paths).
 class TestQmlFile {

@@ -19,6 +19,8 @@ QByteArray windowQml(const ScreenWindow& window) {
            "    height: " + QByteArray::number(window.height) + "\n"
            "    visible: true\n"
            "    color: " + window.color + "\n"
+           // As in each of the app's windows: a held key acts once.
+           "    HeldKeyFilter { window: window }\n"
            + window.content + "}\n";
 }
 

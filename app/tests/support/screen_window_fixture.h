@@ -14,8 +14,9 @@
 
 namespace quillet::app::testing {
 
-// What a ScreenWindowFixture shows: QML put into an ApplicationWindow (id `window`, 430 wide) of
-// the app's module, typically one screen or sheet filling it and the properties the window hands it.
+// What a ScreenWindowFixture shows: QML put into an ApplicationWindow (id `window`, 430 wide, with
+// the HeldKeyFilter of the app's windows) of the app's module, typically one screen or sheet filling
+// it and the properties the window hands it.
 struct ScreenWindow {
     QByteArray content{};
     int height = 900;

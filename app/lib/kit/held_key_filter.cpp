@@ -1,0 +1,89 @@
+#include "kit/held_key_filter.h"
+
+#include <QKeyEvent>
+#include <QQuickItem>
+
+namespace quillet::app {
+
+namespace {
+
+bool moves(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return true;
+    default: return false;
+    }
+}
+
+// Typing held in a text field repeats; the keys that act on the field's content as a whole, or
+// leave it, do not.
+bool textRepeats(const QObject* item, int key) {
+    if (!item) return false;
+    const bool lines = item->inherits("QQuickTextEdit");
+    if (!lines && !item->inherits("QQuickTextInput")) return false;
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Menu: return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return lines;
+    default: return true;
+    }
+}
+
+quint32 keyOf(const QKeyEvent& event) {
+    return event.nativeScanCode() != 0 ? event.nativeScanCode() : quint32(event.key()) | 0x80000000u;
+}
+
+} // namespace
+
+void HeldKeyFilter::setWindow(QQuickWindow* window) {
+    if (window == window_) return;
+    if (window_) window_->removeEventFilter(this);
+    window_ = window;
+    pressedOn_.clear();
+    if (window_) window_->installEventFilter(this);
+    emit windowChanged();
+}
+
+bool HeldKeyFilter::repeatReaches(int key, const QObject* pressedOn, const QObject* focused) {
+    if (moves(key)) return true;
+    return pressedOn && pressedOn == focused && textRepeats(focused, key);
+}
+
+bool HeldKeyFilter::passes(const QKeyEvent& event) {
+    const quint32 key = keyOf(event);
+    QObject* focused = window_->activeFocusItem();
+    const bool press = event.type() == QEvent::KeyPress;
+    if (press && !event.isAutoRepeat()) {
+        pressedOn_.insert(key, focused);
+        return true;
+    }
+    const auto held = pressedOn_.constFind(key);
+    // A key held since before this window had the keyboard.
+    if (held == pressedOn_.cend()) return false;
+    const QObject* pressedOn = held->data();
+    if (event.isAutoRepeat()) return repeatReaches(event.key(), pressedOn, focused);
+    pressedOn_.erase(held);
+    return moves(event.key()) || pressedOn == focused;
+}
+
+bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return !passes(*static_cast<QKeyEvent*>(event));
+    // Keys held as the window lost the keyboard are released elsewhere.
+    case QEvent::FocusOut: pressedOn_.clear(); return false;
+    default: return false;
+    }
+}
+
+} // namespace quillet::app

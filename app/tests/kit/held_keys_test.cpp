@@ -1,0 +1,148 @@
+// A key held down acts once: its auto-repeats do nothing to the rows, buttons and sheets, and a key
+// that opens a sheet or closes a banner carries none of its repeats into what has the keyboard then.
+// Each case holds its key over 20 repeats in the app's main window and looks while it is still
+// down and once it is up.
+#include "home/composer_model.h"
+#include "home/home_view_model.h"
+#include "store/quit_guard.h"
+#include "support/home_window_fixture.h"
+#include "support/no_room.h"
+
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace quillet;
+using namespace quillet::app;
+using namespace quillet::app::testing;
+
+namespace {
+
+class HeldKeysTest;
+
+struct HeldKeyCase {
+    const char* name;
+    Qt::Key key;
+    // Prepares the window and gives the keyboard to the control the key is held on.
+    std::function<void(HeldKeysTest&)> reach;
+    // What holds while the key is down, and once it is up.
+    std::function<void(HeldKeysTest&)> held;
+    std::function<void(HeldKeysTest&)> released;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldKeysTest : public HomeWindowFixture, public ::testing::WithParamInterface<HeldKeyCase> {
+public:
+    HeldKeysTest() : HomeWindowFixture(ActiveWindow::yes) {}
+
+    Item task(const std::string& title) {
+        return f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                           "2025-01-02", std::nullopt, {}, {});
+    }
+    int doneCount() {
+        int done = 0;
+        for (const Item& i : f.store().repo().queryItems(PillFilter::all, std::nullopt, GoalSubFilter::all, "", true))
+            done += i.status == ItemStatus::done;
+        return done;
+    }
+    // The list with the keyboard, its first row current, as after Tab.
+    void focusList() {
+        QQuickItem* list = item("itemsList");
+        ASSERT_TRUE(list);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        settle();
+        ASSERT_EQ(list->property("currentIndex").toInt(), 0);
+    }
+    QString focusedName() {
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    }
+
+    std::optional<NoRoom> noRoom;
+};
+
+TEST_P(HeldKeysTest, ActsOnce) {
+    const HeldKeyCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.reach(*this));
+    holdKey(window, c.key, 20);
+    settle();
+    {
+        SCOPED_TRACE("held");
+        c.held(*this);
+    }
+    releaseKey(window, c.key);
+    settle();
+    SCOPED_TRACE("released");
+    c.released(*this);
+}
+
+// The composer's line refused by storage and by every draft folder, and a quit held over it: the
+// banner has the keyboard on "Stay open".
+void holdAQuit(HeldKeysTest& t) {
+    t.load();
+    t.noRoom.emplace(NoRoom::Kind::heldAndNoDraftFolder, t.f.store());
+    ASSERT_TRUE(t.noRoom->active());
+    t.home->composer()->setComposerText("beli susu besok");
+    ASSERT_FALSE(t.home->composer()->submit());
+    ASSERT_FALSE(t.f.store().quitGuard().requestQuit());
+    t.settle();
+    ASSERT_TRUE(t.isOpen("heldQuitLayer"));
+    ASSERT_EQ(t.focusedName(), "heldQuitStay");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeldKeysTest,
+    ::testing::Values(
+        // Space marks the current task done once; the task after it, current once the done one left
+        // the list, stays as it was.
+        HeldKeyCase{"spaceOnATaskRow", Qt::Key_Space,
+                    [](HeldKeysTest& t) {
+                        for (const char* title : {"Rapat", "Beli susu", "Bayar listrik", "Kirim laporan"}) t.task(title);
+                        t.f.store().reloadAll();
+                        t.load();
+                        t.focusList();
+                    },
+                    [](HeldKeysTest& t) { EXPECT_EQ(t.doneCount(), 1); },
+                    [](HeldKeysTest& t) { EXPECT_EQ(t.doneCount(), 1); }},
+        // Return opens the row's item once; the editor it opened takes none of its repeats.
+        HeldKeyCase{"returnOnARow", Qt::Key_Return,
+                    [](HeldKeysTest& t) {
+                        t.task("Rapat");
+                        t.f.store().reloadAll();
+                        t.load();
+                        t.focusList();
+                    },
+                    [](HeldKeysTest& t) {
+                        ASSERT_TRUE(t.isOpen("canvasCover"));
+                        QQuickItem* body = t.item("canvasBody");
+                        ASSERT_TRUE(body);
+                        EXPECT_EQ(body->property("text").toString(), "");
+                    },
+                    [](HeldKeysTest& t) {
+                        QQuickItem* body = t.item("canvasBody");
+                        ASSERT_TRUE(body);
+                        EXPECT_EQ(body->property("text").toString(), "");
+                        // Closed, the editor writes what it holds.
+                        t.home->setSelectedItem(std::nullopt);
+                        t.settle();
+                        const Item stored = t.f.store().repo().queryItems(PillFilter::all, std::nullopt,
+                                                                         GoalSubFilter::all, "", true)
+                                                .front();
+                        EXPECT_EQ(stored.bodyMd, "");
+                    }},
+        // "Stay open" acts when Space comes up, not on a repeat; the composer behind it gets no spaces.
+        HeldKeyCase{"spaceOnStayOpen", Qt::Key_Space, holdAQuit,
+                    [](HeldKeysTest& t) {
+                        EXPECT_TRUE(t.f.store().quitGuard().held());
+                        EXPECT_TRUE(t.isOpen("heldQuitLayer"));
+                        EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+                    },
+                    [](HeldKeysTest& t) {
+                        EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+                        EXPECT_FALSE(t.f.store().quitGuard().held());
+                        EXPECT_FALSE(t.isOpen("heldQuitLayer"));
+                    }}),
+    [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+
+} // namespace
