@@ -22,4 +22,15 @@ AbstractButton {
     Keys.onReturnPressed: event => pressFromKeyboard(event)
     Keys.onEnterPressed: event => pressFromKeyboard(event)
 
+    // A button the keyboard was on when it was disabled (Test and Sync while they run) gets the
+    // focus back once it is enabled, but for a reason Qt does not count as the keyboard's: the keys
+    // still reach it, so its ring comes back too.
+    property bool keyboardFocusKept: false
+    onVisualFocusChanged: if (visualFocus) keyboardFocusKept = true
+    onActiveFocusChanged: {
+        if (activeFocus && keyboardFocusKept && focusReason === Qt.OtherFocusReason)
+            focusReason = Qt.TabFocusReason
+        else if (!activeFocus && enabled)
+            keyboardFocusKept = false
+    }
 }

@@ -124,6 +124,46 @@ TEST_F(SettingsViewTest, ClientModeTestAndSync) {
     EXPECT_TRUE(shown("settingsStatus"));
 }
 
+// Test and Sync pressed from the keyboard are disabled while they run, then have the keyboard back:
+// with their ring, as before the press.
+TEST_F(SettingsViewTest, TestAndSyncPressedByKeyKeepTheirRing) {
+    show();
+    click("settingsModeClient");
+    typeInto("settingsHostURL", "http://100.64.0.7:8787");
+    typeInto("settingsApiKey", "sekret");
+    auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 6 && window->activeFocusItem() != find(name); ++i) QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(window->activeFocusItem(), find(name));
+    };
+    auto ringShown = [&](const QString& name) {
+        QQuickItem* ring = findQuickItem(find(name), "focusRing");
+        return ring && ring->isVisible() && find(name)->hasActiveFocus();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(tabTo("settingsTest"));
+    QTest::keyClick(window, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(backend->checks.size(), 1u);
+    EXPECT_FALSE(find("settingsTest")->isEnabled());
+    backend->finishCheck(FakeSyncBackend::healthy(true));
+    deliverPostedEvents();
+    settle();
+    EXPECT_TRUE(ringShown("settingsTest"));
+    screenshot("client_test_ring_after_keys");
+
+    ASSERT_NO_FATAL_FAILURE(tabTo("settingsSync"));
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(backend->runs.size(), 1u);
+    EXPECT_FALSE(find("settingsSync")->isEnabled());
+    backend->finishRun(SyncResult{.ok = true, .statusText = "Synced"});
+    deliverPostedEvents();
+    settle();
+    EXPECT_TRUE(ringShown("settingsSync"));
+    screenshot("client_sync_ring_after_keys");
+}
+
 TEST_F(SettingsViewTest, EscapeAndCancelLeaveTheStore) {
     show();
     typeInto("settingsUserName", "Rina");
