@@ -21,7 +21,6 @@ PresentationPopup {
         animated: canvasCover.animated
         onDismiss: canvasCover.close()
     }
-    onOpened: if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.takeKeyboard()
     onClosed: {
         if (canvasCover.contentItemLoaded) canvasCover.contentItemLoaded.flush()
         home.closeCanvas()

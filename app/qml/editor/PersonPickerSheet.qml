@@ -190,6 +190,5 @@ Rectangle {
             onSaved: person => picker.chooseSavedPerson(person)
             onDismiss: newPerson.close()
         }
-        onOpened: if (newPerson.contentItemLoaded) newPerson.contentItemLoaded.takeKeyboard()
     }
 }

@@ -16,6 +16,5 @@ PresentationPopup {
         defaultPaletteIdx: newGoalSheet.paletteIdx
         onDismiss: newGoalSheet.close()
     }
-    onOpened: if (newGoalSheet.contentItemLoaded) newGoalSheet.contentItemLoaded.takeKeyboard()
     onClosed: home.showNewGoalSheet = false
 }

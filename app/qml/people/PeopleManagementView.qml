@@ -362,7 +362,6 @@ Rectangle {
             initialName: ""
             onDismiss: newPersonSheet.close()
         }
-        onOpened: if (newPersonSheet.contentItemLoaded) newPersonSheet.contentItemLoaded.takeKeyboard()
     }
 
     PresentationPopup {

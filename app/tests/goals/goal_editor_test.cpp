@@ -3,11 +3,14 @@
 #include "goals/cinema_palettes.h"
 #include "goals/goal_editor_model.h"
 #include "store/conversions.h"
+#include "support/home_window_fixture.h"
 #include "support/screen_window_fixture.h"
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <quillet/doff_palette.h>
 
@@ -228,3 +231,78 @@ TEST_F(GoalEditorView, EditingAGoal) {
     clickQuickItem(find("goalEditorClose"));
     EXPECT_EQ(dismissed.count(), 1);
 }
+
+namespace {
+
+// New Goal reached by keyboard alone, from the home screen's goal menu and from the drawer: the
+// sheet opens with the caret in the name, so the first letters typed are the goal's name.
+class NewGoalFocus;
+
+struct NewGoalWay {
+    const char* name;
+    // Opens the sheet and names it.
+    std::function<QString(NewGoalFocus&)> open;
+};
+
+void PrintTo(const NewGoalWay& c, std::ostream* out) { *out << c.name; }
+
+class NewGoalFocus : public HomeWindowFixture, public ::testing::WithParamInterface<NewGoalWay> {
+public:
+    NewGoalFocus() : HomeWindowFixture(ActiveWindow::yes) {}
+    void key(Qt::Key k) {
+        QTest::keyClick(window, k);
+        settle();
+    }
+    bool opened(const QString& name) {
+        QObject* popup = harness->find(name);
+        return popup && QTest::qWaitFor([&] { return popup->property("opened").toBool(); });
+    }
+};
+
+TEST_P(NewGoalFocus, TypingGoesIntoTheName) {
+    load();
+    const QString sheet = GetParam().open(*this);
+    ASSERT_FALSE(sheet.isEmpty());
+    ASSERT_TRUE(opened(sheet));
+    typeText(window, "Tarn");
+    settle();
+    QQuickItem* title = findQuickItem(qvariant_cast<QQuickItem*>(harness->find(sheet)->property("contentItemLoaded")),
+                                      "goalTitleField");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Tarn");
+    EXPECT_TRUE(title->hasActiveFocus());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NewGoalFocus,
+    ::testing::Values(
+        NewGoalWay{"goalMenu",
+                   [](NewGoalFocus& f) {
+                       f.item("goalMenuButton")->forceActiveFocus(Qt::TabFocusReason);
+                       f.key(Qt::Key_Return);
+                       if (!f.opened("goalMenu")) return QString();
+                       QObject* menu = f.harness->find("goalMenu");
+                       for (int i = 0; i < 6; ++i) {
+                           f.key(Qt::Key_Down);
+                           auto* entry = qvariant_cast<QObject*>(menu->property("currentItem"));
+                           if (entry && entry->objectName() == "goalMenuNewGoal") break;
+                       }
+                       f.key(Qt::Key_Return);
+                       return QStringLiteral("newGoalSheet");
+                   }},
+        NewGoalWay{"drawer",
+                   [](NewGoalFocus& f) {
+                       // The round button's focus sits on the button inside it.
+                       f.item("drawerButton")->property("control").value<QQuickItem*>()->forceActiveFocus(
+                           Qt::TabFocusReason);
+                       f.key(Qt::Key_Return);
+                       if (!f.opened("drawerCover")) return QString();
+                       QQuickItem* newGoal = f.item("drawerNewGoal");
+                       if (!newGoal) return QString();
+                       newGoal->forceActiveFocus(Qt::TabFocusReason);
+                       f.key(Qt::Key_Return);
+                       return QStringLiteral("drawerGoalSheet");
+                   }}),
+    [](const ::testing::TestParamInfo<NewGoalWay>& info) { return std::string(info.param.name); });
+
+} // namespace
