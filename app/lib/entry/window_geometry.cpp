@@ -57,6 +57,16 @@ QRect WindowGeometry::clampToScreens(const QRect& saved, const QList<QRect>& scr
     return moved;
 }
 
+QRect WindowGeometry::fitToScreen(const QRect& window, const QMargins& frame, const QRect& available) {
+    if (!available.isValid()) return window;
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    QRect fitted(window.topLeft(), window.size().boundedTo(available.size() - frameSize));
+    const QRect outer = fitted.marginsAdded(frame);
+    fitted.moveLeft(std::clamp(outer.left(), available.left(), available.right() - outer.width() + 1) + frame.left());
+    fitted.moveTop(std::clamp(outer.top(), available.top(), available.bottom() - outer.height() + 1) + frame.top());
+    return fitted;
+}
+
 std::optional<WindowGeometry::State> WindowGeometry::load(const QSettings& settings) {
     const QVariantMap map = settings.value(QLatin1String(settingsKey)).toMap();
     const QRect rect = map.value(QStringLiteral("normal")).toRect();
@@ -82,6 +92,9 @@ WindowGeometry::WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog&
         state_.normal.setSize(state_.normal.size().expandedTo(minimum));
         window_->setGeometry(state_.normal);
         if (state_.maximised) window_->setWindowStates(Qt::WindowMaximized);
+    } else {
+        fitToItsScreen(false);
+        fitWhenDrawn_ = true;
     }
     connect(window_, &QWindow::xChanged, this, &WindowGeometry::track);
     connect(window_, &QWindow::yChanged, this, &WindowGeometry::track);
@@ -103,7 +116,26 @@ void WindowGeometry::saveNow() {
     lastFailure_ = std::move(failure);
 }
 
+// The window's minimum shrinks with it on a screen smaller than the minimum. Its place is left to
+// the desktop until the desktop has placed it.
+void WindowGeometry::fitToItsScreen(bool place) {
+    const QScreen* screen = window_->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame = window_->frameMargins();
+    const QSize room = available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    window_->setMinimumSize(window_->minimumSize().boundedTo(room));
+    const QRect current = window_->geometry();
+    const QRect fitted = fitToScreen(current, frame, available);
+    if (fitted.size() != current.size()) window_->resize(fitted.size());
+    if (place && fitted.topLeft() != current.topLeft()) window_->setPosition(fitted.topLeft());
+}
+
 bool WindowGeometry::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_ && event->type() == QEvent::Expose && fitWhenDrawn_ && window_->isExposed()) {
+        fitWhenDrawn_ = false;
+        fitToItsScreen(true);
+    }
     if (watched == window_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) saveNow();
     return QObject::eventFilter(watched, event);
 }

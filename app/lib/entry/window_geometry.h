@@ -3,6 +3,7 @@
 #include "platform/console_log.h"
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -15,7 +16,8 @@ class QSettings;
 namespace quillet::app {
 
 // The main window's size, place and maximised state, kept between starts under the settings key
-// "quillet.windowGeometry" and put back on a screen that is still there.
+// "quillet.windowGeometry" and put back on a screen that is still there. With nothing kept (the
+// first start), the window is fitted to its screen's available area.
 class WindowGeometry : public QObject {
     Q_OBJECT
 public:
@@ -32,11 +34,16 @@ public:
     // to it. Unchanged when there are no screens to check against.
     static QRect clampToScreens(const QRect& saved, const QList<QRect>& screens);
 
+    // `window` (the inside of a window whose frame adds `frame`) shrunk, and moved if need be, so
+    // that it fits whole, frame and all, inside `available`.
+    static QRect fitToScreen(const QRect& window, const QMargins& frame, const QRect& available);
+
     static std::optional<State> load(const QSettings& settings);
     // None when the settings file took it, else why not ("Could not write <file> (<reason>)").
     static std::optional<QString> save(QSettings& settings, const State& state);
 
-    // Restores the saved state onto `window` (before it is shown) and records its normal geometry
+    // Restores the saved state onto `window` (or fits it to its screen when none is saved; again
+    // once it is first drawn, when the desktop has framed it) and records its normal geometry
     // from then on; the state is written when the window hides and when this object goes away, and
     // a write that fails is logged on `console`.
     WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog& console);
@@ -50,12 +57,14 @@ protected:
 
 private:
     void track();
+    void fitToItsScreen(bool place);
 
     QPointer<QWindow> window_;
     QSettings& settings_;
     ConsoleLog& console_;
     State state_;
     std::optional<QString> lastFailure_;
+    bool fitWhenDrawn_ = false;
 };
 
 } // namespace quillet::app

@@ -50,6 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
         ClampCase{"noScreens", QRect(5000, 0, 430, 900), {}, QRect(5000, 0, 430, 900)}),
     [](const ::testing::TestParamInfo<ClampCase>& info) { return std::string(info.param.name); });
 
+struct FitCase {
+    const char* name;
+    QRect window;
+    QMargins frame;
+    QRect available;
+    QRect expected;
+};
+
+class WindowGeometryFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(WindowGeometryFit, FitsWholeFrameAndAll) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(WindowGeometry::fitToScreen(c.window, c.frame, c.available), c.expected);
+}
+
+const QMargins titleBar(1, 30, 1, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowGeometryFit,
+    ::testing::Values(
+        FitCase{"fits", QRect(100, 50, 430, 600), {}, laptop, QRect(100, 50, 430, 600)},
+        // A bare X server: 900 tall on an 800-pixel screen.
+        FitCase{"tallerThanScreen", QRect(0, 0, 430, 900), {}, QRect(0, 0, 1280, 800), QRect(0, 0, 430, 800)},
+        FitCase{"frameCounts", QRect(1, 30, 430, 900), titleBar, laptop, QRect(1, 30, 430, 737)},
+        // A panel at the top: the area starts below it.
+        FitCase{"belowPanel", QRect(1, 30, 430, 900), titleBar, QRect(0, 32, 1366, 736), QRect(1, 62, 430, 705)},
+        FitCase{"hangsOffRight", QRect(1200, 100, 430, 600), {}, laptop, QRect(936, 100, 430, 600)},
+        FitCase{"secondMonitor", QRect(1366, 0, 430, 1200), {}, rightMonitor, QRect(1366, 0, 430, 1080)},
+        FitCase{"noArea", QRect(0, 0, 430, 900), {}, QRect(), QRect(0, 0, 430, 900)}),
+    [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
 class WindowGeometryTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -115,11 +146,18 @@ TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
                                   .expandedTo(QSize(360, 640)));
 }
 
-TEST_F(WindowGeometryTest, NothingSavedLeavesTheDefaultSize) {
+// The first start: the window, 900 pixels tall, fits a screen less tall than that.
+TEST_F(WindowGeometryTest, NothingSavedFitsTheScreen) {
     settings.setValue(QLatin1String(WindowGeometry::settingsKey), QStringLiteral("garbage"));
     auto window = newWindow();
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_LT(available.height(), 900);
+    const QMargins frame = window->frameMargins();
     WindowGeometry geometry(window.get(), settings, console);
-    EXPECT_EQ(window->size(), QSize(430, 900));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->size() == QSize(430, available.height() - frame.top() - frame.bottom()); }))
+        << window->width() << "x" << window->height();
+    EXPECT_EQ(window->minimumSize(), QSize(360, 640).boundedTo(available.size()));
 }
 
 // A settings file that cannot be written (its folder's place taken by a file: no permission bits,
