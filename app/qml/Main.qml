@@ -28,6 +28,7 @@ ApplicationWindow {
     palette.shadow: Theme.qlBgCanvas
 
     HeldKeyFilter {
+        objectName: "heldKeyFilter"
         window: window
     }
 

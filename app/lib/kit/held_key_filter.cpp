@@ -1,7 +1,9 @@
 #include "kit/held_key_filter.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <utility>
 
 namespace quillet::app {
 
@@ -44,11 +46,14 @@ quint32 keyOf(const QKeyEvent& event) {
 
 } // namespace
 
+HeldKeyFilter::HeldKeyFilter(QObject* parent)
+    : QObject(parent), unmarkedRepeatPairs_(QGuiApplication::platformName() == QLatin1String("xcb")) {}
+
 void HeldKeyFilter::setWindow(QQuickWindow* window) {
     if (window == window_) return;
     if (window_) window_->removeEventFilter(this);
     window_ = window;
-    pressedOn_.clear();
+    held_.clear();
     if (window_) window_->installEventFilter(this);
     emit windowChanged();
 }
@@ -61,18 +66,23 @@ bool HeldKeyFilter::repeatReaches(int key, const QObject* pressedOn, const QObje
 bool HeldKeyFilter::passes(const QKeyEvent& event) {
     const quint32 key = keyOf(event);
     QObject* focused = window_->activeFocusItem();
-    const bool press = event.type() == QEvent::KeyPress;
-    if (press && !event.isAutoRepeat()) {
-        pressedOn_.insert(key, focused);
+    const auto held = held_.find(key);
+    // X sends each repeat as a release and a press at one server time, which Qt marks as a repeat
+    // only when it finds the press already queued behind the release.
+    const bool pairedWithRelease = std::exchange(lastReleased_, std::nullopt) == key && unmarkedRepeatPairs_ &&
+                                   held != held_.end() && held->releasedAt == event.timestamp();
+    const bool repeat = event.isAutoRepeat() || (event.type() == QEvent::KeyPress && pairedWithRelease);
+    if (event.type() == QEvent::KeyPress && !repeat) {
+        held_.insert(key, Held{focused, std::nullopt});
         return true;
     }
-    const auto held = pressedOn_.constFind(key);
     // A key held since before this window had the keyboard.
-    if (held == pressedOn_.cend()) return false;
-    const QObject* pressedOn = held->data();
-    if (event.isAutoRepeat()) return repeatReaches(event.key(), pressedOn, focused);
-    pressedOn_.erase(held);
-    return moves(event.key()) || pressedOn == focused;
+    if (held == held_.end()) return false;
+    if (repeat) return repeatReaches(event.key(), held->pressedOn.data(), focused);
+    // A release that the next key event may still show to be the first half of a repeat.
+    held->releasedAt = event.timestamp();
+    lastReleased_ = key;
+    return moves(event.key()) || held->pressedOn.data() == focused;
 }
 
 bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -81,7 +91,10 @@ bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return !passes(*static_cast<QKeyEvent*>(event));
     // Keys held as the window lost the keyboard are released elsewhere.
-    case QEvent::FocusOut: pressedOn_.clear(); return false;
+    case QEvent::FocusOut:
+        held_.clear();
+        lastReleased_.reset();
+        return false;
     default: return false;
     }
 }

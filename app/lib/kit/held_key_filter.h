@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QKeyEvent;
 
@@ -14,16 +15,20 @@ namespace quillet::app {
 // key's auto-repeats before any item of the window sees them, except where repeating is the point:
 // the keys that move (arrows, Page Up and Down, Home, End, Tab) wherever they lead, and the keys
 // of a text field held in the field that took their press (but Escape, the Menu key, and Return
-// where it does not start a line). So a row, a button or a sheet acts on the press (a button on
-// Space's release) alone, and a screen, sheet or banner that opened or closed under a held key
-// never sees its repeats nor its release: they belong to the item that took the press.
+// where it does not start a line). So a row, a button or a sheet acts on the press alone, and a
+// screen, sheet or banner that opened or closed under a held key never sees its repeats nor its
+// release: they belong to the item that took the press.
 class HeldKeyFilter : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+    // Whether a release and a press of a key at one time are a repeat that Qt left unmarked: so on
+    // X, whose times are the server's; elsewhere (and in tests) two clicks of a key can share a
+    // millisecond.
+    Q_PROPERTY(bool unmarkedRepeatPairs MEMBER unmarkedRepeatPairs_)
 
 public:
-    explicit HeldKeyFilter(QObject* parent = nullptr) : QObject(parent) {}
+    explicit HeldKeyFilter(QObject* parent = nullptr);
 
     QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
@@ -42,9 +47,18 @@ private:
     bool passes(const QKeyEvent& event);
 
     QPointer<QQuickWindow> window_;
-    // The held keys (by scan code where the platform gives one: a key's code can change with the
-    // modifiers between its press and its release) and the item each one's press went to.
-    QHash<quint32, QPointer<QObject>> pressedOn_;
+    struct Held {
+        // The item the key's press went to.
+        QPointer<QObject> pressedOn;
+        // When it was last released, while a press at that same time would make it a repeat.
+        std::optional<quint64> releasedAt;
+    };
+    // By scan code where the platform gives one: a key's code can change with the modifiers
+    // between its press and its release.
+    QHash<quint32, Held> held_;
+    // The key of the last key event when that was a release (not a repeat's).
+    std::optional<quint32> lastReleased_;
+    bool unmarkedRepeatPairs_ = false;
 };
 
 } // namespace quillet::app

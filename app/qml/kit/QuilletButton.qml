@@ -3,7 +3,9 @@ import QtQuick.Controls
 
 // The kit's button: hover feedback, reached with Tab, and pressed from the keyboard with Return
 // and Enter as with Space, as buttons are on GTK and KDE desktops (Qt Quick's own buttons take
-// Space alone). Every button of the kit and the screens is one of these.
+// Space alone). Every button of the kit and the screens is one of these. Each key acts on its
+// press: X may mark a held key's repeats as a release and a press, and a button that acted on the
+// release would act on the first of them.
 AbstractButton {
     id: button
 
@@ -21,6 +23,7 @@ AbstractButton {
     }
     Keys.onReturnPressed: event => pressFromKeyboard(event)
     Keys.onEnterPressed: event => pressFromKeyboard(event)
+    Keys.onSpacePressed: event => pressFromKeyboard(event)
 
     // A button the keyboard was on when it was disabled (Test and Sync while they run) gets the
     // focus back once it is enabled, but for a reason Qt does not count as the keyboard's: the keys

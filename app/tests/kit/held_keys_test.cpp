@@ -1,7 +1,7 @@
 // A key held down acts once: its auto-repeats do nothing to the rows, buttons and sheets, and a key
 // that opens a sheet or closes a banner carries none of its repeats into what has the keyboard then.
-// Each case holds its key over 20 repeats in the app's main window and looks while it is still
-// down and once it is up.
+// Each case holds its key over 20 repeats in the app's main window, marked as repeats or (as X's
+// pairs Qt did not see at once) unmarked, and looks while it is still down and once it is up.
 #include "home/composer_model.h"
 #include "home/home_view_model.h"
 #include "store/quit_guard.h"
@@ -10,6 +10,7 @@
 
 #include <QTest>
 #include <functional>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -32,7 +33,8 @@ struct HeldKeyCase {
 
 void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
 
-class HeldKeysTest : public HomeWindowFixture, public ::testing::WithParamInterface<HeldKeyCase> {
+class HeldKeysTest : public HomeWindowFixture,
+                     public ::testing::WithParamInterface<std::tuple<HeldKeyCase, Repeats>> {
 public:
     HeldKeysTest() : HomeWindowFixture(ActiveWindow::yes) {}
 
@@ -63,9 +65,11 @@ public:
 };
 
 TEST_P(HeldKeysTest, ActsOnce) {
-    const HeldKeyCase& c = GetParam();
+    const auto& [c, repeats] = GetParam();
     ASSERT_NO_FATAL_FAILURE(c.reach(*this));
-    holdKey(window, c.key, 20);
+    // As on X, where those pairs come.
+    if (repeats == Repeats::unmarked) harness->find("heldKeyFilter")->setProperty("unmarkedRepeatPairs", true);
+    holdKey(window, c.key, 20, repeats);
     settle();
     {
         SCOPED_TRACE("held");
@@ -91,9 +95,15 @@ void holdAQuit(HeldKeysTest& t) {
     ASSERT_EQ(t.focusedName(), "heldQuitStay");
 }
 
+void stayedOnce(HeldKeysTest& t) {
+    EXPECT_FALSE(t.f.store().quitGuard().held());
+    EXPECT_FALSE(t.isOpen("heldQuitLayer"));
+    EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeldKeysTest,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         // Space marks the current task done once; the task after it, current once the done one left
         // the list, stays as it was.
         HeldKeyCase{"spaceOnATaskRow", Qt::Key_Space,
@@ -131,18 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                 .front();
                         EXPECT_EQ(stored.bodyMd, "");
                     }},
-        // "Stay open" acts when Space comes up, not on a repeat; the composer behind it gets no spaces.
+        // "Stay open" acts on Space's press, once; the composer behind it then gets no spaces.
         HeldKeyCase{"spaceOnStayOpen", Qt::Key_Space, holdAQuit,
-                    [](HeldKeysTest& t) {
-                        EXPECT_TRUE(t.f.store().quitGuard().held());
-                        EXPECT_TRUE(t.isOpen("heldQuitLayer"));
-                        EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
-                    },
-                    [](HeldKeysTest& t) {
-                        EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
-                        EXPECT_FALSE(t.f.store().quitGuard().held());
-                        EXPECT_FALSE(t.isOpen("heldQuitLayer"));
-                    }}),
-    [](const ::testing::TestParamInfo<HeldKeyCase>& info) { return std::string(info.param.name); });
+                    stayedOnce, stayedOnce}),
+                       ::testing::Values(Repeats::marked, Repeats::unmarked)),
+    [](const ::testing::TestParamInfo<std::tuple<HeldKeyCase, Repeats>>& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Repeats::marked ? "_marked" : "_unmarkedPairs");
+    });
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(SettingsViewTest, TestAndSyncPressedByKeyKeepTheirRing) {
     settle();
     ASSERT_EQ(backend->runs.size(), 1u);
     EXPECT_FALSE(find("settingsSync")->isEnabled());
-    backend->finishRun(SyncResult{.ok = true, .statusText = "Synced"});
+    backend->finishRun(SyncResult{.ok = true, .statusText = "Synced", .error = {}});
     deliverPostedEvents();
     settle();
     EXPECT_TRUE(ringShown("settingsSync"));

@@ -1,7 +1,9 @@
 #include "support/quick_test_items.h"
 
 #include <QCursor>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -54,11 +56,23 @@ QString textOf(Qt::Key key) {
 
 } // namespace
 
-void holdKey(QQuickWindow* window, Qt::Key key, int repeats) {
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how) {
     QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), false);
+    // X's times: the repeats start 660 ms into the hold and come 40 ms apart.
+    ulong time = 1'000'000;
     for (int i = 0; i < repeats; ++i) {
-        QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), true);
-        QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), true);
+        if (how == Repeats::marked) {
+            QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), true);
+            QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), true);
+            continue;
+        }
+        time += i == 0 ? 660 : 40;
+        for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
+            QKeyEvent event(type, key, Qt::NoModifier, textOf(key));
+            event.setTimestamp(time);
+            QCoreApplication::sendEvent(window, &event);
+            QCoreApplication::processEvents();
+        }
     }
 }
 

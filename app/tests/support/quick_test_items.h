@@ -34,8 +34,10 @@ QColor drawnColorAt(QQuickItem* item, QPointF offset);
 void typeText(QQuickWindow* window, const QString& text);
 
 // A key held down on the window as a desktop sends it: its press, then `repeats` auto-repeats,
-// each a release and a press marked as auto-repeat, as X delivers them. releaseKey ends the hold.
-void holdKey(QQuickWindow* window, Qt::Key key, int repeats);
+// each a release and a press, as X delivers them: marked as auto-repeat, or (as Qt passes them on
+// when it does not see the pair at once) unmarked, at one time. releaseKey ends the hold.
+enum class Repeats { marked, unmarked };
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how = Repeats::marked);
 void releaseKey(QQuickWindow* window, Qt::Key key);
 
 // A QML document written to a temporary folder, for test windows that use the app's module
