@@ -14,6 +14,9 @@ Item {
     readonly property alias field: field
 
     signal edited(string text)
+    // Down and Return in the field, for the list under it.
+    signal downPressed()
+    signal accepted()
 
     implicitHeight: 40
 
@@ -50,6 +53,11 @@ Item {
                 font.pointSize: 14.5 * 0.75
                 text: root.text
                 onTextEdited: root.edited(text)
+                onAccepted: root.accepted()
+                Keys.onDownPressed: event => {
+                    event.accepted = true
+                    root.downPressed()
+                }
             }
             FlatIconButton {
                 id: clear
