@@ -459,7 +459,7 @@ TEST_F(CanvasEditorViewTest, SpaceOrReturnRunsEachHeaderChip) {
         settle();
         QQuickItem* focused = window->activeFocusItem();
         ASSERT_TRUE(focused);
-        EXPECT_EQ(focused->property("text").toString(), c.chip);
+        EXPECT_EQ(focused->property("text").toString(), QString::fromUtf8(c.chip));
         const QList<QQuickItem*> rings = shownFocusRings(window);
         EXPECT_TRUE(rings.size() == 1 && focused->isAncestorOf(rings.first()));
         QTest::keyClick(window, c.key);
