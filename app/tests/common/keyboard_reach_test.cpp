@@ -3,10 +3,13 @@
 // back. A picture of each stop is written as "reach_<screen>_<stop>_<control>.png".
 #include "editor/blank_canvas_view_model.h"
 #include "editor/canvas_date_sheet_model.h"
+#include "editor/canvas_place_and_person_actions.h"
 #include "home/home_view_model.h"
+#include "support/contact_fixtures.h"
 #include "support/home_window_fixture.h"
 #include "support/tab_walk.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <functional>
@@ -103,6 +106,22 @@ const ReachCase reachCases[] = {
          t.settle();
          return t.content("peopleSheet");
      }},
+    {"contacts_file_import",
+     [](KeyboardReachTest& t) -> QQuickItem* {
+         t.load();
+         t.home->setShowPeople(true);
+         t.settle();
+         QQuickItem* people = t.content("peopleSheet");
+         if (!people) return nullptr;
+         const QString path = t.f.homePath() + QStringLiteral("/kontak.vcf");
+         QFile file(path);
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(twoContactsVCard) > 0);
+         file.close();
+         QMetaObject::invokeMethod(people->property("people").value<QObject*>(), "importContactsFile",
+                                   Q_ARG(QUrl, QUrl::fromLocalFile(path)));
+         t.settle();
+         return t.content("fileImportSheet");
+     }},
     {"incoming_file_attach",
      [](KeyboardReachTest& t) {
          t.showIncomingFile();
@@ -115,6 +134,42 @@ const ReachCase reachCases[] = {
          if (sheet) sheet->property("sheetModel").value<QObject*>()->setProperty("mode", 1);
          t.settle();
          return sheet;
+     }},
+    {"drawer",
+     [](KeyboardReachTest& t) {
+         t.richItem();
+         t.f.store().reloadAll();
+         t.load();
+         t.home->openDrawer();
+         t.settle();
+         return t.content("drawerCover");
+     }},
+    {"person_editor",
+     [](KeyboardReachTest& t) {
+         const Person budi = t.f.store().repo().createPerson("Budi", "081234567890", "Kantor", {}, "", "");
+         t.f.store().reloadAll();
+         t.load();
+         t.home->editPersonId(QString::fromStdString(budi.id));
+         t.settle();
+         return t.content("personEditorSheet");
+     }},
+    {"person_picker",
+     [](KeyboardReachTest& t) -> QQuickItem* {
+         BlankCanvasViewModel* vm = t.openEditor(t.richItem());
+         if (!vm) return nullptr;
+         t.item("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
+         vm->placeAndPersonActions()->requestPersonPicker("");
+         t.settle();
+         return t.content("personPickerSheet");
+     }},
+    {"location_picker",
+     [](KeyboardReachTest& t) -> QQuickItem* {
+         BlankCanvasViewModel* vm = t.openEditor(t.richItem());
+         if (!vm) return nullptr;
+         t.item("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
+         vm->placeAndPersonActions()->requestLocationPicker();
+         t.settle();
+         return t.content("locationPickerSheet");
      }},
     {"new_goal",
      [](KeyboardReachTest& t) {
