@@ -53,7 +53,13 @@ Item {
                 font.pointSize: 14.5 * 0.75
                 text: root.text
                 onTextEdited: root.edited(text)
-                onAccepted: root.accepted()
+                // Once however long the key is held.
+                function accept(event) {
+                    event.accepted = true
+                    if (!event.isAutoRepeat) root.accepted()
+                }
+                Keys.onReturnPressed: event => accept(event)
+                Keys.onEnterPressed: event => accept(event)
                 Keys.onDownPressed: event => {
                     event.accepted = true
                     root.downPressed()

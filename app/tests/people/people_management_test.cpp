@@ -8,7 +8,9 @@
 #include "support/tab_walk.h"
 #include "support/toast_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -365,6 +367,22 @@ TEST_F(PeopleScreenView, TheKeyboardReachesAndRunsEachPerson) {
             EXPECT_FALSE(isOpen("editPersonSheet"));
         }
     }
+}
+
+// A Return held in the search runs the first person once: its repeats open nothing more.
+TEST_F(PeopleScreenView, AHeldReturnInTheSearchRunsTheFirstPersonOnce) {
+    store().repo().createPerson("Ana Putri", "0812-3456-7890", "Acme", {}, "", "");
+    store().reloadAll();
+    ASSERT_TRUE(show());
+    QQuickWindow* window = harness.window();
+    find("searchField")->forceActiveFocus();
+    QTest::keyPress(window, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(window, &repeat);
+    }
+    QTest::keyRelease(window, Qt::Key_Return);
+    EXPECT_EQ(fixture.urlOpener->opened.size(), 1);
 }
 
 // The menu key on a row opens its menu at the row, so a person with a number is edited from the
