@@ -156,17 +156,28 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 anchors.margins: 2
+                // The arrows go from one segment to the other.
                 SegmentButton {
+                    id: attachSegment
                     objectName: "modeAttach"
                     width: parent.width / 2
                     value: 0
                     text: "Attach"
+                    Keys.onRightPressed: event => {
+                        event.accepted = true
+                        newItemSegment.forceActiveFocus(Qt.TabFocusReason)
+                    }
                 }
                 SegmentButton {
+                    id: newItemSegment
                     objectName: "modeNewItem"
                     width: parent.width / 2
                     value: 1
                     text: "New Item"
+                    Keys.onLeftPressed: event => {
+                        event.accepted = true
+                        attachSegment.forceActiveFocus(Qt.BacktabFocusReason)
+                    }
                 }
             }
         }

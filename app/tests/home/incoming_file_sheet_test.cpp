@@ -275,6 +275,23 @@ const SheetKeys sheetKeys[] = {
          EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
          EXPECT_EQ(store.repo().getItem(first.id)->attachments.size(), 1u);
      }},
+    {"newTaskByTheSegmentsArrow",
+     {{Qt::Key_Backtab, shift},
+      {Qt::Key_Backtab, shift},
+      {Qt::Key_Right, none},
+      {Qt::Key_Space, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Return, none}},
+     "saveAndOpenButton",
+     [](AppStore& store, const QStringList& events, const Item&) {
+         EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+         const auto tasks = store.repo().queryItems(PillFilter::task, std::nullopt, GoalSubFilter::all, "", true);
+         ASSERT_EQ(tasks.size(), 2u);
+         EXPECT_EQ(tasks.front().attachments.size() + tasks.back().attachments.size(), 1u);
+     }},
     {"newNoteBySegmentChipAndSave",
      {{Qt::Key_Backtab, shift},
       {Qt::Key_Space, none},
