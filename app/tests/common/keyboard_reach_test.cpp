@@ -1,6 +1,6 @@
-// Every screen and sheet walked by Tab alone in the app's window: each control the pointer can use
-// is reached, with its focus ring drawn while it has the focus, and Shift+Tab walks the same round
-// back. A picture of each stop is written as "reach_<screen>_<stop>_<control>.png".
+// The screens and sheets over the home screen walked by Tab alone in the app's window: each control
+// the pointer can use is reached, with its focus ring drawn while it has the focus, and Shift+Tab
+// walks the same round back. A picture of each stop is written as "reach_<screen>_<stop>_<control>.png".
 #include "editor/blank_canvas_view_model.h"
 #include "editor/canvas_date_sheet_model.h"
 #include "editor/canvas_place_and_person_actions.h"
@@ -52,6 +52,16 @@ public:
         settle();
         QQuickItem* canvas = content("canvasCover");
         return canvas ? canvas->property("viewModel").value<BlankCanvasViewModel*>() : nullptr;
+    }
+
+    // The editor over the rich item, with the picker `request` asks for, called `name`.
+    QQuickItem* editorPicker(const std::function<void(CanvasPlaceAndPersonActions&)>& request, const QString& name) {
+        BlankCanvasViewModel* vm = openEditor(richItem());
+        if (!vm) return nullptr;
+        item("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
+        request(*vm->placeAndPersonActions());
+        settle();
+        return content(name);
     }
 
     void showIncomingFile() {
@@ -154,22 +164,13 @@ const ReachCase reachCases[] = {
          return t.content("personEditorSheet");
      }},
     {"person_picker",
-     [](KeyboardReachTest& t) -> QQuickItem* {
-         BlankCanvasViewModel* vm = t.openEditor(t.richItem());
-         if (!vm) return nullptr;
-         t.item("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
-         vm->placeAndPersonActions()->requestPersonPicker("");
-         t.settle();
-         return t.content("personPickerSheet");
+     [](KeyboardReachTest& t) {
+         return t.editorPicker([](CanvasPlaceAndPersonActions& a) { a.requestPersonPicker(""); }, "personPickerSheet");
      }},
     {"location_picker",
-     [](KeyboardReachTest& t) -> QQuickItem* {
-         BlankCanvasViewModel* vm = t.openEditor(t.richItem());
-         if (!vm) return nullptr;
-         t.item("canvasPlaceAndPersonPresentations")->setProperty("animated", false);
-         vm->placeAndPersonActions()->requestLocationPicker();
-         t.settle();
-         return t.content("locationPickerSheet");
+     [](KeyboardReachTest& t) {
+         return t.editorPicker([](CanvasPlaceAndPersonActions& a) { a.requestLocationPicker(); },
+                               "locationPickerSheet");
      }},
     {"new_goal",
      [](KeyboardReachTest& t) {
