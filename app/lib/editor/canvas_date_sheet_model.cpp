@@ -3,6 +3,7 @@
 #include "editor/blank_canvas_view_model.h"
 #include "store/app_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <quillet/ids.h>
@@ -44,9 +45,11 @@ CanvasDateSheetModel::CanvasDateSheetModel(BlankCanvasViewModel& canvas) : QObje
         pickerDate_ = now();
         showMonthOf(pickerDate_);
         emit pickerDateChanged();
+        keyOnPicker();
     });
     if (canvas_.store()) pickerDate_ = now();
     showMonthOf(pickerDate_);
+    keyOnPicker();
 }
 
 std::shared_ptr<const icu::TimeZone> CanvasDateSheetModel::zone() const {
@@ -98,10 +101,36 @@ void CanvasDateSheetModel::moveShownMonth(int by) {
     shownYear_ = index / 12;
     shownMonth_ = index % 12 + 1;
     emit shownMonthChanged();
+    const QDate first(shownYear_, shownMonth_, 1);
+    setKeyDate(QDate(shownYear_, shownMonth_, std::min(keyDate_.day(), first.daysInMonth())));
 }
 
 void CanvasDateSheetModel::showPreviousMonth() { moveShownMonth(-1); }
 void CanvasDateSheetModel::showNextMonth() { moveShownMonth(1); }
+
+void CanvasDateSheetModel::setKeyDate(QDate date) {
+    if (!date.isValid() || date == keyDate_) return;
+    keyDate_ = date;
+    emit keyDayChanged();
+}
+
+void CanvasDateSheetModel::keyOnPicker() { setKeyDate(QDate(pickerYear(), pickerMonth(), pickerDay())); }
+
+void CanvasDateSheetModel::moveKeyDay(int days) {
+    setKeyDate(keyDate_.addDays(days));
+    if (shownYear_ != keyDate_.year() || shownMonth_ != keyDate_.month()) {
+        shownYear_ = keyDate_.year();
+        shownMonth_ = keyDate_.month();
+        emit shownMonthChanged();
+    }
+}
+
+void CanvasDateSheetModel::moveKeyMonth(int months) {
+    // Qt keeps the day, or takes the month's last where it has fewer days.
+    moveKeyDay(int(keyDate_.daysTo(keyDate_.addMonths(months))));
+}
+
+void CanvasDateSheetModel::pickKeyDay() { pickCalendarDay(keyDate_.year(), keyDate_.month(), keyDate_.day()); }
 
 void CanvasDateSheetModel::syncPickerDateFromItem() {
     std::optional<Instant> date;
@@ -113,6 +142,7 @@ void CanvasDateSheetModel::syncPickerDateFromItem() {
     pickerDate_ = date.value_or(now());
     emit pickerDateChanged();
     showMonthOf(pickerDate_);
+    keyOnPicker();
 }
 
 void CanvasDateSheetModel::openDateSheet() {

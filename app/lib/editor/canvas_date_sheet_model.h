@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -33,6 +34,11 @@ class CanvasDateSheetModel : public QObject {
     Q_PROPERTY(int shownYear READ shownYear NOTIFY shownMonthChanged)
     Q_PROPERTY(int shownMonth READ shownMonth NOTIFY shownMonthChanged)
     Q_PROPERTY(QString shownMonthTitle READ shownMonthTitle NOTIFY shownMonthChanged)
+    // The day the keyboard stands on in the calendar (month 1-12): the selected day as the sheet
+    // opens; the arrows move it, and the shown month follows it.
+    Q_PROPERTY(int keyYear READ keyYear NOTIFY keyDayChanged)
+    Q_PROPERTY(int keyMonth READ keyMonth NOTIFY keyDayChanged)
+    Q_PROPERTY(int keyDay READ keyDay NOTIFY keyDayChanged)
 
 public:
     explicit CanvasDateSheetModel(BlankCanvasViewModel& canvas);
@@ -47,6 +53,9 @@ public:
     int shownYear() const { return shownYear_; }
     int shownMonth() const { return shownMonth_; }
     QString shownMonthTitle() const;
+    int keyYear() const { return keyDate_.year(); }
+    int keyMonth() const { return keyDate_.month(); }
+    int keyDay() const { return keyDate_.day(); }
 
     // The date chip: the calendar on the item's day, then the sheet.
     Q_INVOKABLE void openDateSheet();
@@ -60,8 +69,15 @@ public:
     // A day tapped in the calendar (month 1-12): applied while the sheet is open and the day is
     // a new one, or the one whose write was just refused.
     Q_INVOKABLE void pickCalendarDay(int year, int month, int day);
+    // The month before or after the shown one; the keyboard's day goes along, on the same day of
+    // the month or that month's last.
     Q_INVOKABLE void showPreviousMonth();
     Q_INVOKABLE void showNextMonth();
+    // The keyboard's day `days` days (or `months` months) on, shown in its month.
+    Q_INVOKABLE void moveKeyDay(int days);
+    Q_INVOKABLE void moveKeyMonth(int months);
+    // Picks the keyboard's day as a tap on it would.
+    Q_INVOKABLE void pickKeyDay();
 
     // Sets the selection; a new value while the sheet is open applies its day.
     void setPickerDate(Instant date);
@@ -71,6 +87,7 @@ signals:
     void showClearChanged();
     void pickerDateChanged();
     void shownMonthChanged();
+    void keyDayChanged();
 
 private:
     std::shared_ptr<const icu::TimeZone> zone() const;
@@ -78,12 +95,16 @@ private:
     int pickerField(int field) const;
     void showMonthOf(Instant date);
     void moveShownMonth(int by);
+    void setKeyDate(QDate date);
+    // The keyboard's day on the selected one.
+    void keyOnPicker();
 
     BlankCanvasViewModel& canvas_;
     bool showDateSheet_ = false;
     Instant pickerDate_ = 0;
     int shownYear_ = 1970;
     int shownMonth_ = 1;
+    QDate keyDate_{1970, 1, 1};
     // The last write of a picked day was refused.
     bool failedApply_ = false;
 };

@@ -127,6 +127,10 @@ void PeopleManagementModel::tap(const QString& personId) {
     emit editingPersonChanged();
 }
 
+void PeopleManagementModel::tapFirst() {
+    if (!filtered_.empty()) tap(qs(personAt(0).id));
+}
+
 QVariantList PeopleManagementModel::menuEntries(const QString& personId) const {
     const Person* person = find(personId);
     if (!person) return {};

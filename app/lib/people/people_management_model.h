@@ -62,6 +62,8 @@ public:
 
     // WhatsApp for a person with a phone, else the editor.
     Q_INVOKABLE void tap(const QString& personId);
+    // Return in the search: the first person shown, as a tap on its row; nothing when none shows.
+    Q_INVOKABLE void tapFirst();
     // The row menu: [{key, title, symbol, destructive}]; the phone's entries only with a phone.
     Q_INVOKABLE QVariantList menuEntries(const QString& personId) const;
     Q_INVOKABLE void chooseMenuEntry(const QString& personId, const QString& key);

@@ -212,9 +212,8 @@ Item {
             id: title
             objectName: "canvasTitle"
             visible: vm.loaded
-            // Tab goes on to the body, the body's Tab to the top bar.
-            nextFocusItem: body.textEdit
-            previousFocusItem: deleteButton.control
+            // Tab goes on to the date and the chips under the title, Shift+Tab back to the top bar.
+            nextFocusItem: dateButton
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
@@ -234,11 +233,15 @@ Item {
             spacing: 10
 
             FlatTextButton {
+                id: dateButton
                 objectName: "canvasDate"
                 text: vm.dateText
                 tint: Theme.qlInkDim
                 font.pixelSize: 12
-                onClicked: vm.dateSheet.openDateSheet()
+                onClicked: {
+                    presentations.dateByKeyboard = dateButton.visualFocus
+                    vm.dateSheet.openDateSheet()
+                }
             }
             Flickable {
                 id: chipFlick
@@ -284,8 +287,6 @@ Item {
             id: body
             objectName: "canvasBody"
             visible: vm.loaded
-            nextFocusItem: backButton.control
-            previousFocusItem: title
             Layout.fillWidth: true
             Layout.fillHeight: true
             markdownText: vm.bodyText
@@ -329,6 +330,7 @@ Item {
 
     // Sheets over the editor; each stacks over the cover.
     CanvasAttachmentPresentations {
+        id: presentations
         objectName: "canvasAttachmentPresentations"
         canvasModel: vm
         animated: canvas.animated

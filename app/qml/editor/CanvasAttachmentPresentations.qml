@@ -12,6 +12,8 @@ Item {
 
     required property BlankCanvasViewModel canvasModel
     property bool animated: true
+    // The date button was pressed from the keyboard: the date sheet opens with its day's ring.
+    property bool dateByKeyboard: false
 
     readonly property CanvasAttachmentController controller: canvasModel.attachments
     readonly property CanvasDateSheetModel dateModel: canvasModel.dateSheet
@@ -84,6 +86,7 @@ Item {
         animated: host.animated
         backgroundColor: "#131418"
         content: DatePopoverSheet { model: host.dateModel }
+        onOpened: if (dateSheet.contentItemLoaded) dateSheet.contentItemLoaded.takeKeyboard(host.dateByKeyboard)
         onClosed: host.dateModel.showDateSheet = false
     }
 

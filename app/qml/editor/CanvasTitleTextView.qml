@@ -10,13 +10,14 @@ TextArea {
     id: field
 
     property string boundText
-    // Where Tab and Shift+Tab go from the title; none keeps the keys in the field.
+    // Where Tab and Shift+Tab go from the title; none: the neighbour in the Tab order.
     property Item nextFocusItem: null
     property Item previousFocusItem: null
     function leaveBy(event, target) {
-        event.accepted = !!target
-        if (target) target.forceActiveFocus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
-                                            ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+        const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
+        const next = target || field.nextItemInFocusChain(!back)
+        event.accepted = !!next
+        if (next) next.forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason)
     }
     signal edited(string text)
     signal submit()

@@ -13,6 +13,11 @@ Item {
 
     readonly property var calendarLocale: Qt.locale("en_US")
 
+    // The sheet opens on the calendar, with its day's ring when the keyboard opened it.
+    function takeKeyboard(byKeyboard) {
+        grid.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+
     component Capsule: AbstractButton {
         id: capsule
         property color ink: Theme.qlInkPrimary
@@ -111,11 +116,47 @@ Item {
             }
         }
 
+        // The month's days. The keyboard stands on one of them, the selected day as the sheet
+        // opens: the arrows move it a day or a week, Page Up and Page Down a month, and Space or
+        // Return picks it, as a tap would.
         MonthGrid {
             id: grid
             objectName: "dateCalendar"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            padding: 0
+            focusPolicy: Qt.TabFocus
+            Accessible.name: "Date"
+
+            // An arrow was pressed since the calendar took the focus: its day's ring shows also
+            // when the focus came with the sheet rather than by Tab.
+            property bool keyed: false
+            readonly property bool ringShown: visualFocus || (activeFocus && keyed)
+            onActiveFocusChanged: if (!activeFocus) keyed = false
+
+            function move(event, days, months) {
+                event.accepted = true
+                keyed = true
+                if (months !== 0) sheet.model.moveKeyMonth(months)
+                else sheet.model.moveKeyDay(days)
+            }
+            function pick(event) {
+                event.accepted = true
+                keyed = true
+                if (!event.isAutoRepeat) sheet.model.pickKeyDay()
+            }
+            Keys.onLeftPressed: event => move(event, -1, 0)
+            Keys.onRightPressed: event => move(event, 1, 0)
+            Keys.onUpPressed: event => move(event, -7, 0)
+            Keys.onDownPressed: event => move(event, 7, 0)
+            Keys.onSpacePressed: event => pick(event)
+            Keys.onReturnPressed: event => pick(event)
+            Keys.onEnterPressed: event => pick(event)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageUp) move(event, 0, -1)
+                else if (event.key === Qt.Key_PageDown) move(event, 0, 1)
+            }
+
             locale: sheet.calendarLocale
             year: sheet.model.shownYear
             month: sheet.model.shownMonth - 1
@@ -128,6 +169,9 @@ Item {
                 readonly property bool selected: year === sheet.model.pickerYear
                                                  && month + 1 === sheet.model.pickerMonth
                                                  && day === sheet.model.pickerDay
+                readonly property bool keyDay: inMonth && year === sheet.model.keyYear
+                                               && month + 1 === sheet.model.keyMonth
+                                               && day === sheet.model.keyDay
                 objectName: inMonth ? "dateDay_" + day : ""
                 implicitHeight: 30
                 Rectangle {
@@ -137,6 +181,12 @@ Item {
                     radius: 15
                     color: cell.selected ? Theme.qlAccent
                          : dayHover.hovered && cell.inMonth ? Theme.qlSurface : "transparent"
+                    // Kept a little further off the selected day's accent disc.
+                    FocusRing {
+                        shown: grid.ringShown && cell.keyDay
+                        gap: cell.selected ? 3 : 2
+                        controlRadius: 15
+                    }
                 }
                 Text {
                     textFormat: Text.PlainText

@@ -142,6 +142,7 @@ Rectangle {
                     rowSpacing: 10
                     columnSpacing: 10
                     Repeater {
+                        id: swatches
                         model: editor.palettes
                         delegate: QuilletButton {
                             id: swatch
@@ -154,6 +155,17 @@ Rectangle {
                             focusPolicy: Qt.TabFocus
                             Accessible.name: modelData.name
                             onClicked: editor.paletteIdx = index
+                            // The arrows move between the swatches as they stand in the grid.
+                            function focusSwatch(event, by) {
+                                const next = swatches.itemAt(index + by)
+                                event.accepted = !!next
+                                if (next) next.forceActiveFocus(by > 0 ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+                            }
+                            Keys.onLeftPressed: event => focusSwatch(event, -1)
+                            Keys.onRightPressed: event => focusSwatch(event, 1)
+                            Keys.onUpPressed: event => focusSwatch(event, -grid.columns)
+                            Keys.onDownPressed: event => focusSwatch(event, grid.columns)
+                            FocusRing { control: swatch; controlRadius: 10 }
                             background: null
                             contentItem: Item {
                                 Rectangle {

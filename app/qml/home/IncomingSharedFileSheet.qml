@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet
 import "../kit"
+import "../common"
 
 // The sheet for a file opened with the app: attach it to an item picked from a search, or make a
 // new task or note that carries it. The presenter closes the sheet on dismiss(); done() follows
@@ -35,14 +36,14 @@ Rectangle {
         color: "#13151C"
     }
 
-    component KindChip: AbstractButton {
+    component KindChip: QuilletButton {
         id: chip
         required property string kind
         readonly property bool selected: sheetModel.newKind === kind
         implicitWidth: chipLabel.implicitWidth + 28
         implicitHeight: chipLabel.implicitHeight + 14
-        focusPolicy: Qt.NoFocus
         onClicked: sheetModel.newKind = kind
+        FocusRing { control: chip; controlRadius: chip.height / 2 }
         background: Rectangle {
             radius: height / 2
             color: chip.selected ? Qt.rgba(Theme.qlAccent.r, Theme.qlAccent.g, Theme.qlAccent.b, 0.24) : "#14161E"
@@ -61,13 +62,13 @@ Rectangle {
         }
     }
 
-    component SegmentButton: AbstractButton {
+    component SegmentButton: QuilletButton {
         id: segment
         required property int value
         readonly property bool selected: sheetModel.mode === value
         implicitHeight: 30
-        focusPolicy: Qt.NoFocus
         onClicked: sheetModel.mode = value
+        FocusRing { control: segment; controlRadius: 7 }
         background: Rectangle {
             radius: 7
             color: segment.selected ? "#2C2F3A" : "transparent"
@@ -141,7 +142,6 @@ Rectangle {
                 tint: Theme.qlInkMuted
                 font.pointSize: 13.5 * 0.75
                 font.weight: Font.Medium
-                focusPolicy: Qt.NoFocus
                 padding: 4
                 onClicked: sheetModel.cancel()
             }
@@ -156,17 +156,28 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 anchors.margins: 2
+                // The arrows go from one segment to the other.
                 SegmentButton {
+                    id: attachSegment
                     objectName: "modeAttach"
                     width: parent.width / 2
                     value: 0
                     text: "Attach"
+                    Keys.onRightPressed: event => {
+                        event.accepted = true
+                        newItemSegment.forceActiveFocus(Qt.TabFocusReason)
+                    }
                 }
                 SegmentButton {
+                    id: newItemSegment
                     objectName: "modeNewItem"
                     width: parent.width / 2
                     value: 1
                     text: "New Item"
+                    Keys.onLeftPressed: event => {
+                        event.accepted = true
+                        attachSegment.forceActiveFocus(Qt.BacktabFocusReason)
+                    }
                 }
             }
         }
@@ -205,6 +216,13 @@ Rectangle {
                         font.pixelSize: 14
                         text: sheetModel.searchText
                         onTextEdited: sheetModel.searchText = text
+                        // Down goes on to the rows under the search.
+                        Keys.onDownPressed: event => {
+                            results.positionViewAtIndex(0, ListView.Beginning)
+                            const first = results.itemAtIndex(0)
+                            event.accepted = !!first
+                            if (first) first.forceActiveFocus(Qt.TabFocusReason)
+                        }
                     }
                 }
             }
@@ -218,20 +236,30 @@ Rectangle {
                 spacing: 6
                 model: sheetModel.results
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: AbstractButton {
+                delegate: QuilletButton {
                     id: attachRow
+                    required property int index
                     required property var modelData
                     objectName: "attachRow_" + modelData.id
                     width: ListView.view.width
-                    focusPolicy: Qt.NoFocus
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 10
                     bottomPadding: 10
                     onClicked: sheetModel.attach(modelData.id)
+                    // Tab, Shift+Tab and the arrows go on to the next row, also one the list has
+                    // not made yet; Up from the first row back to the search.
+                    readonly property ListRowKeys rowKeys: ListRowKeys {
+                        row: attachRow
+                        index: attachRow.index
+                        aboveFirst: searchField
+                    }
                     background: Rectangle {
                         radius: 11
                         color: "#121319"
+                        PointerFeedback { control: attachRow; radius: parent.radius }
+                        // Inside the row: the list clips what reaches past it.
+                        FocusRing { control: attachRow; gap: 0; controlRadius: 11 }
                     }
                     contentItem: Row {
                         spacing: 10
@@ -326,19 +354,20 @@ Rectangle {
                 }
             }
 
-            AbstractButton {
+            QuilletButton {
                 id: saveButton
                 objectName: "saveAndOpenButton"
                 width: parent.width
                 text: "Save & Open"
                 topPadding: 12
                 bottomPadding: 12
-                focusPolicy: Qt.NoFocus
                 onClicked: sheetModel.saveAndOpen()
                 background: Rectangle {
                     radius: 12
                     color: Theme.qlAccent
+                    PointerFeedback { control: saveButton; radius: parent.radius }
                 }
+                FocusRing { control: saveButton; controlRadius: 12 }
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: saveButton.text

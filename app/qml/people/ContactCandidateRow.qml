@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillet
 import "../kit"
+import "../common"
 
 // One import candidate: the selection mark, name and subtitle, and "Saved" when it looks stored
 // already. A tap anywhere on the row toggles it, and so does Space once Tab reached it.
@@ -21,26 +22,9 @@ QuilletButton {
     topPadding: 10
     bottomPadding: 10
 
-    // The list makes only the rows in sight: Tab, Shift+Tab and the arrows go on to the row next
-    // to this one, brought into sight first, and past the first or last row to the sheet's other
-    // controls.
-    function focusRow(at, reason) {
-        const list = row.ListView.view
-        if (!list || at < 0 || at >= list.count) return false
-        list.positionViewAtIndex(at, ListView.Contain)
-        const next = list.itemAtIndex(at)
-        if (!next) return false
-        next.forceActiveFocus(reason)
-        return true
-    }
-    function step(event, forward) {
-        event.accepted = forward ? focusRow(index + 1, Qt.TabFocusReason) : focusRow(index - 1, Qt.BacktabFocusReason)
-    }
-    // Shift+Tab comes as Backtab from a keyboard, and as Tab with Shift from some input methods.
-    Keys.onTabPressed: event => step(event, !(event.modifiers & Qt.ShiftModifier))
-    Keys.onBacktabPressed: event => step(event, false)
-    Keys.onDownPressed: event => step(event, true)
-    Keys.onUpPressed: event => step(event, false)
+    // Tab, Shift+Tab and the arrows go on to the row next to this one, also where the list has
+    // not made it yet.
+    readonly property ListRowKeys rowKeys: ListRowKeys { row: row; index: row.index }
 
     background: Item {
         Rectangle {

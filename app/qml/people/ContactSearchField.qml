@@ -14,6 +14,9 @@ Item {
     readonly property alias field: field
 
     signal edited(string text)
+    // Down and Return in the field, for the list under it.
+    signal downPressed()
+    signal accepted()
 
     implicitHeight: 40
 
@@ -50,6 +53,17 @@ Item {
                 font.pointSize: 14.5 * 0.75
                 text: root.text
                 onTextEdited: root.edited(text)
+                // Once however long the key is held.
+                function accept(event) {
+                    event.accepted = true
+                    if (!event.isAutoRepeat) root.accepted()
+                }
+                Keys.onReturnPressed: event => accept(event)
+                Keys.onEnterPressed: event => accept(event)
+                Keys.onDownPressed: event => {
+                    event.accepted = true
+                    root.downPressed()
+                }
             }
             FlatIconButton {
                 id: clear

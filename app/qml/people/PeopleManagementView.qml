@@ -34,7 +34,7 @@ Rectangle {
         property color symbolColor
         property string subtitle
         implicitHeight: 56
-        focusPolicy: Qt.TabFocus
+        FocusRing { control: importButton; controlRadius: 14 }
         leftPadding: 12
         rightPadding: 12
         topPadding: 10
@@ -43,7 +43,7 @@ Rectangle {
             radius: 14
             color: importButton.down ? "#1B1F2C" : "#151822"
             border.width: 1
-            border.color: importButton.visualFocus ? Theme.qlAccent : "#252B3B"
+            border.color: "#252B3B"
         }
         contentItem: Row {
             spacing: 9
@@ -100,12 +100,20 @@ Rectangle {
             Layout.topMargin: 6
             spacing: 10
 
+            // Down goes on to the list; Return runs its first row, as a click on it would.
             ContactSearchField {
+                id: search
                 Layout.fillWidth: true
                 prompt: "Search name, org, or phone..."
                 text: people.searchText
                 showsClear: people.showsClearButton
                 onEdited: (text) => people.searchText = text
+                onDownPressed: {
+                    list.positionViewAtIndex(0, ListView.Beginning)
+                    const first = list.itemAtIndex(0)
+                    if (first) first.forceActiveFocus(Qt.TabFocusReason)
+                }
+                onAccepted: people.tapFirst()
             }
 
             RowLayout {
@@ -145,101 +153,12 @@ Rectangle {
                 model: people
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: AbstractButton {
-                    id: row
-                    required property string personId
-                    required property string name
-                    required property string initial
-                    required property string subtitle
-                    required property string phone
-                    objectName: "personRow_" + personId
+                delegate: PersonRow {
+                    id: personRow
                     width: ListView.view.width
-                    focusPolicy: Qt.NoFocus
-                    leftPadding: 16
-                    rightPadding: 16
-                    topPadding: 6
-                    bottomPadding: 6
+                    aboveFirst: search.field
                     onClicked: people.tap(personId)
-                    ContextMenuArea { onMenuRequested: personMenu.openFor(row.personId, null) }
-
-                    background: Item {
-                        Rectangle {
-                            anchors.fill: parent
-                            color: row.down ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
-                        }
-                        Rectangle {
-                            anchors.bottom: parent.bottom
-                            width: parent.width
-                            height: 1
-                            color: Qt.rgba(1, 1, 1, 0.08)
-                        }
-                    }
-                    contentItem: Item {
-                        implicitHeight: 44
-                        Row {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width
-                            spacing: 12
-                            Rectangle {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 36
-                                height: 36
-                                radius: 18
-                                color: Qt.rgba(Theme.qlDoffMauve.r, Theme.qlDoffMauve.g, Theme.qlDoffMauve.b, 0.18)
-                                Text {
-                                    anchors.centerIn: parent
-                                    text: row.initial
-                                    textFormat: Text.PlainText
-                                    color: Theme.qlDoffMauve
-                                    font.pixelSize: 14
-                                    font.weight: Font.DemiBold
-                                }
-                            }
-                            Column {
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width - 36 - 12 - (badge.visible ? badge.width + 12 : 0)
-                                spacing: 2
-                                Text {
-                                    width: parent.width
-                                    text: row.name
-                                    textFormat: Text.PlainText
-                                    color: Theme.qlInkStrong
-                                    font.pixelSize: 15
-                                    font.weight: Font.Medium
-                                    maximumLineCount: 1
-                                    elide: Text.ElideRight
-                                }
-                                Text {
-                                    objectName: "personSubtitle"
-                                    width: parent.width
-                                    text: row.subtitle
-                                    textFormat: Text.PlainText
-                                    color: Theme.qlInkDim
-                                    font.pixelSize: 12
-                                    maximumLineCount: 1
-                                    elide: Text.ElideRight
-                                }
-                            }
-                            Rectangle {
-                                id: badge
-                                objectName: "whatsAppBadge"
-                                anchors.verticalCenter: parent.verticalCenter
-                                visible: row.phone !== ""
-                                width: waText.implicitWidth + 16
-                                height: waText.implicitHeight + 6
-                                radius: height / 2
-                                color: Qt.rgba(Theme.qlDoffSage.r, Theme.qlDoffSage.g, Theme.qlDoffSage.b, 0.16)
-                                Text {
-                                    id: waText
-                                    anchors.centerIn: parent
-                                    text: "WA"
-                                    color: Theme.qlDoffSage
-                                    font.pixelSize: 11
-                                    font.weight: Font.DemiBold
-                                }
-                            }
-                        }
-                    }
+                    onMenuRequested: personMenu.openFor(personId, personRow.activeFocus ? personRow : null)
                 }
             }
 

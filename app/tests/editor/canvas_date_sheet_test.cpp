@@ -168,3 +168,44 @@ TEST(CanvasDateSheet, MonthArrowsMoveTheShownMonthAcrossYears) {
     EXPECT_EQ(s.sheet().shownMonthTitle(), "November 2026");
     EXPECT_EQ(s.pickerDay(), "2026-12-14"); // browsing selects nothing
 }
+
+// The calendar's keyboard day: it opens on the item's day, moves by days, weeks and months over
+// the ends of months and years with the shown month following it, goes along with the month
+// arrows onto the same day or the month's last, and is picked as a tap on it would be.
+TEST(CanvasDateSheet, TheKeyboardsDayMovesOverMonthEndsAndIsPickedAsATap) {
+    const struct {
+        const char* what;
+        const char* target;
+        std::function<void(CanvasDateSheetModel&)> move;
+        const char* keyDay;
+        const char* month;
+    } cases[] = {
+        {"a day back over a year's start", "2026-01-01", [](CanvasDateSheetModel& m) { m.moveKeyDay(-1); },
+         "2025-12-31", "December 2025"},
+        {"a week on over a month's end", "2026-01-28", [](CanvasDateSheetModel& m) { m.moveKeyDay(7); }, "2026-02-04",
+         "February 2026"},
+        {"a month on onto a shorter month", "2026-01-31", [](CanvasDateSheetModel& m) { m.moveKeyMonth(1); },
+         "2026-02-28", "February 2026"},
+        {"the month arrow onto a shorter month", "2026-03-31",
+         [](CanvasDateSheetModel& m) { m.showPreviousMonth(); }, "2026-02-28", "February 2026"},
+        {"onto a leap day", "2028-02-28", [](CanvasDateSheetModel& m) { m.moveKeyDay(1); }, "2028-02-29",
+         "February 2028"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheet s(ItemKind::task, c.target);
+        s.sheet().openDateSheet();
+        const auto keyDay = [&] {
+            return QString::asprintf("%04d-%02d-%02d", s.sheet().keyYear(), s.sheet().keyMonth(), s.sheet().keyDay())
+                .toStdString();
+        };
+        EXPECT_EQ(keyDay(), c.target);
+        c.move(s.sheet());
+        EXPECT_EQ(keyDay(), c.keyDay);
+        EXPECT_EQ(s.sheet().shownMonthTitle(), c.month);
+        EXPECT_EQ(s.storedDay(), c.target); // moving picks nothing
+        s.sheet().pickKeyDay();
+        EXPECT_EQ(s.storedDay(), c.keyDay);
+        EXPECT_FALSE(s.sheet().showDateSheet());
+    }
+}

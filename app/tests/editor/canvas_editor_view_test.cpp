@@ -4,6 +4,7 @@
 #include "home/home_view_model.h"
 #include "support/canvas_editor_fixture.h"
 #include "support/quick_test_items.h"
+#include "support/tab_walk.h"
 #include "theme/theme.h"
 
 #include <QGuiApplication>
@@ -324,7 +325,7 @@ TEST_F(CanvasEditorViewTest, AnOpenedEditorTakesTheKeyboardAtTheEndOfTheBody) {
     EXPECT_EQ(vm()->titleText(), "Rapat");
 }
 
-TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
+TEST_F(CanvasEditorViewTest, TabGoesTitleDateBodyTopBarAndEscapeSavesAndCloses) {
     const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
                                                      ItemPriority::normal, "isi");
     open(created);
@@ -332,12 +333,16 @@ TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
     title->forceActiveFocus();
     QTest::keyClick(window, Qt::Key_Tab);
     settle();
-    QQuickItem* body = bodyView();
-    QQuickItem* bodyText = body ? body->property("textEdit").value<QQuickItem*>() : nullptr;
-    EXPECT_TRUE(hasFocus(bodyText));
+    EXPECT_TRUE(hasFocus(item("canvasDate")));
     EXPECT_EQ(title->property("text").toString(), "Rapat"); // no tab typed into the title
     QTest::keyClick(window, Qt::Key_Tab);
     settle();
+    QQuickItem* body = bodyView();
+    QQuickItem* bodyText = body ? body->property("textEdit").value<QQuickItem*>() : nullptr;
+    EXPECT_TRUE(hasFocus(bodyText));
+    QTest::keyClick(window, Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(vm()->bodyText(), "isi"); // no tab typed into the body
     QQuickItem* back = item("canvasClose")->property("control").value<QQuickItem*>();
     EXPECT_TRUE(hasFocus(back));
     screenshot("back_focused");
@@ -347,11 +352,16 @@ TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
         settle();
         EXPECT_TRUE(hasFocus(item(next)->property("control").value<QQuickItem*>())) << next;
     }
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(hasFocus(title));
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     settle();
     EXPECT_TRUE(hasFocus(item("canvasLocationButton")->property("control").value<QQuickItem*>()));
     bodyText->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(hasFocus(item("canvasDate")));
     QTest::keyClick(window, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(hasFocus(title));
 
@@ -362,6 +372,100 @@ TEST_F(CanvasEditorViewTest, TabGoesTitleBodyTopBarAndEscapeSavesAndCloses) {
     EXPECT_FALSE(isOpen("canvasCover"));
     EXPECT_FALSE(home->selectedItem());
     EXPECT_EQ(stored(created).title, "Rapat pagi");
+}
+
+// The date from the keyboard alone: Tab from the title reaches the date, Return or Space opens the
+// sheet on the calendar with the item's day ringed, the arrows move a day or a week (Page Up and
+// Page Down a month, the shown month following), and Return or Space picks the ringed day.
+TEST_F(CanvasEditorViewTest, TheKeyboardOpensTheDateSheetAndPicksADay) {
+    const Item created = f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo,
+                                                     ItemPriority::normal, "", std::string("2025-02-03"));
+    open(created);
+    const struct Case {
+        Qt::Key opens;
+        std::vector<Qt::Key> moves;
+        Qt::Key picks;
+        const char* ringed;
+        const char* month;
+        const char* stored;
+    } cases[] = {
+        {Qt::Key_Return, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}, Qt::Key_Return, "dateDay_12", "February 2025",
+         "2025-02-12"},
+        {Qt::Key_Space, {Qt::Key_Up}, Qt::Key_Space, "dateDay_27", "January 2025", "2025-01-27"},
+        {Qt::Key_Return, {Qt::Key_PageDown, Qt::Key_Left}, Qt::Key_Enter, "dateDay_2", "March 2025", "2025-03-02"},
+        {Qt::Key_Return, {Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Left}, Qt::Key_Return, "dateDay_30",
+         "January 2025", "2025-01-30"},
+    };
+    const auto ringedDay = [&]() -> QString {
+        const QList<QQuickItem*> rings = shownFocusRings(window);
+        if (rings.size() != 1) return QStringLiteral("%1 rings").arg(rings.size());
+        for (QQuickItem* at = rings.first(); at; at = at->parentItem())
+            if (at->objectName().startsWith("dateDay_")) return at->objectName();
+        return rings.first()->parentItem() ? describeItem(rings.first()->parentItem()) : QString();
+    };
+    int shown = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(f.store().setItemDate(created.id, std::string("2025-02-03")));
+        vm()->rereadItem();
+        item("canvasTitle")->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        ASSERT_TRUE(hasFocus(item("canvasDate")));
+        QTest::keyClick(window, c.opens);
+        settle();
+        ASSERT_TRUE(isOpen("datePopoverSheet"));
+        EXPECT_TRUE(item("dateCalendar")->hasActiveFocus());
+        EXPECT_EQ(ringedDay(), "dateDay_3");
+        for (const Qt::Key move : c.moves) QTest::keyClick(window, move);
+        settle();
+        EXPECT_EQ(ringedDay(), c.ringed);
+        EXPECT_EQ(item("dateMonthTitle")->property("text").toString(), c.month);
+        EXPECT_EQ(stored(created).targetDate, "2025-02-03"); // moving picks nothing
+        if (shown++ == 0) screenshot("date_sheet_keyboard_day");
+        QTest::keyClick(window, c.picks);
+        settle();
+        EXPECT_EQ(stored(created).targetDate, c.stored);
+        EXPECT_FALSE(isOpen("datePopoverSheet"));
+    }
+}
+
+// The header's chips from the keyboard: Tab reaches each after the date, with its ring, and Space
+// or Return runs it as a click does: a field's chip clears its field, a person's opens WhatsApp.
+TEST_F(CanvasEditorViewTest, SpaceOrReturnRunsEachHeaderChip) {
+    AppStore& store = f.store();
+    const Goal goal = store.repo().createGoal("Lari pagi", {}, std::nullopt, "");
+    store.repo().createPerson("Budi", "081234567890", "", {}, "", "");
+    const Item created = store.repo().createItem("Laporan", "Laporan", ItemKind::task, ItemStatus::waiting,
+                                                 ItemPriority::urgent, "", std::nullopt, std::nullopt, {goal.id},
+                                                 {"Budi"}, std::nullopt, {}, true);
+    open(created);
+    const struct Case {
+        const char* chip;
+        Qt::Key key;
+        std::function<bool(const Item&)> done;
+    } cases[] = {
+        {"#urgent", Qt::Key_Space, [](const Item& i) { return i.priority == ItemPriority::normal; }},
+        {"#waiting", Qt::Key_Return, [](const Item& i) { return i.status == ItemStatus::todo; }},
+        {"#pin", Qt::Key_Space, [](const Item& i) { return !i.isPinned; }},
+        {"#Lari pagi", Qt::Key_Return, [](const Item& i) { return i.goals.empty(); }},
+        {"@Budi", Qt::Key_Space, [this](const Item&) { return f.urlOpener->opened.size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        item("canvasTitle")->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused->property("text").toString(), QString::fromUtf8(c.chip));
+        const QList<QQuickItem*> rings = shownFocusRings(window);
+        EXPECT_TRUE(rings.size() == 1 && focused->isAncestorOf(rings.first()));
+        QTest::keyClick(window, c.key);
+        settle();
+        EXPECT_TRUE(c.done(stored(created)));
+    }
 }
 
 TEST_F(CanvasEditorViewTest, ALinkTappedInTheBodyOpensOrIsRefused) {

@@ -5,6 +5,7 @@
 #include "store/conversions.h"
 #include "support/home_window_fixture.h"
 #include "support/screen_window_fixture.h"
+#include "support/tab_walk.h"
 #include "support/toast_text.h"
 
 #include <QSignalSpy>
@@ -230,6 +231,50 @@ TEST_F(GoalEditorView, EditingAGoal) {
     QSignalSpy dismissed(sheet, SIGNAL(dismiss()));
     clickQuickItem(find("goalEditorClose"));
     EXPECT_EQ(dismissed.count(), 1);
+}
+
+// The swatches from the keyboard: Tab reaches the first with its ring, the arrows walk the grid as
+// it stands (a row of four), and Space or Return picks the swatch in focus.
+TEST_F(GoalEditorView, TheArrowsWalkTheSwatchesAndSpacePicksOne) {
+    ASSERT_TRUE(show(QVariant(), 0));
+    find("goalKeywordsField")->forceActiveFocus();
+    const auto focused = [&]() -> int {
+        for (int i = 0; i < 8; ++i)
+            if (find(QStringLiteral("swatch_%1").arg(i))->hasActiveFocus()) return i;
+        return -1;
+    };
+    const auto ringOn = [&](int index) {
+        const QList<QQuickItem*> rings = shownFocusRings(window);
+        return rings.size() == 1 && find(QStringLiteral("swatch_%1").arg(index))->isAncestorOf(rings.first());
+    };
+    QTest::keyClick(window, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(focused(), 0);
+    EXPECT_TRUE(ringOn(0));
+
+    const struct Step {
+        Qt::Key key;
+        int focused;
+    } steps[] = {{Qt::Key_Right, 1}, {Qt::Key_Down, 5}, {Qt::Key_Right, 6}, {Qt::Key_Down, 6},
+                 {Qt::Key_Up, 2},    {Qt::Key_Left, 1}, {Qt::Key_Left, 0},  {Qt::Key_Left, 0}};
+    for (const Step& step : steps) {
+        QTest::keyClick(window, step.key);
+        settle();
+        EXPECT_EQ(focused(), step.focused) << step.key;
+        EXPECT_TRUE(ringOn(step.focused)) << step.key;
+    }
+    EXPECT_EQ(outlined(), QList<int>{0}); // the arrows only move the focus
+
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(outlined(), QList<int>{2});
+    EXPECT_FALSE(harness->saveScreenshot("goal_editor_swatch_keyboard").isEmpty());
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(outlined(), QList<int>{6});
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
+#include "support/tab_walk.h"
 #include "theme/theme.h"
 
 #include <QDir>
@@ -232,6 +233,110 @@ TEST_F(IncomingFileSheetView, AttachRowAttachesThenDismissesThenCallsBack) {
     EXPECT_EQ(stored->attachments.front().fileName, "figures.csv");
     EXPECT_EQ(done.first().first().toString().toStdString(), target.id);
 }
+
+// Every control of the sheet from the keyboard alone, from the search field it opens on: the row
+// in focus before the last key shows its ring, and Space or Return runs it as a click does.
+namespace {
+
+struct SheetKeys {
+    const char* name;
+    // Keys pressed from the search field; with Shift, Tab goes back.
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    // What has the focus before the last key ("attachRow" for the first row).
+    QString focused;
+    std::function<void(AppStore&, const QStringList& events, const Item& first)> expect;
+};
+void PrintTo(const SheetKeys& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+
+const SheetKeys sheetKeys[] = {
+    {"cancelBySpace",
+     {{Qt::Key_Backtab, shift}, {Qt::Key_Backtab, shift}, {Qt::Key_Backtab, shift}, {Qt::Key_Space, none}},
+     "cancelButton",
+     [](AppStore& store, const QStringList& events, const Item&) {
+         EXPECT_EQ(events, QStringList{"dismiss"});
+         EXPECT_FALSE(store.incomingSharedFile().has_value());
+     }},
+    {"attachFirstRowByDownAndReturn",
+     {{Qt::Key_Down, none}, {Qt::Key_Return, none}},
+     "attachRow",
+     [](AppStore& store, const QStringList& events, const Item& first) {
+         EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+         EXPECT_EQ(store.repo().getItem(first.id)->attachments.size(), 1u);
+     }},
+    {"attachRowByTab",
+     {{Qt::Key_Tab, none}, {Qt::Key_Space, none}},
+     "attachRow",
+     [](AppStore& store, const QStringList& events, const Item& first) {
+         EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+         EXPECT_EQ(store.repo().getItem(first.id)->attachments.size(), 1u);
+     }},
+    {"newTaskByTheSegmentsArrow",
+     {{Qt::Key_Backtab, shift},
+      {Qt::Key_Backtab, shift},
+      {Qt::Key_Right, none},
+      {Qt::Key_Space, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Return, none}},
+     "saveAndOpenButton",
+     [](AppStore& store, const QStringList& events, const Item&) {
+         EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+         const auto tasks = store.repo().queryItems(PillFilter::task, std::nullopt, GoalSubFilter::all, "", true);
+         ASSERT_EQ(tasks.size(), 2u);
+         EXPECT_EQ(tasks.front().attachments.size() + tasks.back().attachments.size(), 1u);
+     }},
+    {"newNoteBySegmentChipAndSave",
+     {{Qt::Key_Backtab, shift},
+      {Qt::Key_Space, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Space, none},
+      {Qt::Key_Tab, none},
+      {Qt::Key_Return, none}},
+     "saveAndOpenButton",
+     [](AppStore& store, const QStringList& events, const Item&) {
+         EXPECT_EQ(events, QStringList({"dismiss", "done(item)"}));
+         const auto notes = store.repo().queryItems(PillFilter::note, std::nullopt, GoalSubFilter::all, "", true);
+         ASSERT_EQ(notes.size(), 1u);
+         EXPECT_EQ(notes.front().title, "figures");
+         EXPECT_EQ(notes.front().attachments.size(), 1u);
+     }},
+};
+
+} // namespace
+
+class IncomingFileSheetKeys : public IncomingFileSheetView, public ::testing::WithParamInterface<SheetKeys> {};
+
+TEST_P(IncomingFileSheetKeys, SpaceOrReturnRunsWhatTheKeyboardReached) {
+    const SheetKeys& c = GetParam();
+    add("Quarterly report", ItemKind::task);
+    ASSERT_TRUE(show(incomingFile("figures.csv", 10)));
+    QQuickWindow* window = harness.window();
+    ASSERT_FALSE(model->results().isEmpty());
+    const Item first = *store().repo().getItem(model->results().first().toMap()["id"].toString().toStdString());
+    find("searchField")->forceActiveFocus();
+    for (std::size_t k = 0; k + 1 < c.keys.size(); ++k) QTest::keyClick(window, c.keys[k].first, c.keys[k].second);
+    QCoreApplication::processEvents();
+    QQuickItem* focused = window->activeFocusItem();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(focused->objectName().startsWith(c.focused)) << focused->objectName().toStdString();
+    const QList<QQuickItem*> rings = shownFocusRings(window);
+    EXPECT_TRUE(rings.size() == 1 && focused->isAncestorOf(rings.first()));
+    EXPECT_TRUE(QFileInfo::exists(harness.saveScreenshot(QStringLiteral("incoming_sheet_keys_") + c.name)));
+    QTest::keyClick(window, c.keys.back().first, c.keys.back().second);
+    c.expect(store(), events, first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, IncomingFileSheetKeys, ::testing::ValuesIn(sheetKeys),
+                         [](const ::testing::TestParamInfo<SheetKeys>& info) { return std::string(info.param.name); });
 
 namespace {
 

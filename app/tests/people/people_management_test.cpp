@@ -5,9 +5,12 @@
 #include "support/qml_harness.h"
 #include "support/quick_test_items.h"
 #include "support/store_fixture.h"
+#include "support/tab_walk.h"
 #include "support/toast_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -303,6 +306,105 @@ TEST_F(PeopleScreenView, RowMenuAndTaps) {
     click("newPersonButton");
     ASSERT_TRUE(isOpen("newPersonSheet"));
     EXPECT_EQ(find("personName")->property("text").toString(), "");
+}
+
+// The people from the keyboard alone: Down leaves the search for the first row, the arrows walk
+// the rows and back up to the search, Space or Return runs the row in focus as a click does
+// (WhatsApp for a number, else the editor), and Return in the search runs the first person shown.
+TEST_F(PeopleScreenView, TheKeyboardReachesAndRunsEachPerson) {
+    const Person ana = store().repo().createPerson("Ana Putri", "0812-3456-7890", "Acme", {}, "", "");
+    const Person budi = store().repo().createPerson("Budi", "", "Vendor", {}, "", "");
+    const Person citra = store().repo().createPerson("Citra", "", "", {}, "", "");
+    store().reloadAll();
+    ASSERT_TRUE(show());
+    QQuickWindow* window = harness.window();
+    QQuickItem* search = find("searchField");
+    const auto focusName = [&]() -> QString {
+        QQuickItem* at = window->activeFocusItem();
+        return at ? at->objectName() : QString();
+    };
+
+    const struct Case {
+        const char* typed;
+        std::vector<Qt::Key> keys;
+        // The row in focus before the last key, with its ring.
+        QString focused;
+        // Opened: the editor's name, or "" for WhatsApp.
+        const char* edits;
+    } cases[] = {
+        {"", {Qt::Key_Down, Qt::Key_Return}, "personRow_" + id(ana), ""},
+        {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "personRow_" + id(budi), "Budi"},
+        {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Space}, "personRow_" + id(budi), "Budi"},
+        {"", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "personRow_" + id(citra), "Citra"},
+        {"", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "searchField", ""},
+        {"cit", {Qt::Key_Return}, "searchField", "Citra"},
+        {"cit", {Qt::Key_Down, Qt::Key_Return}, "personRow_" + id(citra), "Citra"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + QStringLiteral(" then %1 keys").arg(c.keys.size()).toStdString());
+        model->setSearchText("");
+        fixture.urlOpener->opened.clear();
+        search->forceActiveFocus();
+        typeText(window, QString::fromLatin1(c.typed));
+        for (std::size_t k = 0; k + 1 < c.keys.size(); ++k) QTest::keyClick(window, c.keys[k]);
+        find("peopleList");
+        EXPECT_EQ(focusName(), c.focused);
+        if (c.focused.startsWith("personRow_")) {
+            const QList<QQuickItem*> rings = shownFocusRings(window);
+            EXPECT_TRUE(rings.size() == 1 && find(c.focused)->isAncestorOf(rings.first()));
+            if (c.keys.size() == 3 && std::string(c.edits) == "Budi") {
+                EXPECT_FALSE(harness.saveScreenshot("people_keyboard_row").isEmpty());
+            }
+        }
+        QTest::keyClick(window, c.keys.back());
+        if (std::string(c.edits).empty()) {
+            EXPECT_EQ(fixture.urlOpener->opened.size(), 1);
+            EXPECT_FALSE(isOpen("editPersonSheet"));
+        } else {
+            ASSERT_TRUE(isOpen("editPersonSheet"));
+            EXPECT_EQ(find("personName")->property("text").toString(), c.edits);
+            click("personEditorClose");
+            EXPECT_FALSE(isOpen("editPersonSheet"));
+        }
+    }
+}
+
+// A Return held in the search runs the first person once: its repeats open nothing more.
+TEST_F(PeopleScreenView, AHeldReturnInTheSearchRunsTheFirstPersonOnce) {
+    store().repo().createPerson("Ana Putri", "0812-3456-7890", "Acme", {}, "", "");
+    store().reloadAll();
+    ASSERT_TRUE(show());
+    QQuickWindow* window = harness.window();
+    find("searchField")->forceActiveFocus();
+    QTest::keyPress(window, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(window, &repeat);
+    }
+    QTest::keyRelease(window, Qt::Key_Return);
+    EXPECT_EQ(fixture.urlOpener->opened.size(), 1);
+}
+
+// The menu key on a row opens its menu at the row, so a person with a number is edited from the
+// keyboard too.
+TEST_F(PeopleScreenView, TheMenuKeyOpensARowsMenuAtTheRow) {
+    const Person ana = store().repo().createPerson("Ana Putri", "0812-3456-7890", "Acme", {}, "", "");
+    store().reloadAll();
+    ASSERT_TRUE(show());
+    QQuickWindow* window = harness.window();
+    find("searchField")->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Down);
+    QTest::keyClick(window, Qt::Key_Menu);
+    ASSERT_TRUE(isOpen("personMenu"));
+    QQuickItem* row = find("personRow_" + id(ana));
+    QQuickItem* menu = find("personMenu_whatsApp");
+    ASSERT_TRUE(menu);
+    EXPECT_GE(menu->mapToScene(QPointF(0, 0)).y(), row->mapToScene(QPointF(0, row->height())).y() - 1);
+    EXPECT_FALSE(harness.saveScreenshot("people_row_menu_keyboard").isEmpty());
+    click("personMenu_edit");
+    ASSERT_TRUE(isOpen("editPersonSheet"));
+    EXPECT_EQ(find("personName")->property("text").toString(), "Ana Putri");
+    EXPECT_TRUE(fixture.urlOpener->opened.isEmpty());
 }
 
 // The first showing of the New Contact sheet in a fresh window: the caret waits in Name, so the

@@ -17,13 +17,15 @@ Item {
     property var people
     property var appleContacts: []
     property var pendingAction: undefined
-    // Where Tab and Shift+Tab leave the body for; none keeps the keys in the text.
+    // Where Tab and Shift+Tab leave the body for; none: the neighbour in the Tab order (a tab is
+    // no markdown of the body's, and a text that kept the keys would trap the keyboard).
     property Item nextFocusItem: null
     property Item previousFocusItem: null
     function leaveBy(event, target) {
-        event.accepted = !!target
-        if (target) target.forceActiveFocus(event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
-                                            ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+        const back = event.key === Qt.Key_Backtab || (event.modifiers & Qt.ShiftModifier)
+        const next = target || edit.nextItemInFocusChain(!back)
+        event.accepted = !!next
+        if (next) next.forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason)
     }
 
     readonly property RichCanvasTextCoordinator coordinator: coord
@@ -105,6 +107,8 @@ Item {
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             persistentSelection: false
+            // In the editor's Tab order, between the chips above it and the strip below.
+            activeFocusOnTab: true
             color: "#ECEEF2"
             selectionColor: Qt.rgba(0x42 / 255, 0x85 / 255, 0xF4 / 255, 0.35)
             selectedTextColor: "#ECEEF2"
