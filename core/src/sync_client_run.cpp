@@ -1,6 +1,7 @@
 #include "quillet/sync_client.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "http_session.h"
@@ -65,6 +66,39 @@ SyncResult QuilletSyncClient::syncOnce() {
     std::int64_t since = 0;
     bool dataChanged = false;
     try {
+        // Every page after `from`, each handed to `take` with the sequence it reached.
+        const auto pullPages = [&](std::int64_t from,
+                                   const std::function<void(const std::vector<json>&, std::int64_t)>& take) {
+            for (int page = 1;; ++page) {
+                const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(from) +
+                                            "&limit=" + std::to_string(pullPageSize);
+                if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
+                auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
+                if (status == 401) throw QuilletSyncError::unauthorized();
+                if (status != 200)
+                    throw QuilletSyncError::httpError(static_cast<int>(status),
+                                                      wire::stringAt(reply, "detail", "Pull gagal"));
+
+                const std::int64_t previous = from;
+                from = std::max(from, wire::integerAt(reply, "next_seq", from));
+                take(wire::objectsAt(reply, "changes"), from);
+
+                if (!wire::isTrueAt(reply, "has_more")) break;
+                // "More" from the same sequence would be the same page again, for ever.
+                if (from == previous) break;
+                if (page >= maxPullPages)
+                    throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) + " pages.");
+            }
+        };
+
+        // After a recovery whose outbox took damage nothing is sent before the file is compared
+        // with every record the Host PC holds.
+        if (repo_.awaitsRecheck()) {
+            repo_.beginRecheck();
+            pullPages(0, [&](const std::vector<json>& changes, std::int64_t) { repo_.stageHostChanges(changes); });
+            if (repo_.finishRecheck() > 0) dataChanged = true;
+        }
+
         const std::string deviceId = repo_.db()->deviceId();
 
         const std::string pushURL = serverURL_ + "/api/v1/sync/push";
@@ -115,32 +149,15 @@ SyncResult QuilletSyncClient::syncOnce() {
         }
 
         since = repo_.getSyncState().lastPulledSeq;
-        for (int page = 1;; ++page) {
-            const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(since) +
-                                        "&limit=" + std::to_string(pullPageSize);
-            if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
-            auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
-            if (status == 401) throw QuilletSyncError::unauthorized();
-            if (status != 200)
-                throw QuilletSyncError::httpError(static_cast<int>(status),
-                                                  wire::stringAt(reply, "detail", "Pull gagal"));
-
-            const std::vector<json> changes = wire::objectsAt(reply, "changes");
+        pullPages(since, [&](const std::vector<json>& changes, std::int64_t reached) {
             if (!changes.empty()) {
                 const std::int64_t applied = repo_.applyRemoteChanges(changes);
                 pulled += applied;
                 if (applied > 0) dataChanged = true;
             }
-            const std::int64_t previous = since;
-            since = std::max(since, wire::integerAt(reply, "next_seq", since));
+            since = reached;
             repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
-
-            if (!wire::isTrueAt(reply, "has_more")) break;
-            // "More" from the same sequence would be the same page again, for ever.
-            if (since == previous) break;
-            if (page >= maxPullPages)
-                throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) + " pages.");
-        }
+        });
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
         return offline(error.what());

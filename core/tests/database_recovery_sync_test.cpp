@@ -149,11 +149,7 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
         ASSERT_FALSE(report.nothingRead());
-        EXPECT_GT(report.table("items").queuedAgain, 0);
-        std::int64_t queued = 0;
-        for (const auto& table : report.tables)
-            queued += table.queuedAgain;
-        EXPECT_EQ(queued, report.changesQueuedAgain);
+        EXPECT_TRUE(report.firstSyncCompares);
         here = std::make_unique<Device>(recovered, now);
         const SyncResult hereSynced = here->sync(host, dir);
         ASSERT_TRUE(hereSynced.ok) << hereSynced.error.value_or("");

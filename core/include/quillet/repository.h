@@ -231,6 +231,30 @@ public:
     // record's server_seq and deletes each named outbox row.
     void ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements);
 
+    // ---- The first sync after a recovery whose outbox took damage ------------------------------
+
+    // The file holds a recovery's mark: its first sync compares it with the Host PC before it sends.
+    bool awaitsRecheck();
+    // Starts the comparison: an empty table of the Host PC's records, this connection's own.
+    void beginRecheck();
+    // Adds a pulled page's change objects to the Host PC's records, each the sum of its writes.
+    void stageHostChanges(const std::vector<nlohmann::json>& changes);
+    // Compares every row with the Host PC's record of it, in one transaction, and queues what this
+    // device holds that the Host PC lacks: a record it has not as a creation; the columns that
+    // differ from a version the file last saw (an item back from the search index: its texts,
+    // where the file's last pull had brought that version) as a change on it. Where another device
+    // wrote since, its version stands, and an item whose title or body this device may have typed
+    // is kept beside it as a copy. What the recovery reset is never sent, and a kept change that
+    // names a record sent as new goes after it. Clears the mark; the number of changes and copies
+    // queued.
+    std::int64_t finishRecheck();
+
+    // The title of a copy kept beside another version of an item.
+    static std::string conflictCopyTitle(const std::string& title);
+    // Keeps `other` as a new item titled conflictCopyTitle, with its body, fields and links; joins
+    // the caller's transaction.
+    Item storeConflictCopy(const Item& other);
+
     // ---- Applying pulled changes ----------------------------------------------------------------
 
     // Upserts the records of change objects ({"table_name", "record", "server_seq"}) in table

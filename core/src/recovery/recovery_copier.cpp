@@ -75,17 +75,15 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const bool itemsWhole = !scan_.damageMet("items") && !scan_.unlocated("items") && !scan_.foundApart("items") &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
+    const bool outboxDamaged = this->outboxDamaged();
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
-    dropOrphans();
-    const bool outboxDamaged = this->outboxDamaged();
+    dropOrphans(outboxDamaged);
+    // Before the counter may renew the device: the mark names the one the rows were written by.
+    if (outboxDamaged) WaitingChanges::markForRecheck(target_);
     keepOutboxCounter(report);
-    // After the counter: what is queued again goes on past every id given out.
-    if (outboxDamaged)
-        for (const auto& [table, queued] : WaitingChanges::queueAgain(target_)) {
-            tables_[table].queuedAgain = queued;
-            report.changesQueuedAgain += queued;
-        }
+    WaitingChanges::dropStale(target_);
+    report.firstSyncCompares = WaitingChanges::marked(target_);
     report.schemaDamaged = scan_.schemaDamaged();
 
     for (const std::string& table : order_) {
@@ -320,8 +318,9 @@ void RecoveryCopier::itemsFromIndex(DatabaseRecoveryReport& report) {
 
 
 // Rows that name a row this file does not hold: a link or part of a lost item goes, a lost
-// category is cleared from its items, as removing the parent would do.
-void RecoveryCopier::dropOrphans() {
+// category is cleared from its items, as removing the parent would do. Where the first sync
+// compares the file with the Host PC, what goes is kept aside for it first.
+void RecoveryCopier::dropOrphans(bool keepAside) {
     for (const std::string& table : order_) {
         const Statement keys = prepare(target_, "SELECT \"from\", \"table\", \"to\", on_delete FROM "
                                                 "pragma_foreign_key_list(" + quotedIdentifier(table) + ")");
@@ -335,6 +334,7 @@ void RecoveryCopier::dropOrphans() {
             const std::string to = quotedIdentifier(text(2).empty() ? "rowid" : text(2));
             const std::string missing = from + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " +
                                         to + " = " + quotedIdentifier(table) + "." + from + ")";
+            if (keepAside) WaitingChanges::keepAside(target_, table, text(0), missing, text(3) == "SET NULL");
             if (text(3) == "SET NULL") {
                 exec(target_, "UPDATE " + quotedIdentifier(table) + " SET " + from + " = NULL WHERE " + missing);
             } else {
