@@ -47,14 +47,16 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
 
 bool QuilletRepository::awaitsRecheck() {
     // A recovery leaves the table only with the mark in it.
-    return db()->queryOne("SELECT 1 AS marked FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck'")
+    return db()
+        ->queryOne("SELECT 1 AS marked FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck'")
         .has_value();
 }
 
 void QuilletRepository::beginRecheck() {
-    db()->execScript("DROP TABLE IF EXISTS temp.sync_recheck_host; "
-                     "CREATE TEMP TABLE sync_recheck_host (tbl TEXT NOT NULL, id TEXT NOT NULL, seq INTEGER NOT NULL, "
-                     "record TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID");
+    db()->execScript(
+        "DROP TABLE IF EXISTS temp.sync_recheck_host; "
+        "CREATE TEMP TABLE sync_recheck_host (tbl TEXT NOT NULL, id TEXT NOT NULL, seq INTEGER NOT NULL, "
+        "record TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID");
 }
 
 void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
@@ -73,15 +75,16 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
             const std::string id = jsonText(*record, "id");
             if (id.empty()) continue;
             json merged = json::object();
-            if (const auto stored = db()->queryOne("SELECT record FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
-                                                   {table, id}))
+            if (const auto stored = db()->queryOne(
+                    "SELECT record FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?", {table, id}))
                 merged = json::parse(stored->stringOrEmpty("record"), nullptr, false);
             if (!merged.is_object()) merged = json::object();
             for (const auto& [key, value] : record->items())
                 merged[key] = value;
-            db()->execute("INSERT INTO temp.sync_recheck_host (tbl, id, seq, record) VALUES (?, ?, ?, ?) "
-                          "ON CONFLICT (tbl, id) DO UPDATE SET seq = MAX(seq, excluded.seq), record = excluded.record",
-                          {table, id, seq, jsonString(merged)});
+            db()->execute(
+                "INSERT INTO temp.sync_recheck_host (tbl, id, seq, record) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (tbl, id) DO UPDATE SET seq = MAX(seq, excluded.seq), record = excluded.record",
+                {table, id, seq, jsonString(merged)});
         }
     });
 }
@@ -94,7 +97,8 @@ std::int64_t QuilletRepository::finishRecheck() {
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
-            if (const std::string device = jsonText(detail, "device_id"); !device.empty()) ownDevices.insert(device);
+            if (const std::string device = jsonText(detail, "device_id"); !device.empty())
+                ownDevices.insert(device);
         }
         // Changes waiting now are the user's own patches: a record they name needs nothing kept beside it.
         const std::int64_t keptUpTo =
@@ -108,8 +112,9 @@ std::int64_t QuilletRepository::finishRecheck() {
         const auto send = [&](const std::string& table, const std::string& id, const json& payload,
                               std::int64_t base) {
             enqueueOutbox(table, id, payload, base, now);
-            if (base == 0) db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_created (tbl, id) VALUES (?, ?)",
-                                         {table, id});
+            if (base == 0)
+                db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_created (tbl, id) VALUES (?, ?)",
+                              {table, id});
             ++sent;
         };
 
@@ -118,26 +123,30 @@ std::int64_t QuilletRepository::finishRecheck() {
             std::string select;
             // A value that damage left as bytes, as its text.
             for (const std::string& column : columns)
-                select += "CASE WHEN typeof(r." + column + ") = 'blob' THEN CAST(r." + column + " AS TEXT) ELSE r." +
-                          column + " END, ";
+                select += "CASE WHEN typeof(r." + column + ") = 'blob' THEN CAST(r." + column +
+                          " AS TEXT) ELSE r." + column + " END, ";
             // A category the Host PC lacks goes only with an item that names it, as a new file's
             // defaults do.
             const std::string named =
                 table == "categories" ? "EXISTS (SELECT 1 FROM items i WHERE i.category_id = r.id)" : "1";
             db()->forEachRow(
                 "SELECT " + select + "h.seq AS recheck_seq, h.record AS recheck_record, " + named +
-                    " AS recheck_named, EXISTS (SELECT 1 FROM sync_recheck k WHERE k.id = 'index/' || ?1 || '/' || r.id) "
-                    "AS recheck_from_index, (SELECT k.detail FROM sync_recheck k WHERE k.id = 'reset/' || ?1 || '/' || r.id) "
-                    "AS recheck_reset, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = ?1 AND o.record_id = r.id "
+                    " AS recheck_named, EXISTS (SELECT 1 FROM sync_recheck k WHERE k.id = 'index/' || ?1 || "
+                    "'/' || r.id) "
+                    "AS recheck_from_index, (SELECT k.detail FROM sync_recheck k WHERE k.id = 'reset/' || ?1 "
+                    "|| '/' || r.id) "
+                    "AS recheck_reset, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = ?1 AND "
+                    "o.record_id = r.id "
                     "AND o.id <= ?2) AS recheck_covered FROM " +
-                    table + " r LEFT JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = r.id ORDER BY r.rowid",
+                    table +
+                    " r LEFT JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = r.id ORDER BY r.rowid",
                 {table, keptUpTo}, [&](const SQLStepRow& row) {
                     std::vector<SQLValue> local;
                     for (std::size_t c = 0; c < columns.size(); ++c)
                         local.push_back(row.value(static_cast<int>(c)));
                     const auto at = [&](const std::string& name) -> const SQLValue& {
-                        return local[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) -
-                                                              columns.begin())];
+                        return local[static_cast<std::size_t>(
+                            std::find(columns.begin(), columns.end(), name) - columns.begin())];
                     };
                     const std::string id = at("id").isText() ? at("id").textValue() : "";
                     if (id.empty()) return;
@@ -187,7 +196,8 @@ std::int64_t QuilletRepository::finishRecheck() {
                     } else if (hostSeq <= seenSeq) {
                         // The version this file last saw: what differs is this device's change.
                         for (std::size_t c = 0; c < columns.size(); ++c) {
-                            if (!compared(table, columns[c]) || (reset.is_object() && reset.contains(columns[c])))
+                            if (!compared(table, columns[c]) ||
+                                (reset.is_object() && reset.contains(columns[c])))
                                 continue;
                             if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
                         }
@@ -210,19 +220,25 @@ std::int64_t QuilletRepository::finishRecheck() {
             // Rows the recovery set aside for a lost parent: back with the pull where the Host PC has
             // them, else sent where it holds their parents.
             db()->forEachRow(
-                "SELECT k.record_id, k.detail FROM sync_recheck k WHERE k.kind = 'set_aside' AND k.tbl = ?1 AND NOT EXISTS "
-                "(SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = ?1 AND h.id = k.record_id) ORDER BY k.id",
+                "SELECT k.record_id, k.detail FROM sync_recheck k WHERE k.kind = 'set_aside' AND k.tbl = ?1 "
+                "AND NOT EXISTS "
+                "(SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = ?1 AND h.id = k.record_id) ORDER BY "
+                "k.id",
                 {table}, [&](const SQLStepRow& row) {
                     json record = json::parse(row.stringOrEmpty(1), nullptr, false);
-                    if (!record.is_object() || !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
+                    if (!record.is_object() ||
+                        !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
                         return;
-                    for (const auto& [column, parent] : {std::pair{"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}}) {
+                    for (const auto& [column, parent] :
+                         {std::pair{"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}}) {
                         if (!record.contains(column)) continue;
                         const std::string parentId = jsonText(record, column);
-                        if (!db()->queryOne("SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
-                                            {std::string(parent), parentId}) &&
-                            !db()->queryOne("SELECT 1 AS found FROM temp.sync_recheck_created WHERE tbl = ? AND id = ?",
-                                            {std::string(parent), parentId}))
+                        if (!db()->queryOne(
+                                "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
+                                {std::string(parent), parentId}) &&
+                            !db()->queryOne(
+                                "SELECT 1 AS found FROM temp.sync_recheck_created WHERE tbl = ? AND id = ?",
+                                {std::string(parent), parentId}))
                             return;
                     }
                     record.erase("server_seq");
@@ -234,14 +250,18 @@ std::int64_t QuilletRepository::finishRecheck() {
         // creation, or its parent's, came before it): it goes after the creation.
         db()->execute(
             "CREATE TEMP TABLE sync_recheck_moved AS SELECT id FROM sync_outbox o WHERE o.id <= ?1 AND "
-            "(EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND c.id = o.record_id) OR "
-            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN (json_extract(o.payload_json, '$.item_id'), "
+            "(EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND c.id = "
+            "o.record_id) OR "
+            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN (json_extract(o.payload_json, "
+            "'$.item_id'), "
             "json_extract(o.payload_json, '$.goal_id'), json_extract(o.payload_json, '$.person_id'), "
             "json_extract(o.payload_json, '$.category_id'))))",
             {keptUpTo});
-        db()->execute("INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at) "
-                      "SELECT table_name, record_id, payload_json, base_server_seq, client_updated_at FROM sync_outbox "
-                      "WHERE id IN (SELECT id FROM temp.sync_recheck_moved) ORDER BY id");
+        db()->execute(
+            "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at) "
+            "SELECT table_name, record_id, payload_json, base_server_seq, client_updated_at FROM sync_outbox "
+            "WHERE id IN (SELECT id FROM temp.sync_recheck_moved) ORDER BY id");
         db()->execute("DELETE FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved)");
 
         for (const std::string& id : copies)
@@ -267,9 +287,9 @@ Item QuilletRepository::storeConflictCopy(const Item& other) {
     for (const ItemPersonLink& person : other.people)
         peopleIds.push_back(person.id);
     return db()->inTransaction([&] {
-        Item made = createItem(conflictCopyTitle(other.title), other.rawText, other.kind, other.status, other.priority,
-                               other.bodyMd, other.targetDate, other.targetTime, goalIds, {}, other.categoryName, {},
-                               other.isPinned);
+        Item made = createItem(conflictCopyTitle(other.title), other.rawText, other.kind, other.status,
+                               other.priority, other.bodyMd, other.targetDate, other.targetTime, goalIds, {},
+                               other.categoryName, {}, other.isPinned);
         if (peopleIds.empty()) return made;
         return updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
     });

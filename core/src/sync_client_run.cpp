@@ -70,7 +70,8 @@ SyncResult QuilletSyncClient::syncOnce() {
         const auto pullPages = [&](std::int64_t from,
                                    const std::function<void(const std::vector<json>&, std::int64_t)>& take) {
             for (int page = 1;; ++page) {
-                const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(from) +
+                const std::string pullURL = serverURL_ +
+                                            "/api/v1/sync/pull?since_seq=" + std::to_string(from) +
                                             "&limit=" + std::to_string(pullPageSize);
                 if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
                 auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
@@ -87,7 +88,8 @@ SyncResult QuilletSyncClient::syncOnce() {
                 // "More" from the same sequence would be the same page again, for ever.
                 if (from == previous) break;
                 if (page >= maxPullPages)
-                    throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) + " pages.");
+                    throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) +
+                                             " pages.");
             }
         };
 
@@ -95,7 +97,8 @@ SyncResult QuilletSyncClient::syncOnce() {
         // with every record the Host PC holds.
         if (repo_.awaitsRecheck()) {
             repo_.beginRecheck();
-            pullPages(0, [&](const std::vector<json>& changes, std::int64_t) { repo_.stageHostChanges(changes); });
+            pullPages(
+                0, [&](const std::vector<json>& changes, std::int64_t) { repo_.stageHostChanges(changes); });
             if (repo_.finishRecheck() > 0) dataChanged = true;
         }
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,11 +27,11 @@ namespace {
 
 using nlohmann::json;
 using testing::damageFirstPage;
-using testing::tearFirstPage;
 using testing::damageLeavesOf;
 using testing::damagePagesOf;
 using testing::leafPagesOf;
 using testing::recoverOrStop;
+using testing::tearFirstPage;
 using testing::TempDir;
 
 constexpr Instant start = 1767225600.0;
@@ -74,7 +74,8 @@ struct Device {
         return row ? row->stringOrEmpty("name") : "(none)";
     }
     std::int64_t subtasksOf(const std::string& id) {
-        return db->queryOne("SELECT COUNT(*) AS n FROM subtasks WHERE item_id = ? AND deleted_at IS NULL", {id})
+        return db
+            ->queryOne("SELECT COUNT(*) AS n FROM subtasks WHERE item_id = ? AND deleted_at IS NULL", {id})
             ->intOrZero("n");
     }
 
@@ -218,16 +219,18 @@ struct World {
     World(double hereSkew, double otherSkew)
         : now(std::make_shared<Instant>(start)), hereSkew(std::make_shared<double>(hereSkew)),
           path((dir / "this.db").string()), here(std::make_unique<Device>(path, now, this->hereSkew)),
-          other(std::make_unique<Device>((dir / "other.db").string(), now, std::make_shared<double>(otherSkew))) {
+          other(std::make_unique<Device>((dir / "other.db").string(), now,
+                                         std::make_shared<double>(otherSkew))) {
         goal = here->repo->createGoal("Anggaran", {}, std::nullopt, "").id;
         for (int i = 0; i < 20; ++i)
-            items.push_back(here->repo
-                                ->createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
-                                             ItemPriority::normal, "Isi " + std::to_string(i) + std::string(300, 'x'),
-                                             std::nullopt, std::nullopt,
-                                             i % 4 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{},
-                                             {}, i % 5 == 0 ? std::optional<std::string>("Proyek") : std::nullopt)
-                                .id);
+            items.push_back(
+                here->repo
+                    ->createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                 ItemPriority::normal, "Isi " + std::to_string(i) + std::string(300, 'x'),
+                                 std::nullopt, std::nullopt,
+                                 i % 4 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{}, {},
+                                 i % 5 == 0 ? std::optional<std::string>("Proyek") : std::nullopt)
+                    .id);
         sync(*here);
         sync(*other);
         *now += hour;
@@ -244,9 +247,10 @@ struct World {
     void makeItems(int count) {
         for (int i = 0; i < count; ++i)
             made.push_back(here->repo
-                               ->createItem("Baru " + std::to_string(i), "Baru", ItemKind::note, ItemStatus::todo,
-                                            ItemPriority::high, std::string(1200, 'b'), std::nullopt, std::nullopt,
-                                            {goal}, {}, std::nullopt, {"Satu", "Dua"})
+                               ->createItem("Baru " + std::to_string(i), "Baru", ItemKind::note,
+                                            ItemStatus::todo, ItemPriority::high, std::string(1200, 'b'),
+                                            std::nullopt, std::nullopt, {goal}, {}, std::nullopt,
+                                            {"Satu", "Dua"})
                                .id);
     }
     // Every item made here, with its link and subtasks, on this device, the Host PC and the other.
@@ -346,8 +350,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              ItemPatch unlink;
              unlink.goalIds = std::vector<std::string>{};
              ASSERT_TRUE(w.other->repo->updateItem(w.items[0], unlink));
-             ASSERT_TRUE(w.other->repo->updateGoal(w.goal, "Anggaran 2027", std::nullopt, std::nullopt, std::nullopt,
-                                                   std::nullopt));
+             ASSERT_TRUE(w.other->repo->updateGoal(w.goal, "Anggaran 2027", std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt));
              w.sync(*w.other);
              w.sync(*w.here);
              w.retitle(*w.here, 5, "Plan v2");
@@ -400,7 +404,9 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.sync(*w.other);
              w.retitle(*w.here, 5, "Plan v2");
          },
-         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0 && damagePagesOf(path, "sync_outbox") > 0; },
+         [](const std::string& path) {
+             return damagePagesOf(path, "sync_state") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
          [](World& w) { w.retitle(*w.other, 6, "Sesudah pemulihan"); },
          [](World& w) {
              EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
@@ -415,7 +421,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              *w.hereSkew = 0;
              w.retitle(*w.here, 5, "Plan v2");
          },
-         everyOutboxPage(), nullptr, [](World& w) { EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2")); }},
+         everyOutboxPage(), nullptr,
+         [](World& w) { EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2")); }},
         // A removal made while the last sync was still pulling.
         {"a removal during the last sync's pull", 0, 0,
          [](World& w) {
@@ -425,14 +432,18 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          everyOutboxPage(), nullptr, [](World& w) { EXPECT_EQ(w.titles(w.items[10]), removedEverywhere); }},
         // The recovery cleared the category whose page was lost: that is no change of the user's.
         {"the categories and the outbox damaged", 0, 0, [](World& w) { w.retitle(*w.here, 1, "Plan v2"); },
-         [](const std::string& path) { return damagePagesOf(path, "categories") > 0 && damagePagesOf(path, "sync_outbox") > 0; },
+         [](const std::string& path) {
+             return damagePagesOf(path, "categories") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
          nullptr,
          [](World& w) {
              for (int i : {0, 5, 10, 15}) {
                  SCOPED_TRACE(i);
                  EXPECT_EQ(w.here->categoryOf(w.items[static_cast<std::size_t>(i)]), "proyek");
                  EXPECT_EQ(w.other->categoryOf(w.items[static_cast<std::size_t>(i)]), "proyek");
-                 EXPECT_FALSE(w.host.record("items", w.items[static_cast<std::size_t>(i)])->value("category_id", json()).is_null());
+                 EXPECT_FALSE(w.host.record("items", w.items[static_cast<std::size_t>(i)])
+                                  ->value("category_id", json())
+                                  .is_null());
              }
              EXPECT_EQ(w.titles(w.items[1]), everywhere("Plan v2"));
          }},
@@ -444,7 +455,9 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              ASSERT_TRUE(w.here->repo->updateItem(w.items[1], link));
              ASSERT_TRUE(w.here->repo->updateItem(w.items[2], link));
          },
-         [](const std::string& path) { return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0; },
+         [](const std::string& path) {
+             return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
          nullptr,
          [](World& w) {
              EXPECT_EQ(w.linked(w.items[1]), (std::vector<bool>{true, true, true}));

@@ -617,21 +617,26 @@ TEST(DatabaseRecovery, BytesWhereTextBelongsAreKeptAsideAsText) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
-                                "WHERE id = '" + used.itemIds[3] + "'; UPDATE goals SET description_md = x'ff00'; "
-                                "PRAGMA foreign_keys = OFF; UPDATE item_goals SET goal_id = CAST('gone' AS BLOB) "
-                                "WHERE item_id = '" + used.itemIds[7] + "'")
-                                   .c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
+                          "WHERE id = '" +
+                          used.itemIds[3] +
+                          "'; UPDATE goals SET description_md = x'ff00'; "
+                          "PRAGMA foreign_keys = OFF; UPDATE item_goals SET goal_id = CAST('gone' AS BLOB) "
+                          "WHERE item_id = '" +
+                          used.itemIds[7] + "'")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_GT(damagePagesOf(path, "sync_outbox"), 0);
     const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
     EXPECT_TRUE(report.firstSyncCompares);
-    const auto kept = rowsOf(report.recoveredPath, "SELECT json_extract(detail, '$.item_id') FROM sync_recheck "
-                                                   "WHERE kind = 'set_aside' AND json_extract(detail, '$.goal_id') = 'gone'");
+    const auto kept = rowsOf(report.recoveredPath,
+                             "SELECT json_extract(detail, '$.item_id') FROM sync_recheck "
+                             "WHERE kind = 'set_aside' AND json_extract(detail, '$.goal_id') = 'gone'");
     EXPECT_EQ(kept, (std::vector<std::vector<std::string>>{{used.itemIds[7]}}));
 }
 

@@ -87,6 +87,8 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     report.schemaDamaged = scan_.schemaDamaged();
 
     for (const std::string& table : order_) {
+        // The recovery's own mark is none of the user's records.
+        if (table == "sync_recheck") continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
         counted.damageMet = scan_.damageMet(table);

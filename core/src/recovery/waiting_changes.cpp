@@ -21,7 +21,8 @@ std::string jsonValue(const std::string& column) {
 void WaitingChanges::makeMarkTable(sqlite3* target) {
     // The rows: "mark" (the file's last pull and device), the items back from the search index,
     // the values the recovery reset and the rows it set aside for a lost parent.
-    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', record_id TEXT NOT NULL "
+    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', record_id "
+                 "TEXT NOT NULL "
                  "DEFAULT '', kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
 }
 
@@ -35,8 +36,10 @@ void WaitingChanges::markForRecheck(sqlite3* target) {
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
                  "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
                  "'device_id', (SELECT device_id FROM sync_state WHERE id = 1))");
-    exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, 'items', "
-                 "id, 'from_index' FROM recovery_from_index");
+    exec(
+        target,
+        "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, 'items', "
+        "id, 'from_index' FROM recovery_from_index");
 }
 
 void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const std::string& column,
@@ -54,18 +57,21 @@ void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const 
                 detail += (detail.empty() ? "" : ", ") + quotedText(name) + ", " + jsonValue(name);
     }
     // A second value cleared from one row joins the first.
-    exec(target, "INSERT INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT " + quotedText(kind + "/" + table + "/") +
-                     " || id, " + quotedText(table) + ", id, " + quotedText(kind) + ", json_object(" + detail + ") FROM " +
-                     quotedIdentifier(table) + " WHERE typeof(id) = 'text' AND " + missing +
-                     " ON CONFLICT (id) DO UPDATE SET detail = json_patch(sync_recheck.detail, excluded.detail)");
+    exec(target,
+         "INSERT INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT " +
+             quotedText(kind + "/" + table + "/") + " || id, " + quotedText(table) + ", id, " +
+             quotedText(kind) + ", json_object(" + detail + ") FROM " + quotedIdentifier(table) +
+             " WHERE typeof(id) = 'text' AND " + missing +
+             " ON CONFLICT (id) DO UPDATE SET detail = json_patch(sync_recheck.detail, excluded.detail)");
 }
 
 void WaitingChanges::dropStale(sqlite3* target) {
     for (const std::string& table : QuilletRepository::pullTableOrder())
-        exec(target, "DELETE FROM sync_outbox WHERE table_name = " + quotedText(table) +
-                         " AND id IN (SELECT u.id FROM recovery_untrusted_rows u WHERE u.tbl = 'sync_outbox') AND "
-                         "base_server_seq < (SELECT r.server_seq FROM " + quotedIdentifier(table) +
-                         " r WHERE r.id = sync_outbox.record_id)");
+        exec(target,
+             "DELETE FROM sync_outbox WHERE table_name = " + quotedText(table) +
+                 " AND id IN (SELECT u.id FROM recovery_untrusted_rows u WHERE u.tbl = 'sync_outbox') AND "
+                 "base_server_seq < (SELECT r.server_seq FROM " +
+                 quotedIdentifier(table) + " r WHERE r.id = sync_outbox.record_id)");
 }
 
 } // namespace quillet
