@@ -217,6 +217,31 @@ std::int64_t QuilletRepository::finishRecheck() {
                     send(table, id, payload, hostSeq);
                 });
 
+            // Items removed here whose rows were lost: the removal goes where the Host PC's version
+            // is one the file's last pull had brought.
+            if (table == "items" && lastPulled)
+                db()->forEachRow(
+                    "SELECT k.record_id, k.detail, h.seq, h.record FROM sync_recheck k JOIN "
+                    "temp.sync_recheck_host h "
+                    "ON h.tbl = 'items' AND h.id = k.record_id WHERE k.kind = 'removed' AND h.seq <= ?1 AND "
+                    "NOT "
+                    "EXISTS (SELECT 1 FROM items i WHERE i.id = k.record_id) ORDER BY k.id",
+                    {*lastPulled}, [&](const SQLStepRow& row) {
+                        const json host = json::parse(row.stringOrEmpty(3), nullptr, false);
+                        const json detail = json::parse(row.stringOrEmpty(1), nullptr, false);
+                        const std::string removed = jsonText(detail, "deleted_at");
+                        if (!host.is_object() || removed.empty() ||
+                            !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr))
+                            return;
+                        const std::string id = row.stringOrEmpty(0);
+                        send("items", id,
+                             {{"id", id},
+                              {"deleted_at", removed},
+                              {"updated_at", removed},
+                              {"updated_by_device", device}},
+                             *row.int_(2));
+                    });
+
             // Rows the recovery set aside for a lost parent: back with the pull where the Host PC has
             // them, else sent where it holds their parents.
             db()->forEachRow(

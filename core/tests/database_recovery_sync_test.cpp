@@ -244,14 +244,23 @@ struct World {
         patch.title = title;
         ASSERT_TRUE(device.repo->updateItem(items[static_cast<std::size_t>(i)], patch));
     }
-    void makeItems(int count) {
+    // Items with two subtasks each, linked to the goal as they are made or, with `linkLater`, once
+    // all are made.
+    void makeItems(int count, bool linkLater = false) {
+        const std::size_t first = made.size();
         for (int i = 0; i < count; ++i)
             made.push_back(here->repo
                                ->createItem("Baru " + std::to_string(i), "Baru", ItemKind::note,
                                             ItemStatus::todo, ItemPriority::high, std::string(1200, 'b'),
-                                            std::nullopt, std::nullopt, {goal}, {}, std::nullopt,
-                                            {"Satu", "Dua"})
+                                            std::nullopt, std::nullopt,
+                                            linkLater ? std::vector<std::string>{} : std::vector{goal}, {},
+                                            std::nullopt, {"Satu", "Dua"})
                                .id);
+        if (!linkLater) return;
+        ItemPatch link;
+        link.goalIds = std::vector<std::string>{goal};
+        for (std::size_t i = first; i < made.size(); ++i)
+            ASSERT_TRUE(here->repo->updateItem(made[i], link));
     }
     // Every item made here, with its link and subtasks, on this device, the Host PC and the other.
     void expectMadeEverywhere() {
@@ -295,9 +304,11 @@ struct World {
     std::vector<nlohmann::json> pushedSince(std::size_t from) {
         std::vector<nlohmann::json> mutations;
         const auto pushes = host.requests("POST", "/api/v1/sync/push");
-        for (std::size_t i = from; i < pushes.size(); ++i)
-            for (const auto& mutation : pushes[i].json()["mutations"])
+        for (std::size_t i = from; i < pushes.size(); ++i) {
+            const nlohmann::json body = pushes[i].json();
+            for (const auto& mutation : body["mutations"])
                 mutations.push_back(mutation);
+        }
         return mutations;
     }
 
@@ -431,7 +442,12 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          },
          everyOutboxPage(), nullptr, [](World& w) { EXPECT_EQ(w.titles(w.items[10]), removedEverywhere); }},
         // The recovery cleared the category whose page was lost: that is no change of the user's.
-        {"the categories and the outbox damaged", 0, 0, [](World& w) { w.retitle(*w.here, 1, "Plan v2"); },
+        {"the categories and the outbox damaged", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 1, "Plan v2");
+             for (int i : {5, 10, 15})
+                 w.rebody(*w.here, i, "Isi baru " + std::to_string(i));
+         },
          [](const std::string& path) {
              return damagePagesOf(path, "categories") > 0 && damagePagesOf(path, "sync_outbox") > 0;
          },
@@ -466,15 +482,15 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          }},
         // Items whose row and outbox page were both lost, as a torn write of the last pages leaves
         // them, come back from the search index with the text typed here last.
-        {"the items and the last outbox leaf lost", 0, 0,
+        {"the items and the outbox lost", 0, 0,
          [](World& w) {
+             w.makeItems(3);
              w.retitle(*w.here, 18, "Judul baru");
              w.rebody(*w.here, 19, "Isi baru");
              ASSERT_TRUE(w.here->repo->deleteItem(w.items[17]));
-             w.makeItems(3);
          },
          [](const std::string& path) {
-             return damagePagesOf(path, "items") > 0 && damageLeavesOf(path, "sync_outbox", {-1}) > 0;
+             return damagePagesOf(path, "items") > 0 && damagePagesOf(path, "sync_outbox") > 0;
          },
          [](World& w) { w.retitle(*w.other, 16, "Judul di sana"); },
          [](World& w) {
@@ -488,18 +504,21 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.expectMadeEverywhere();
          }},
         // Kept changes of links and subtasks go after the creation of the item they name.
-        {"every other outbox leaf lost", 0, 0, [](World& w) { w.makeItems(12); },
+        {"the outbox leaves of new items lost, those of their links kept", 0, 0,
+         [](World& w) { w.makeItems(12, true); },
          [](const std::string& path) {
              const auto leaves = static_cast<int>(leafPagesOf(path, "sync_outbox").size());
-             std::vector<int> every;
-             for (int leaf = 0; leaf < leaves; leaf += 2)
-                 every.push_back(leaf);
-             return leaves >= 4 && damageLeavesOf(path, "sync_outbox", every) > 0;
+             std::vector<int> first;
+             for (int leaf = 0; leaf + 1 < leaves; ++leaf)
+                 first.push_back(leaf);
+             return leaves >= 4 && damageLeavesOf(path, "sync_outbox", first) > 0;
          },
          nullptr,
          [](World& w) {
              std::set<std::string> created;
-             for (const auto& mutation : w.pushedSince(w.pushesAtRecovery)) {
+             const auto pushed = w.pushedSince(w.pushesAtRecovery);
+             EXPECT_GT(pushed.size(), w.made.size());
+             for (const auto& mutation : pushed) {
                  const std::string table = mutation.value("table_name", "");
                  if (table == "items") created.insert(mutation.value("record_id", ""));
                  const std::string item = mutation["payload"].value("item_id", "");
@@ -553,6 +572,8 @@ TEST(RecoveryThenSync, TwoRecoveriesBeforeASyncSendEachRecordOnce) {
     w.here->db->close();
     ASSERT_TRUE(tearFirstPage(w.path));
     EXPECT_TRUE(w.recover().firstSyncCompares);
+    EXPECT_FALSE(w.here->db->queryOne("SELECT record_id FROM sync_outbox GROUP BY table_name, record_id "
+                                      "HAVING COUNT(*) > 1"));
     w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
     for (Device* device : {w.here.get(), w.other.get()})
         w.sync(*device);

@@ -66,7 +66,8 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     }
     exec(target_, "CREATE TABLE recovery_untrusted_rows (tbl TEXT NOT NULL, id NOT NULL, PRIMARY KEY (tbl, id)) "
                   "WITHOUT ROWID; "
-                  "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID");
+                  "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID; "
+                  "CREATE TABLE recovery_removed (id TEXT PRIMARY KEY, deleted_at) WITHOUT ROWID");
     scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
         copyRow(shape, rowid, record, trusted);
     });
@@ -105,7 +106,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
         exec(target_, statement);
     for (const std::string& trigger : searchTriggers)
         exec(target_, trigger);
-    exec(target_, "DROP TABLE recovery_untrusted_rows; DROP TABLE recovery_from_index");
+    exec(target_, "DROP TABLE recovery_untrusted_rows; DROP TABLE recovery_from_index; DROP TABLE recovery_removed");
     return report;
 }
 
@@ -315,6 +316,9 @@ void RecoveryCopier::itemsFromIndex(DatabaseRecoveryReport& report) {
                   "(SELECT 1 FROM recovery_states s WHERE s.id = items.id AND s.removed)");
     report.itemsLost = count(target_, "SELECT COUNT(*) FROM recovery_states s WHERE NOT s.removed AND NOT EXISTS "
                                       "(SELECT 1 FROM items i WHERE i.id = s.id)");
+    // An item removed here whose row is lost: only the index of the items' states still knows it.
+    exec(target_, "INSERT INTO recovery_removed (id, deleted_at) SELECT s.id, s.deleted_at FROM recovery_states s "
+                  "WHERE s.removed AND typeof(s.id) = 'text' AND NOT EXISTS (SELECT 1 FROM items i WHERE i.id = s.id)");
     exec(target_, "DROP TABLE recovery_states");
 }
 

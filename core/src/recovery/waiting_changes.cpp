@@ -20,10 +20,10 @@ std::string jsonValue(const std::string& column) {
 
 void WaitingChanges::makeMarkTable(sqlite3* target) {
     // The rows: "mark" (the file's last pull and device), the items back from the search index,
-    // the values the recovery reset and the rows it set aside for a lost parent.
-    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', record_id "
-                 "TEXT NOT NULL "
-                 "DEFAULT '', kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
+    // the removed items only the index of their states still knows, the values the recovery reset
+    // and the rows it set aside for a lost parent.
+    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', "
+                 "record_id TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
 }
 
 bool WaitingChanges::marked(sqlite3* target) {
@@ -36,10 +36,11 @@ void WaitingChanges::markForRecheck(sqlite3* target) {
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
                  "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
                  "'device_id', (SELECT device_id FROM sync_state WHERE id = 1))");
-    exec(
-        target,
-        "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, 'items', "
-        "id, 'from_index' FROM recovery_from_index");
+    exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, "
+                 "'items', id, 'from_index' FROM recovery_from_index");
+    exec(target,
+         "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'removed/items/' || "
+         "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
 }
 
 void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const std::string& column,
