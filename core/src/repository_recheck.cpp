@@ -92,11 +92,13 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
 std::int64_t QuilletRepository::finishRecheck() {
     return db()->inTransaction([&] {
         std::optional<std::int64_t> lastPulled;
+        std::int64_t keptAtRecovery = 0;
         const std::string device = db()->deviceId();
         std::set<std::string> ownDevices{device};
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
+            keptAtRecovery = jsonNumber(detail, "kept_up_to").value_or(0);
             if (const std::string device = jsonText(detail, "device_id"); !device.empty())
                 ownDevices.insert(device);
         }
@@ -157,8 +159,9 @@ std::int64_t QuilletRepository::finishRecheck() {
                     const bool covered = row.bool_(base + 5);
 
                     if (!row.int_(base).has_value()) {
-                        // The Host PC lacks it: a creation, with what the recovery reset as it was.
-                        if (!live || !row.bool_(base + 2)) return;
+                        // The Host PC lacks it: a creation, with what the recovery reset as it was; a
+                        // removed one too, since a later change of it may be waiting.
+                        if (!row.bool_(base + 2)) return;
                         json payload = json::object();
                         for (std::size_t c = 0; c < columns.size(); ++c)
                             if (columns[c] != "server_seq" && columns[c] != "local_cache_path")
@@ -271,17 +274,17 @@ std::int64_t QuilletRepository::finishRecheck() {
                 });
         }
 
-        // A kept change of a record sent as new now, or naming one, was never pushed (its own
-        // creation, or its parent's, came before it): it goes after the creation.
+        // A change the recovery kept of a record sent as new now, or naming one, was never pushed
+        // (its own creation, or its parent's, came before it): it goes after the creation. One made
+        // since the recovery keeps its place.
         db()->execute(
             "CREATE TEMP TABLE sync_recheck_moved AS SELECT id FROM sync_outbox o WHERE o.id <= ?1 AND "
-            "(EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND c.id = "
-            "o.record_id) OR "
-            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN (json_extract(o.payload_json, "
-            "'$.item_id'), "
-            "json_extract(o.payload_json, '$.goal_id'), json_extract(o.payload_json, '$.person_id'), "
-            "json_extract(o.payload_json, '$.category_id'))))",
-            {keptUpTo});
+            "(EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND "
+            "c.id = o.record_id) OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
+            "(json_extract(o.payload_json, '$.item_id'), json_extract(o.payload_json, '$.goal_id'), "
+            "json_extract(o.payload_json, '$.person_id'), json_extract(o.payload_json, "
+            "'$.category_id'))))",
+            {keptAtRecovery});
         db()->execute(
             "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
             "client_updated_at) "

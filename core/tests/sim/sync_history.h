@@ -33,6 +33,8 @@ enum class StepKind {
     previewFile,
     moveClock,
     sync,
+    // The device's file is damaged, as a disk fault or a torn write leaves it, and recovered.
+    recover,
 };
 
 const char* stepName(StepKind kind);

@@ -64,6 +64,8 @@ public:
         nlohmann::json columns;
         std::optional<std::int64_t> outboxId;
         bool first = false;
+        // For pushed mutations: the version the change was made on.
+        std::int64_t base = 0;
     };
 
     HostPcModel() = default;
@@ -107,7 +109,7 @@ private:
     // columns this write changed.
     std::int64_t store(const std::string& table, const std::string& id, nlohmann::json record,
                        nlohmann::json written, const std::string& device,
-                       std::optional<std::int64_t> outboxId = std::nullopt);
+                       std::optional<std::int64_t> outboxId = std::nullopt, std::int64_t base = 0);
     void keepBlob(const std::string& id, const std::string& bytes);
 
     Options options_;
