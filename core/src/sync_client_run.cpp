@@ -114,6 +114,12 @@ SyncResult QuilletSyncClient::syncOnce() {
             dataChanged = true;
         }
 
+        // Parents stored since the last run by other roads (a restored person) free their kept
+        // changes before the pull.
+        if (const std::int64_t freed = repo_.applyKeptChanges(); freed > 0) {
+            pulled += freed;
+            dataChanged = true;
+        }
         since = repo_.getSyncState().lastPulledSeq;
         for (int page = 1;; ++page) {
             const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(since) +
@@ -126,14 +132,18 @@ SyncResult QuilletSyncClient::syncOnce() {
                                                   wire::stringAt(reply, "detail", "Pull gagal"));
 
             const std::vector<json> changes = wire::objectsAt(reply, "changes");
-            if (!changes.empty()) {
-                const std::int64_t applied = repo_.applyRemoteChanges(changes);
-                pulled += applied;
-                if (applied > 0) dataChanged = true;
-            }
             const std::int64_t previous = since;
             since = std::max(since, wire::integerAt(reply, "next_seq", since));
-            repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+            // The changes kept for a parent a later page brings are stored with the sequence that
+            // moves past them, or not at all.
+            repo_.db()->inTransaction([&] {
+                if (!changes.empty()) {
+                    const std::int64_t applied = repo_.applyRemoteChanges(changes);
+                    pulled += applied;
+                    if (applied > 0) dataChanged = true;
+                }
+                repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+            });
 
             if (!wire::isTrueAt(reply, "has_more")) break;
             // "More" from the same sequence would be the same page again, for ever.
@@ -155,7 +165,13 @@ SyncResult QuilletSyncClient::syncOnce() {
         statusText += " (" + std::to_string(conflicts) + " conflicts)";
     else if (pushed > 0 || pulled > 0)
         statusText += " (\u2191" + std::to_string(pushed) + " \u2193" + std::to_string(pulled) + ")";
-    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt};
+    std::int64_t waiting = 0;
+    try {
+        waiting = repo_.keptChangeCount();
+    } catch (const std::exception&) {
+        waiting = 0;
+    }
+    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt, waiting};
 }
 
 SyncResult QuilletSyncClient::offline(const std::string& error) {
