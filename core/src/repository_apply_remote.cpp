@@ -112,7 +112,7 @@ std::int64_t QuilletRepository::applyInOrder(std::vector<OrderedChange>& pending
                 change = &keptChange;
             }
             const json* laterEnd = nullptr;
-            if (const json* record = member(*change, "record"); p.change && record && record->is_object()) {
+            if (const json* record = member(*change, "record"); record && record->is_object()) {
                 auto end = linkEnds.find({jsonText(*change, "table_name"), jsonText(*record, "id")});
                 if (end != linkEnds.end() && end->second->seq > p.seq)
                     laterEnd = member(*end->second->change, "record");
