@@ -66,8 +66,10 @@ SyncResult QuilletSyncClient::syncOnce() {
     std::int64_t since = 0;
     bool dataChanged = false;
     try {
-        // Every page after `from`, each handed to `take` with the sequence it reached.
-        const auto pullPages = [&](std::int64_t from,
+        // Every page after `from`, each handed to `take` with the sequence it reached. With `whole`,
+        // a reply that is no page fails the run instead of ending the pull: what is taken must be
+        // all the Host PC holds.
+        const auto pullPages = [&](std::int64_t from, bool whole,
                                    const std::function<void(const std::vector<json>&, std::int64_t)>& take) {
             for (int page = 1;; ++page) {
                 const std::string pullURL = serverURL_ +
@@ -80,6 +82,9 @@ SyncResult QuilletSyncClient::syncOnce() {
                     throw QuilletSyncError::httpError(static_cast<int>(status),
                                                       wire::stringAt(reply, "detail", "Pull gagal"));
 
+                if (whole && (!reply.contains("changes") || !reply["changes"].is_array() ||
+                              !reply.contains("has_more") || !reply["has_more"].is_boolean()))
+                    throw std::runtime_error("Pull gagal");
                 const std::int64_t previous = from;
                 from = std::max(from, wire::integerAt(reply, "next_seq", from));
                 take(wire::objectsAt(reply, "changes"), from);
@@ -97,8 +102,9 @@ SyncResult QuilletSyncClient::syncOnce() {
         // with every record the Host PC holds.
         if (repo_.awaitsRecheck()) {
             repo_.beginRecheck();
-            pullPages(
-                0, [&](const std::vector<json>& changes, std::int64_t) { repo_.stageHostChanges(changes); });
+            pullPages(0, true, [&](const std::vector<json>& changes, std::int64_t) {
+                repo_.stageHostChanges(changes);
+            });
             if (repo_.finishRecheck() > 0) dataChanged = true;
         }
 
@@ -151,15 +157,25 @@ SyncResult QuilletSyncClient::syncOnce() {
             dataChanged = true;
         }
 
+        // Parents stored since the last run by other roads (a restored person) free their kept
+        // changes before the pull.
+        if (const std::int64_t freed = repo_.applyKeptChanges(); freed > 0) {
+            pulled += freed;
+            dataChanged = true;
+        }
         since = repo_.getSyncState().lastPulledSeq;
-        pullPages(since, [&](const std::vector<json>& changes, std::int64_t reached) {
-            if (!changes.empty()) {
-                const std::int64_t applied = repo_.applyRemoteChanges(changes);
-                pulled += applied;
-                if (applied > 0) dataChanged = true;
-            }
+        pullPages(since, false, [&](const std::vector<json>& changes, std::int64_t reached) {
             since = reached;
-            repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+            // The changes kept for a parent a later page brings are stored with the sequence that
+            // moves past them, or not at all.
+            repo_.db()->inTransaction([&] {
+                if (!changes.empty()) {
+                    const std::int64_t applied = repo_.applyRemoteChanges(changes);
+                    pulled += applied;
+                    if (applied > 0) dataChanged = true;
+                }
+                repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+            });
         });
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
@@ -175,7 +191,13 @@ SyncResult QuilletSyncClient::syncOnce() {
         statusText += " (" + std::to_string(conflicts) + " conflicts)";
     else if (pushed > 0 || pulled > 0)
         statusText += " (\u2191" + std::to_string(pushed) + " \u2193" + std::to_string(pulled) + ")";
-    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt};
+    std::int64_t waiting = 0;
+    try {
+        waiting = repo_.keptChangeCount();
+    } catch (const std::exception&) {
+        waiting = 0;
+    }
+    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt, waiting};
 }
 
 SyncResult QuilletSyncClient::offline(const std::string& error) {

@@ -609,5 +609,23 @@ TEST(RecoveryThenSync, AFileThatNeverSyncedSendsNoCategoryNoItemNames) {
     EXPECT_EQ(host.records("categories").size(), 0u);
 }
 
+// A reply that is no page while the Host PC's records are read for the comparison fails the sync:
+// compared with part of them, every record not yet read would go as new, over other devices' edits.
+TEST(RecoveryThenSync, APageThatDoesNotReadFailsTheComparison) {
+    World w(0, 0);
+    w.retitle(*w.other, 3, "Judul di sana");
+    w.sync(*w.other);
+    w.retitle(*w.here, 5, "Plan v2");
+    w.here->db->close();
+    ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+    w.recover();
+    w.host.script("GET", "/api/v1/sync/pull", FakeHostPc::Reply::answer(200, "<html>busy</html>"));
+    EXPECT_FALSE(w.here->sync(w.host, w.dir).ok);
+    for (Device* device : {w.here.get(), w.other.get()})
+        w.sync(*device);
+    EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
+    EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+}
+
 } // namespace
 } // namespace quillet

@@ -117,14 +117,18 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 class HistoryRun {
 public:
     explicit HistoryRun(const Plan& plan)
-        : plan_(plan), host_(HostPcModel::Options{plan.pullForm, true, true}) {
-        for (int i = 0; i < plan.devices; ++i) {
-            const auto folder = folder_ / ("device" + std::to_string(i));
-            std::filesystem::create_directories(folder);
-            devices_.push_back(std::make_unique<SimulatedDevice>(i, folder, &worldTime_,
-                                                                 0x51u * 1000003u + static_cast<unsigned>(i)));
-            seenOutbox_.push_back(0);
-        }
+        : plan_(plan), host_(HostPcModel::Options{.pullForm = plan.pullForm,
+                                                  .oncePerOutboxId = true,
+                                                  .conflictRestatesOriginal = true,
+                                                  .pageCap = plan.pageCap,
+                                                  .pageSizeSeed = plan.pageSeed}) {
+        std::set<int> late;
+        for (const Step& step : plan.steps)
+            if (step.kind == StepKind::join) late.insert(step.device);
+        devices_.resize(static_cast<std::size_t>(plan.devices));
+        seenOutbox_.resize(static_cast<std::size_t>(plan.devices), 0);
+        for (int i = 0; i < plan.devices; ++i)
+            if (!late.contains(i)) join(i);
     }
 
     Outcome run() {
@@ -134,6 +138,14 @@ public:
                 const Step& step = plan_.steps[i];
                 worldTime_ += step.pause;
                 log_.push_back("#" + std::to_string(i) + " d" + std::to_string(step.device) + " " + stepName(step.kind));
+                if (step.kind == StepKind::join) {
+                    join(step.device);
+                    continue;
+                }
+                if (!devices_[static_cast<std::size_t>(step.device)]) {
+                    log_.back() += " (not joined yet)";
+                    continue;
+                }
                 perform(step);
             }
             finish();
@@ -150,6 +162,15 @@ public:
 
 private:
     SimulatedDevice& device(int index) { return *devices_[static_cast<std::size_t>(index)]; }
+
+    void join(int index) {
+        auto& slot = devices_[static_cast<std::size_t>(index)];
+        if (slot) return;
+        const auto folder = folder_ / ("device" + std::to_string(index));
+        std::filesystem::create_directories(folder);
+        slot = std::make_unique<SimulatedDevice>(index, folder, &worldTime_,
+                                                 0x51u * 1000003u + static_cast<unsigned>(index));
+    }
 
     std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
         SimulatedTransport::Road road{&host_, &worldTime_, faultRate,
@@ -444,6 +465,8 @@ private:
         case StepKind::sync:
             sync(d, step.seed, plan_.faultRate);
             break;
+        case StepKind::join:
+            break;
         case StepKind::recover:
             recover(d, random);
             break;
@@ -522,6 +545,11 @@ private:
 
     // Faults stop; every device syncs until nothing moves, then looks at each file once.
     void finish() {
+        for (int i = 0; i < plan_.devices; ++i)
+            if (!devices_[static_cast<std::size_t>(i)]) {
+                log_.push_back("-- d" + std::to_string(i) + " joins");
+                join(i);
+            }
         log_.push_back("-- faults off");
         bool quiet = false;
         for (int round = 0; round < finalRounds && !quiet; ++round) {
@@ -681,6 +709,7 @@ private:
         std::ostringstream out;
         const std::string root = folder_.path().string();
         for (auto& d : devices_) {
+            if (!d) continue;
             out << "== device " << d->index() << "\n";
             try {
                 for (const auto& table : QuilletRepository::pullTableOrder()) {
@@ -744,6 +773,7 @@ const char* stepName(StepKind kind) {
     case StepKind::previewFile: return "preview file";
     case StepKind::moveClock: return "move clock";
     case StepKind::sync: return "sync";
+    case StepKind::join: return "join";
     case StepKind::recover: return "recover";
     }
     return "?";
@@ -773,6 +803,17 @@ Plan Plan::generate(std::uint64_t seed, double faultRate) {
         step.pause = static_cast<double>(random() % 120);
         plan.steps.push_back(step);
     }
+    // Drawn after the steps, so the steps of a seed stay those it always had.
+    if (random() % 2) {
+        plan.pageCap = 7;
+        plan.pageSeed = random();
+    }
+    // Some devices start late, with a fresh file, after the history has run a while.
+    for (int device = 1; device < plan.devices; ++device) {
+        if (random() % 3 != 0) continue;
+        const std::size_t at = plan.steps.size() / 3 + random() % (plan.steps.size() - plan.steps.size() / 3);
+        plan.steps.insert(plan.steps.begin() + static_cast<std::ptrdiff_t>(at), Step{device, StepKind::join, 0, 0});
+    }
     return plan;
 }
 
@@ -790,7 +831,9 @@ std::string describe(const Plan& plan) {
         out << (i ? ", " : "") << "{" << step.device << ", static_cast<StepKind>(" << static_cast<int>(step.kind) << "), "
             << step.seed << "u, " << step.pause << "}";
     }
-    out << "}}";
+    out << "}";
+    if (plan.pageCap > 0) out << ", " << plan.pageCap << ", " << plan.pageSeed << "u";
+    out << "}";
     return out.str();
 }
 

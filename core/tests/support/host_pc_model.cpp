@@ -163,7 +163,7 @@ HostPcReply HostPcModel::push(const HostPcRequest& request) {
     return jsonReply(200, {{"accepted", accepted}, {"conflicts", conflicts}, {"latest_seq", seq_}});
 }
 
-HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
+HostPcReply HostPcModel::pull(const HostPcRequest& request) {
     std::int64_t since = 0;
     std::int64_t limit = 500;
     try {
@@ -171,6 +171,12 @@ HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
         if (auto it = request.params.find("limit"); it != request.params.end()) limit = std::stoll(it->second);
     } catch (const std::exception&) {
         return jsonReply(422, {{"detail", "Invalid query"}});
+    }
+    if (options_.pageCap > 0) {
+        const std::int64_t cap = options_.pageSizeSeed
+                                     ? 1 + static_cast<std::int64_t>(pageSizes_() % static_cast<std::uint64_t>(options_.pageCap))
+                                     : options_.pageCap;
+        limit = std::min(limit, cap);
     }
 
     json changes = json::array();
