@@ -349,18 +349,12 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         for (const std::string& table : copiedTables) {
             if (table == "items") continue;
             SCOPED_TRACE(table);
-            auto after = rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id");
-            // Where the outbox's pages were found by their rows' shape alone, the file cannot show
-            // that none was lost: the records the Host PC may lack follow the changes kept.
-            if (table == "sync_outbox" && after.size() >= before[table].size()) {
-                EXPECT_EQ(static_cast<std::int64_t>(after.size() - before[table].size()), report.changesQueuedAgain);
-                after.resize(before[table].size());
-            }
-            EXPECT_EQ(after, before[table]);
+            EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
         }
-        // The outbox whole and found by its tree: nothing is queued again.
+        // Where the outbox's pages were found by their rows' shape alone, the file cannot show that
+        // none was lost: its first sync compares it with the Host PC. Found by its tree, it need not.
         if (!c.schemaDamaged) {
-            EXPECT_EQ(report.changesQueuedAgain, 0);
+            EXPECT_FALSE(report.firstSyncCompares);
         }
         const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
         ASSERT_EQ(device.size(), 1u);
@@ -614,29 +608,36 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
     }
 }
 
-// Where the outbox took damage, a record that damage left with bytes where text belongs is queued
-// again all the same, as its text, and the recovery ends with a file.
-TEST(DatabaseRecovery, BytesWhereTextBelongsAreQueuedAgainAsText) {
+// Where the outbox took damage, a record that damage left with bytes where text belongs is kept
+// aside all the same, as its text, and the recovery ends with a file.
+TEST(DatabaseRecovery, BytesWhereTextBelongsAreKeptAsideAsText) {
     TempDir dir;
     const std::string path = (dir / "quillet.db").string();
     const UsedFile used = writeUsedFile(path, 20);
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
-                                "WHERE id = '" + used.itemIds[3] + "'; UPDATE goals SET description_md = x'ff00'")
-                                   .c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
+                          "WHERE id = '" +
+                          used.itemIds[3] +
+                          "'; UPDATE goals SET description_md = x'ff00'; "
+                          "PRAGMA foreign_keys = OFF; UPDATE item_goals SET goal_id = CAST('gone' AS BLOB) "
+                          "WHERE item_id = '" +
+                          used.itemIds[7] + "'")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_GT(damagePagesOf(path, "sync_outbox"), 0);
     const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
-    EXPECT_GT(report.changesQueuedAgain, 0);
-    const auto queued = rowsOf(report.recoveredPath, "SELECT json_extract(payload_json, '$.title') FROM sync_outbox "
-                                                     "WHERE record_id = '" + used.itemIds[3] + "'");
-    EXPECT_EQ(queued, (std::vector<std::vector<std::string>>{{"Rapat rusak"}}));
+    EXPECT_TRUE(report.firstSyncCompares);
+    const auto kept = rowsOf(report.recoveredPath,
+                             "SELECT json_extract(detail, '$.item_id') FROM sync_recheck "
+                             "WHERE kind = 'set_aside' AND json_extract(detail, '$.goal_id') = 'gone'");
+    EXPECT_EQ(kept, (std::vector<std::vector<std::string>>{{used.itemIds[7]}}));
 }
 
 // A stop asked for ends the recovery with nothing left: no new file, no work folder.
