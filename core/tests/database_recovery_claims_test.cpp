@@ -4,6 +4,7 @@
 #include "quillet/database_recovery.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -104,23 +105,25 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
              return std::vector<std::int64_t>{};
          },
          true},
-        {"the search index copy's root naming an items leaf", nullptr,
+        // The search index's copy first in the schema, as where a change of the schema made the
+        // items' table anew: its tree is followed before the items'.
+        {"the search index copy's root naming an items leaf as its last child", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             if (!rewriteSchema(path, "UPDATE sqlite_schema SET rowid = -1 WHERE name = 'items_fts_content'")) return {};
              const std::int64_t root = rootPageOf(path, "items_fts_content");
              const std::string bytes = fileBytes(path);
              const std::uint64_t at = std::uint64_t(root - 1) * pageSize;
+             // Its last child: its first leaf still holds the copy's rows.
              if (root == 0 || bytes[at] != 5) return {};
-             const std::uint32_t cell = std::uint32_t(static_cast<unsigned char>(bytes[at + 12])) << 8 |
-                                        static_cast<unsigned char>(bytes[at + 13]);
-             if (!writeBytesAt(path, at + cell, bigEndian32(static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))))
+             if (!writeBytesAt(path, at + 8, bigEndian32(static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))))
                  return {};
              return std::vector<std::int64_t>{};
          },
          false},
         {"a free-list entry naming an items leaf", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             if (!exec(path, "PRAGMA secure_delete = OFF; CREATE TABLE spare AS SELECT * FROM items; DROP TABLE spare"))
-                 return {};
+             // Freed pages that hold no rows of the app's.
+             if (!exec(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
              const std::string bytes = fileBytes(path);
              const std::uint32_t trunk = wordAt(bytes, 32);
              const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
@@ -163,8 +166,17 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
             for (const auto& row : ids)
                 if (row[0] == std::to_string(rowid)) cut.push_back(row[1]);
 
-        const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
-        ASSERT_NE(report.recoveredPath, "");
+        DatabaseRecoveryReport report;
+        try {
+            report = recoverOrStop(path, (dir / "recovered.db").string());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        if (report.recoveredPath.empty()) {
+            ADD_FAILURE() << "nothing was recovered";
+            continue;
+        }
         EXPECT_EQ(report.itemsFromRows, itemCount - static_cast<std::int64_t>(cut.size()));
         EXPECT_EQ(report.itemsFromIndex, static_cast<std::int64_t>(cut.size()));
         EXPECT_EQ(report.itemsLost, 0);

@@ -101,9 +101,9 @@ TEST(DatabaseFilePages, ThePageCountIsTheFilesOwn) {
         c.damage(path);
         const std::uintmax_t logBytes = fs::exists(path + "-wal") ? fs::file_size(path + "-wal") : 0;
         const auto held = static_cast<std::uint32_t>((fs::file_size(path) + logBytes) / pageSize);
-        {
-            const DatabaseFilePages pages(path);
-            ASSERT_LE(pages.pageCount(), held);
+        if (const DatabaseFilePages pages(path); pages.pageCount() > held) {
+            ADD_FAILURE() << pages.pageCount() << " pages taken where the file and its log hold " << held;
+            continue;
         }
         const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
         EXPECT_EQ(report.itemsFromRows, itemCount);
@@ -182,8 +182,8 @@ TEST(DatabaseRecovery, AStatementTenMegabytesLongCostsNoMoreThanItsText) {
         ASSERT_GT(fs::file_size(path), 10'000'000u);
         const std::string recovered = (dir / "recovered.db").string();
         const double grown = peakGrowthMb([&] { DatabaseRecovery::recover(path, recovered, testClock()); });
-        ASSERT_GE(grown, 0);
         // The text is read into memory a few times over: its cell, its overflow pages, the statement.
+        EXPECT_GE(grown, 0);
         EXPECT_LT(grown, 250);
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items"),
                   (std::vector<std::vector<std::string>>{{std::to_string(itemCount)}}));

@@ -4,6 +4,7 @@
 // still names its column.
 #include "quillet/database_recovery.h"
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -95,8 +96,18 @@ TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
         ASSERT_TRUE(c.damage(path));
 
-        const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
-        ASSERT_NE(report.recoveredPath, "");
+        DatabaseRecoveryReport report;
+        try {
+            report = recoverOrStop(path, (dir / "recovered.db").string());
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+            continue;
+        }
+        fprintf(stderr, "DBG %s [%s] | %s\n", c.name, rowsOf(path, "SELECT group_concat(name) FROM pragma_table_info('items')").at(0).at(0).c_str(), report.recoveredPath.empty() ? "none" : rowsOf(report.recoveredPath, "SELECT count(*) FROM items WHERE raw_text = ''").at(0).at(0).c_str());
+        if (report.recoveredPath.empty()) {
+            ADD_FAILURE() << "nothing was recovered";
+            continue;
+        }
         EXPECT_EQ(report.itemsFromRows, itemCount - itemCount / 10);
         EXPECT_EQ(report.itemsFromIndex, 0);
         EXPECT_EQ(report.changesQueuedAgain, 0);

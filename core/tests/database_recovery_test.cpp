@@ -447,6 +447,32 @@ TEST(DatabaseRecovery, EveryRowReadWholeArrivesWhole) {
     }
 }
 
+// Other tools keep bytes at the end of each page: with page 1, the header that says how many, lost,
+// the pages' own cells tell it, and long rows, whose share on their page follows from it, come back
+// whole.
+TEST(DatabaseRecovery, ReservedBytesTheHeaderNoLongerNamesAreFoundInThePages) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 60);
+    {
+        sqlite3* db = nullptr;
+        int reserve = 32;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE items SET body_md = printf('%.6000c', 'z') WHERE rowid % 3 = 0; VACUUM",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_EQ(fileBytes(path)[20], 32);
+    const std::string items = "SELECT * FROM items ORDER BY id";
+    const auto before = rowsOf(path, items);
+    ASSERT_TRUE(damageFirstPage(path));
+    const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+    EXPECT_EQ(report.itemsFromRows, 60);
+    EXPECT_EQ(rowsOf(report.recoveredPath, items), before);
+}
+
 // Removed items stay removed, whether the file knows it from their rows or only from the index of
 // the items' states (found by its entries where its statement is damaged), and however they were
 // removed: here, or on another device and pulled as removed (which a file made before may still
