@@ -145,24 +145,33 @@ double residentMb() {
     return 0;
 }
 
-// What `work` adds to the resident set at its peak, in MB, run in a child process of its own; -1
-// when it failed.
+// What `work` adds to the resident set at its peak, in MB, run in a child process of its own from
+// what the child holds before it; -1 when it failed.
 double peakGrowthMb(const std::function<void()>& work) {
-    const double before = residentMb();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
+        close(pipeEnds[0]);
+        const double start = residentMb();
+        const bool sent = write(pipeEnds[1], &start, sizeof start) == sizeof start;
         try {
             work();
         } catch (...) {
             _exit(1);
         }
-        _exit(0);
+        _exit(sent ? 0 : 1);
     }
+    close(pipeEnds[1]);
+    double start = 0;
+    const bool received = child > 0 && read(pipeEnds[0], &start, sizeof start) == sizeof start;
+    close(pipeEnds[0]);
     int status = 0;
     rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !received || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0 - before;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0 - start;
 }
 
 // A statement of ten megabytes in the schema, here a table of the file's own that is none of the

@@ -30,14 +30,14 @@ std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
 
-// The names inside the last parentheses of a CREATE INDEX statement.
-std::vector<std::string> indexedColumns(const std::string& sql) {
+// The names inside the last parentheses of a CREATE INDEX statement, no more than `most` and one.
+std::vector<std::string> indexedColumns(const std::string& sql, std::size_t most) {
     const auto open = sql.rfind('(');
     const auto close = sql.rfind(')');
     std::vector<std::string> names;
     if (open == std::string::npos || close == std::string::npos || close < open) return names;
     std::string name;
-    for (std::size_t i = open + 1; i <= close; ++i) {
+    for (std::size_t i = open + 1; i <= close && names.size() <= most; ++i) {
         const char c = sql[i];
         if (c == ',' || c == ')') {
             names.push_back(name);
@@ -177,7 +177,7 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
                 std::vector<std::string> expected;
                 for (const auto& column : shape->columns)
                     if (column.name != "rowid") expected.push_back(sqlUppercased(column.name));
-                std::vector<std::string> named = indexedColumns(entry.sql);
+                std::vector<std::string> named = indexedColumns(entry.sql, expected.size());
                 for (std::string& column : named)
                     column = sqlUppercased(column);
                 if (named == expected) {
