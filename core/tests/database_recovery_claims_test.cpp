@@ -4,7 +4,6 @@
 #include "quillet/database_recovery.h"
 
 #include <algorithm>
-#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,10 +23,13 @@ namespace {
 using testing::bigEndian32;
 using testing::fileBytes;
 using testing::leafPagesOf;
+using testing::copiedTables;
+using testing::recoverOneCase;
 using testing::recoverOrStop;
 using testing::rewriteSchema;
 using testing::rootPageOf;
 using testing::rowsOf;
+using testing::runSql;
 using testing::TempDir;
 using testing::UsedFile;
 using testing::writeBytesAt;
@@ -36,21 +38,9 @@ using testing::writeUsedFile;
 constexpr int itemCount = 60;
 constexpr std::uint32_t pageSize = 4096;
 
-const std::vector<std::string> copiedTables = {"categories",  "goals",       "people",   "items",
-                                               "item_goals",  "item_people", "subtasks", "attachments",
-                                               "sync_outbox", "server_meta"};
-
 std::uint32_t wordAt(const std::string& bytes, std::uint64_t at) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
     return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-}
-
-bool exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
-    return done;
 }
 
 // The page, and the offset in the file of the overflow pointer, of the items' row `rowid`.
@@ -123,7 +113,7 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
         {"a free-list entry naming an items leaf", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
              // Freed pages that hold no rows of the app's.
-             if (!exec(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
+             if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
              const std::string bytes = fileBytes(path);
              const std::uint32_t trunk = wordAt(bytes, 32);
              const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
@@ -152,10 +142,10 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
         const std::string path = (dir / "quillet.db").string();
         writeUsedFile(path, itemCount);
         if (c.prepare) {
-            ASSERT_TRUE(exec(path, c.prepare));
+            ASSERT_TRUE(runSql(path, c.prepare));
         }
         std::map<std::string, std::vector<std::vector<std::string>>> before;
-        for (const std::string& table : copiedTables)
+        for (const std::string& table : copiedTables())
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
         const auto ids = rowsOf(path, "SELECT rowid, id FROM items");
         const auto damaged = c.damage(path);
@@ -166,22 +156,14 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
             for (const auto& row : ids)
                 if (row[0] == std::to_string(rowid)) cut.push_back(row[1]);
 
-        DatabaseRecoveryReport report;
-        try {
-            report = recoverOrStop(path, (dir / "recovered.db").string());
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-            continue;
-        }
-        if (report.recoveredPath.empty()) {
-            ADD_FAILURE() << "nothing was recovered";
-            continue;
-        }
+        const auto recovered = recoverOneCase(path, (dir / "recovered.db").string());
+        if (!recovered) continue;
+        const DatabaseRecoveryReport& report = *recovered;
         EXPECT_EQ(report.itemsFromRows, itemCount - static_cast<std::int64_t>(cut.size()));
         EXPECT_EQ(report.itemsFromIndex, static_cast<std::int64_t>(cut.size()));
         EXPECT_EQ(report.itemsLost, 0);
         EXPECT_EQ(report.schemaDamaged, c.schemaDamaged);
-        for (const std::string& table : copiedTables) {
+        for (const std::string& table : copiedTables()) {
             SCOPED_TRACE(table);
             auto after = rowsOf(report.recoveredPath, "SELECT * FROM " + table + " ORDER BY id");
             auto expected = before[table];
@@ -206,7 +188,7 @@ TEST(DatabaseRecovery, AnItemTheNewFileRefusesComesBackFromTheIndex) {
     TempDir dir;
     const std::string path = (dir / "quillet.db").string();
     const UsedFile used = writeUsedFile(path, itemCount);
-    ASSERT_TRUE(exec(path, "PRAGMA ignore_check_constraints = ON; UPDATE items SET kind = 'tusk' WHERE id = '" +
+    ASSERT_TRUE(runSql(path, "PRAGMA ignore_check_constraints = ON; UPDATE items SET kind = 'tusk' WHERE id = '" +
                                used.itemIds[4] + "'"));
     const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
     EXPECT_EQ(report.table("items").refused, 1);

@@ -4,7 +4,6 @@
 // still names its column.
 #include "quillet/database_recovery.h"
 
-#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,19 +21,17 @@
 namespace quillet {
 namespace {
 
-using testing::recoverOrStop;
+using testing::copiedTables;
+using testing::recoverOneCase;
 using testing::rewriteSchema;
 using testing::rowsOf;
+using testing::runSql;
 using testing::TempDir;
 using testing::testClock;
 using testing::UsedFile;
 using testing::writeUsedFile;
 
 constexpr int itemCount = 60;
-
-const std::vector<std::string> copiedTables = {"categories",  "goals",       "people",   "items",
-                                               "item_goals",  "item_people", "subtasks", "attachments",
-                                               "sync_outbox", "server_meta"};
 
 // `from` as `to` in the statement of the table `table`.
 std::function<bool(const std::string&)> respelled(const char* table, const char* from, const char* to) {
@@ -43,14 +40,6 @@ std::function<bool(const std::string&)> respelled(const char* table, const char*
                                        "') WHERE name = '" + table + "' AND instr(sql, '" + from + "') > 0") &&
                !rowsOf(path, std::string("SELECT 1 FROM sqlite_schema WHERE instr(sql, '") + to + "') > 0").empty();
     };
-}
-
-bool exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close_v2(db);
-    return done;
 }
 
 TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
@@ -71,7 +60,7 @@ TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
         // Not the row id: SQLite keeps the id in each row.
         {"the outbox's id INTEGER PRIMARY KEY DESC",
          [](const std::string& path) {
-             return exec(path,
+             return runSql(path,
                          "CREATE TEMP TABLE counter AS SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'; "
                          "ALTER TABLE sync_outbox RENAME TO outbox_before; "
                          "CREATE TABLE sync_outbox (id INTEGER PRIMARY KEY DESC, table_name TEXT NOT NULL, "
@@ -92,22 +81,13 @@ TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
                 repo.deleteItem(used.itemIds[static_cast<std::size_t>(i)]);
         }
         std::map<std::string, std::vector<std::vector<std::string>>> before;
-        for (const std::string& table : copiedTables)
+        for (const std::string& table : copiedTables())
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
         ASSERT_TRUE(c.damage(path));
 
-        DatabaseRecoveryReport report;
-        try {
-            report = recoverOrStop(path, (dir / "recovered.db").string());
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << error.what();
-            continue;
-        }
-        fprintf(stderr, "DBG %s [%s] | %s\n", c.name, rowsOf(path, "SELECT group_concat(name) FROM pragma_table_info('items')").at(0).at(0).c_str(), report.recoveredPath.empty() ? "none" : rowsOf(report.recoveredPath, "SELECT count(*) FROM items WHERE raw_text = ''").at(0).at(0).c_str());
-        if (report.recoveredPath.empty()) {
-            ADD_FAILURE() << "nothing was recovered";
-            continue;
-        }
+        const auto recovered = recoverOneCase(path, (dir / "recovered.db").string());
+        if (!recovered) continue;
+        const DatabaseRecoveryReport& report = *recovered;
         EXPECT_EQ(report.itemsFromRows, itemCount - itemCount / 10);
         EXPECT_EQ(report.itemsFromIndex, 0);
         EXPECT_EQ(report.changesQueuedAgain, 0);
@@ -116,7 +96,7 @@ TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
             EXPECT_FALSE(table.damageMet) << table.name;
             EXPECT_EQ(table.refused, 0) << table.name;
         }
-        for (const std::string& table : copiedTables) {
+        for (const std::string& table : copiedTables()) {
             SCOPED_TRACE(table);
             EXPECT_EQ(rowsOf(report.recoveredPath, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
         }
