@@ -156,6 +156,7 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
     // Names match in any ASCII case, as SQL matches them.
     const auto known = [&](const std::string& name, bool index) -> const TableShape* {
         const std::string wanted = sqlUppercased(name);
+        if (wanted.empty()) return nullptr;
         for (const TableShape& shape : shapes_)
             if ((index || shape.index.empty()) && sqlUppercased(index ? shape.index : shape.table) == wanted)
                 return &shape;
