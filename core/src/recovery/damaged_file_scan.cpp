@@ -291,7 +291,11 @@ void DamagedFileScan::walk(std::size_t index) {
         if (!page || page->isTable() == tree.index) return false;
         if (page->isLeaf() ? page->cellCount() == 0 || !anyRecordFits(*page, tree.layout) : owner != freed)
             return false;
-        if (owner == freed) freelistBroken_ = true;
+        if (owner == freed) {
+            // Its rows may be a freed page's older copy all the same: they give way to another's.
+            freelistBroken_ = true;
+            takenFromFreelist_.insert(number);
+        }
         if (owner == inner) schemaDamaged_ = true;
         if (owner >= firstLeaf && trees_[owner - firstLeaf].use != Use::mark)
             damaged_.insert(trees_[owner - firstLeaf].name);
@@ -437,15 +441,16 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (owner >= firstLeaf) {
         const Tree& tree = trees_[owner - firstLeaf];
         const bool ownKind = page && page->isLeaf() && page->isTable() != tree.index;
+        const bool trusted = !takenFromFreelist_.contains(number);
         if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
-            const bool fits = readRows(data, tree.layout, true, true, onRow, damagedCells);
+            const bool fits = readRows(data, tree.layout, trusted, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
         // Read later, with the other rows of its table.
         if (tree.use == Use::defer && ownKind && (page->cellCount() == 0 || anyRecordFits(*page, tree.layout))) {
-            noted_[tree.name].push_back({number, &tree.layout, true, true});
+            noted_[tree.name].push_back({number, &tree.layout, trusted, true});
             return;
         }
         // Not a page of this tree: its parent is damaged. It may be another table's.

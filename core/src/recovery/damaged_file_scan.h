@@ -6,6 +6,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database_file_pages.h"
@@ -121,6 +122,8 @@ private:
     bool freelistKnown_ = false;
     // A tree took a page the free list names: the list frees none.
     bool freelistBroken_ = false;
+    // The pages a tree took from the free list.
+    std::unordered_set<std::uint32_t> takenFromFreelist_;
 };
 
 } // namespace quillet
