@@ -134,11 +134,12 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
 // none of its cells since. 0 when the page tells nothing.
 std::uint32_t DatabaseFilePages::gapAtEnd(const std::uint8_t* data, std::uint32_t size) {
     const auto page = BTreePage::parse(data, size, size, false);
-    if (!page || page->cellCount() == 0) return 0;
+    // An interior table page's cells hold no payload to place them by.
+    if (!page || page->cellCount() == 0 || page->type() == BTreePage::Type::tableInterior) return 0;
     std::uint32_t end = 0;
     for (int c = 0; c < page->cellCount(); ++c) {
         const auto cell = page->cell(c);
-        if (!cell || (cell->payload.overflow != 0)) return 0;
+        if (!cell || cell->payload.overflow != 0) return 0;
         const auto at = static_cast<std::uint32_t>(cell->payload.local - data);
         end = std::max(end, at + cell->payload.localSize);
     }
