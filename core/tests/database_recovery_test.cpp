@@ -53,16 +53,12 @@ using testing::flipBitIn;
 using testing::FullDiskGuard;
 using testing::TempDir;
 using testing::expectMirrorsCountedAnew;
+using testing::copiedTables;
 using testing::recoverOrStop;
 using testing::rowsOf;
 using testing::testClock;
 using testing::UsedFile;
 using testing::writeUsedFile;
-
-// The tables that come over as they are: every column of every row, in id order.
-const std::vector<std::string> copiedTables = {"categories",  "goals",       "people",   "items",
-                                               "item_goals",  "item_people", "subtasks", "attachments",
-                                               "sync_outbox", "server_meta"};
 
 // A sound file comes over whole: the same rows, the same device with its pull started again, the
 // mirrors counted anew, the outbox going on past every id it gave out. The damaged file and its
@@ -95,7 +91,7 @@ TEST(DatabaseRecovery, SoundFileComesOverWhole) {
     }
     EXPECT_EQ(report.table("items").read, 120);
 
-    for (const std::string& table : copiedTables) {
+    for (const std::string& table : copiedTables()) {
         SCOPED_TRACE(table);
         const std::string all = "SELECT * FROM " + table + " ORDER BY id";
         EXPECT_EQ(rowsOf(recovered, all), rowsOf(path, all));
@@ -323,7 +319,7 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         const auto itemsBefore = rowsOf(path, "SELECT * FROM items ORDER BY id");
         const auto textsBefore = rowsOf(path, "SELECT id, title, raw_text, body_md FROM items ORDER BY id");
         std::map<std::string, std::vector<std::vector<std::string>>> before;
-        for (const std::string& table : copiedTables)
+        for (const std::string& table : copiedTables())
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
         const std::int64_t lost = c.damage(path);
         ASSERT_GE(lost, 0);
@@ -346,7 +342,7 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         for (const auto& row : itemsAfter)
             whole += std::count(itemsBefore.begin(), itemsBefore.end(), row);
         EXPECT_EQ(whole, itemCount - lost);
-        for (const std::string& table : copiedTables) {
+        for (const std::string& table : copiedTables()) {
             if (table == "items") continue;
             SCOPED_TRACE(table);
             EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
@@ -439,6 +435,32 @@ TEST(DatabaseRecovery, EveryRowReadWholeArrivesWhole) {
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
     }
+}
+
+// Other tools keep bytes at the end of each page: with page 1, the header that says how many, lost,
+// the pages' own cells tell it, and long rows, whose share on their page follows from it, come back
+// whole.
+TEST(DatabaseRecovery, ReservedBytesTheHeaderNoLongerNamesAreFoundInThePages) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 60);
+    {
+        sqlite3* db = nullptr;
+        int reserve = 32;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE items SET body_md = printf('%.6000c', 'z') WHERE rowid % 3 = 0; VACUUM",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_EQ(fileBytes(path)[20], 32);
+    const std::string items = "SELECT * FROM items ORDER BY id";
+    const auto before = rowsOf(path, items);
+    ASSERT_TRUE(damageFirstPage(path));
+    const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+    EXPECT_EQ(report.itemsFromRows, 60);
+    EXPECT_EQ(rowsOf(report.recoveredPath, items), before);
 }
 
 // Removed items stay removed, whether the file knows it from their rows or only from the index of

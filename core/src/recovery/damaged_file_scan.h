@@ -6,6 +6,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database_file_pages.h"
@@ -16,16 +17,19 @@ namespace quillet {
 
 class BTreePage;
 class FileRecord;
+struct CreateTableStatement;
 
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
-// pages can be read. Each table's tree is followed from the root the file's schema gives it, and
-// every leaf page that no tree reaches (its parent, its root or the schema's entry for it damaged)
-// is read by itself and given to the table whose rows its records look like. A claim on a page that
-// does not fit it takes nothing away from it: a tree whose first leaf holds none of its rows is
-// not followed, the trees of the app's own tables are followed before those of the file's other
-// tables and indexes, and a free list that fails its own count frees no page. Pages on a free list
-// that holds are never read for rows; where the free list cannot be read whole, rows from pages no
-// tree reaches are marked as possibly a freed page's older copy.
+// pages can be read. Each table's tree is followed from the root the file's schema gives it (its
+// names read in any ASCII case, as SQL reads them), and every leaf page that no tree reaches (its
+// parent, its root or the schema's entry for it damaged) is read by itself and given to the table
+// whose rows its records look like. No claim takes a page from the app's tables without the page
+// being read: a page another tree, the schema or the free list claims goes to the app's tree that
+// names it where its records are that tree's rows, and a page that any other tree claims, or that
+// no tree of the app's reaches, gives the rows its records read as to their table. A free list that
+// fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
+// are never read for rows; where the free list cannot be read whole, rows from pages no tree of
+// theirs reaches are marked as possibly a freed page's older copy.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -84,6 +88,8 @@ private:
     void readFreelist();
     void readSchema();
     void addTrees(const std::vector<SchemaEntry>& schema);
+    // How the file lays out the rows of the app's table `known` that `statement` declares.
+    TableShape layoutOf(const TableShape& known, const CreateTableStatement& statement) const;
     // Whether the tree's first leaf, down its leftmost path, holds rows of its layout (or none).
     bool fits(const Tree& tree);
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
@@ -104,7 +110,8 @@ private:
     std::stop_token stop_;
     OverflowChains chains_;
     std::vector<Tree> trees_;
-    // Per page: 0 unknown, 1 free or never holding rows, 2 a tree's inner page, 3 + i a leaf of tree i.
+    // Per page: 0 unknown, 1 never holding rows (an overflow page, the lock bytes), 2 on the free list,
+    // 3 a tree's inner page or the schema's, 4 + i a leaf of tree i.
     std::vector<std::uint32_t> owner_;
     std::map<std::string, std::vector<Noted>> noted_;
     std::set<std::string> damaged_;
@@ -113,6 +120,10 @@ private:
     bool schemaDamaged_ = false;
     // The free list was read whole: every page no tree reached holds current rows.
     bool freelistKnown_ = false;
+    // A tree took a page the free list names: the list frees none.
+    bool freelistBroken_ = false;
+    // The pages a tree took from the free list.
+    std::unordered_set<std::uint32_t> takenFromFreelist_;
 };
 
 } // namespace quillet

@@ -41,7 +41,8 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
     path_.clear();
     // Bounded: the size is not yet borne out by the chain.
     out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
-    for (std::uint32_t next = payload.overflow; remaining > 0;) {
+    std::uint32_t next = payload.overflow;
+    while (remaining > 0) {
         if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
         // Held: another chain's page, or one of this chain's own, which then loops.
         if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage() || held_[next]) {
@@ -51,6 +52,11 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
         // A page from which every chain breaks sooner than this one needs.
         if (const auto known = reach_.find(next); known != reach_.end() && pagesFor(remaining) > known->second) {
             broke(known->second);
+            return false;
+        }
+        // A page from which the chain goes on further than this one needs.
+        if (const auto known = longer_.find(next); known != longer_.end() && pagesFor(remaining) < known->second) {
+            broke(0);
             return false;
         }
         // An overflow page starts with the next one's number, whose first byte is 0 in any file of
@@ -66,8 +72,23 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
         remaining -= take;
         next = byteOrder::bigEndian32(page_.data());
     }
+    // A chain ends where its payload does: one that goes on past it is another row's, entered
+    // part way, and is left whole to that row.
+    if (next != 0) {
+        for (std::size_t i = 0; i < path_.size(); ++i) {
+            held_[path_[i]] = false;
+            std::uint32_t& fewest = longer_[path_[i]];
+            fewest = std::max(fewest, static_cast<std::uint32_t>(path_.size() - i + 1));
+        }
+        return false;
+    }
     chain.insert(chain.end(), path_.begin(), path_.end());
     return true;
+}
+
+void OverflowChains::release(const std::vector<std::uint32_t>& chain) {
+    for (const std::uint32_t page : chain)
+        if (page < held_.size()) held_[page] = false;
 }
 
 } // namespace quillet

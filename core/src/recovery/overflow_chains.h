@@ -21,11 +21,14 @@ class OverflowChains {
 public:
     OverflowChains(const DatabaseFilePages& pages, std::stop_token stop);
 
-    // The whole payload into `out`, following its chain, whose pages are added to `chain`; false
-    // when the chain leaves the file, comes back to a page of its own, ends early, runs into a page
-    // that is no overflow page or into one another chain holds. Throws DatabaseRecovery::Stopped on
-    // a stop.
+    // The whole payload into `out`, following its chain, whose pages are added to `chain` and held;
+    // false when the chain leaves the file, comes back to a page of its own, ends early or goes on
+    // past the payload's end, runs into a page that is no overflow page or into one another chain
+    // holds. Throws DatabaseRecovery::Stopped on a stop.
     bool read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
+    // Lets go of the pages of a chain read whole whose record then did not read: they are left to
+    // the row whose chain they are.
+    void release(const std::vector<std::uint32_t>& chain);
 
 private:
     // Lets go of the pages of the chain just followed, noting that each reaches `reach` pages past
@@ -40,6 +43,9 @@ private:
     // The pages broken chains went through: how many pages a chain entering one can read before it
     // breaks.
     std::unordered_map<std::uint32_t, std::uint32_t> reach_;
+    // The pages of chains that went on past their payload: how many pages a chain entering one must
+    // need, at the least, to end where its chain does.
+    std::unordered_map<std::uint32_t, std::uint32_t> longer_;
     // The pages of the chain being followed.
     std::vector<std::uint32_t> path_;
     // One page's bytes.

@@ -73,7 +73,9 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     });
 
     DatabaseRecoveryReport report;
+    // Items refused by the new file's rules are lost too, unless the search index holds them.
     const bool itemsWhole = !scan_.damageMet("items") && !scan_.unlocated("items") && !scan_.foundApart("items") &&
+                            tables_["items"].refused == 0 &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
     const bool outboxDamaged = this->outboxDamaged();
@@ -92,7 +94,8 @@ DatabaseRecoveryReport RecoveryCopier::run() {
         if (table == "sync_recheck") continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
-        counted.damageMet = scan_.damageMet(table);
+        // Pages the table's own tree did not lead to may have held rows of it that no page gave.
+        counted.damageMet = scan_.damageMet(table) || scan_.unlocated(table);
         report.tables.push_back(counted);
         if (table == "items") report.tables.push_back(indexCopy_);
     }
