@@ -90,7 +90,7 @@ TEST(DatabaseRecovery, NamesReadAsSQLiteReadsThem) {
         const DatabaseRecoveryReport& report = *recovered;
         EXPECT_EQ(report.itemsFromRows, itemCount - itemCount / 10);
         EXPECT_EQ(report.itemsFromIndex, 0);
-        EXPECT_EQ(report.changesQueuedAgain, 0);
+        EXPECT_FALSE(report.firstSyncCompares);
         EXPECT_FALSE(report.schemaDamaged);
         for (const auto& table : report.tables) {
             EXPECT_FALSE(table.damageMet) << table.name;

@@ -402,7 +402,7 @@ void DamagedFileScan::run(const OnRow& onRow) {
     // that hold its rows, whoever else claims them.
     for (const TableShape& shape : shapes_) {
         const std::string key = keyOf(shape);
-        if (found.contains(key) || unlocated_.contains(key)) continue;
+        if (found.contains(key) || unlocated_.contains(key) || shape.table == tableNames::recheckMark) continue;
         unlocated_.insert(key);
         schemaDamaged_ = true;
     }

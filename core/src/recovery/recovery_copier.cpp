@@ -91,7 +91,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
 
     for (const std::string& table : order_) {
         // The recovery's own mark is none of the user's records.
-        if (table == "sync_recheck") continue;
+        if (table == tableNames::recheckMark) continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
         // Pages the table's own tree did not lead to may have held rows of it that no page gave.
