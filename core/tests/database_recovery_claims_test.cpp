@@ -123,6 +123,24 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
              return std::vector<std::int64_t>{};
          },
          false},
+        // The leaf's parent names a page past the file's end: only the free list names the leaf.
+        {"a free-list entry naming an items leaf that no tree reaches", nullptr,
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
+             const std::string bytes = fileBytes(path);
+             const std::uint32_t trunk = wordAt(bytes, 32);
+             const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
+             const auto leaf = static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1));
+             const std::int64_t root = rootPageOf(path, "items");
+             if (trunk == 0 || wordAt(bytes, at + 4) == 0 || root == 0) return {};
+             const std::string parent = bytes.substr(std::uint64_t(root - 1) * pageSize, pageSize);
+             const auto pointer = parent.find(bigEndian32(leaf), 12);
+             if (pointer == std::string::npos || !writeBytesAt(path, at + 8, bigEndian32(leaf)) ||
+                 !writeBytesAt(path, std::uint64_t(root - 1) * pageSize + pointer, bigEndian32(0x7fff0000)))
+                 return {};
+             return std::vector<std::int64_t>{};
+         },
+         false},
         // Row 2's cell names the second page of row 3's chain: row 3, read after it, keeps its pages.
         {"a cell's overflow pointer naming the middle of another row's chain",
          "UPDATE items SET body_md = printf('%.5000c', 'a') WHERE rowid = 2; "

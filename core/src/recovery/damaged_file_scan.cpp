@@ -430,6 +430,31 @@ void DamagedFileScan::run(const OnRow& onRow) {
             scanPage(number + i, run.data() + std::size_t(i) * pageSize, onRow);
         number += length;
     }
+    readFreedPages(onRow);
+}
+
+void DamagedFileScan::readFreedPages(const OnRow& onRow) {
+    // Only a table whose tree lost pages can have one on the free list: a sound file's freed pages
+    // hold rows it removed, which stay removed.
+    if (!freelistKnown_ || (damaged_.empty() && unlocated_.empty())) return;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (std::uint32_t number = 2; number < owner_.size(); ++number) {
+        if (owner_[number] != freed) continue;
+        checkStop();
+        if (!pages_.read(number, data.data())) continue;
+        const TableShape* shape = classify(data.data());
+        if (!shape) continue;
+        const std::string key = keyOf(*shape);
+        if (!damaged_.contains(key) && !unlocated_.contains(key)) continue;
+        // A freed page's older copy, for all the file tells: another copy of a row beats it.
+        apart_.insert(key);
+        if (deferredNames_.contains(key)) {
+            noted_[key].push_back({number, shape, false, false});
+            continue;
+        }
+        bool damagedCells = false;
+        readRows(data.data(), *shape, false, false, onRow, damagedCells);
+    }
 }
 
 void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow) {

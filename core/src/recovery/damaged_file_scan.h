@@ -28,8 +28,9 @@ struct CreateTableStatement;
 // names it where its records are that tree's rows, and a page that any other tree claims, or that
 // no tree of the app's reaches, gives the rows its records read as to their table. A free list that
 // fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
-// are never read for rows; where the free list cannot be read whole, rows from pages no tree of
-// theirs reaches are marked as possibly a freed page's older copy.
+// are read for rows only for a table whose tree lost pages; their rows, and where the free list
+// cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
+// page's older copy.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -95,6 +96,8 @@ private:
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
+    // The rows of pages on a free list that holds, for the tables whose trees lost pages.
+    void readFreedPages(const OnRow& onRow);
     // The rows of a leaf (or an index's inner page) read as `shape`; false when none fits it.
     bool readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
                   const OnRow& onRow, bool& damagedCells);
