@@ -153,6 +153,28 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
              return std::vector<std::int64_t>{2};
          },
          false},
+        // Row 2, read first, needs as many pages as row 3's chain has left past its first: its chain
+        // reads whole, but row 3 reaches its first page as a later page of its own, and keeps it.
+        {"a cell's overflow pointer naming the middle of another row's chain, as long as it needs",
+         "UPDATE items SET body_md = printf('%.5000c', 'a') WHERE rowid = 2; "
+         "UPDATE items SET body_md = printf('%.20000c', 'b') WHERE rowid = 3",
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             const CellAt damaged = itemCell(path, 2), intact = itemCell(path, 3);
+             const std::string bytes = fileBytes(path);
+             const auto chainOf = [&](std::uint32_t first) {
+                 std::vector<std::uint32_t> chain;
+                 for (std::uint32_t page = first; page != 0 && chain.size() < 64;
+                      page = wordAt(bytes, std::uint64_t(page - 1) * pageSize))
+                     chain.push_back(page);
+                 return chain;
+             };
+             const auto needs = chainOf(damaged.overflow), theirs = chainOf(intact.overflow);
+             if (damaged.overflow == 0 || needs.empty() || theirs.size() <= needs.size()) return {};
+             const std::uint32_t entered = theirs[theirs.size() - needs.size()];
+             if (!writeBytesAt(path, damaged.pointerAt, bigEndian32(entered))) return {};
+             return std::vector<std::int64_t>{2};
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
