@@ -62,6 +62,16 @@ CellAt itemCell(const std::string& path, std::int64_t rowid) {
     return {};
 }
 
+// Frees pages that hold no rows of the app's, then names `page` in the free list's first trunk in
+// place of one of them: the list still counts as many pages as the header says.
+bool nameInFreelist(const std::string& path, std::uint32_t page) {
+    if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return false;
+    const std::string bytes = fileBytes(path);
+    const std::uint32_t trunk = wordAt(bytes, 32);
+    const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
+    return trunk != 0 && wordAt(bytes, at + 4) != 0 && writeBytesAt(path, at + 8, bigEndian32(page));
+}
+
 TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
     const struct {
         const char* name;
@@ -112,30 +122,19 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
          false},
         {"a free-list entry naming an items leaf", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             // Freed pages that hold no rows of the app's.
-             if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
-             const std::string bytes = fileBytes(path);
-             const std::uint32_t trunk = wordAt(bytes, 32);
-             const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
-             if (trunk == 0 || wordAt(bytes, at + 4) == 0) return {};
-             if (!writeBytesAt(path, at + 8, bigEndian32(static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))))
-                 return {};
+             if (!nameInFreelist(path, static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))) return {};
              return std::vector<std::int64_t>{};
          },
          false},
         // The leaf's parent names a page past the file's end: only the free list names the leaf.
         {"a free-list entry naming an items leaf that no tree reaches", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
-             const std::string bytes = fileBytes(path);
-             const std::uint32_t trunk = wordAt(bytes, 32);
-             const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
              const auto leaf = static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1));
              const std::int64_t root = rootPageOf(path, "items");
-             if (trunk == 0 || wordAt(bytes, at + 4) == 0 || root == 0) return {};
-             const std::string parent = bytes.substr(std::uint64_t(root - 1) * pageSize, pageSize);
+             if (root == 0 || !nameInFreelist(path, leaf)) return {};
+             const std::string parent = fileBytes(path).substr(std::uint64_t(root - 1) * pageSize, pageSize);
              const auto pointer = parent.find(bigEndian32(leaf), 12);
-             if (pointer == std::string::npos || !writeBytesAt(path, at + 8, bigEndian32(leaf)) ||
+             if (pointer == std::string::npos ||
                  !writeBytesAt(path, std::uint64_t(root - 1) * pageSize + pointer, bigEndian32(0x7fff0000)))
                  return {};
              return std::vector<std::int64_t>{};
