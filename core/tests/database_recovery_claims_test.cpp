@@ -62,6 +62,16 @@ CellAt itemCell(const std::string& path, std::int64_t rowid) {
     return {};
 }
 
+// Frees pages that hold no rows of the app's, then names `page` in the free list's first trunk in
+// place of one of them: the list still counts as many pages as the header says.
+bool nameInFreelist(const std::string& path, std::uint32_t page) {
+    if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return false;
+    const std::string bytes = fileBytes(path);
+    const std::uint32_t trunk = wordAt(bytes, 32);
+    const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
+    return trunk != 0 && wordAt(bytes, at + 4) != 0 && writeBytesAt(path, at + 8, bigEndian32(page));
+}
+
 TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
     const struct {
         const char* name;
@@ -112,13 +122,20 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
          false},
         {"a free-list entry naming an items leaf", nullptr,
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             // Freed pages that hold no rows of the app's.
-             if (!runSql(path, "CREATE TABLE spare AS SELECT zeroblob(1000) FROM items; DROP TABLE spare")) return {};
-             const std::string bytes = fileBytes(path);
-             const std::uint32_t trunk = wordAt(bytes, 32);
-             const std::uint64_t at = std::uint64_t(trunk - 1) * pageSize;
-             if (trunk == 0 || wordAt(bytes, at + 4) == 0) return {};
-             if (!writeBytesAt(path, at + 8, bigEndian32(static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))))
+             if (!nameInFreelist(path, static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1)))) return {};
+             return std::vector<std::int64_t>{};
+         },
+         false},
+        // The leaf's parent names a page past the file's end: only the free list names the leaf.
+        {"a free-list entry naming an items leaf that no tree reaches", nullptr,
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             const auto leaf = static_cast<std::uint32_t>(leafPagesOf(path, "items").at(1));
+             const std::int64_t root = rootPageOf(path, "items");
+             if (root == 0 || !nameInFreelist(path, leaf)) return {};
+             const std::string parent = fileBytes(path).substr(std::uint64_t(root - 1) * pageSize, pageSize);
+             const auto pointer = parent.find(bigEndian32(leaf), 12);
+             if (pointer == std::string::npos ||
+                 !writeBytesAt(path, std::uint64_t(root - 1) * pageSize + pointer, bigEndian32(0x7fff0000)))
                  return {};
              return std::vector<std::int64_t>{};
          },
@@ -132,6 +149,28 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
              if (damaged.overflow == 0 || intact.overflow == 0) return {};
              const std::uint32_t second = wordAt(fileBytes(path), std::uint64_t(intact.overflow - 1) * pageSize);
              if (second == 0 || !writeBytesAt(path, damaged.pointerAt, bigEndian32(second))) return {};
+             return std::vector<std::int64_t>{2};
+         },
+         false},
+        // Row 2, read first, needs as many pages as row 3's chain has left past its first: its chain
+        // reads whole, but row 3 reaches its first page as a later page of its own, and keeps it.
+        {"a cell's overflow pointer naming the middle of another row's chain, as long as it needs",
+         "UPDATE items SET body_md = printf('%.5000c', 'a') WHERE rowid = 2; "
+         "UPDATE items SET body_md = printf('%.20000c', 'b') WHERE rowid = 3",
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             const CellAt damaged = itemCell(path, 2), intact = itemCell(path, 3);
+             const std::string bytes = fileBytes(path);
+             const auto chainOf = [&](std::uint32_t first) {
+                 std::vector<std::uint32_t> chain;
+                 for (std::uint32_t page = first; page != 0 && chain.size() < 64;
+                      page = wordAt(bytes, std::uint64_t(page - 1) * pageSize))
+                     chain.push_back(page);
+                 return chain;
+             };
+             const auto needs = chainOf(damaged.overflow), theirs = chainOf(intact.overflow);
+             if (damaged.overflow == 0 || needs.empty() || theirs.size() <= needs.size()) return {};
+             const std::uint32_t entered = theirs[theirs.size() - needs.size()];
+             if (!writeBytesAt(path, damaged.pointerAt, bigEndian32(entered))) return {};
              return std::vector<std::int64_t>{2};
          },
          false},

@@ -369,7 +369,8 @@ void DamagedFileScan::walk(std::size_t index) {
     }
 }
 
-void DamagedFileScan::run(const OnRow& onRow) {
+void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
+    onDrop_ = onDrop;
     // No page reads as a database's: nothing to read.
     if (pages_.empty()) return;
     owner_[1] = inner;
@@ -430,6 +431,31 @@ void DamagedFileScan::run(const OnRow& onRow) {
             scanPage(number + i, run.data() + std::size_t(i) * pageSize, onRow);
         number += length;
     }
+    readFreedPages(onRow);
+}
+
+void DamagedFileScan::readFreedPages(const OnRow& onRow) {
+    // Only a table whose tree lost pages can have one on the free list: a sound file's freed pages
+    // hold rows it removed, which stay removed.
+    if (!freelistKnown_ || (damaged_.empty() && unlocated_.empty())) return;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (std::uint32_t number = 2; number < owner_.size(); ++number) {
+        if (owner_[number] != freed) continue;
+        checkStop();
+        if (!pages_.read(number, data.data())) continue;
+        const TableShape* shape = classify(data.data());
+        if (!shape) continue;
+        const std::string key = keyOf(*shape);
+        if (!damaged_.contains(key) && !unlocated_.contains(key)) continue;
+        // A freed page's older copy, for all the file tells: another copy of a row beats it.
+        apart_.insert(key);
+        if (deferredNames_.contains(key)) {
+            noted_[key].push_back({number, shape, false, false});
+            continue;
+        }
+        bool damagedCells = false;
+        readRows(number, data.data(), *shape, false, false, onRow, damagedCells);
+    }
 }
 
 void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow) {
@@ -444,7 +470,7 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
         const bool trusted = !takenFromFreelist_.contains(number);
         if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
-            const bool fits = readRows(data, tree.layout, trusted, true, onRow, damagedCells);
+            const bool fits = readRows(number, data, tree.layout, trusted, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
@@ -466,11 +492,11 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
         return;
     }
     bool damagedCells = false;
-    readRows(data, *shape, freelistKnown_, false, onRow, damagedCells);
+    readRows(number, data, *shape, freelistKnown_, false, onRow, damagedCells);
 }
 
-bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
-                               const OnRow& onRow, bool& damagedCells) {
+bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape,
+                               bool trusted, bool assigned, const OnRow& onRow, bool& damagedCells) {
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
     if (!page) return false;
     // A page of the tree's own with none of its records fitting the table is some other page.
@@ -500,9 +526,29 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
         }
         for (const std::uint32_t overflow : chain)
             if (overflow < owner_.size() && owner_[overflow] == unknown) owner_[overflow] = unused;
+        if (const std::uint32_t taken = chains_.tookFrom(); taken != 0) dropRowOf(taken);
+        // Only the rows handed to run()'s caller can be taken back.
+        if (!chain.empty() && onDrop_ && !deferredNames_.contains(keyOf(shape)))
+            chainedRows_[chain.front()] = {number, i, &shape};
         onRow(shape, cell->rowid, *record, trusted);
     }
     return true;
+}
+
+void DamagedFileScan::dropRowOf(std::uint32_t first) {
+    const auto row = chainedRows_.find(first);
+    if (row == chainedRows_.end()) return;
+    const ChainedRow dropped = row->second;
+    chainedRows_.erase(row);
+    damaged_.insert(keyOf(*dropped.shape));
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    if (!pages_.read(dropped.page, data.data())) return;
+    const auto page = BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false);
+    const auto cell = page ? page->cell(dropped.cell) : std::nullopt;
+    if (!cell) return;
+    if (const auto record =
+            FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
+        onDrop_(*dropped.shape, cell->rowid, *record);
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
@@ -539,7 +585,8 @@ void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) 
         checkStop();
         if (!pages_.read(page.page, data.data())) continue;
         bool damagedCells = false;
-        if (!readRows(data.data(), *page.shape, page.trusted, page.assigned, onRow, damagedCells) &&
+        if (!readRows(page.page, data.data(), *page.shape, page.trusted, page.assigned, onRow,
+                      damagedCells) &&
             page.assigned)
             damaged_.insert(name);
         if (damagedCells) damaged_.insert(name);

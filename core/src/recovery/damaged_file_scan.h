@@ -6,6 +6,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -28,8 +29,9 @@ struct CreateTableStatement;
 // names it where its records are that tree's rows, and a page that any other tree claims, or that
 // no tree of the app's reaches, gives the rows its records read as to their table. A free list that
 // fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
-// are never read for rows; where the free list cannot be read whole, rows from pages no tree of
-// theirs reaches are marked as possibly a freed page's older copy.
+// are read for rows only for a table whose tree lost pages; their rows, and where the free list
+// cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
+// page's older copy.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -37,14 +39,19 @@ public:
     using OnRow = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record,
                                      bool trusted)>;
 
+    // A row handed to OnRow earlier whose overflow pages were found to be another row's: its
+    // record as its own page holds it, without them.
+    using OnDrop = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record)>;
+
     // `shapes`: the app's tables and indexes, from TableShape::ofApp. `deferred`: the tables (or
     // indexes) whose rows are only noted during run() and read by readDeferred() when asked for.
     DamagedFileScan(const DatabaseFilePages& pages, std::vector<TableShape> shapes,
                     std::set<std::string> deferred, std::stop_token stop);
 
     // Reads the schema and the trees' inner pages, then every page of the file in order, handing the
-    // rows of the tables that are not deferred to `onRow`. Throws DatabaseRecovery::Stopped on a stop.
-    void run(const OnRow& onRow);
+    // rows of the tables that are not deferred to `onRow`, and taking back by `onDrop` those whose
+    // overflow pages another row's chain proved its own. Throws DatabaseRecovery::Stopped on a stop.
+    void run(const OnRow& onRow, const OnDrop& onDrop = {});
     // The rows of the deferred table or index `name`.
     void readDeferred(const std::string& name, const OnRow& onRow);
 
@@ -95,14 +102,18 @@ private:
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
-    // The rows of a leaf (or an index's inner page) read as `shape`; false when none fits it.
-    bool readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
-                  const OnRow& onRow, bool& damagedCells);
+    // The rows of pages on a free list that holds, for the tables whose trees lost pages.
+    void readFreedPages(const OnRow& onRow);
+    // The rows of leaf `number` (or an index's inner page) read as `shape`; false when none fits it.
+    bool readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape, bool trusted,
+                  bool assigned, const OnRow& onRow, bool& damagedCells);
     // The shape most records of a page no tree reached fit; null when none does.
     const TableShape* classify(const std::uint8_t* data) const;
     // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
     static bool anyRecordFits(const BTreePage& page, const TableShape& shape);
     void checkStop() const;
+    // Takes back the row whose overflow chain began at `first`, where it was handed out.
+    void dropRowOf(std::uint32_t first);
 
     const DatabaseFilePages& pages_;
     std::vector<TableShape> shapes_;
@@ -122,6 +133,14 @@ private:
     bool freelistKnown_ = false;
     // A tree took a page the free list names: the list frees none.
     bool freelistBroken_ = false;
+    // A row handed out with an overflow chain, by the chain's first page: where its cell is.
+    struct ChainedRow {
+        std::uint32_t page;
+        int cell;
+        const TableShape* shape;
+    };
+    std::unordered_map<std::uint32_t, ChainedRow> chainedRows_;
+    OnDrop onDrop_;
     // The pages a tree took from the free list.
     std::unordered_set<std::uint32_t> takenFromFreelist_;
 };

@@ -68,9 +68,11 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                   "WITHOUT ROWID; "
                   "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID; "
                   "CREATE TABLE recovery_removed (id TEXT PRIMARY KEY, deleted_at) WITHOUT ROWID");
-    scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
-        copyRow(shape, rowid, record, trusted);
-    });
+    scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record,
+                  bool trusted) { copyRow(shape, rowid, record, trusted); },
+              [&](const TableShape& shape, std::int64_t rowid, const FileRecord& record) {
+                  dropRow(shape, rowid, record);
+              });
 
     DatabaseRecoveryReport report;
     // Items refused by the new file's rules are lost too, unless the search index holds them.
@@ -212,6 +214,19 @@ void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const 
         bindField(mark.get(), 2, record, *insert.keyField);
     write(target_, mark.get());
     if (!trusted) ++untrusted;
+}
+
+void RecoveryCopier::dropRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record) {
+    if (shape.table == tableNames::sequences) return;
+    const Insert& insert = insertFor(shape, record.fieldCount());
+    if (!insert.keyField) return;
+    const Statement drop =
+        prepare(target_, "DELETE FROM " + quotedIdentifier(shape.table) + " WHERE id = ?1");
+    if (*insert.keyField < 0)
+        sqlite3_bind_int64(drop.get(), 1, rowid);
+    else
+        bindField(drop.get(), 1, record, *insert.keyField);
+    if (write(target_, drop.get()) && sqlite3_changes64(target_) > 0) --tables_[shape.table].read;
 }
 
 bool RecoveryCopier::outboxDamaged() const {

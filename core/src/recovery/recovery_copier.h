@@ -50,6 +50,8 @@ private:
     bool hasItem(const std::string& id);
     Insert& insertFor(const TableShape& shape, int fields);
     void copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted);
+    // Takes out a row copied earlier whose overflow pages were another row's.
+    void dropRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record);
     void itemsFromIndex(DatabaseRecoveryReport& report);
     void dropOrphans(bool keepAside);
     void keepOutboxCounter(DatabaseRecoveryReport& report);
