@@ -260,8 +260,9 @@ public:
 
     // Upserts the records of change objects ({"table_name", "record", "server_seq"}) in table
     // order, parents first, in one transaction; malformed changes are skipped, and a record the
-    // database rejects is skipped under its own savepoint with one console line. Returns the
-    // number of records written.
+    // database rejects is skipped under its own savepoint with one console line. A change whose
+    // parent is not stored is kept (see keepChange) and applied, in its turn, by the call that
+    // brings the parent. Returns the number of records written, kept ones included.
     std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
 
     // ---- Changes kept until their parent is pulled ----------------------------------------------
