@@ -76,12 +76,14 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const bool itemsWhole = !scan_.damageMet("items") && !scan_.unlocated("items") && !scan_.foundApart("items") &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
-    const bool outboxDamaged = this->outboxDamaged();
+    // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    const bool compares =
+        outboxDamaged() || count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
-    dropOrphans(outboxDamaged);
+    dropOrphans(compares);
     // Before the counter may renew the device: the mark names the one the rows were written by.
-    if (outboxDamaged) WaitingChanges::markForRecheck(target_);
+    if (compares) WaitingChanges::markForRecheck(target_);
     keepOutboxCounter(report);
     WaitingChanges::dropStale(target_);
     report.firstSyncCompares = WaitingChanges::marked(target_);
@@ -99,8 +101,10 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const std::int64_t live = count(target_, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
     report.itemsFromRows = live - report.itemsFromIndex;
     report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
-    // Every record is pulled again: the Host PC's full versions replace what came back partly.
-    exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
+    // Every record is pulled again: the Host PC's full versions replace what came back partly. A
+    // file the first sync compares keeps its last pull for that comparison (and for a recovery
+    // before it), which then starts the pull again.
+    if (!report.firstSyncCompares) exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
     report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
     for (const std::string& statement : QuilletDatabase::searchIndexFill())
         exec(target_, statement);

@@ -33,14 +33,10 @@ bool WaitingChanges::marked(sqlite3* target) {
 }
 
 void WaitingChanges::markForRecheck(sqlite3* target) {
-    // The changes kept up to here may have to go after what the comparison sends; a mark an
-    // earlier recovery left keeps its last pull and device, the file's own since then reset.
-    exec(target, "INSERT INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
+    // A mark an earlier recovery left keeps its last pull and device.
+    exec(target, "INSERT OR IGNORE INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
                  "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
-                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1), "
-                 "'kept_up_to', (SELECT COALESCE(MAX(id), 0) FROM sync_outbox)) WHERE 1 "
-                 "ON CONFLICT (id) DO UPDATE SET detail = json_set(sync_recheck.detail, '$.kept_up_to', "
-                 "json_extract(excluded.detail, '$.kept_up_to'))");
+                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1))");
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, "
                  "'items', id, 'from_index' FROM recovery_from_index");
     exec(target,
