@@ -527,9 +527,17 @@ private:
                 !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
                 edit.superseded = true;
 
-        // What a recovery before owed and this one lost is lost to the damage.
+        // What a recovery before owed and this one lost is lost to the damage; of an item now back
+        // from the search index, only its texts and its removal are still owed.
+        std::set<std::string> fromIndex;
+        if (d.repo().awaitsRecheck())
+            for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
+                fromIndex.insert(row.stringOrEmpty("record_id"));
         std::erase_if(owed_, [&](const OwedColumn& owed) {
             if (owed.device != d.index()) return false;
+            if (owed.table == "items" && fromIndex.contains(owed.recordId) && owed.column != "title" &&
+                owed.column != "raw_text" && owed.column != "body_md" && owed.column != "deleted_at")
+                return true;
             const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
             const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
             return !held || !same(owed.value, *held);
