@@ -46,10 +46,20 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
 } // namespace
 
 bool QuilletRepository::awaitsRecheck() {
+    return pullsAllAgain() &&
+           db()->queryOne("SELECT 1 AS marked FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'")
+               .has_value();
+}
+
+bool QuilletRepository::pullsAllAgain() {
     // A recovery leaves the table only with the mark in it.
     return db()
         ->queryOne("SELECT 1 AS marked FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck'")
         .has_value();
+}
+
+void QuilletRepository::endRecheck() {
+    db()->execute("DROP TABLE IF EXISTS sync_recheck");
 }
 
 void QuilletRepository::beginRecheck() {
@@ -326,8 +336,8 @@ std::int64_t QuilletRepository::finishRecheck() {
                 ++sent;
             }
         db()->execScript("DROP TABLE temp.sync_recheck_moved; DROP TABLE temp.sync_recheck_created; "
-                         "DROP TABLE temp.sync_recheck_host; DROP TABLE sync_recheck; "
-                         "UPDATE sync_state SET last_pulled_seq = 0");
+                         "DROP TABLE temp.sync_recheck_host; DELETE FROM sync_recheck WHERE id != 'mark'; "
+                         "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
         return sent;
     });
 }

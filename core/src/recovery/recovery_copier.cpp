@@ -78,7 +78,8 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     if (!itemsWhole) itemsFromIndex(report);
     // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
     const bool compares =
-        outboxDamaged() || count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") > 0;
+        outboxDamaged() ||
+        count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
     dropOrphans(compares);
@@ -102,9 +103,10 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     report.itemsFromRows = live - report.itemsFromIndex;
     report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
     // Every record is pulled again: the Host PC's full versions replace what came back partly. A
-    // file the first sync compares keeps its last pull for that comparison (and for a recovery
-    // before it), which then starts the pull again.
-    if (!report.firstSyncCompares) exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
+    // marked file keeps its last pull for the comparison (and for a recovery before the pull ends):
+    // its mark starts the pull from the beginning.
+    if (count(target_, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sync_recheck'") == 0)
+        exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
     report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
     for (const std::string& statement : QuilletDatabase::searchIndexFill())
         exec(target_, statement);

@@ -731,7 +731,21 @@ private:
                        (!mine && w.seq > owed.base) ||
                        (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column));
             });
-            if (!overtaken)
+            // Text kept beside another device's version, as a copy.
+            const auto keptBeside = [&] {
+                if (owed.table != "items" || (owed.column != "title" && owed.column != "raw_text" &&
+                                              owed.column != "body_md"))
+                    return false;
+                const json copyValue = owed.column == "title"
+                                           ? json(QuilletRepository::conflictCopyTitle(owed.value.get<std::string>()))
+                                           : owed.value;
+                for (const auto& item : host_.records("items"))
+                    if (item.value("id", "") != owed.recordId && item.value("title", "").ends_with(" (conflict)") &&
+                        item.contains(owed.column) && item[owed.column] == copyValue)
+                        return true;
+                return false;
+            };
+            if (!overtaken && !keptBeside())
                 broken("lost change: device " + std::to_string(owed.device) + " held " + owed.table + " " +
                        owed.recordId + " " + owed.column + " = " + owed.value.dump() +
                        " through its recovery, the Host PC has " +
