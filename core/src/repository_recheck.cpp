@@ -46,10 +46,20 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
 } // namespace
 
 bool QuilletRepository::awaitsRecheck() {
+    return pullsAllAgain() &&
+           db()->queryOne("SELECT 1 AS marked FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'")
+               .has_value();
+}
+
+bool QuilletRepository::pullsAllAgain() {
     // A recovery leaves the table only with the mark in it.
     return db()
         ->queryOne("SELECT 1 AS marked FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck'")
         .has_value();
+}
+
+void QuilletRepository::endRecheck() {
+    db()->execute("DROP TABLE IF EXISTS sync_recheck");
 }
 
 void QuilletRepository::beginRecheck() {
@@ -92,13 +102,11 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
 std::int64_t QuilletRepository::finishRecheck() {
     return db()->inTransaction([&] {
         std::optional<std::int64_t> lastPulled;
-        std::int64_t keptAtRecovery = 0;
         const std::string device = db()->deviceId();
         std::set<std::string> ownDevices{device};
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
-            keptAtRecovery = jsonNumber(detail, "kept_up_to").value_or(0);
             if (const std::string device = jsonText(detail, "device_id"); !device.empty())
                 ownDevices.insert(device);
         }
@@ -187,9 +195,11 @@ std::int64_t QuilletRepository::finishRecheck() {
                         // rest is the recovery's default.
                         for (const std::string& column : itemTexts)
                             if (differs(host, column, at(column))) payload[column] = jsonOf(at(column));
+                        // The search index holds live items only: one the Host PC has removed was
+                        // brought back here.
                         const auto hostRemoved = host.find("deleted_at");
-                        if (!live && (hostRemoved == host.end() || hostRemoved->is_null()))
-                            payload["deleted_at"] = jsonOf(at("deleted_at"));
+                        const bool removedThere = hostRemoved != host.end() && !hostRemoved->is_null();
+                        if (live == removedThere) payload["deleted_at"] = jsonOf(at("deleted_at"));
                         if (payload.empty()) return;
                         // Brought by the file's last pull, or earlier: nobody wrote it since.
                         if (!lastPulled || hostSeq > *lastPulled) {
@@ -211,6 +221,17 @@ std::int64_t QuilletRepository::finishRecheck() {
                         if (table == "items" && live && !covered && at("updated_by_device").isText() &&
                             ownDevices.contains(at("updated_by_device").textValue()) && textDiffers())
                             copies.push_back(id);
+                        // A removal made here of a record nobody removed there goes over nothing
+                        // of another device's, and no pull would bring the record back live here.
+                        const auto hostRemoved = host.find("deleted_at");
+                        if (live || hostRemoved != host.end()) return;
+                        // Stamped, as every change is: a pull would stamp a change without one anew
+                        // on each device.
+                        send(table, id,
+                             {{"id", id},
+                              {"deleted_at", jsonOf(at("deleted_at"))},
+                              {"updated_at", jsonOf(at("updated_at"))}},
+                             hostSeq);
                         return;
                     }
                     payload["id"] = id;
@@ -274,23 +295,40 @@ std::int64_t QuilletRepository::finishRecheck() {
                 });
         }
 
-        // A change the recovery kept of a record sent as new now, or naming one, was never pushed
-        // (its own creation, or its parent's, came before it): it goes after the creation. One made
-        // since the recovery keeps its place.
+        // A waiting change of a record sent as new now, or naming one, was never pushed (its own
+        // creation, or its parent's, came before it). Of a record sent whole, it is in what was
+        // sent, and an older value of it would go over a newer one: it goes. Any other goes after
+        // the creation; of an item back from the search index, which holds what the index lacks,
+        // the texts go once more after it.
+        const std::string created = "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = "
+                                    "o.table_name AND c.id = o.record_id)";
         db()->execute(
-            "CREATE TEMP TABLE sync_recheck_moved AS SELECT id FROM sync_outbox o WHERE o.id <= ?1 AND "
-            "(EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND "
-            "c.id = o.record_id) OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
-            "(json_extract(o.payload_json, '$.item_id'), json_extract(o.payload_json, '$.goal_id'), "
-            "json_extract(o.payload_json, '$.person_id'), json_extract(o.payload_json, "
-            "'$.category_id'))))",
-            {keptAtRecovery});
+            "DELETE FROM sync_outbox AS o WHERE o.id <= ?1 AND " + created +
+                " AND NOT EXISTS (SELECT 1 FROM sync_recheck k WHERE k.id = 'index/' || o.table_name || "
+                "'/' || o.record_id)",
+            {keptUpTo});
+        db()->execute(
+            "CREATE TEMP TABLE sync_recheck_moved AS SELECT id, table_name, record_id FROM sync_outbox o "
+            "WHERE o.id <= ?1 AND (" +
+                created +
+                " OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
+                "(json_extract(o.payload_json, '$.item_id'), json_extract(o.payload_json, '$.goal_id'), "
+                "json_extract(o.payload_json, '$.person_id'), json_extract(o.payload_json, "
+                "'$.category_id'))))",
+            {keptUpTo});
         db()->execute(
             "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
-            "client_updated_at) "
-            "SELECT table_name, record_id, payload_json, base_server_seq, client_updated_at FROM sync_outbox "
-            "WHERE id IN (SELECT id FROM temp.sync_recheck_moved) ORDER BY id");
+            "client_updated_at) SELECT table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved) "
+            "ORDER BY id");
         db()->execute("DELETE FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved)");
+        db()->execute(
+            "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at) SELECT 'items', i.id, json_object('id', i.id, 'title', i.title, "
+            "'raw_text', i.raw_text, 'body_md', i.body_md, 'updated_at', i.updated_at), 0, ?1 FROM items i "
+            "WHERE i.id IN (SELECT record_id FROM temp.sync_recheck_moved WHERE table_name = 'items') AND "
+            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND c.id = i.id)",
+            {now});
 
         for (const std::string& id : copies)
             if (const auto item = getItem(id)) {
@@ -298,7 +336,8 @@ std::int64_t QuilletRepository::finishRecheck() {
                 ++sent;
             }
         db()->execScript("DROP TABLE temp.sync_recheck_moved; DROP TABLE temp.sync_recheck_created; "
-                         "DROP TABLE temp.sync_recheck_host; DROP TABLE sync_recheck");
+                         "DROP TABLE temp.sync_recheck_host; DELETE FROM sync_recheck WHERE id != 'mark'; "
+                         "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
         return sent;
     });
 }

@@ -163,7 +163,9 @@ SyncResult QuilletSyncClient::syncOnce() {
             pulled += freed;
             dataChanged = true;
         }
-        since = repo_.getSyncState().lastPulledSeq;
+        // After a recovery every record is pulled again, from the beginning, until one pull is whole.
+        const bool fromStart = repo_.pullsAllAgain();
+        since = fromStart ? 0 : repo_.getSyncState().lastPulledSeq;
         pullPages(since, false, [&](const std::vector<json>& changes, std::int64_t reached) {
             since = reached;
             // The changes kept for a parent a later page brings are stored with the sequence that
@@ -177,6 +179,7 @@ SyncResult QuilletSyncClient::syncOnce() {
                 repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
             });
         });
+        if (fromStart) repo_.endRecheck();
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
         return offline(error.what());

@@ -574,6 +574,11 @@ TEST(RecoveryThenSync, TwoRecoveriesBeforeASyncSendEachRecordOnce) {
     EXPECT_TRUE(w.recover().firstSyncCompares);
     EXPECT_FALSE(w.here->db->queryOne("SELECT record_id FROM sync_outbox GROUP BY table_name, record_id "
                                       "HAVING COUNT(*) > 1"));
+
+    // A third that finds the outbox whole still leaves the comparison to the first sync.
+    w.here->db->close();
+    ASSERT_GT(damageLeavesOf(w.path, "items", {0}), 0);
+    EXPECT_TRUE(w.recover().firstSyncCompares);
     w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
     for (Device* device : {w.here.get(), w.other.get()})
         w.sync(*device);

@@ -236,6 +236,10 @@ public:
 
     // The file holds a recovery's mark: its first sync compares it with the Host PC before it sends.
     bool awaitsRecheck();
+    // The file holds a recovery's mark, compared or not: the next pull starts from the beginning,
+    // and endRecheck, once that pull is whole, takes the mark away.
+    bool pullsAllAgain();
+    void endRecheck();
     // Starts the comparison: an empty table of the Host PC's records, this connection's own.
     void beginRecheck();
     // Adds a pulled page's change objects to the Host PC's records, each the sum of its writes.
@@ -246,8 +250,9 @@ public:
     // where the file's last pull had brought that version) as a change on it. Where another device
     // wrote since, its version stands, and an item whose title or body this device may have typed
     // is kept beside it as a copy. What the recovery reset is never sent, and a kept change that
-    // names a record sent as new goes after it. Clears the mark; the number of changes and copies
-    // queued.
+    // names a record sent as new goes after it. Leaves the mark for the pull from the beginning
+    // (with the file's last pull in it, for a recovery before that pull ends); the number of
+    // changes and copies queued.
     std::int64_t finishRecheck();
 
     // The title of a copy kept beside another version of an item.

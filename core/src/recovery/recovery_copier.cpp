@@ -80,12 +80,15 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                             tables_["items"].refused == 0 &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
-    const bool outboxDamaged = this->outboxDamaged();
+    // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    const bool compares =
+        outboxDamaged() ||
+        count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
-    dropOrphans(outboxDamaged);
+    dropOrphans(compares);
     // Before the counter may renew the device: the mark names the one the rows were written by.
-    if (outboxDamaged) WaitingChanges::markForRecheck(target_);
+    if (compares) WaitingChanges::markForRecheck(target_);
     keepOutboxCounter(report);
     WaitingChanges::dropStale(target_);
     report.firstSyncCompares = WaitingChanges::marked(target_);
@@ -104,8 +107,11 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const std::int64_t live = count(target_, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
     report.itemsFromRows = live - report.itemsFromIndex;
     report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
-    // Every record is pulled again: the Host PC's full versions replace what came back partly.
-    exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
+    // Every record is pulled again: the Host PC's full versions replace what came back partly. A
+    // marked file keeps its last pull for the comparison (and for a recovery before the pull ends):
+    // its mark starts the pull from the beginning.
+    if (count(target_, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sync_recheck'") == 0)
+        exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
     report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
     for (const std::string& statement : QuilletDatabase::searchIndexFill())
         exec(target_, statement);

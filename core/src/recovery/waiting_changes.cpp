@@ -27,20 +27,19 @@ void WaitingChanges::makeMarkTable(sqlite3* target) {
 }
 
 bool WaitingChanges::marked(sqlite3* target) {
-    if (count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") > 0) return true;
-    exec(target, "DROP TABLE sync_recheck");
-    return false;
+    if (count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0) {
+        exec(target, "DROP TABLE sync_recheck");
+        return false;
+    }
+    return count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
 }
 
 void WaitingChanges::markForRecheck(sqlite3* target) {
-    // The changes kept up to here may have to go after what the comparison sends; a mark an
-    // earlier recovery left keeps its last pull and device, the file's own since then reset.
+    // A mark an earlier recovery left keeps its last pull and device, and is to compare again.
     exec(target, "INSERT INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
                  "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
-                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1), "
-                 "'kept_up_to', (SELECT COALESCE(MAX(id), 0) FROM sync_outbox)) WHERE 1 "
-                 "ON CONFLICT (id) DO UPDATE SET detail = json_set(sync_recheck.detail, '$.kept_up_to', "
-                 "json_extract(excluded.detail, '$.kept_up_to'))");
+                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1)) WHERE 1 "
+                 "ON CONFLICT (id) DO UPDATE SET kind = 'mark'");
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, "
                  "'items', id, 'from_index' FROM recovery_from_index");
     exec(target,

@@ -32,7 +32,8 @@ public:
     // freed page's copy of a change the Host PC took already, which would otherwise be sent again
     // over what came after it.
     static void dropStale(sqlite3* target);
-    // Whether `target` is marked; an unmarked file is left without the table, as any other file.
+    // Whether `target` is marked for the comparison; a file without a mark (also none left for the
+    // pull from the beginning after one) is left without the table, as any other file.
     static bool marked(sqlite3* target);
 };
 
