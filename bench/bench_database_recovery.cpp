@@ -1,9 +1,10 @@
 // Recovering a damaged database file against what SQLite itself takes to copy the same file sound:
 // VACUUM INTO of the healthy file and a rebuild of the copy's search index (the floor). The files
 // are used ones (used_database_file.h) of 10,000 and 100,000 items, made once and kept in the
-// bench data folder; each run damages a copy of one in one of three ways: a leaf of an index over
+// bench data folder; each run damages a copy of one in one of four ways: a leaf of an index over
 // the items, an early leaf of the items' table (a reader going backwards from the end holds all
-// after it), or the items' root, so that every item comes back from the search index's copy.
+// after it), the items' root, so that every item comes back from the search index's copy, or every
+// page of the outbox, so that the first sync after it must compare the file with the Host PC.
 //
 // The floor and the recovery each run in a child process of their own, the floor just before the
 // recovery, so the ratio holds even while the machine is busy; the peaks are the children's
@@ -41,7 +42,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench;
 
-enum class Damage { indexLeaf, itemsLeaf, itemsRoot };
+enum class Damage { indexLeaf, itemsLeaf, itemsRoot, outboxLost };
 
 // The first column of the first row of `sql` on the file at `path`, read-only; -1 on failure.
 std::int64_t scalar(const fs::path& path, const char* sql) {
@@ -75,6 +76,10 @@ std::int64_t damage(const fs::path& path, Damage damage) {
     case Damage::itemsRoot: {
         const std::int64_t rows = scalar(path, "SELECT COUNT(*) FROM items");
         return damageRootOf(path, "items") ? rows : -1;
+    }
+    case Damage::outboxLost: {
+        const std::int64_t rows = scalar(path, "SELECT COUNT(*) FROM sync_outbox");
+        return damagePagesOf(path, "sync_outbox") > 0 ? rows : -1;
     }
     }
     return -1;
@@ -191,5 +196,10 @@ void BM_RecoverItemsRootDamaged(benchmark::State& state) {
     recover(state, Damage::itemsRoot);
 }
 BENCHMARK(BM_RecoverItemsRootDamaged)->Apply(registerSizes);
+
+void BM_RecoverOutboxLost(benchmark::State& state) {
+    recover(state, Damage::outboxLost);
+}
+BENCHMARK(BM_RecoverOutboxLost)->Apply(registerSizes);
 
 } // namespace

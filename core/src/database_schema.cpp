@@ -440,6 +440,22 @@ constexpr const char* statusCountIndexScript = R"SQL(
 CREATE INDEX IF NOT EXISTS ix_items_status ON items(status, deleted_at) WHERE deleted_at IS NULL;
 )SQL";
 
+// Pulled changes that wait for their parent row (an item, goal, person or category) to be
+// pulled: one per record, the newest version known, so the table never outgrows the Host PC.
+constexpr const char* keptChangesScript = R"SQL(
+CREATE TABLE IF NOT EXISTS kept_changes (
+    id INTEGER PRIMARY KEY,
+    table_name TEXT NOT NULL,
+    record_id TEXT NOT NULL,
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    record_json TEXT NOT NULL,
+    parent_table TEXT NOT NULL,
+    parent_id TEXT NOT NULL,
+    UNIQUE (table_name, record_id)
+);
+CREATE INDEX IF NOT EXISTS ix_kept_changes_parent ON kept_changes(parent_id);
+)SQL";
+
 // How many live items there are of each kind, status and day (`dated` 0: no day, `day` empty), kept
 // by triggers, so that the home screen's counts (waiting, done, carry-over) read a few rows
 // instead of every item they count. Rows are added by NOT EXISTS rather than OR IGNORE, which an
@@ -585,6 +601,7 @@ void QuilletDatabase::runMigrations() {
             execute(itemTalliesFill);
         });
     }
+    if (missing("table", "kept_changes")) inTransaction([this] { execScript(keptChangesScript); });
     bool indexesAdded = false;
     if (missing("index", "ix_items_done_day")) {
         execScript(todayIndexesScript);

@@ -41,26 +41,40 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
     for (std::size_t i = 0; i < order.size(); ++i)
         position.emplace(order[i], static_cast<int>(i));
 
-    struct Pending {
-        const json* change;
-        int position;
-        std::int64_t seq;
-    };
-    std::vector<Pending> pending;
+    std::vector<OrderedChange> pending;
     pending.reserve(changes.size());
+    json parentIds = json::array();
     for (const auto& change : changes) {
-        auto it = position.find(jsonText(change, "table_name"));
+        const std::string table = jsonText(change, "table_name");
+        auto it = position.find(table);
         pending.push_back(
-            {&change, it == position.end() ? 99 : it->second, jsonNumber(change, "server_seq").value_or(0)});
+            {&change, {}, it == position.end() ? 99 : it->second, jsonNumber(change, "server_seq").value_or(0)});
+        if (table == "items" || table == "goals" || table == "people" || table == "categories")
+            if (const json* record = member(change, "record"); record && record->is_object())
+                parentIds.push_back(jsonText(*record, "id"));
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+
+    return db()->inTransaction([&] {
+        // Changes kept for a parent this call brings take their turn among its own.
+        const bool keptAny = db()->queryOne("SELECT 1 FROM kept_changes LIMIT 1").has_value();
+        if (keptAny && !parentIds.empty()) {
+            auto kept = keptInOrder("k.parent_id IN (SELECT value FROM json_each(?))", {parentIds.dump()});
+            pending.insert(pending.end(), kept.begin(), kept.end());
+        }
+        return applyInOrder(pending, keptAny);
+    });
+}
+
+std::int64_t QuilletRepository::applyInOrder(std::vector<OrderedChange>& pending, bool keptAny) {
+    std::stable_sort(pending.begin(), pending.end(), [](const OrderedChange& a, const OrderedChange& b) {
         return a.position != b.position ? a.position < b.position : a.seq < b.seq;
     });
 
     // The last tombstone of each link in the page: a page that replays a link's creation and
     // then its removal must not let the replayed live state push another link aside.
-    std::map<std::pair<std::string, std::string>, const Pending*> linkEnds;
+    std::map<std::pair<std::string, std::string>, const OrderedChange*> linkEnds;
     for (const auto& p : pending) {
+        if (!p.change) continue;
         const std::string table = jsonText(*p.change, "table_name");
         const json* record = member(*p.change, "record");
         if ((table != "item_goals" && table != "item_people") || !record || !record->is_object() ||
@@ -69,31 +83,52 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
         linkEnds[{table, jsonText(*record, "id")}] = &p;
     }
 
-    return db()->inTransaction([&] {
-        std::int64_t applied = 0;
-        for (const auto& p : pending) {
-            // Each record under its own savepoint: one record the database rejects is skipped
-            // instead of rolling back the page and blocking every later pull.
-            db()->execScript("SAVEPOINT apply_remote_change;");
-            try {
-                const json* laterEnd = nullptr;
-                if (const json* record = member(*p.change, "record"); record && record->is_object()) {
-                    auto end = linkEnds.find({jsonText(*p.change, "table_name"), jsonText(*record, "id")});
-                    if (end != linkEnds.end() && end->second->seq > p.seq)
-                        laterEnd = member(*end->second->change, "record");
+    std::int64_t applied = 0;
+    for (const auto& p : pending) {
+        // Each record under its own savepoint: one record the database rejects is skipped
+        // instead of rolling back the page and blocking every later pull.
+        db()->execScript("SAVEPOINT apply_remote_change;");
+        json keptChange;
+        const json* change = p.change;
+        try {
+            if (!change) {
+                const auto& [table, id] = p.kept;
+                if (table == "items") {
+                    if (applyKeptCategory(id)) ++applied;
+                    db()->execScript("RELEASE apply_remote_change;");
+                    continue;
                 }
-                if (applyRemoteChange(*p.change, laterEnd)) ++applied;
-                db()->execScript("RELEASE apply_remote_change;");
-            } catch (const QuilletDatabaseError& error) {
-                db()->execScript("ROLLBACK TO apply_remote_change; RELEASE apply_remote_change;");
-                const json* record = member(*p.change, "record");
-                if (logSink_)
-                    logSink_("[Quillet sync apply error] skipped " + jsonText(*p.change, "table_name") + " " +
-                             (record ? jsonText(*record, "id") : std::string()) + ": " + error.what());
+                // Taken by a change of the same record before its turn came.
+                const auto row = db()->queryOne(
+                    "SELECT server_seq, record_json FROM kept_changes WHERE table_name = ? AND record_id = ?",
+                    {table, id});
+                if (!row) {
+                    db()->execScript("RELEASE apply_remote_change;");
+                    continue;
+                }
+                keptChange = {{"table_name", table},
+                              {"server_seq", row->int_("server_seq").value_or(0)},
+                              {"record", json::parse(row->stringOrEmpty("record_json"), nullptr, false)}};
+                change = &keptChange;
             }
+            const json* laterEnd = nullptr;
+            if (const json* record = member(*change, "record"); record && record->is_object()) {
+                auto end = linkEnds.find({jsonText(*change, "table_name"), jsonText(*record, "id")});
+                if (end != linkEnds.end() && end->second->seq > p.seq)
+                    laterEnd = member(*end->second->change, "record");
+            }
+            if (applyRemoteChange(*change, laterEnd, keptAny)) ++applied;
+            db()->execScript("RELEASE apply_remote_change;");
+        } catch (const QuilletDatabaseError& error) {
+            db()->execScript("ROLLBACK TO apply_remote_change; RELEASE apply_remote_change;");
+            const json* record = change ? member(*change, "record") : nullptr;
+            if (logSink_)
+                logSink_("[Quillet sync apply error] skipped " +
+                         (change ? jsonText(*change, "table_name") : p.kept.first) + " " +
+                         (record ? jsonText(*record, "id") : p.kept.second) + ": " + error.what());
         }
-        return applied;
-    });
+    }
+    return applied;
 }
 
 std::string QuilletRepository::parentId(const std::string& table, const nlohmann::json& record,
@@ -134,7 +169,8 @@ void QuilletRepository::settleLinkPair(const std::string& table, nlohmann::json&
                   local->int_("server_seq").value_or(0), now);
 }
 
-bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd) {
+bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd,
+                                          bool& keptAny) {
     const std::string table = jsonText(change, "table_name");
     const auto& allColumns = syncTableColumns();
     auto columnsIt = allColumns.find(table);
@@ -151,20 +187,45 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         if (const json* seq = member(change, "server_seq")) record["server_seq"] = *seq;
     }
 
+    std::int64_t seq = jsonNumber(change, "server_seq").value_or(0);
+    const bool child = table != "items" && table != "goals" && table != "people" && table != "categories";
+    if (child && keptAny) {
+        // A version kept for its parent and this one make the record between them, column by
+        // column, the higher sequence winning.
+        mergeKept(table, id, record, seq);
+    }
+    if (child) {
+        bool missing = false;
+        const auto parent = waitedParent(table, record, missing);
+        if (parent && missing) {
+            // Nothing tells which parent a bare tombstone of a row never stored belongs to.
+            if (!parent->second.empty()) {
+                keepRecord(table, id, record, seq, parent->first, parent->second);
+                keptAny = true;
+            }
+            return false;
+        }
+    }
+
     if (table == "items") {
         const json* category = member(record, "category_id");
-        // An empty text names no category: store it as none, like an unknown one.
+        // This version names the category: one an older version kept waiting is given up.
+        if (category && keptAny) takeKept(table, id, seq);
+        // An empty text names no category: store it as none, like an unknown one. A category not
+        // pulled yet is kept and set once it is.
         if (category && category->is_string() &&
             (category->get_ref<const std::string&>().empty() ||
              !fkExists("categories", category->get_ref<const std::string&>()))) {
+            if (const std::string& wanted = category->get_ref<const std::string&>(); !wanted.empty()) {
+                keepRecord(table, id, {{"id", id}, {"category_id", wanted}}, seq, "categories", wanted);
+                keptAny = true;
+            }
             record["category_id"] = nullptr;
         }
     } else if (table == "item_goals" || table == "item_people") {
         const bool goals = table == "item_goals";
         const std::string itemId = parentId(table, record, "item_id");
         const std::string otherId = parentId(table, record, goals ? "goal_id" : "person_id");
-        if (!fkExists("items", itemId)) return false;
-        if (!fkExists(goals ? "goals" : "people", otherId)) return false;
         bool live = isNullOrMissing(member(record, "deleted_at"));
         if (live && laterLinkEnd) {
             for (const char* col : {"deleted_at", "updated_at"})
@@ -183,8 +244,6 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
             }
         }
         if (live) settleLinkPair(table, record, itemId, otherId);
-    } else if (table == "subtasks" || table == "attachments") {
-        if (!fkExists("items", parentId(table, record, "item_id"))) return false;
     }
 
     std::vector<std::string> present;

@@ -1,6 +1,7 @@
 #include "quillet/sync_client.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "http_session.h"
@@ -65,6 +66,48 @@ SyncResult QuilletSyncClient::syncOnce() {
     std::int64_t since = 0;
     bool dataChanged = false;
     try {
+        // Every page after `from`, each handed to `take` with the sequence it reached. With `whole`,
+        // a reply that is no page fails the run instead of ending the pull: what is taken must be
+        // all the Host PC holds.
+        const auto pullPages = [&](std::int64_t from, bool whole,
+                                   const std::function<void(const std::vector<json>&, std::int64_t)>& take) {
+            for (int page = 1;; ++page) {
+                const std::string pullURL = serverURL_ +
+                                            "/api/v1/sync/pull?since_seq=" + std::to_string(from) +
+                                            "&limit=" + std::to_string(pullPageSize);
+                if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
+                auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
+                if (status == 401) throw QuilletSyncError::unauthorized();
+                if (status != 200)
+                    throw QuilletSyncError::httpError(static_cast<int>(status),
+                                                      wire::stringAt(reply, "detail", "Pull gagal"));
+
+                if (whole && (!reply.contains("changes") || !reply["changes"].is_array() ||
+                              !reply.contains("has_more") || !reply["has_more"].is_boolean()))
+                    throw std::runtime_error("Pull gagal");
+                const std::int64_t previous = from;
+                from = std::max(from, wire::integerAt(reply, "next_seq", from));
+                take(wire::objectsAt(reply, "changes"), from);
+
+                if (!wire::isTrueAt(reply, "has_more")) break;
+                // "More" from the same sequence would be the same page again, for ever.
+                if (from == previous) break;
+                if (page >= maxPullPages)
+                    throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) +
+                                             " pages.");
+            }
+        };
+
+        // After a recovery whose outbox took damage nothing is sent before the file is compared
+        // with every record the Host PC holds.
+        if (repo_.awaitsRecheck()) {
+            repo_.beginRecheck();
+            pullPages(0, true, [&](const std::vector<json>& changes, std::int64_t) {
+                repo_.stageHostChanges(changes);
+            });
+            if (repo_.finishRecheck() > 0) dataChanged = true;
+        }
+
         const std::string deviceId = repo_.db()->deviceId();
 
         const std::string pushURL = serverURL_ + "/api/v1/sync/push";
@@ -114,33 +157,29 @@ SyncResult QuilletSyncClient::syncOnce() {
             dataChanged = true;
         }
 
-        since = repo_.getSyncState().lastPulledSeq;
-        for (int page = 1;; ++page) {
-            const std::string pullURL = serverURL_ + "/api/v1/sync/pull?since_seq=" + std::to_string(since) +
-                                        "&limit=" + std::to_string(pullPageSize);
-            if (!isValidHttpURL(pullURL)) throw QuilletSyncError::invalidURL();
-            auto [status, reply] = requestJSON(*session_, "GET", pullURL, apiKey_, std::nullopt);
-            if (status == 401) throw QuilletSyncError::unauthorized();
-            if (status != 200)
-                throw QuilletSyncError::httpError(static_cast<int>(status),
-                                                  wire::stringAt(reply, "detail", "Pull gagal"));
-
-            const std::vector<json> changes = wire::objectsAt(reply, "changes");
-            if (!changes.empty()) {
-                const std::int64_t applied = repo_.applyRemoteChanges(changes);
-                pulled += applied;
-                if (applied > 0) dataChanged = true;
-            }
-            const std::int64_t previous = since;
-            since = std::max(since, wire::integerAt(reply, "next_seq", since));
-            repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
-
-            if (!wire::isTrueAt(reply, "has_more")) break;
-            // "More" from the same sequence would be the same page again, for ever.
-            if (since == previous) break;
-            if (page >= maxPullPages)
-                throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) + " pages.");
+        // Parents stored since the last run by other roads (a restored person) free their kept
+        // changes before the pull.
+        if (const std::int64_t freed = repo_.applyKeptChanges(); freed > 0) {
+            pulled += freed;
+            dataChanged = true;
         }
+        // After a recovery every record is pulled again, from the beginning, until one pull is whole.
+        const bool fromStart = repo_.pullsAllAgain();
+        since = fromStart ? 0 : repo_.getSyncState().lastPulledSeq;
+        pullPages(since, false, [&](const std::vector<json>& changes, std::int64_t reached) {
+            since = reached;
+            // The changes kept for a parent a later page brings are stored with the sequence that
+            // moves past them, or not at all.
+            repo_.db()->inTransaction([&] {
+                if (!changes.empty()) {
+                    const std::int64_t applied = repo_.applyRemoteChanges(changes);
+                    pulled += applied;
+                    if (applied > 0) dataChanged = true;
+                }
+                repo_.updateSyncState(since, QuilletIDs::utcNowISO(repo_.clock().now()), serverURL_);
+            });
+        });
+        if (fromStart) repo_.endRecheck();
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
         return offline(error.what());
@@ -155,7 +194,13 @@ SyncResult QuilletSyncClient::syncOnce() {
         statusText += " (" + std::to_string(conflicts) + " conflicts)";
     else if (pushed > 0 || pulled > 0)
         statusText += " (\u2191" + std::to_string(pushed) + " \u2193" + std::to_string(pulled) + ")";
-    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt};
+    std::int64_t waiting = 0;
+    try {
+        waiting = repo_.keptChangeCount();
+    } catch (const std::exception&) {
+        waiting = 0;
+    }
+    return SyncResult{true, pushed, pulled, conflicts, since, dataChanged, statusText, std::nullopt, waiting};
 }
 
 SyncResult QuilletSyncClient::offline(const std::string& error) {

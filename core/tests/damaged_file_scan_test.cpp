@@ -44,7 +44,7 @@ std::uint32_t wordAt(const std::string& bytes, std::uint64_t at) {
 
 // A file whose table `t` has one leaf, page 2: a small row, then as many cells as the page holds,
 // each naming the same overflow chain with a size as large as the file, and a chain that
-// `loop` makes come back to itself. The rest of the file is another table's.
+// `loop` makes come back to itself. The rest of the file is another table's, whose rows are not t's.
 struct CraftedFile {
     std::string path;
     std::uint32_t pages = 0;
@@ -56,9 +56,9 @@ CraftedFile craft(const TempDir& dir, int loopLength) {
     EXPECT_EQ(sqlite3_open(crafted.path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
                            "PRAGMA page_size = 4096; CREATE TABLE t (b BLOB); INSERT INTO t VALUES (x'01'); "
-                           "INSERT INTO t VALUES (zeroblob(30000)); CREATE TABLE filler (b BLOB); "
+                           "INSERT INTO t VALUES (zeroblob(30000)); CREATE TABLE filler (b BLOB, i INTEGER); "
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-                           "INSERT INTO filler SELECT zeroblob(3000) FROM n",
+                           "INSERT INTO filler SELECT zeroblob(3000), i FROM n",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);

@@ -1,8 +1,16 @@
-// Files made to mislead the recovery: a page count larger than the file, statements that are
-// queries. What the recovery takes from them follows the file's real size, and nothing of them runs.
+// Files made to mislead the recovery: a page count other than the file's, log frames for pages far
+// past it, statements that are queries or tens of megabytes long. What the recovery takes from them
+// follows the file's real size, and nothing of them runs.
 #include "quillet/database_recovery.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,12 +26,14 @@ namespace quillet {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::appendLogFrame;
 using testing::bigEndian32;
 using testing::fileBytes;
 using testing::recoverOrStop;
 using testing::rewriteSchema;
 using testing::rowsOf;
 using testing::setLogCommitSize;
+using testing::testClock;
 using testing::TempDir;
 using testing::writeBytesAt;
 using testing::writeUsedFile;
@@ -55,8 +65,9 @@ std::string withLog(const TempDir& dir, const std::string& path) {
 }
 
 // A page count the header or the log only claims: no more pages are taken than the file and its
-// log hold, and the recovery brings back every item with the log's changes.
-TEST(DatabaseFilePages, APageCountTheFileOnlyClaimsSizesNothing) {
+// log hold, none that they hold is left unread, and the recovery brings back every item with the
+// log's changes.
+TEST(DatabaseFilePages, ThePageCountIsTheFilesOwn) {
     const struct {
         const char* name;
         // The file to damage, made from the sound one at `path`.
@@ -71,6 +82,11 @@ TEST(DatabaseFilePages, APageCountTheFileOnlyClaimsSizesNothing) {
          [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(headerCount(path) ^ (1u << 20))); }},
         {"a log whose last commit claims 0x7ffffff0 pages", withLog,
          [](const std::string& path) { EXPECT_TRUE(setLogCommitSize(path + "-wal", 0x7ffffff0)); }},
+        {"a sound log frame for page 0x7ffffff0, committing that many pages", withLog,
+         [](const std::string& path) { EXPECT_TRUE(appendLogFrame(path + "-wal", 0x7ffffff0, 0x7ffffff0)); }},
+        // Marked valid for the file's change counter, as one flipped bit leaves it.
+        {"a header count lowered to 3", [](const TempDir&, const std::string& path) { return path; },
+         [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(3)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,9 +101,9 @@ TEST(DatabaseFilePages, APageCountTheFileOnlyClaimsSizesNothing) {
         c.damage(path);
         const std::uintmax_t logBytes = fs::exists(path + "-wal") ? fs::file_size(path + "-wal") : 0;
         const auto held = static_cast<std::uint32_t>((fs::file_size(path) + logBytes) / pageSize);
-        {
-            const DatabaseFilePages pages(path);
-            ASSERT_LE(pages.pageCount(), held);
+        if (const DatabaseFilePages pages(path); pages.pageCount() > held) {
+            ADD_FAILURE() << pages.pageCount() << " pages taken where the file and its log hold " << held;
+            continue;
         }
         const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
         EXPECT_EQ(report.itemsFromRows, itemCount);
@@ -118,6 +134,68 @@ TEST(DatabaseRecovery, NoStatementTheFileHoldsRuns) {
         EXPECT_EQ(report.table("goals").read, 1);
         EXPECT_EQ(rowsOf(report.recoveredPath, goals), before);
         EXPECT_EQ(report.itemsFromRows, itemCount);
+    }
+}
+
+// This process's resident set now, in MB.
+double residentMb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// What `work` adds to the resident set at its peak, in MB, run in a child process of its own from
+// what the child holds before it; -1 when it failed.
+double peakGrowthMb(const std::function<void()>& work) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const double start = residentMb();
+        const bool sent = write(pipeEnds[1], &start, sizeof start) == sizeof start;
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(sent ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double start = 0;
+    const bool received = child > 0 && read(pipeEnds[0], &start, sizeof start) == sizeof start;
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !received || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0 - start;
+}
+
+// A statement of ten megabytes in the schema, here a table of the file's own that is none of the
+// app's, costs memory in step with its text rather than many times it, and the app's rows come back.
+TEST(DatabaseRecovery, AStatementTenMegabytesLongCostsNoMoreThanItsText) {
+    for (const char* statement :
+         {"'CREATE TABLE filler (' || replace(hex(zeroblob(5000000)), '00', 'a,') || 'b)'",
+          "'CREATE TABLE filler (a CHECK (' || replace(hex(zeroblob(5000000)), '00', 'a+') || 'a))'",
+          "'CREATE TABLE filler (a ' || replace(hex(zeroblob(5000000)), '00', 'b ') || ')'"}) {
+        SCOPED_TRACE(std::string(statement).substr(0, 40));
+        TempDir dir;
+        const std::string path = (dir / "quillet.db").string();
+        writeUsedFile(path, itemCount);
+        ASSERT_TRUE(rewriteSchema(path, "CREATE TABLE filler (a)"));
+        ASSERT_TRUE(rewriteSchema(path, std::string("UPDATE sqlite_schema SET sql = ") + statement +
+                                            " WHERE name = 'filler'"));
+        ASSERT_GT(fs::file_size(path), 10'000'000u);
+        const std::string recovered = (dir / "recovered.db").string();
+        const double grown = peakGrowthMb([&] { DatabaseRecovery::recover(path, recovered, testClock()); });
+        // The text is read into memory a few times over: its cell, its overflow pages, the statement.
+        EXPECT_GE(grown, 0);
+        EXPECT_LT(grown, 250);
+        EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items"),
+                  (std::vector<std::vector<std::string>>{{std::to_string(itemCount)}}));
     }
 }
 

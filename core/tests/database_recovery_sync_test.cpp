@@ -3,15 +3,18 @@
 // however much of the outbox the damage took.
 #include "quillet/database_recovery.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "quillet/database.h"
+#include "quillet/ids.h"
 #include "quillet/repository.h"
 #include "quillet/sync_client.h"
 #include "support/damaged_pages.h"
@@ -22,20 +25,25 @@
 namespace quillet {
 namespace {
 
+using nlohmann::json;
 using testing::damageFirstPage;
 using testing::damageLeavesOf;
 using testing::damagePagesOf;
 using testing::leafPagesOf;
 using testing::recoverOrStop;
+using testing::tearFirstPage;
 using testing::TempDir;
 
 constexpr Instant start = 1767225600.0;
 constexpr Instant hour = 3600.0;
 
-// One computer: its file, its repository and a clock the test moves on.
+// One computer: its file, its repository and a clock the test moves on, `skew` seconds off the
+// world's.
 struct Device {
-    Device(const std::string& path, const std::shared_ptr<Instant>& now) {
-        clock.now = [now] { return *now; };
+    Device(const std::string& path, const std::shared_ptr<Instant>& now,
+           std::shared_ptr<double> skew = std::make_shared<double>(0))
+        : skew(skew) {
+        clock.now = [now, skew] { return *now + *skew; };
         clock.timeZone = Clock::fixed(start, "Asia/Jakarta").timeZone;
         db = std::make_shared<QuilletDatabase>(path, clock);
         repo = std::make_unique<QuilletRepository>(db, clock);
@@ -56,6 +64,22 @@ struct Device {
             .has_value();
     }
 
+    std::string bodyOf(const std::string& id) {
+        const auto row = db->queryOne("SELECT body_md FROM items WHERE id = ?", {id});
+        return row ? row->stringOrEmpty("body_md") : "(none)";
+    }
+    std::string categoryOf(const std::string& id) {
+        const auto row = db->queryOne(
+            "SELECT c.name FROM items i LEFT JOIN categories c ON c.id = i.category_id WHERE i.id = ?", {id});
+        return row ? row->stringOrEmpty("name") : "(none)";
+    }
+    std::int64_t subtasksOf(const std::string& id) {
+        return db
+            ->queryOne("SELECT COUNT(*) AS n FROM subtasks WHERE item_id = ? AND deleted_at IS NULL", {id})
+            ->intOrZero("n");
+    }
+
+    std::shared_ptr<double> skew;
     Clock clock;
     std::shared_ptr<QuilletDatabase> db;
     std::unique_ptr<QuilletRepository> repo;
@@ -149,11 +173,7 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
         ASSERT_FALSE(report.nothingRead());
-        EXPECT_GT(report.table("items").queuedAgain, 0);
-        std::int64_t queued = 0;
-        for (const auto& table : report.tables)
-            queued += table.queuedAgain;
-        EXPECT_EQ(queued, report.changesQueuedAgain);
+        EXPECT_TRUE(report.firstSyncCompares);
         here = std::make_unique<Device>(recovered, now);
         const SyncResult hereSynced = here->sync(host, dir);
         ASSERT_TRUE(hereSynced.ok) << hereSynced.error.value_or("");
@@ -191,6 +211,425 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
         }
         EXPECT_EQ(here->repo->outboxCount(), 0);
     }
+}
+
+// Two devices and the Host PC, each device's clock off the world's as a case says; this one's file
+// is damaged with changes still waiting, recovered, and synced.
+struct World {
+    World(double hereSkew, double otherSkew)
+        : now(std::make_shared<Instant>(start)), hereSkew(std::make_shared<double>(hereSkew)),
+          path((dir / "this.db").string()), here(std::make_unique<Device>(path, now, this->hereSkew)),
+          other(std::make_unique<Device>((dir / "other.db").string(), now,
+                                         std::make_shared<double>(otherSkew))) {
+        goal = here->repo->createGoal("Anggaran", {}, std::nullopt, "").id;
+        for (int i = 0; i < 20; ++i)
+            items.push_back(
+                here->repo
+                    ->createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                 ItemPriority::normal, "Isi " + std::to_string(i) + std::string(300, 'x'),
+                                 std::nullopt, std::nullopt,
+                                 i % 4 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{}, {},
+                                 i % 5 == 0 ? std::optional<std::string>("Proyek") : std::nullopt)
+                    .id);
+        sync(*here);
+        sync(*other);
+        *now += hour;
+    }
+    void sync(Device& device) {
+        const SyncResult result = device.sync(host, dir);
+        ASSERT_TRUE(result.ok) << result.error.value_or("");
+    }
+    void retitle(Device& device, int i, const std::string& title) {
+        ItemPatch patch;
+        patch.title = title;
+        ASSERT_TRUE(device.repo->updateItem(items[static_cast<std::size_t>(i)], patch));
+    }
+    // Items with two subtasks each, linked to the goal as they are made or, with `linkLater`, once
+    // all are made.
+    void makeItems(int count, bool linkLater = false) {
+        const std::size_t first = made.size();
+        for (int i = 0; i < count; ++i)
+            made.push_back(here->repo
+                               ->createItem("Baru " + std::to_string(i), "Baru", ItemKind::note,
+                                            ItemStatus::todo, ItemPriority::high, std::string(1200, 'b'),
+                                            std::nullopt, std::nullopt,
+                                            linkLater ? std::vector<std::string>{} : std::vector{goal}, {},
+                                            std::nullopt, {"Satu", "Dua"})
+                               .id);
+        if (!linkLater) return;
+        ItemPatch link;
+        link.goalIds = std::vector<std::string>{goal};
+        for (std::size_t i = first; i < made.size(); ++i)
+            ASSERT_TRUE(here->repo->updateItem(made[i], link));
+    }
+    // Every item made here, with its link and subtasks, on this device, the Host PC and the other.
+    void expectMadeEverywhere() {
+        for (const std::string& id : made) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(titles(id)[1], here->titleOf("items", id));
+            EXPECT_EQ(other->titleOf("items", id), here->titleOf("items", id));
+            EXPECT_NE(here->titleOf("items", id), "(none)");
+            EXPECT_EQ(linked(id), (std::vector<bool>{true, true, true}));
+            EXPECT_EQ(here->subtasksOf(id), 2);
+            EXPECT_EQ(other->subtasksOf(id), 2);
+        }
+    }
+    void rebody(Device& device, int i, const std::string& body) {
+        ItemPatch patch;
+        patch.bodyMd = body;
+        ASSERT_TRUE(device.repo->updateItem(items[static_cast<std::size_t>(i)], patch));
+    }
+    DatabaseRecoveryReport recover() {
+        here->db->close();
+        here.reset();
+        const std::string recovered = (dir / ("recovered" + std::to_string(++recoveries) + ".db")).string();
+        DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        path = recovered;
+        here = std::make_unique<Device>(path, now, hereSkew);
+        return report;
+    }
+    // The title, or "(removed)", of an item on this device, the Host PC and the other device.
+    std::vector<std::string> titles(const std::string& id) {
+        return {here->titleOf("items", id), hostTitleOf(host, "items", id), other->titleOf("items", id)};
+    }
+    std::vector<std::string> bodies(const std::string& id) {
+        const auto record = host.record("items", id);
+        return {here->bodyOf(id), record ? record->value("body_md", "") : "(none)", other->bodyOf(id)};
+    }
+    std::vector<bool> linked(const std::string& item) {
+        return {here->linked("item_goals", item, goal), hostLinked(host, "item_goals", item, goal),
+                other->linked("item_goals", item, goal)};
+    }
+    // The mutations this device pushed since `from` requests were made.
+    std::vector<nlohmann::json> pushedSince(std::size_t from) {
+        std::vector<nlohmann::json> mutations;
+        const auto pushes = host.requests("POST", "/api/v1/sync/push");
+        for (std::size_t i = from; i < pushes.size(); ++i) {
+            const nlohmann::json body = pushes[i].json();
+            for (const auto& mutation : body["mutations"])
+                mutations.push_back(mutation);
+        }
+        return mutations;
+    }
+
+    TempDir dir;
+    FakeHostPc host;
+    std::shared_ptr<Instant> now;
+    std::shared_ptr<double> hereSkew;
+    std::string path;
+    std::unique_ptr<Device> here;
+    std::unique_ptr<Device> other;
+    std::string goal;
+    std::vector<std::string> items;
+    // Made here while its changes waited.
+    std::vector<std::string> made;
+    int recoveries = 0;
+    std::size_t pushesAtRecovery = 0;
+};
+
+using Texts = std::vector<std::string>;
+const Texts removedEverywhere{"(removed)", "(removed)", "(removed)"};
+Texts everywhere(const std::string& text) {
+    return {text, text, text};
+}
+std::function<bool(const std::string&)> everyOutboxPage() {
+    return [](const std::string& path) { return damagePagesOf(path, "sync_outbox") > 0; };
+}
+
+// After the recovery the first sync asks the Host PC before it sends: no change another device
+// made after this one's version is undone, whatever the clocks say, and every change made here
+// reaches the Host PC and the other device, or is kept beside the other device's version.
+TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
+    constexpr double minute = 60;
+    const struct {
+        const char* name;
+        double hereSkew;
+        double otherSkew;
+        // Between this device's last sync and the damage: what each device does.
+        std::function<void(World&)> before;
+        std::function<bool(const std::string&)> damage;
+        // The other device after the recovery, before this one syncs.
+        std::function<void(World&)> after;
+        std::function<void(World&)> expect;
+    } cases[] = {
+        // Records pulled from a device whose clock runs ahead look changed after the last sync.
+        {"the other device's clock 10 minutes ahead", 0, 10 * minute,
+         [](World& w) {
+             w.retitle(*w.other, 3, "Judul di sana");
+             w.rebody(*w.other, 4, "Isi di sana");
+             ASSERT_TRUE(w.other->repo->deleteItem(w.items[8]));
+             ItemPatch unlink;
+             unlink.goalIds = std::vector<std::string>{};
+             ASSERT_TRUE(w.other->repo->updateItem(w.items[0], unlink));
+             ASSERT_TRUE(w.other->repo->updateGoal(w.goal, "Anggaran 2027", std::nullopt, std::nullopt,
+                                                   std::nullopt, std::nullopt));
+             w.sync(*w.other);
+             w.sync(*w.here);
+             w.retitle(*w.here, 5, "Plan v2");
+         },
+         everyOutboxPage(), [](World& w) { w.rebody(*w.other, 4, "Isi sesudahnya"); },
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
+             EXPECT_EQ(w.bodies(w.items[4]), everywhere("Isi sesudahnya"));
+             EXPECT_EQ(w.titles(w.items[8]), removedEverywhere);
+             EXPECT_EQ(w.linked(w.items[0]), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.here->titleOf("goals", w.goal), "Anggaran 2027");
+             EXPECT_EQ(hostTitleOf(w.host, "goals", w.goal), "Anggaran 2027");
+             EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+         }},
+        {"the other device's clock two hours ahead, this one's 10 minutes behind", -10 * minute, 2 * hour,
+         [](World& w) {
+             w.retitle(*w.other, 3, "Judul di sana");
+             ASSERT_TRUE(w.other->repo->deleteItem(w.items[8]));
+             w.sync(*w.other);
+             w.sync(*w.here);
+             w.retitle(*w.here, 5, "Plan v2");
+         },
+         everyOutboxPage(), [](World& w) { w.retitle(*w.other, 6, "Sesudah pemulihan"); },
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
+             EXPECT_EQ(w.titles(w.items[6]), everywhere("Sesudah pemulihan"));
+             EXPECT_EQ(w.titles(w.items[8]), removedEverywhere);
+             EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+         }},
+        // Clocks right: a waiting edit of the title is a patch of the title, not the whole row.
+        {"page 1 torn: a title edited here, its body and another item removed there", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 5, "Judul di sini");
+             w.retitle(*w.here, 9, "Juga di sini");
+             w.rebody(*w.other, 5, "Isi di sana");
+             ASSERT_TRUE(w.other->repo->deleteItem(w.items[9]));
+             w.sync(*w.other);
+         },
+         [](const std::string& path) { return tearFirstPage(path); }, nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[5]), everywhere("Judul di sini"));
+             EXPECT_EQ(w.bodies(w.items[5]), everywhere("Isi di sana"));
+             EXPECT_EQ(w.titles(w.items[9]), removedEverywhere);
+         }},
+        // No time of the last sync: nothing to go on but the Host PC.
+        {"the sync state and the outbox damaged", 0, 5 * minute,
+         [](World& w) {
+             w.retitle(*w.other, 3, "Judul di sana");
+             ASSERT_TRUE(w.other->repo->deleteItem(w.items[8]));
+             w.sync(*w.other);
+             w.retitle(*w.here, 5, "Plan v2");
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "sync_state") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         [](World& w) { w.retitle(*w.other, 6, "Sesudah pemulihan"); },
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
+             EXPECT_EQ(w.titles(w.items[6]), everywhere("Sesudah pemulihan"));
+             EXPECT_EQ(w.titles(w.items[8]), removedEverywhere);
+             EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+         }},
+        // This clock ran fast at the last sync and was set right: the edit is stamped before it.
+        {"this device's clock set back after its last sync", 10 * minute, 0,
+         [](World& w) {
+             w.sync(*w.here);
+             *w.hereSkew = 0;
+             w.retitle(*w.here, 5, "Plan v2");
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) { EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2")); }},
+        // A removal made while the last sync was still pulling.
+        {"a removal during the last sync's pull", 0, 0,
+         [](World& w) {
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[10]));
+             w.here->repo->updateSyncState(std::nullopt, QuilletIDs::utcNowISO(*w.now + 1), std::nullopt);
+         },
+         everyOutboxPage(), nullptr, [](World& w) { EXPECT_EQ(w.titles(w.items[10]), removedEverywhere); }},
+        // The recovery cleared the category whose page was lost: that is no change of the user's.
+        {"the categories and the outbox damaged", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 1, "Plan v2");
+             for (int i : {5, 10, 15})
+                 w.rebody(*w.here, i, "Isi baru " + std::to_string(i));
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "categories") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         nullptr,
+         [](World& w) {
+             for (int i : {0, 5, 10, 15}) {
+                 SCOPED_TRACE(i);
+                 EXPECT_EQ(w.here->categoryOf(w.items[static_cast<std::size_t>(i)]), "proyek");
+                 EXPECT_EQ(w.other->categoryOf(w.items[static_cast<std::size_t>(i)]), "proyek");
+                 EXPECT_FALSE(w.host.record("items", w.items[static_cast<std::size_t>(i)])
+                                  ->value("category_id", json())
+                                  .is_null());
+             }
+             EXPECT_EQ(w.titles(w.items[1]), everywhere("Plan v2"));
+         }},
+        // New links to a synced goal whose page was lost are set aside, not dropped.
+        {"the goals and the outbox damaged", 0, 0,
+         [](World& w) {
+             ItemPatch link;
+             link.goalIds = std::vector<std::string>{w.goal};
+             ASSERT_TRUE(w.here->repo->updateItem(w.items[1], link));
+             ASSERT_TRUE(w.here->repo->updateItem(w.items[2], link));
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.linked(w.items[1]), (std::vector<bool>{true, true, true}));
+             EXPECT_EQ(w.linked(w.items[2]), (std::vector<bool>{true, true, true}));
+             EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{true, true, true}));
+         }},
+        // Items whose row and outbox page were both lost, as a torn write of the last pages leaves
+        // them, come back from the search index with the text typed here last.
+        {"the items and the outbox lost", 0, 0,
+         [](World& w) {
+             w.makeItems(3);
+             w.retitle(*w.here, 18, "Judul baru");
+             w.rebody(*w.here, 19, "Isi baru");
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[17]));
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "items") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         [](World& w) { w.retitle(*w.other, 16, "Judul di sana"); },
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[18]), everywhere("Judul baru"));
+             EXPECT_EQ(w.bodies(w.items[19]), everywhere("Isi baru"));
+             EXPECT_EQ(w.titles(w.items[17]), removedEverywhere);
+             EXPECT_EQ(w.titles(w.items[16]), everywhere("Judul di sana"));
+             // What the recovery gave its defaults is the Host PC's again.
+             EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{true, true, true}));
+             EXPECT_EQ(w.here->categoryOf(w.items[5]), "proyek");
+             w.expectMadeEverywhere();
+         }},
+        // Kept changes of links and subtasks go after the creation of the item they name.
+        {"the outbox leaves of new items lost, those of their links kept", 0, 0,
+         [](World& w) { w.makeItems(12, true); },
+         [](const std::string& path) {
+             const auto leaves = static_cast<int>(leafPagesOf(path, "sync_outbox").size());
+             std::vector<int> first;
+             for (int leaf = 0; leaf + 1 < leaves; ++leaf)
+                 first.push_back(leaf);
+             return leaves >= 4 && damageLeavesOf(path, "sync_outbox", first) > 0;
+         },
+         nullptr,
+         [](World& w) {
+             std::set<std::string> created;
+             const auto pushed = w.pushedSince(w.pushesAtRecovery);
+             EXPECT_GT(pushed.size(), w.made.size());
+             for (const auto& mutation : pushed) {
+                 const std::string table = mutation.value("table_name", "");
+                 if (table == "items") created.insert(mutation.value("record_id", ""));
+                 const std::string item = mutation["payload"].value("item_id", "");
+                 if (std::find(w.made.begin(), w.made.end(), item) != w.made.end()) {
+                     EXPECT_TRUE(created.contains(item)) << table << " of " << item << " before the item";
+                 }
+             }
+             w.expectMadeEverywhere();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(c.hereSkew, c.otherSkew);
+        c.before(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        *w.now += hour;
+        w.here->db->close();
+        ASSERT_TRUE(c.damage(w.path));
+        const DatabaseRecoveryReport report = w.recover();
+        EXPECT_TRUE(report.firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        if (c.after) {
+            c.after(w);
+            w.sync(*w.other);
+        }
+        *w.now += hour;
+        for (Device* device : {w.here.get(), w.other.get(), w.here.get(), w.other.get()})
+            w.sync(*device);
+        c.expect(w);
+        // The two devices end equal.
+        for (const auto& row : w.other->db->query("SELECT id FROM items")) {
+            const std::string id = row.stringOrEmpty("id");
+            EXPECT_EQ(w.here->titleOf("items", id), w.other->titleOf("items", id)) << id;
+            EXPECT_EQ(w.here->bodyOf(id), w.other->bodyOf(id)) << id;
+        }
+        EXPECT_EQ(w.here->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"),
+                  w.other->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"));
+    }
+}
+
+// A second recovery before a sync adds nothing twice: each record is sent once, and the changes
+// made before the first still arrive.
+TEST(RecoveryThenSync, TwoRecoveriesBeforeASyncSendEachRecordOnce) {
+    World w(0, 0);
+    w.retitle(*w.here, 5, "Plan v2");
+    w.makeItems(2);
+    *w.now += hour;
+    w.here->db->close();
+    ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+    EXPECT_TRUE(w.recover().firstSyncCompares);
+    w.here->db->close();
+    ASSERT_TRUE(tearFirstPage(w.path));
+    EXPECT_TRUE(w.recover().firstSyncCompares);
+    EXPECT_FALSE(w.here->db->queryOne("SELECT record_id FROM sync_outbox GROUP BY table_name, record_id "
+                                      "HAVING COUNT(*) > 1"));
+
+    // A third that finds the outbox whole still leaves the comparison to the first sync.
+    w.here->db->close();
+    ASSERT_GT(damageLeavesOf(w.path, "items", {0}), 0);
+    EXPECT_TRUE(w.recover().firstSyncCompares);
+    w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+    for (Device* device : {w.here.get(), w.other.get()})
+        w.sync(*device);
+
+    std::map<std::pair<std::string, std::string>, int> sent;
+    for (const auto& mutation : w.pushedSince(w.pushesAtRecovery))
+        ++sent[{mutation.value("table_name", ""), mutation.value("record_id", "")}];
+    for (const auto& [record, times] : sent)
+        EXPECT_EQ(times, 1) << record.first << " " << record.second;
+    EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+    w.expectMadeEverywhere();
+}
+
+// A file that never synced sends the categories it starts with only where an item names one.
+TEST(RecoveryThenSync, AFileThatNeverSyncedSendsNoCategoryNoItemNames) {
+    TempDir dir;
+    FakeHostPc host;
+    const auto now = std::make_shared<Instant>(start);
+    const std::string path = (dir / "this.db").string();
+    {
+        Device here(path, now);
+        for (int i = 0; i < 3; ++i)
+            here.repo->createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                  ItemPriority::normal, std::string(300, 'x'));
+        here.db->close();
+    }
+    ASSERT_GT(damagePagesOf(path, "sync_outbox"), 0);
+    const std::string recovered = (dir / "recovered.db").string();
+    recoverOrStop(path, recovered);
+    Device here(recovered, now);
+    ASSERT_TRUE(here.sync(host, dir).ok);
+    EXPECT_EQ(host.records("items").size(), 3u);
+    EXPECT_EQ(host.records("categories").size(), 0u);
+}
+
+// A reply that is no page while the Host PC's records are read for the comparison fails the sync:
+// compared with part of them, every record not yet read would go as new, over other devices' edits.
+TEST(RecoveryThenSync, APageThatDoesNotReadFailsTheComparison) {
+    World w(0, 0);
+    w.retitle(*w.other, 3, "Judul di sana");
+    w.sync(*w.other);
+    w.retitle(*w.here, 5, "Plan v2");
+    w.here->db->close();
+    ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+    w.recover();
+    w.host.script("GET", "/api/v1/sync/pull", FakeHostPc::Reply::answer(200, "<html>busy</html>"));
+    EXPECT_FALSE(w.here->sync(w.host, w.dir).ok);
+    for (Device* device : {w.here.get(), w.other.get()})
+        w.sync(*device);
+    EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
+    EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
 }
 
 } // namespace

@@ -53,16 +53,12 @@ using testing::flipBitIn;
 using testing::FullDiskGuard;
 using testing::TempDir;
 using testing::expectMirrorsCountedAnew;
+using testing::copiedTables;
 using testing::recoverOrStop;
 using testing::rowsOf;
 using testing::testClock;
 using testing::UsedFile;
 using testing::writeUsedFile;
-
-// The tables that come over as they are: every column of every row, in id order.
-const std::vector<std::string> copiedTables = {"categories",  "goals",       "people",   "items",
-                                               "item_goals",  "item_people", "subtasks", "attachments",
-                                               "sync_outbox", "server_meta"};
 
 // A sound file comes over whole: the same rows, the same device with its pull started again, the
 // mirrors counted anew, the outbox going on past every id it gave out. The damaged file and its
@@ -95,7 +91,7 @@ TEST(DatabaseRecovery, SoundFileComesOverWhole) {
     }
     EXPECT_EQ(report.table("items").read, 120);
 
-    for (const std::string& table : copiedTables) {
+    for (const std::string& table : copiedTables()) {
         SCOPED_TRACE(table);
         const std::string all = "SELECT * FROM " + table + " ORDER BY id";
         EXPECT_EQ(rowsOf(recovered, all), rowsOf(path, all));
@@ -323,7 +319,7 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         const auto itemsBefore = rowsOf(path, "SELECT * FROM items ORDER BY id");
         const auto textsBefore = rowsOf(path, "SELECT id, title, raw_text, body_md FROM items ORDER BY id");
         std::map<std::string, std::vector<std::vector<std::string>>> before;
-        for (const std::string& table : copiedTables)
+        for (const std::string& table : copiedTables())
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
         const std::int64_t lost = c.damage(path);
         ASSERT_GE(lost, 0);
@@ -346,21 +342,15 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         for (const auto& row : itemsAfter)
             whole += std::count(itemsBefore.begin(), itemsBefore.end(), row);
         EXPECT_EQ(whole, itemCount - lost);
-        for (const std::string& table : copiedTables) {
+        for (const std::string& table : copiedTables()) {
             if (table == "items") continue;
             SCOPED_TRACE(table);
-            auto after = rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id");
-            // Where the outbox's pages were found by their rows' shape alone, the file cannot show
-            // that none was lost: the records the Host PC may lack follow the changes kept.
-            if (table == "sync_outbox" && after.size() >= before[table].size()) {
-                EXPECT_EQ(static_cast<std::int64_t>(after.size() - before[table].size()), report.changesQueuedAgain);
-                after.resize(before[table].size());
-            }
-            EXPECT_EQ(after, before[table]);
+            EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
         }
-        // The outbox whole and found by its tree: nothing is queued again.
+        // Where the outbox's pages were found by their rows' shape alone, the file cannot show that
+        // none was lost: its first sync compares it with the Host PC. Found by its tree, it need not.
         if (!c.schemaDamaged) {
-            EXPECT_EQ(report.changesQueuedAgain, 0);
+            EXPECT_FALSE(report.firstSyncCompares);
         }
         const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
         ASSERT_EQ(device.size(), 1u);
@@ -445,6 +435,32 @@ TEST(DatabaseRecovery, EveryRowReadWholeArrivesWhole) {
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
     }
+}
+
+// Other tools keep bytes at the end of each page: with page 1, the header that says how many, lost,
+// the pages' own cells tell it, and long rows, whose share on their page follows from it, come back
+// whole.
+TEST(DatabaseRecovery, ReservedBytesTheHeaderNoLongerNamesAreFoundInThePages) {
+    TempDir dir;
+    const std::string path = (dir / "quillet.db").string();
+    writeUsedFile(path, 60);
+    {
+        sqlite3* db = nullptr;
+        int reserve = 32;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE items SET body_md = printf('%.6000c', 'z') WHERE rowid % 3 = 0; VACUUM",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close_v2(db);
+    }
+    ASSERT_EQ(fileBytes(path)[20], 32);
+    const std::string items = "SELECT * FROM items ORDER BY id";
+    const auto before = rowsOf(path, items);
+    ASSERT_TRUE(damageFirstPage(path));
+    const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
+    EXPECT_EQ(report.itemsFromRows, 60);
+    EXPECT_EQ(rowsOf(report.recoveredPath, items), before);
 }
 
 // Removed items stay removed, whether the file knows it from their rows or only from the index of
@@ -614,29 +630,36 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
     }
 }
 
-// Where the outbox took damage, a record that damage left with bytes where text belongs is queued
-// again all the same, as its text, and the recovery ends with a file.
-TEST(DatabaseRecovery, BytesWhereTextBelongsAreQueuedAgainAsText) {
+// Where the outbox took damage, a record that damage left with bytes where text belongs is kept
+// aside all the same, as its text, and the recovery ends with a file.
+TEST(DatabaseRecovery, BytesWhereTextBelongsAreKeptAsideAsText) {
     TempDir dir;
     const std::string path = (dir / "quillet.db").string();
     const UsedFile used = writeUsedFile(path, 20);
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
-                                "WHERE id = '" + used.itemIds[3] + "'; UPDATE goals SET description_md = x'ff00'")
-                                   .c_str(),
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db,
+                         ("UPDATE items SET title = CAST('Rapat rusak' AS BLOB), deleted_at = x'00ff' "
+                          "WHERE id = '" +
+                          used.itemIds[3] +
+                          "'; UPDATE goals SET description_md = x'ff00'; "
+                          "PRAGMA foreign_keys = OFF; UPDATE item_goals SET goal_id = CAST('gone' AS BLOB) "
+                          "WHERE item_id = '" +
+                          used.itemIds[7] + "'")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     ASSERT_GT(damagePagesOf(path, "sync_outbox"), 0);
     const DatabaseRecoveryReport report = recoverOrStop(path, (dir / "recovered.db").string());
-    EXPECT_GT(report.changesQueuedAgain, 0);
-    const auto queued = rowsOf(report.recoveredPath, "SELECT json_extract(payload_json, '$.title') FROM sync_outbox "
-                                                     "WHERE record_id = '" + used.itemIds[3] + "'");
-    EXPECT_EQ(queued, (std::vector<std::vector<std::string>>{{"Rapat rusak"}}));
+    EXPECT_TRUE(report.firstSyncCompares);
+    const auto kept = rowsOf(report.recoveredPath,
+                             "SELECT json_extract(detail, '$.item_id') FROM sync_recheck "
+                             "WHERE kind = 'set_aside' AND json_extract(detail, '$.goal_id') = 'gone'");
+    EXPECT_EQ(kept, (std::vector<std::vector<std::string>>{{used.itemIds[7]}}));
 }
 
 // A stop asked for ends the recovery with nothing left: no new file, no work folder.

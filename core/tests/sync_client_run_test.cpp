@@ -102,6 +102,85 @@ TEST_F(SyncClientRun, PullsPageByPageAndRemembersHowFar) {
     EXPECT_EQ(host.requests("GET", pull).back().query, "since_seq=1200&limit=500");
 }
 
+// A record written after its subtasks and links comes in a later page than they do; a device
+// that has never seen it still ends with every one of them.
+TEST_F(SyncClientRun, ChildrenPulledBeforeTheirParentsArriveWithThem) {
+    FakeHostPc pages(HostPcModel::Options{.pageCap = 2});
+    auto otherDb = std::make_shared<QuilletDatabase>((folder() / "other.db").string(), clock);
+    QuilletRepository other(otherDb, clock);
+    QuilletSyncClient otherClient(other, pages.baseURL(), "", folder() / "other_cache");
+    const Person sari = other.createPerson("Sari", "", "", {}, "", "");
+    const Goal hemat = other.createGoal("Hemat", {}, std::nullopt, "");
+    const Item task = other.createItem("Rapat", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                       std::nullopt, std::nullopt, {hemat.id}, {"Sari"}, std::nullopt,
+                                       {"satu", "dua", "tiga"});
+    ASSERT_TRUE(otherClient.syncOnce().ok);
+    other.updateItem(task.id, ItemPatch{.title = "Rapat tim"});
+    other.updatePerson(sari.id, std::nullopt, "0812345678", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(otherClient.syncOnce().ok);
+
+    QuilletSyncClient fresh(repo, pages.baseURL(), "", cache);
+    const SyncResult result = fresh.syncOnce();
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_EQ(result.waiting, 0);
+    const auto item = repo.getItem(task.id);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, "Rapat tim");
+    EXPECT_EQ(item->subtasks.size(), 3u);
+    EXPECT_EQ(item->goals.size(), 1u);
+    EXPECT_EQ(item->people.size(), 1u);
+    EXPECT_EQ(result.pulled, count("SELECT (SELECT COUNT(*) FROM items) + (SELECT COUNT(*) FROM subtasks) + "
+                                   "(SELECT COUNT(*) FROM item_goals) + (SELECT COUNT(*) FROM item_people) + "
+                                   "(SELECT COUNT(*) FROM goals) + (SELECT COUNT(*) FROM people) AS n"));
+    EXPECT_EQ(outboxCount(), 0);
+}
+
+// A link pulled before its person is kept in the file: a run that fails on the next page, or
+// one that ends with the person not on the Host PC yet, loses it neither through a quit.
+TEST_F(SyncClientRun, AKeptLinkOutlivesAQuitAndArrivesWithItsPerson) {
+    struct Case {
+        std::string name;
+        bool failsOnTheSecondPage;
+    } cases[] = {{"the run fails after the link's page", true}, {"the person comes after the run", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        const std::string path = db->path();
+        auto file = std::make_shared<QuilletDatabase>(path, clock);
+        FakeHostPc pages(HostPcModel::Options{.pageCap = 2});
+        pages.putRecord("items", {{"id", "i1"}, {"title", "Rapat"}, {"created_at", "c"}, {"updated_at", "u"}});
+        pages.putRecord("item_people", {{"id", "l1"}, {"item_id", "i1"}, {"person_id", "p1"}, {"updated_at", "u"}});
+        const json sari = {{"id", "p1"}, {"name", "Sari"}, {"created_at", "c"}, {"updated_at", "u"}};
+        if (c.failsOnTheSecondPage) {
+            pages.putRecord("people", sari);
+            pages.script("GET", pull, Reply::inMemory());
+            pages.script("GET", pull, Reply::answer(500));
+        }
+        {
+            QuilletRepository first(file, clock);
+            const SyncResult result = QuilletSyncClient(first, pages.baseURL(), "", cache).syncOnce();
+            EXPECT_EQ(result.ok, !c.failsOnTheSecondPage);
+            EXPECT_EQ(result.waiting, result.ok ? 1 : 0);
+            EXPECT_EQ(first.getSyncState().lastPulledSeq, 2);
+            EXPECT_EQ(first.keptChangeCount(), 1);
+        }
+        file->close();
+        if (!c.failsOnTheSecondPage) pages.putRecord("people", sari);
+
+        auto reopened = std::make_shared<QuilletDatabase>(path, clock);
+        QuilletRepository second(reopened, clock);
+        const SyncResult result = QuilletSyncClient(second, pages.baseURL(), "", cache).syncOnce();
+        ASSERT_TRUE(result.ok) << result.error.value_or("");
+        EXPECT_EQ(result.pulled, 2);
+        EXPECT_EQ(result.waiting, 0);
+        const auto item = second.getItem("i1");
+        ASSERT_TRUE(item);
+        ASSERT_EQ(item->people.size(), 1u);
+        EXPECT_EQ(item->people[0].id, "p1");
+        EXPECT_EQ(second.outboxCount(), 0);
+    }
+}
+
 TEST_F(SyncClientRun, ConflictsApplyTheMergedRecord) {
     addGoals(1);
     db->execute("UPDATE goals SET title = 'Mine' WHERE id = 'g0'");

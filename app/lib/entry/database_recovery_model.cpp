@@ -155,16 +155,12 @@ QString DatabaseRecoveryModel::reportText(const DatabaseRecoveryReport& report) 
         lines << QStringLiteral(
             "The sync settings could not be read: to sync, set the Host PC again in Settings; "
             "the Host PC then takes this computer for a new device.");
-    if (report.changesQueuedAgain > 0) {
-        QStringList queued;
-        for (const auto& table : inOrder(report))
-            if (table.queuedAgain > 0) queued << QStringLiteral("%1 %2").arg(nameOf(table.name)).arg(table.queuedAgain);
-        lines << QStringLiteral("The list of changes waiting for the Host PC was damaged: %1 changed since the last "
-                                "sync, or never synced, %2 sent to it again at the next sync (%3).")
-                     .arg(count(report.changesQueuedAgain, QStringLiteral("record"), QStringLiteral("records")),
-                          report.changesQueuedAgain == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                          queued.join(", "));
-    }
+    if (report.firstSyncCompares)
+        lines << QStringLiteral(
+            "The list of changes waiting for the Host PC was damaged: the next sync first compares this file "
+            "with the Host PC, and sends the changes made here that it lacks. Where another device changed "
+            "an "
+            "item since, that version stays, and the text typed here is kept beside it as a copy.");
     if ((report.deviceKept || report.deviceRenewed) && report.syncs)
         lines << QStringLiteral(
             "The next sync pulls everything again from the Host PC: the items it holds come "

@@ -12,9 +12,8 @@ namespace {
 constexpr std::size_t doneTitleLength = 22;
 constexpr std::size_t deletedTitleLength = 20;
 QString conflictKeptMessage() { return QStringLiteral("Edited on another device · both versions kept"); }
-QString textKeptMessage() { return QStringLiteral("Deleted on another device · your text kept"); }
-std::string conflictTitle(const std::string& title) {
-    return title + " (conflict)";
+QString textKeptMessage() {
+    return QStringLiteral("Deleted on another device · your text kept");
 }
 
 // The first line of `body` that is not blank, trimmed.
@@ -137,19 +136,7 @@ ShownItemWrite ItemActions::updateShownItem(const Item& seen, const ItemPatch& p
 }
 
 Item ItemActions::storeConflictCopy(const Item& other) {
-    std::vector<std::string> goalIds;
-    for (const GoalSummary& goal : other.goals)
-        goalIds.push_back(goal.id);
-    std::vector<std::string> peopleIds;
-    for (const ItemPersonLink& person : other.people)
-        peopleIds.push_back(person.id);
-    return ctx_.repo->db()->inTransaction([&] {
-        Item made = ctx_.repo->createItem(conflictTitle(other.title), other.rawText, other.kind, other.status,
-                                          other.priority, other.bodyMd, other.targetDate, other.targetTime,
-                                          goalIds, {}, other.categoryName, {}, other.isPinned);
-        if (peopleIds.empty()) return made;
-        return ctx_.repo->updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
-    });
+    return ctx_.repo->storeConflictCopy(other);
 }
 
 std::optional<Item> ItemActions::keepConflictCopy(const Item& other,
@@ -174,7 +161,8 @@ std::optional<Item> ItemActions::keepConflictCopy(const Item& other,
 bool ItemActions::isConflictCopyOf(const std::string& copyId, const Item& version) {
     if (copyId.empty()) return false;
     const std::optional<Item> copy = ctx_.repo->getItem(copyId);
-    return copy && copy->title == conflictTitle(version.title) && copy->bodyMd == version.bodyMd;
+    return copy && copy->title == QuilletRepository::conflictCopyTitle(version.title) &&
+           copy->bodyMd == version.bodyMd;
 }
 
 bool ItemActions::holdsConflictCopyOf(const std::string& copyId, const Item& version) {
@@ -256,7 +244,8 @@ bool ItemActions::restoreEditorDraft(const EditorDraft& draft,
                 if (draft.aside) {
                     // The stored text may be a later save of its own editor, which the draft's
                     // older text never goes over: that text is kept beside it, once.
-                    if (ctx_.repo->findLiveItemWithText(conflictTitle(newTitle), std::nullopt, draft.bodyMd))
+                    if (ctx_.repo->findLiveItemWithText(QuilletRepository::conflictCopyTitle(newTitle),
+                                                        std::nullopt, draft.bodyMd))
                         return;
                     Item typed = *stored;
                     typed.title = newTitle;

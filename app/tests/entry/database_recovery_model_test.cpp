@@ -39,13 +39,10 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
     renewed.deviceRenewed = true;
     renewed.schemaDamaged = true;
     renewed.syncs = true;
-    DatabaseRecoveryReport queued = reportWith(
-        30, 0, {{"items", 30, 0, false, 9}, {"item_people", 2, 0, false, 3}, {"sync_outbox", 4, 0, true}});
-    queued.changesQueuedAgain = 12;
-    queued.syncs = true;
-    DatabaseRecoveryReport queuedOne =
-        reportWith(30, 0, {{"items", 30, 0, false}, {"goals", 1, 0, false, 1}, {"sync_outbox", 4, 0, true}});
-    queuedOne.changesQueuedAgain = 1;
+    DatabaseRecoveryReport compared =
+        reportWith(30, 0, {{"items", 30, 0, false}, {"sync_outbox", 4, 0, true}});
+    compared.firstSyncCompares = true;
+    compared.syncs = true;
     const struct {
         const char* name;
         DatabaseRecoveryReport report;
@@ -78,15 +75,13 @@ TEST(DatabaseRecoveryModel, TheReportSaysWhatCameBackAndNothingElse) {
           "this computer now syncs as a new device", "The next sync pulls everything again"},
          {"The sync settings could not be read", "left out", "sent to it again"}},
         {"the outbox damaged",
-         queued,
+         compared,
          {"Damaged pages were met in changes waiting to sync:",
-          "The list of changes waiting for the Host PC was damaged: 12 records changed since the last sync, or "
-          "never synced, are sent to it again at the next sync (items 9, links to people 3)."},
-         {"left out", "new device"}},
-        {"the outbox damaged, one record queued again",
-         queuedOne,
-         {"1 record changed since the last sync, or never synced, is sent to it again at the next sync (goals 1)."},
-         {"records changed"}},
+          "The list of changes waiting for the Host PC was damaged: the next sync first compares this file "
+          "with "
+          "the Host PC, and sends the changes made here that it lacks.",
+          "the text typed here is kept beside it as a copy"},
+         {"left out", "new device", "sent to it again"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

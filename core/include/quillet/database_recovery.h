@@ -19,7 +19,8 @@ namespace quillet {
 // people's name keys) is built anew from what came over. The pull starts again from the
 // beginning; the device stays the same to the Host PC where the outbox's count of ids given out
 // could be read, and is a new one where it could not. Waiting changes read whole are kept, and
-// where the outbox took damage the records the Host PC may lack are queued again.
+// where the outbox took damage the file is marked so that its first sync compares it with the Host
+// PC before it sends anything (QuilletRepository::finishRecheck).
 class DatabaseRecovery {
 public:
     // A recovery stopped on request: no file was left at the recovered path, nor its work folder.

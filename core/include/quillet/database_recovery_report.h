@@ -17,8 +17,6 @@ struct DatabaseRecoveryReport {
         std::int64_t refused = 0;
         // A damaged page was met in the table: some of its rows may not have been read.
         bool damageMet = false;
-        // Its records queued again for the Host PC (see changesQueuedAgain).
-        std::int64_t queuedAgain = 0;
     };
 
     // Live items whose own row was read.
@@ -38,10 +36,11 @@ struct DatabaseRecoveryReport {
     bool deviceRenewed = false;
     // The file's table of its tables was damaged: tables were found by the shape of their rows.
     bool schemaDamaged = false;
-    // The outbox took damage, so the file could not show which of its changes the Host PC has: the
-    // records it may lack (never sent, or changed since the last sync) were queued again whole, this
-    // many in all; each table counts its own.
-    std::int64_t changesQueuedAgain = 0;
+    // The outbox took damage, so the file cannot show which of its changes the Host PC lacks. The
+    // first sync pulls the Host PC's records before it sends anything, and sends what the file holds
+    // that the Host PC lacks or holds older; where another device changed an item since, its version
+    // stays and this computer's title and body are kept beside it as a copy.
+    bool firstSyncCompares = false;
     // The file syncs with a Host PC, which the next sync pulls everything from again.
     bool syncs = false;
     // The new file; "" when nothing could be read, and then none was written.

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -231,13 +232,62 @@ public:
     // record's server_seq and deletes each named outbox row.
     void ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements);
 
+    // ---- The first sync after a recovery whose outbox took damage ------------------------------
+
+    // The file holds a recovery's mark: its first sync compares it with the Host PC before it sends.
+    bool awaitsRecheck();
+    // The file holds a recovery's mark, compared or not: the next pull starts from the beginning,
+    // and endRecheck, once that pull is whole, takes the mark away.
+    bool pullsAllAgain();
+    void endRecheck();
+    // Starts the comparison: an empty table of the Host PC's records, this connection's own.
+    void beginRecheck();
+    // Adds a pulled page's change objects to the Host PC's records, each the sum of its writes.
+    void stageHostChanges(const std::vector<nlohmann::json>& changes);
+    // Compares every row with the Host PC's record of it, in one transaction, and queues what this
+    // device holds that the Host PC lacks: a record it has not as a creation; the columns that
+    // differ from a version the file last saw (an item back from the search index: its texts,
+    // where the file's last pull had brought that version) as a change on it. Where another device
+    // wrote since, its version stands, and an item whose title or body this device may have typed
+    // is kept beside it as a copy. What the recovery reset is never sent, and a kept change that
+    // names a record sent as new goes after it. Leaves the mark for the pull from the beginning
+    // (with the file's last pull in it, for a recovery before that pull ends); the number of
+    // changes and copies queued.
+    std::int64_t finishRecheck();
+
+    // The title of a copy kept beside another version of an item.
+    static std::string conflictCopyTitle(const std::string& title);
+    // Keeps `other` as a new item titled conflictCopyTitle, with its body, fields and links; joins
+    // the caller's transaction.
+    Item storeConflictCopy(const Item& other);
+
     // ---- Applying pulled changes ----------------------------------------------------------------
 
     // Upserts the records of change objects ({"table_name", "record", "server_seq"}) in table
     // order, parents first, in one transaction; malformed changes are skipped, and a record the
-    // database rejects is skipped under its own savepoint with one console line. Returns the
-    // number of records written.
+    // database rejects is skipped under its own savepoint with one console line. A change whose
+    // parent is not stored is kept (see keepChange) and applied, in its turn, by the call that
+    // brings the parent. Returns the number of records written, kept ones included.
     std::int64_t applyRemoteChanges(const std::vector<nlohmann::json>& changes);
+
+    // ---- Changes kept until their parent is pulled ----------------------------------------------
+
+    // A pulled subtask, attachment or link whose item, goal or person this file does not hold yet,
+    // and the category of an item whose category it does not hold, are kept (the item itself is
+    // stored without it) and applied once the parent is stored, as if it had come first.
+    // applyRemoteChanges keeps and applies them by itself; these calls are for other roads.
+    //
+    // Keeps a change object (as applyRemoteChanges takes it) until its parent is stored, merged
+    // column by column with the one kept for the same record (the higher sequence wins). Its
+    // parent need not be missing: applyKeptChanges then applies it. False, with nothing kept, for
+    // a malformed change or a record that has no parent (goals, people, categories, an item
+    // naming no category). Joins the caller's transaction.
+    bool keepChange(const nlohmann::json& change);
+    // Applies every kept change whose parent is stored now, in table and sequence order under
+    // applyRemoteChanges' rules; the others stay kept. Returns the number applied.
+    std::int64_t applyKeptChanges();
+    // Changes kept waiting for their parent.
+    std::int64_t keptChangeCount();
 
     // Where the repository's console lines go; standard error until set. An empty sink drops them.
     void setLogSink(LogSink sink) { logSink_ = std::move(sink); }
@@ -321,9 +371,40 @@ private:
     // The record's `column` (a fixed parent key of a link, subtask or attachment table), or the
     // stored row's when the record leaves it out.
     std::string parentId(const std::string& table, const nlohmann::json& record, const std::string& column);
-    // Writes one pulled change; false when it is skipped.
-    // laterLinkEnd: the page's later tombstone of the same link, when there is one.
-    bool applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd);
+    // One change of an ordered apply: pulled (`change` set) or kept (`kept` names its row, read
+    // again when its turn comes, since an earlier change may have taken it).
+    struct OrderedChange {
+        const nlohmann::json* change = nullptr;
+        std::pair<std::string, std::string> kept;
+        int position = 99;
+        std::int64_t seq = 0;
+    };
+    // Applies the changes in (table position, sequence) order inside the caller's transaction,
+    // each under its own savepoint. `keptAny`: whether kept_changes may hold a row.
+    std::int64_t applyInOrder(std::vector<OrderedChange>& changes, bool keptAny);
+    // Kept changes of the rows `rowsSql` selects from kept_changes k, as ordered changes.
+    std::vector<OrderedChange> keptInOrder(const std::string& whereSql, const std::vector<SQLValue>& params);
+    // Writes one pulled change; false when it is skipped or kept for its parent.
+    // laterLinkEnd: the page's later tombstone of the same link, when there is one. `keptAny` is
+    // set once a change is kept.
+    bool applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd, bool& keptAny);
+    // Applies the kept category of an item when the item still has none and no local change of
+    // its category waits; drops it either way once the category is stored.
+    bool applyKeptCategory(const std::string& itemId);
+    // Stores (replaces) the kept change of a record.
+    void keepRecord(const std::string& table, const std::string& id, const nlohmann::json& record,
+                    std::int64_t seq, const std::string& parentTable, const std::string& parentId);
+    // Removes and returns the kept record of (table, id) with its sequence; with `upTo`, only one
+    // kept at that sequence or below.
+    std::optional<std::pair<nlohmann::json, std::int64_t>> takeKept(const std::string& table, const std::string& id,
+                                                                     std::optional<std::int64_t> upTo = std::nullopt);
+    // Merges the kept version of (table, id), taking it out, with `record` at `seq`: column by
+    // column, the higher sequence wins; `seq` becomes the higher one.
+    void mergeKept(const std::string& table, const std::string& id, nlohmann::json& record, std::int64_t& seq);
+    // The parent row a record of `table` hangs on that this file lacks (table, id), else its first
+    // parent; absent for a table without parents. An id may be "" (none named).
+    std::optional<std::pair<std::string, std::string>> waitedParent(const std::string& table,
+                                                                    const nlohmann::json& record, bool& missing);
     // Keeps the hash and size a pulled attachment record names (only those it carries).
     void keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,
                            const std::optional<SQLValue>& sizeBytes);

@@ -24,6 +24,8 @@ struct SyncResult {
     std::string statusText;
     // Absent when ok.
     std::optional<std::string> error;
+    // Pulled changes kept until their parent is pulled (0 when not ok).
+    std::int64_t waiting = 0;
 };
 
 struct HealthCheckResult {

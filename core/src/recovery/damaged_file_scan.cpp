@@ -20,8 +20,9 @@ using byteOrder::bigEndian32;
 
 constexpr std::uint32_t unknown = 0;
 constexpr std::uint32_t unused = 1;
-constexpr std::uint32_t inner = 2;
-constexpr std::uint32_t firstLeaf = 3;
+constexpr std::uint32_t freed = 2;
+constexpr std::uint32_t inner = 3;
+constexpr std::uint32_t firstLeaf = 4;
 // Pages read in one go while going through the file.
 constexpr std::size_t runBytes = std::size_t(1) << 20;
 
@@ -29,14 +30,14 @@ std::string keyOf(const TableShape& shape) {
     return shape.index.empty() ? shape.table : shape.index;
 }
 
-// The names inside the last parentheses of a CREATE INDEX statement.
-std::vector<std::string> indexedColumns(const std::string& sql) {
+// The names inside the last parentheses of a CREATE INDEX statement, no more than `most` and one.
+std::vector<std::string> indexedColumns(const std::string& sql, std::size_t most) {
     const auto open = sql.rfind('(');
     const auto close = sql.rfind(')');
     std::vector<std::string> names;
     if (open == std::string::npos || close == std::string::npos || close < open) return names;
     std::string name;
-    for (std::size_t i = open + 1; i <= close; ++i) {
+    for (std::size_t i = open + 1; i <= close && names.size() <= most; ++i) {
         const char c = sql[i];
         if (c == ',' || c == ')') {
             names.push_back(name);
@@ -87,7 +88,7 @@ void DamagedFileScan::readFreelist() {
     }
     if (listed.size() != pages_.freelistCount()) return;
     for (const std::uint32_t number : listed)
-        owner_[number] = unused;
+        owner_[number] = freed;
     freelistKnown_ = true;
 }
 
@@ -152,9 +153,13 @@ void DamagedFileScan::readSchema() {
 
 void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
     // The first shape of each table is the one its file was made with by the current schema.
+    // Names match in any ASCII case, as SQL matches them.
     const auto known = [&](const std::string& name, bool index) -> const TableShape* {
+        const std::string wanted = sqlUppercased(name);
+        if (wanted.empty()) return nullptr;
         for (const TableShape& shape : shapes_)
-            if ((index ? shape.index : shape.index.empty() ? shape.table : std::string()) == name) return &shape;
+            if ((index || shape.index.empty()) && sqlUppercased(index ? shape.index : shape.table) == wanted)
+                return &shape;
         return nullptr;
     };
     for (const SchemaEntry& entry : schema) {
@@ -162,52 +167,86 @@ void DamagedFileScan::addTrees(const std::vector<SchemaEntry>& schema) {
         const std::string& name = entry.name;
         if (entry.root < 2 || (type != "table" && type != "index")) continue;
         Tree tree{name, type == "index", {}, Use::mark, entry.root};
-        if (type == "table" && name == tableNames::sequences) {
-            if (const TableShape* shape = known(name, false)) {
-                tree.layout = *shape;
-                tree.use = Use::copy;
-            }
-        } else if (const TableShape* shape = known(name, type == "index")) {
+        const TableShape* shape = known(name, type == "index");
+        // The app's own tables go by their own names.
+        if (shape) tree.name = keyOf(*shape);
+        if (shape && type == "table" && tree.name == tableNames::sequences) {
+            tree.layout = *shape;
+            tree.use = Use::copy;
+        } else if (shape) {
             if (type == "index") {
                 std::vector<std::string> expected;
                 for (const auto& column : shape->columns)
-                    if (column.name != "rowid") expected.push_back(column.name);
-                if (indexedColumns(entry.sql) == expected) {
+                    if (column.name != "rowid") expected.push_back(sqlUppercased(column.name));
+                std::vector<std::string> named = indexedColumns(entry.sql, expected.size());
+                for (std::string& column : named)
+                    column = sqlUppercased(column);
+                if (named == expected) {
                     tree.layout = *shape;
                     tree.use = Use::copy;
                 }
-            } else if (const auto statement = CreateTableStatement::read(entry.sql);
+            } else if (const auto statement = CreateTableStatement::read(entry.sql, stop_);
                        statement && !statement->withoutRowid &&
                        sqlUppercased(statement->table) == sqlUppercased(name)) {
-                std::vector<std::string> names;
-                std::string rowid;
-                for (const TableShape::Declared& column : statement->columns) {
-                    names.push_back(column.name);
-                    if (column.rowid) rowid = column.name;
-                }
-                tree.layout = TableShape::withColumns(*shape, names, rowid);
-                // Rows written before columns were added hold fewer fields.
-                for (const TableShape& other : shapes_)
-                    if (other.index.empty() && other.table == name)
-                        tree.layout.fewestFields = std::min(tree.layout.fewestFields, other.fewestFields);
+                tree.layout = layoutOf(*shape, *statement);
                 tree.use = Use::copy;
             }
             if (tree.use == Use::mark) {
                 // Its statement is damaged: its pages are read by the shape of their rows, or of an
                 // index's entries.
-                unlocated_.insert(name);
+                unlocated_.insert(tree.name);
                 continue;
             }
             // An index's entries are on its inner pages too: they are read with its leaves, later.
-            if (deferredNames_.contains(name) || type == "index") tree.use = Use::defer;
+            if (deferredNames_.contains(tree.name) || type == "index") tree.use = Use::defer;
         } else if (type == "table") {
             // A table without row ids is kept in an index's kind of tree.
-            const auto statement = CreateTableStatement::read(entry.sql);
+            const auto statement = CreateTableStatement::read(entry.sql, stop_);
             tree.index = statement ? statement->withoutRowid
                                    : sqlUppercased(entry.sql).find("WITHOUT ROWID") != std::string::npos;
         }
         trees_.push_back(std::move(tree));
     }
+}
+
+TableShape DamagedFileScan::layoutOf(const TableShape& known, const CreateTableStatement& statement) const {
+    std::vector<std::string> names;
+    std::string rowid;
+    for (const TableShape::Declared& column : statement.columns) {
+        names.push_back(column.name);
+        if (column.rowid) rowid = column.name;
+    }
+    // The app's own tables have known shapes: where the statement has as many columns as one of
+    // them and each of its names is that shape's in its place or none of its names (a fault in the
+    // text), the unknown names are the shape's own, and no column is lost from every row.
+    const TableShape* closest = nullptr;
+    int closestAgreeing = -1;
+    for (const TableShape& shape : shapes_) {
+        if (!shape.index.empty() || shape.table != known.table || shape.columns.size() != names.size()) continue;
+        int agreeing = 0;
+        bool fits = true;
+        for (std::size_t i = 0; i < names.size() && fits; ++i) {
+            const int at = shape.columnOf(names[i]);
+            agreeing += at == static_cast<int>(i);
+            fits = at < 0 || at == static_cast<int>(i);
+        }
+        if (fits && agreeing > closestAgreeing) {
+            closest = &shape;
+            closestAgreeing = agreeing;
+        }
+    }
+    if (closest)
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (closest->columnOf(names[i]) < 0) {
+                if (!rowid.empty() && rowid == names[i]) rowid = closest->columns[i].name;
+                names[i] = closest->columns[i].name;
+            }
+    TableShape layout = TableShape::withColumns(known, names, rowid);
+    // Rows written before columns were added hold fewer fields.
+    for (const TableShape& other : shapes_)
+        if (other.index.empty() && other.table == known.table)
+            layout.fewestFields = std::min(layout.fewestFields, other.fewestFields);
+    return layout;
 }
 
 bool DamagedFileScan::fits(const Tree& tree) {
@@ -240,10 +279,30 @@ void DamagedFileScan::walk(std::size_t index) {
         if (!pages_.read(number, data.data())) return std::nullopt;
         return BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false);
     };
-    const auto free = [&](std::uint32_t number) {
-        return number >= 2 && number <= pages_.pageCount() && owner_[number] == unknown;
+    // Whether the tree may take the page: none claims it, or the page reads as this tree's against
+    // another claim (the free list, the schema's pages, another tree's leaves). A leaf taken that
+    // way is marked as one.
+    const auto take = [&](std::uint32_t number) {
+        if (number < 2 || number > pages_.pageCount()) return false;
+        const std::uint32_t owner = owner_[number];
+        if (owner == unknown) return true;
+        if (owner == unused || tree.use == Use::mark || (owner >= firstLeaf && owner == leafOwner)) return false;
+        const auto page = read(number);
+        if (!page || page->isTable() == tree.index) return false;
+        if (page->isLeaf() ? page->cellCount() == 0 || !anyRecordFits(*page, tree.layout) : owner != freed)
+            return false;
+        if (owner == freed) {
+            // Its rows may be a freed page's older copy all the same: they give way to another's.
+            freelistBroken_ = true;
+            takenFromFreelist_.insert(number);
+        }
+        if (owner == inner) schemaDamaged_ = true;
+        if (owner >= firstLeaf && trees_[owner - firstLeaf].use != Use::mark)
+            damaged_.insert(trees_[owner - firstLeaf].name);
+        owner_[number] = page->isLeaf() ? leafOwner : unknown;
+        return true;
     };
-    if (!free(tree.root)) {
+    if (!take(tree.root)) {
         damage();
         return;
     }
@@ -264,6 +323,7 @@ void DamagedFileScan::walk(std::size_t index) {
             if (number < 2 || number > pages_.pageCount()) break;
         }
     }
+    if (owner_[tree.root] == leafOwner) return;
     owner_[tree.root] = inner;
     std::vector<std::uint32_t> level{tree.root};
     for (int depth = 0; !level.empty(); ++depth) {
@@ -292,10 +352,11 @@ void DamagedFileScan::walk(std::size_t index) {
             }
             children.push_back(page->rightChild());
             for (const std::uint32_t child : children) {
-                if (!free(child)) {
+                if (!take(child)) {
                     damage();
                     continue;
                 }
+                if (owner_[child] == leafOwner) continue;
                 if (depth + 1 == leafDepth) {
                     owner_[child] = leafOwner;
                 } else {
@@ -308,7 +369,8 @@ void DamagedFileScan::walk(std::size_t index) {
     }
 }
 
-void DamagedFileScan::run(const OnRow& onRow) {
+void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
+    onDrop_ = onDrop;
     // No page reads as a database's: nothing to read.
     if (pages_.empty()) return;
     owner_[1] = inner;
@@ -331,27 +393,33 @@ void DamagedFileScan::run(const OnRow& onRow) {
     }
     for (std::size_t i = 0; i < trees_.size(); ++i)
         if (trees_[i].use == Use::mark) walk(i);
-    // A table the schema lost is read only from the pages no tree reaches.
-    if (schemaDamaged_)
-        for (const TableShape& shape : shapes_)
-            if (!found.contains(keyOf(shape))) unlocated_.insert(keyOf(shape));
+    // A free list that names a page a tree holds frees none: its pages may hold current rows.
+    if (freelistBroken_) {
+        for (std::uint32_t& owner : owner_)
+            if (owner == freed) owner = unknown;
+        freelistKnown_ = false;
+    }
+    // A table the schema lost, or names no more (its name damaged), is read only from the pages
+    // that hold its rows, whoever else claims them.
+    for (const TableShape& shape : shapes_) {
+        const std::string key = keyOf(shape);
+        if (found.contains(key) || unlocated_.contains(key) || shape.table == tableNames::recheckMark) continue;
+        unlocated_.insert(key);
+        schemaDamaged_ = true;
+    }
 
     const std::uint32_t pageSize = pages_.pageSize();
     const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, runBytes / pageSize));
     std::vector<std::uint8_t> run(std::size_t(perRun) * pageSize);
-    // Whether the page's bytes are needed: a leaf of a table read now, or a page no tree reached.
+    // Every page is checked for rows of the app's tables but for the free list's and those a chain
+    // of overflow pages holds: a claim on a page takes nothing from a table without its bytes read.
     const auto needsBytes = [&](std::uint32_t number) {
-        const std::uint32_t owner = owner_[number];
-        return owner == unknown || (owner >= firstLeaf && trees_[owner - firstLeaf].use == Use::copy);
+        return owner_[number] != unused && owner_[number] != freed;
     };
     const std::uint32_t count = pages_.pageCount();
     for (std::uint32_t number = 2; number <= count;) {
         checkStop();
         if (!needsBytes(number)) {
-            if (const std::uint32_t owner = owner_[number]; owner >= firstLeaf) {
-                const Tree& tree = trees_[owner - firstLeaf];
-                if (tree.use == Use::defer) noted_[tree.name].push_back({number, &tree.layout, true, true});
-            }
             ++number;
             continue;
         }
@@ -363,22 +431,56 @@ void DamagedFileScan::run(const OnRow& onRow) {
             scanPage(number + i, run.data() + std::size_t(i) * pageSize, onRow);
         number += length;
     }
+    readFreedPages(onRow);
+}
+
+void DamagedFileScan::readFreedPages(const OnRow& onRow) {
+    // Only a table whose tree lost pages can have one on the free list: a sound file's freed pages
+    // hold rows it removed, which stay removed.
+    if (!freelistKnown_ || (damaged_.empty() && unlocated_.empty())) return;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (std::uint32_t number = 2; number < owner_.size(); ++number) {
+        if (owner_[number] != freed) continue;
+        checkStop();
+        if (!pages_.read(number, data.data())) continue;
+        const TableShape* shape = classify(data.data());
+        if (!shape) continue;
+        const std::string key = keyOf(*shape);
+        if (!damaged_.contains(key) && !unlocated_.contains(key)) continue;
+        // A freed page's older copy, for all the file tells: another copy of a row beats it.
+        apart_.insert(key);
+        if (deferredNames_.contains(key)) {
+            noted_[key].push_back({number, shape, false, false});
+            continue;
+        }
+        bool damagedCells = false;
+        readRows(number, data.data(), *shape, false, false, onRow, damagedCells);
+    }
 }
 
 void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow) {
     // A page a chain of overflow pages read meanwhile holds no rows of its own.
     if (owner_[number] == unused) return;
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
-    if (owner_[number] >= firstLeaf) {
-        const Tree& tree = trees_[owner_[number] - firstLeaf];
-        if (page && page->isLeaf() && page->isTable() != tree.index) {
+    const std::uint32_t owner = owner_[number];
+    if (owner == inner && (!page || !page->isLeaf())) return;
+    if (owner >= firstLeaf) {
+        const Tree& tree = trees_[owner - firstLeaf];
+        const bool ownKind = page && page->isLeaf() && page->isTable() != tree.index;
+        const bool trusted = !takenFromFreelist_.contains(number);
+        if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
-            const bool fits = readRows(data, tree.layout, true, true, onRow, damagedCells);
+            const bool fits = readRows(number, data, tree.layout, trusted, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
+        // Read later, with the other rows of its table.
+        if (tree.use == Use::defer && ownKind && (page->cellCount() == 0 || anyRecordFits(*page, tree.layout))) {
+            noted_[tree.name].push_back({number, &tree.layout, trusted, true});
+            return;
+        }
         // Not a page of this tree: its parent is damaged. It may be another table's.
-        damaged_.insert(tree.name);
+        if (tree.use != Use::mark) damaged_.insert(tree.name);
     }
     if (!page || page->type() == BTreePage::Type::tableInterior) return;
     const TableShape* shape = classify(data);
@@ -390,11 +492,11 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
         return;
     }
     bool damagedCells = false;
-    readRows(data, *shape, freelistKnown_, false, onRow, damagedCells);
+    readRows(number, data, *shape, freelistKnown_, false, onRow, damagedCells);
 }
 
-bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
-                               const OnRow& onRow, bool& damagedCells) {
+bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape,
+                               bool trusted, bool assigned, const OnRow& onRow, bool& damagedCells) {
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
     if (!page) return false;
     // A page of the tree's own with none of its records fitting the table is some other page.
@@ -413,18 +515,40 @@ bool DamagedFileScan::readRows(const std::uint8_t* data, const TableShape& shape
             damagedCells = true;
             continue;
         }
-        for (const std::uint32_t overflow : chain)
-            if (overflow < owner_.size() && owner_[overflow] == unknown) owner_[overflow] = unused;
         const auto record =
             FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
         // Its own tree's rows go to the new file's rules; a page found apart gives only rows of its shape.
         if (!record || (assigned ? record->fieldCount() > static_cast<int>(shape.columns.size()) : !shape.fits(*record))) {
+            // Its chain is some other row's, which keeps it.
+            chains_.release(chain);
             damagedCells = true;
             continue;
         }
+        for (const std::uint32_t overflow : chain)
+            if (overflow < owner_.size() && owner_[overflow] == unknown) owner_[overflow] = unused;
+        if (const std::uint32_t taken = chains_.tookFrom(); taken != 0) dropRowOf(taken);
+        // Only the rows handed to run()'s caller can be taken back.
+        if (!chain.empty() && onDrop_ && !deferredNames_.contains(keyOf(shape)))
+            chainedRows_[chain.front()] = {number, i, &shape};
         onRow(shape, cell->rowid, *record, trusted);
     }
     return true;
+}
+
+void DamagedFileScan::dropRowOf(std::uint32_t first) {
+    const auto row = chainedRows_.find(first);
+    if (row == chainedRows_.end()) return;
+    const ChainedRow dropped = row->second;
+    chainedRows_.erase(row);
+    damaged_.insert(keyOf(*dropped.shape));
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    if (!pages_.read(dropped.page, data.data())) return;
+    const auto page = BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false);
+    const auto cell = page ? page->cell(dropped.cell) : std::nullopt;
+    if (!cell) return;
+    if (const auto record =
+            FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
+        onDrop_(*dropped.shape, cell->rowid, *record);
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
@@ -461,7 +585,8 @@ void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) 
         checkStop();
         if (!pages_.read(page.page, data.data())) continue;
         bool damagedCells = false;
-        if (!readRows(data.data(), *page.shape, page.trusted, page.assigned, onRow, damagedCells) &&
+        if (!readRows(page.page, data.data(), *page.shape, page.trusted, page.assigned, onRow,
+                      damagedCells) &&
             page.assigned)
             damaged_.insert(name);
         if (damagedCells) damaged_.insert(name);

@@ -6,6 +6,8 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database_file_pages.h"
@@ -16,16 +18,20 @@ namespace quillet {
 
 class BTreePage;
 class FileRecord;
+struct CreateTableStatement;
 
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
-// pages can be read. Each table's tree is followed from the root the file's schema gives it, and
-// every leaf page that no tree reaches (its parent, its root or the schema's entry for it damaged)
-// is read by itself and given to the table whose rows its records look like. A claim on a page that
-// does not fit it takes nothing away from it: a tree whose first leaf holds none of its rows is
-// not followed, the trees of the app's own tables are followed before those of the file's other
-// tables and indexes, and a free list that fails its own count frees no page. Pages on a free list
-// that holds are never read for rows; where the free list cannot be read whole, rows from pages no
-// tree reaches are marked as possibly a freed page's older copy.
+// pages can be read. Each table's tree is followed from the root the file's schema gives it (its
+// names read in any ASCII case, as SQL reads them), and every leaf page that no tree reaches (its
+// parent, its root or the schema's entry for it damaged) is read by itself and given to the table
+// whose rows its records look like. No claim takes a page from the app's tables without the page
+// being read: a page another tree, the schema or the free list claims goes to the app's tree that
+// names it where its records are that tree's rows, and a page that any other tree claims, or that
+// no tree of the app's reaches, gives the rows its records read as to their table. A free list that
+// fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
+// are read for rows only for a table whose tree lost pages; their rows, and where the free list
+// cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
+// page's older copy.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -33,14 +39,19 @@ public:
     using OnRow = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record,
                                      bool trusted)>;
 
+    // A row handed to OnRow earlier whose overflow pages were found to be another row's: its
+    // record as its own page holds it, without them.
+    using OnDrop = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record)>;
+
     // `shapes`: the app's tables and indexes, from TableShape::ofApp. `deferred`: the tables (or
     // indexes) whose rows are only noted during run() and read by readDeferred() when asked for.
     DamagedFileScan(const DatabaseFilePages& pages, std::vector<TableShape> shapes,
                     std::set<std::string> deferred, std::stop_token stop);
 
     // Reads the schema and the trees' inner pages, then every page of the file in order, handing the
-    // rows of the tables that are not deferred to `onRow`. Throws DatabaseRecovery::Stopped on a stop.
-    void run(const OnRow& onRow);
+    // rows of the tables that are not deferred to `onRow`, and taking back by `onDrop` those whose
+    // overflow pages another row's chain proved its own. Throws DatabaseRecovery::Stopped on a stop.
+    void run(const OnRow& onRow, const OnDrop& onDrop = {});
     // The rows of the deferred table or index `name`.
     void readDeferred(const std::string& name, const OnRow& onRow);
 
@@ -84,19 +95,25 @@ private:
     void readFreelist();
     void readSchema();
     void addTrees(const std::vector<SchemaEntry>& schema);
+    // How the file lays out the rows of the app's table `known` that `statement` declares.
+    TableShape layoutOf(const TableShape& known, const CreateTableStatement& statement) const;
     // Whether the tree's first leaf, down its leftmost path, holds rows of its layout (or none).
     bool fits(const Tree& tree);
     // Marks the pages of tree `index` from its root; leaves are marked without being read.
     void walk(std::size_t index);
     void scanPage(std::uint32_t number, const std::uint8_t* data, const OnRow& onRow);
-    // The rows of a leaf (or an index's inner page) read as `shape`; false when none fits it.
-    bool readRows(const std::uint8_t* data, const TableShape& shape, bool trusted, bool assigned,
-                  const OnRow& onRow, bool& damagedCells);
+    // The rows of pages on a free list that holds, for the tables whose trees lost pages.
+    void readFreedPages(const OnRow& onRow);
+    // The rows of leaf `number` (or an index's inner page) read as `shape`; false when none fits it.
+    bool readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape, bool trusted,
+                  bool assigned, const OnRow& onRow, bool& damagedCells);
     // The shape most records of a page no tree reached fit; null when none does.
     const TableShape* classify(const std::uint8_t* data) const;
     // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
     static bool anyRecordFits(const BTreePage& page, const TableShape& shape);
     void checkStop() const;
+    // Takes back the row whose overflow chain began at `first`, where it was handed out.
+    void dropRowOf(std::uint32_t first);
 
     const DatabaseFilePages& pages_;
     std::vector<TableShape> shapes_;
@@ -104,7 +121,8 @@ private:
     std::stop_token stop_;
     OverflowChains chains_;
     std::vector<Tree> trees_;
-    // Per page: 0 unknown, 1 free or never holding rows, 2 a tree's inner page, 3 + i a leaf of tree i.
+    // Per page: 0 unknown, 1 never holding rows (an overflow page, the lock bytes), 2 on the free list,
+    // 3 a tree's inner page or the schema's, 4 + i a leaf of tree i.
     std::vector<std::uint32_t> owner_;
     std::map<std::string, std::vector<Noted>> noted_;
     std::set<std::string> damaged_;
@@ -113,6 +131,18 @@ private:
     bool schemaDamaged_ = false;
     // The free list was read whole: every page no tree reached holds current rows.
     bool freelistKnown_ = false;
+    // A tree took a page the free list names: the list frees none.
+    bool freelistBroken_ = false;
+    // A row handed out with an overflow chain, by the chain's first page: where its cell is.
+    struct ChainedRow {
+        std::uint32_t page;
+        int cell;
+        const TableShape* shape;
+    };
+    std::unordered_map<std::uint32_t, ChainedRow> chainedRows_;
+    OnDrop onDrop_;
+    // The pages a tree took from the free list.
+    std::unordered_set<std::uint32_t> takenFromFreelist_;
 };
 
 } // namespace quillet

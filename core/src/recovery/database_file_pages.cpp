@@ -104,8 +104,6 @@ void DatabaseFilePages::readHeader() {
     headerReserved_ = header[20];
     freelistTrunk_ = bigEndian32(header + 32);
     freelistCount_ = bigEndian32(header + 36);
-    // The count holds only when written by the same change as its counter.
-    if (bigEndian32(header + 24) == bigEndian32(header + 92)) headerCount_ = bigEndian32(header + 28);
 }
 
 DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
@@ -130,29 +128,74 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
     return log;
 }
 
+// The reserved bytes at the end of a page that its cells leave unused: a page's first cell is written
+// against the end of its usable bytes, so the gap after the last cell's end is the reserved space
+// where the page holds no long cell (whose share on the page depends on the usable size) and lost
+// none of its cells since. 0 when the page tells nothing.
+std::uint32_t DatabaseFilePages::gapAtEnd(const std::uint8_t* data, std::uint32_t size) {
+    const auto page = BTreePage::parse(data, size, size, false);
+    // An interior table page's cells hold no payload to place them by.
+    if (!page || page->cellCount() == 0 || page->type() == BTreePage::Type::tableInterior) return 0;
+    std::uint32_t end = 0;
+    for (int c = 0; c < page->cellCount(); ++c) {
+        const auto cell = page->cell(c);
+        if (!cell || cell->payload.overflow != 0) return 0;
+        const auto at = static_cast<std::uint32_t>(cell->payload.local - data);
+        end = std::max(end, at + cell->payload.localSize);
+    }
+    const std::uint32_t gap = size - end;
+    return gap < 256 && gap < size - 480 ? gap : 0;
+}
+
 void DatabaseFilePages::chooseLayout(const LogHeader& log) {
     struct Layout {
         std::uint32_t size;
         std::uint32_t reserved;
         // Which to take among layouts the pages read equally well under: the log's size (its
-        // checksums hold), then the header's own values.
+        // checksums hold), then the header's own values, then reserved space the pages' cells leave.
         int preference;
         std::uint64_t pages = 0;
     };
-    std::vector<Layout> layouts;
-    if (log.sound) layouts.push_back({log.pageSize, headerSound_ && headerPageSize_ == log.pageSize ? headerReserved_ : 0, 4});
-    if (headerSound_) layouts.push_back({headerPageSize_, headerReserved_, 3});
-    if (headerSound_ && headerReserved_ != 0) layouts.push_back({headerPageSize_, 0, 2});
-    for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1)
-        layouts.push_back({size, 0, 0});
-
     // Blocks spread through the file, each read under every layout: under the file's own, its pages
     // start where each slot starts and their cells lie within the slot's usable bytes.
     const std::uint64_t blockCount = std::max<std::uint64_t>(1, (fileSize_ + largestPage - 1) / largestPage);
     std::vector<std::uint8_t> block(largestPage);
-    for (std::uint64_t i = 0; i < sampledBlocks && i < blockCount; ++i) {
-        const std::uint64_t at = (blockCount * i / sampledBlocks) * largestPage;
-        readAt(fd_, at, block.data(), block.size());
+    const auto eachBlock = [&](const auto& use) {
+        for (std::uint64_t i = 0; i < sampledBlocks && i < blockCount; ++i) {
+            const std::uint64_t at = (blockCount * i / sampledBlocks) * largestPage;
+            readAt(fd_, at, block.data(), block.size());
+            use(at);
+        }
+    };
+
+    std::vector<Layout> layouts;
+    if (log.sound) layouts.push_back({log.pageSize, headerSound_ && headerPageSize_ == log.pageSize ? headerReserved_ : 0, 4});
+    if (headerSound_) layouts.push_back({headerPageSize_, headerReserved_, 3});
+    if (headerSound_ && headerReserved_ != 0) layouts.push_back({headerPageSize_, 0, 2});
+    // Other tools reserve bytes at each page's end: for each size, the commonest few gaps the pages'
+    // cells leave there are voted on too.
+    std::vector<std::vector<std::uint32_t>> gaps;
+    for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1)
+        gaps.emplace_back(256, 0);
+    eachBlock([&](std::uint64_t at) {
+        std::size_t s = 0;
+        for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1, ++s)
+            for (std::uint32_t slot = 0; slot < largestPage && at + slot + size <= fileSize_; slot += size)
+                ++gaps[s][gapAtEnd(block.data() + slot, size)];
+    });
+    std::size_t s = 0;
+    for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1, ++s) {
+        layouts.push_back({size, 0, 0});
+        gaps[s][0] = 0;
+        for (int taken = 0; taken < 3; ++taken) {
+            const auto most = std::max_element(gaps[s].begin(), gaps[s].end());
+            if (*most == 0) break;
+            layouts.push_back({size, static_cast<std::uint32_t>(most - gaps[s].begin()), 1});
+            *most = 0;
+        }
+    }
+
+    eachBlock([&](std::uint64_t at) {
         for (Layout& layout : layouts) {
             for (std::uint32_t slot = 0; slot < largestPage && at + slot + layout.size <= fileSize_; slot += layout.size) {
                 const auto page = BTreePage::parse(block.data() + slot, layout.size, layout.size - layout.reserved,
@@ -164,22 +207,22 @@ void DatabaseFilePages::chooseLayout(const LogHeader& log) {
                 if (whole) ++layout.pages;
             }
         }
-    }
+    });
     const auto best = std::max_element(layouts.begin(), layouts.end(), [](const Layout& a, const Layout& b) {
         if (a.pages != b.pages) return a.pages < b.pages;
         if (a.preference != b.preference) return a.preference < b.preference;
         return a.size < b.size;
     });
-    if (best->pages == 0 && best->preference == 0) {
+    if (best->pages == 0 && best->preference < 2) {
         // No page reads as a database's under any size, and neither the header nor the log names one.
         pageCount_ = 0;
         return;
     }
     pageSize_ = best->size;
     reserved_ = best->reserved;
-    const auto filePages = static_cast<PageNumber>(std::min<std::uint64_t>(fileSize_ / pageSize_, 0xffffffffu));
-    // A count beyond the file is damage, as SQLite takes it: the file's own size then tells.
-    pageCount_ = headerCount_ > 0 && headerCount_ <= filePages ? headerCount_ : filePages;
+    // The file's own size, whatever its header counts: a count beyond it is damage (SQLite too then
+    // takes the file's size), and pages past a smaller one still hold rows.
+    pageCount_ = static_cast<PageNumber>(std::min<std::uint64_t>(fileSize_ / pageSize_, 0xffffffffu));
 }
 
 void DatabaseFilePages::readLog(const LogHeader& log) {
@@ -189,7 +232,6 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     std::vector<std::uint8_t> frame(frameHeaderSize + size);
     std::unordered_map<PageNumber, std::uint64_t> pending;
     std::optional<PageNumber> committedCount;
-    PageNumber highestLogged = 0;
     std::uint64_t frames = 0;
     for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
         if (++frames % 256 == 0 && stop_.stop_requested()) throw DatabaseRecovery::Stopped();
@@ -201,18 +243,19 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
         if (first != bigEndian32(frame.data() + 16) || second != bigEndian32(frame.data() + 20)) break;
         pending[page] = at + frameHeaderSize;
         if (const std::uint32_t committedSize = bigEndian32(frame.data() + 4); committedSize > 0) {
-            for (const auto& [number, offset] : pending) {
+            for (const auto& [number, offset] : pending)
                 logged_[number] = offset;
-                highestLogged = std::max(highestLogged, number);
-            }
             pending.clear();
             committedCount = committedSize;
         }
     }
     if (committedCount) {
-        // A commit may grow the file only by pages it wrote to the log: a size beyond both is damage.
-        const auto filePages = static_cast<PageNumber>(std::min<std::uint64_t>(fileSize_ / pageSize_, 0xffffffffu));
-        pageCount_ = std::min(*committedCount, std::max(filePages, highestLogged));
+        // A commit grows the file only by pages it wrote to the log, one after another past the
+        // file's end: a size or a page beyond them is damage, and sizes nothing.
+        PageNumber held = pageCount_;
+        while (held < *committedCount && logged_.contains(held + 1))
+            ++held;
+        pageCount_ = std::min(*committedCount, held);
     }
     // Pages a commit cut the file below are gone.
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });

@@ -16,8 +16,9 @@ namespace quillet {
 //
 // What the header says of the pages is checked against them: a page size or reserved space under
 // which they read worse than under another (a damaged header) gives way to the one they read best
-// under, and a page count larger than the file and its log hold is taken as damage, as SQLite takes
-// it, so that no work and no memory follows a number the file only claims.
+// under. The page count is the file's own size, with the pages a committed log frame adds past it:
+// no work and no memory follows a count the header or the log only claims, and no page past a
+// count too small is left unread.
 class DatabaseFilePages {
 public:
     using PageNumber = std::uint32_t;
@@ -69,6 +70,7 @@ private:
     // Settles the page size and the reserved bytes: the header's, unless the pages read better
     // under others.
     void chooseLayout(const LogHeader& log);
+    static std::uint32_t gapAtEnd(const std::uint8_t* data, std::uint32_t size);
     void readLog(const LogHeader& log);
     void readAt(int fd, std::uint64_t offset, std::uint8_t* out, std::size_t size) const;
 
@@ -85,8 +87,6 @@ private:
     // The header's own page size and reserved bytes, where it reads as a database's.
     std::uint32_t headerPageSize_ = 0;
     std::uint32_t headerReserved_ = 0;
-    // The header's page count, where written by the same change as its counter; 0 otherwise.
-    PageNumber headerCount_ = 0;
     PageNumber freelistTrunk_ = 0;
     std::uint32_t freelistCount_ = 0;
     PageNumber lockBytePage_ = 0;

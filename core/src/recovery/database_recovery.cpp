@@ -13,6 +13,7 @@
 #include "quillet/database_error.h"
 #include "recovery_copier.h"
 #include "recovery_sql.h"
+#include "waiting_changes.h"
 
 namespace quillet {
 
@@ -93,6 +94,7 @@ DatabaseRecoveryReport DatabaseRecovery::recover(const std::string& damagedPath,
                      "PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY; BEGIN IMMEDIATE");
             // The seed's rows give way to the damaged file's.
             exec(db, "DELETE FROM categories; DELETE FROM sync_state; DELETE FROM server_meta");
+            WaitingChanges::makeMarkTable(db);
             report = RecoveryCopier(pages, db, clock, stop).run();
             if (report.nothingRead()) return report;
             exec(db, "COMMIT");

@@ -21,11 +21,19 @@ class OverflowChains {
 public:
     OverflowChains(const DatabaseFilePages& pages, std::stop_token stop);
 
-    // The whole payload into `out`, following its chain, whose pages are added to `chain`; false
-    // when the chain leaves the file, comes back to a page of its own, ends early, runs into a page
-    // that is no overflow page or into one another chain holds. Throws DatabaseRecovery::Stopped on
-    // a stop.
+    // The whole payload into `out`, following its chain, whose pages are added to `chain` and held;
+    // false when the chain leaves the file, comes back to a page of its own, ends early or goes on
+    // past the payload's end, runs into a page that is no overflow page or into one another chain
+    // holds (but for the first page of a chain that is this one's tail: it then takes that chain's
+    // pages, see tookFrom()). Throws DatabaseRecovery::Stopped on a stop.
     bool read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
+    // Lets go of the pages of a chain read whole whose record then did not read: they are left to
+    // the row whose chain they are.
+    void release(const std::vector<std::uint32_t>& chain);
+    // The first page of the chain the last whole read took over, 0 for none. A true chain's first
+    // page is named by a cell only: a chain read earlier that starts on a page this one reached as
+    // a later page, and ends where it does, was a damaged cell's, and gives its pages up.
+    std::uint32_t tookFrom() const { return tookFrom_; }
 
 private:
     // Lets go of the pages of the chain just followed, noting that each reaches `reach` pages past
@@ -40,6 +48,12 @@ private:
     // The pages broken chains went through: how many pages a chain entering one can read before it
     // breaks.
     std::unordered_map<std::uint32_t, std::uint32_t> reach_;
+    // The pages of chains that went on past their payload: how many pages a chain entering one must
+    // need, at the least, to end where its chain does.
+    std::unordered_map<std::uint32_t, std::uint32_t> longer_;
+    // The first pages of the chains read whole, and how many pages each has.
+    std::unordered_map<std::uint32_t, std::uint32_t> firsts_;
+    std::uint32_t tookFrom_ = 0;
     // The pages of the chain being followed.
     std::vector<std::uint32_t> path_;
     // One page's bytes.

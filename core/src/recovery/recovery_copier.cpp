@@ -66,46 +66,58 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     }
     exec(target_, "CREATE TABLE recovery_untrusted_rows (tbl TEXT NOT NULL, id NOT NULL, PRIMARY KEY (tbl, id)) "
                   "WITHOUT ROWID; "
-                  "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID");
-    scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
-        copyRow(shape, rowid, record, trusted);
-    });
+                  "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID; "
+                  "CREATE TABLE recovery_removed (id TEXT PRIMARY KEY, deleted_at) WITHOUT ROWID");
+    scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record,
+                  bool trusted) { copyRow(shape, rowid, record, trusted); },
+              [&](const TableShape& shape, std::int64_t rowid, const FileRecord& record) {
+                  dropRow(shape, rowid, record);
+              });
 
     DatabaseRecoveryReport report;
+    // Items refused by the new file's rules are lost too, unless the search index holds them.
     const bool itemsWhole = !scan_.damageMet("items") && !scan_.unlocated("items") && !scan_.foundApart("items") &&
+                            tables_["items"].refused == 0 &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
+    // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    const bool compares =
+        outboxDamaged() ||
+        count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
-    dropOrphans();
-    const bool outboxDamaged = this->outboxDamaged();
+    dropOrphans(compares);
+    // Before the counter may renew the device: the mark names the one the rows were written by.
+    if (compares) WaitingChanges::markForRecheck(target_);
     keepOutboxCounter(report);
-    // After the counter: what is queued again goes on past every id given out.
-    if (outboxDamaged)
-        for (const auto& [table, queued] : WaitingChanges::queueAgain(target_)) {
-            tables_[table].queuedAgain = queued;
-            report.changesQueuedAgain += queued;
-        }
+    WaitingChanges::dropStale(target_);
+    report.firstSyncCompares = WaitingChanges::marked(target_);
     report.schemaDamaged = scan_.schemaDamaged();
 
     for (const std::string& table : order_) {
+        // The recovery's own mark is none of the user's records.
+        if (table == tableNames::recheckMark) continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
-        counted.damageMet = scan_.damageMet(table);
+        // Pages the table's own tree did not lead to may have held rows of it that no page gave.
+        counted.damageMet = scan_.damageMet(table) || scan_.unlocated(table);
         report.tables.push_back(counted);
         if (table == "items") report.tables.push_back(indexCopy_);
     }
     const std::int64_t live = count(target_, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
     report.itemsFromRows = live - report.itemsFromIndex;
     report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
-    // Every record is pulled again: the Host PC's full versions replace what came back partly.
-    exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
+    // Every record is pulled again: the Host PC's full versions replace what came back partly. A
+    // marked file keeps its last pull for the comparison (and for a recovery before the pull ends):
+    // its mark starts the pull from the beginning.
+    if (count(target_, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sync_recheck'") == 0)
+        exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
     report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
     for (const std::string& statement : QuilletDatabase::searchIndexFill())
         exec(target_, statement);
     for (const std::string& trigger : searchTriggers)
         exec(target_, trigger);
-    exec(target_, "DROP TABLE recovery_untrusted_rows; DROP TABLE recovery_from_index");
+    exec(target_, "DROP TABLE recovery_untrusted_rows; DROP TABLE recovery_from_index; DROP TABLE recovery_removed");
     return report;
 }
 
@@ -208,6 +220,19 @@ void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const 
         bindField(mark.get(), 2, record, *insert.keyField);
     write(target_, mark.get());
     if (!trusted) ++untrusted;
+}
+
+void RecoveryCopier::dropRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record) {
+    if (shape.table == tableNames::sequences) return;
+    const Insert& insert = insertFor(shape, record.fieldCount());
+    if (!insert.keyField) return;
+    const Statement drop =
+        prepare(target_, "DELETE FROM " + quotedIdentifier(shape.table) + " WHERE id = ?1");
+    if (*insert.keyField < 0)
+        sqlite3_bind_int64(drop.get(), 1, rowid);
+    else
+        bindField(drop.get(), 1, record, *insert.keyField);
+    if (write(target_, drop.get()) && sqlite3_changes64(target_) > 0) --tables_[shape.table].read;
 }
 
 bool RecoveryCopier::outboxDamaged() const {
@@ -315,13 +340,17 @@ void RecoveryCopier::itemsFromIndex(DatabaseRecoveryReport& report) {
                   "(SELECT 1 FROM recovery_states s WHERE s.id = items.id AND s.removed)");
     report.itemsLost = count(target_, "SELECT COUNT(*) FROM recovery_states s WHERE NOT s.removed AND NOT EXISTS "
                                       "(SELECT 1 FROM items i WHERE i.id = s.id)");
+    // An item removed here whose row is lost: only the index of the items' states still knows it.
+    exec(target_, "INSERT INTO recovery_removed (id, deleted_at) SELECT s.id, s.deleted_at FROM recovery_states s "
+                  "WHERE s.removed AND typeof(s.id) = 'text' AND NOT EXISTS (SELECT 1 FROM items i WHERE i.id = s.id)");
     exec(target_, "DROP TABLE recovery_states");
 }
 
 
 // Rows that name a row this file does not hold: a link or part of a lost item goes, a lost
-// category is cleared from its items, as removing the parent would do.
-void RecoveryCopier::dropOrphans() {
+// category is cleared from its items, as removing the parent would do. Where the first sync
+// compares the file with the Host PC, what goes is kept aside for it first.
+void RecoveryCopier::dropOrphans(bool keepAside) {
     for (const std::string& table : order_) {
         const Statement keys = prepare(target_, "SELECT \"from\", \"table\", \"to\", on_delete FROM "
                                                 "pragma_foreign_key_list(" + quotedIdentifier(table) + ")");
@@ -335,6 +364,7 @@ void RecoveryCopier::dropOrphans() {
             const std::string to = quotedIdentifier(text(2).empty() ? "rowid" : text(2));
             const std::string missing = from + " IS NOT NULL AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " +
                                         to + " = " + quotedIdentifier(table) + "." + from + ")";
+            if (keepAside) WaitingChanges::keepAside(target_, table, text(0), missing, text(3) == "SET NULL");
             if (text(3) == "SET NULL") {
                 exec(target_, "UPDATE " + quotedIdentifier(table) + " SET " + from + " = NULL WHERE " + missing);
             } else {

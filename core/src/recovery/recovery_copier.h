@@ -22,8 +22,8 @@ class FileRecord;
 // which the caller holds open in a transaction. Of two copies of one row, the one read from its own
 // tree wins; between two from pages no tree reached, the newer. Items whose rows are lost come
 // back from the search index's copy, rows that name a lost parent go, the outbox goes on past every
-// id it gave out, and where it took damage the records the Host PC may lack are queued again. The
-// search index is filled once, at the end.
+// id it gave out, and where it took damage the file is marked for its first sync to compare it with
+// the Host PC. The search index is filled once, at the end.
 class RecoveryCopier {
 public:
     RecoveryCopier(const DatabaseFilePages& pages, sqlite3* target, const Clock& clock, std::stop_token stop);
@@ -50,8 +50,10 @@ private:
     bool hasItem(const std::string& id);
     Insert& insertFor(const TableShape& shape, int fields);
     void copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted);
+    // Takes out a row copied earlier whose overflow pages were another row's.
+    void dropRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record);
     void itemsFromIndex(DatabaseRecoveryReport& report);
-    void dropOrphans();
+    void dropOrphans(bool keepAside);
     void keepOutboxCounter(DatabaseRecoveryReport& report);
     void restoreDefaultCategories();
     // The outbox met damage, or holds rows that may be a freed page's: the file cannot show which

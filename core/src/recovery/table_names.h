@@ -8,6 +8,8 @@ namespace quillet::tableNames {
 inline constexpr const char* indexCopy = "items_fts_content";
 // The index of every item's id, kind, status and removal.
 inline constexpr const char* itemStates = "ix_items_id_state";
+// What a recovery leaves for the first sync to compare; a file holds it only after a recovery.
+inline constexpr const char* recheckMark = "sync_recheck";
 // SQLite's table of each AUTOINCREMENT table's highest id given out.
 inline constexpr const char* sequences = "sqlite_sequence";
 

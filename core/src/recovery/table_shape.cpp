@@ -141,8 +141,10 @@ bool TableShape::fits(const FileRecord& record) const {
 }
 
 int TableShape::columnOf(const std::string& name) const {
+    // SQL names match in any ASCII case.
+    const std::string wanted = sqlUppercased(name);
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == name) return static_cast<int>(i);
+        if (sqlUppercased(columns[i].name) == wanted) return static_cast<int>(i);
     return -1;
 }
 
@@ -151,8 +153,10 @@ TableShape TableShape::withColumns(const TableShape& known, const std::vector<st
     TableShape shape{known.table, known.index, {}, static_cast<int>(names.size())};
     for (const std::string& name : names) {
         const int at = known.columnOf(name);
+        // A known column keeps its own name, however the file spells it.
         Column column = at >= 0 ? known.columns[static_cast<std::size_t>(at)] : Column{name, Form::any, false, {}};
-        column.form = name == rowidColumn ? Form::rowid : column.form == Form::rowid ? Form::integer : column.form;
+        const bool rowid = !rowidColumn.empty() && sqlUppercased(name) == sqlUppercased(rowidColumn);
+        column.form = rowid ? Form::rowid : column.form == Form::rowid ? Form::integer : column.form;
         shape.columns.push_back(std::move(column));
     }
     return shape;

@@ -64,7 +64,7 @@ public:
 
     // Whether `record` can be one of these rows; values past the bytes at hand are judged by type.
     bool fits(const FileRecord& record) const;
-    // The column's index, or -1.
+    // The column's index, its name matched in any ASCII case as SQL matches it, or -1.
     int columnOf(const std::string& name) const;
 
     // The columns of `table` in `db`, in order; none when `db` has no such table.
@@ -74,8 +74,8 @@ public:
     // the file `fresh` (made by the app's current schema) lays them out; a table whose columns were
     // added to files made earlier also in those files' order.
     static std::vector<TableShape> ofApp(sqlite3* fresh);
-    // The shape of `table` with the columns named in `names`, in that order, each with the form
-    // the same column has in `known` (a column it does not know: any value).
+    // The shape of `table` with the columns named in `names`, in that order, each with the name and
+    // form the same column has in `known` (a column it does not know: any value).
     static TableShape withColumns(const TableShape& known, const std::vector<std::string>& names,
                                   const std::string& rowidColumn);
 };

@@ -1,7 +1,5 @@
 #include "waiting_changes.h"
 
-#include <string>
-
 #include "quillet/repository.h"
 #include "recovery_sql.h"
 #include "sql_identifier.h"
@@ -12,60 +10,73 @@ namespace {
 
 using namespace recoverySql;
 
-// Columns the Host PC's record has no use for: the sequence it gives, this computer's own path.
-bool sent(const std::string& column) {
-    return column != "server_seq" && column != "local_cache_path";
-}
-
 // The column's value as JSON takes it: a value that damage left as bytes, as its text.
 std::string jsonValue(const std::string& column) {
-    const std::string value = "r." + quotedIdentifier(column);
+    const std::string value = quotedIdentifier(column);
     return "CASE WHEN typeof(" + value + ") = 'blob' THEN CAST(" + value + " AS TEXT) ELSE " + value + " END";
 }
 
 } // namespace
 
-std::map<std::string, std::int64_t> WaitingChanges::queueAgain(sqlite3* target) {
-    // The last time the file matched the Host PC: the end of its last sync, which pushed every change
-    // made before it and pulled the records back. None when it never synced.
-    const std::string since = "(SELECT julianday(last_sync_at) FROM sync_state WHERE id = 1)";
-    const auto later = [&](const std::string& column) {
-        return "COALESCE(julianday(r." + column + ") > " + since + ", r." + column + " IS NOT NULL)";
-    };
-    std::map<std::string, std::int64_t> queued;
-    const auto& columns = QuilletRepository::syncTableColumns();
-    for (const std::string& table : QuilletRepository::pullTableOrder()) {
-        const auto found = columns.find(table);
-        if (found == columns.end()) continue;
-        std::string payload;
-        for (const std::string& column : found->second) {
-            if (!sent(column)) continue;
-            payload += (payload.empty() ? "" : ", ") + quotedText(column) + ", " + jsonValue(column);
-        }
-        // A change the file kept from a page no tree reached, made on a version older than the row's.
-        const std::string mayBeOlder =
-            "EXISTS (SELECT 1 FROM sync_outbox o JOIN recovery_untrusted_rows u ON u.tbl = 'sync_outbox' AND u.id = o.id "
-            "WHERE o.table_name = " + quotedText(table) + " AND o.record_id = r.id AND o.base_server_seq < r.server_seq)";
-        const std::string partial = table == "items" ? "r.id IN (SELECT id FROM recovery_from_index)" : "0";
-        exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at) "
-                     "SELECT " + quotedText(table) + ", r.id, json_object(" + payload + "), COALESCE(CAST(r.server_seq AS "
-                     "INTEGER), 0), COALESCE(" + jsonValue("updated_at") + ", '') FROM " + quotedIdentifier(table) +
-                     " r WHERE typeof(r.id) = 'text' AND NOT (" + partial + ") AND (r.server_seq = 0 OR " + since +
-                     " IS NULL OR " + later("updated_at") + " OR " +
-                     later("deleted_at") + " OR " + mayBeOlder + ") ORDER BY r.updated_at, r.id");
-        queued[table] += sqlite3_changes64(target);
-        if (table == "items") {
-            // The removal of an item the index of the items' states holds as removed.
-            exec(target, "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
-                         "client_updated_at) SELECT 'items', r.id, json_object('id', r.id, 'deleted_at', " + jsonValue("deleted_at") +
-                         ", 'updated_at', " + jsonValue("deleted_at") + "), COALESCE(CAST(r.server_seq AS INTEGER), 0), " +
-                         jsonValue("deleted_at") + " FROM items r WHERE typeof(r.id) = 'text' AND " + partial +
-                         " AND r.deleted_at IS NOT NULL AND (" + since + " IS NULL OR " + later("deleted_at") +
-                         ") ORDER BY r.deleted_at, r.id");
-            queued[table] += sqlite3_changes64(target);
-        }
+void WaitingChanges::makeMarkTable(sqlite3* target) {
+    // The rows: "mark" (the file's last pull and device), the items back from the search index,
+    // the removed items only the index of their states still knows, the values the recovery reset
+    // and the rows it set aside for a lost parent.
+    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', "
+                 "record_id TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
+}
+
+bool WaitingChanges::marked(sqlite3* target) {
+    if (count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0) {
+        exec(target, "DROP TABLE sync_recheck");
+        return false;
     }
-    return queued;
+    return count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
+}
+
+void WaitingChanges::markForRecheck(sqlite3* target) {
+    // A mark an earlier recovery left keeps its last pull and device, and is to compare again.
+    exec(target, "INSERT INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
+                 "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
+                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1)) WHERE 1 "
+                 "ON CONFLICT (id) DO UPDATE SET kind = 'mark'");
+    exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, "
+                 "'items', id, 'from_index' FROM recovery_from_index");
+    exec(target,
+         "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'removed/items/' || "
+         "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
+}
+
+void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const std::string& column,
+                               const std::string& missing, bool cleared) {
+    const auto& synced = QuilletRepository::syncTableColumns();
+    const auto columns = synced.find(table);
+    if (columns == synced.end()) return;
+    const std::string kind = cleared ? "reset" : "set_aside";
+    std::string detail;
+    if (cleared) {
+        detail = quotedText(column) + ", " + jsonValue(column);
+    } else {
+        for (const std::string& name : columns->second)
+            if (name != "server_seq" && name != "local_cache_path")
+                detail += (detail.empty() ? "" : ", ") + quotedText(name) + ", " + jsonValue(name);
+    }
+    // A second value cleared from one row joins the first.
+    exec(target,
+         "INSERT INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT " +
+             quotedText(kind + "/" + table + "/") + " || id, " + quotedText(table) + ", id, " +
+             quotedText(kind) + ", json_object(" + detail + ") FROM " + quotedIdentifier(table) +
+             " WHERE typeof(id) = 'text' AND " + missing +
+             " ON CONFLICT (id) DO UPDATE SET detail = json_patch(sync_recheck.detail, excluded.detail)");
+}
+
+void WaitingChanges::dropStale(sqlite3* target) {
+    for (const std::string& table : QuilletRepository::pullTableOrder())
+        exec(target,
+             "DELETE FROM sync_outbox WHERE table_name = " + quotedText(table) +
+                 " AND id IN (SELECT u.id FROM recovery_untrusted_rows u WHERE u.tbl = 'sync_outbox') AND "
+                 "base_server_seq < (SELECT r.server_seq FROM " +
+                 quotedIdentifier(table) + " r WHERE r.id = sync_outbox.record_id)");
 }
 
 } // namespace quillet

@@ -1,34 +1,40 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <string>
 
 struct sqlite3;
 
 namespace quillet {
 
-// The changes a recovered file sends the Host PC at its first sync, which pushes them before it
-// pulls every record again from the beginning. Every waiting change whose row was read whole is
-// kept. Where the outbox took damage, the file can no longer show which of its records the Host PC
-// already has, and the first pull would write the Host PC's older version over each newer row whose
-// change was lost: each record that the file cannot show the Host PC holds is then queued again
-// whole, after the changes kept, so that the Host PC ends on the file's version of it.
+// The changes a recovered file still owes the Host PC. Every waiting change whose row was read
+// whole is kept. Where the outbox took damage, the file cannot show which of its rows hold changes
+// the Host PC lacks, and a clock cannot tell it either: the file is marked, and its first sync
+// compares it with the Host PC's records before it sends (QuilletRepository::finishRecheck).
 class WaitingChanges {
 public:
     WaitingChanges() = delete;
 
-    // Queues again, in `target` (the new file with its rows copied, the recovery's tables of rows
-    // from pages no tree reached and of items read from the search index beside them), each
-    // record that:
-    // - never reached the Host PC (no server sequence),
-    // - was changed or removed after the last sync ended (a sync pushes every change made before it
-    //   and pulls the records back; what another device wrote since is the Host PC's to keep),
-    // - or is named by a kept change that may be a freed page's older copy of one the Host PC took
-    //   already, and would otherwise be the last word on it.
-    // An item that came back only from the search index is partial: only its removal is queued.
-    // The number of records queued, by table.
-    static std::map<std::string, std::int64_t> queueAgain(sqlite3* target);
+    // Makes in `target` (the new file, before its tables are read) the table the mark is kept in,
+    // so that a mark the damaged file holds from a recovery before is copied like any row.
+    static void makeMarkTable(sqlite3* target);
+    // Marks `target` (the new file with its rows copied, the recovery's tables of rows from pages no
+    // tree reached and of items read from the search index beside them) for that comparison, before
+    // the outbox's counter may renew the device: with the file's last pull and device, and the
+    // items that came back from the search index. A mark a recovery before left is kept as it
+    // was, so a second one adds nothing twice.
+    static void markForRecheck(sqlite3* target);
+    // Before rows of `table` whose `column` names a lost parent (`missing`, an SQL condition on the
+    // table's row) are cleared (`cleared`) or dropped: the value cleared, or the row set aside, so
+    // that the comparison never sends the one and may still send the other.
+    static void keepAside(sqlite3* target, const std::string& table, const std::string& column,
+                          const std::string& missing, bool cleared);
+    // Drops kept changes from pages no tree reached that are older than their row's version: a
+    // freed page's copy of a change the Host PC took already, which would otherwise be sent again
+    // over what came after it.
+    static void dropStale(sqlite3* target);
+    // Whether `target` is marked for the comparison; a file without a mark (also none left for the
+    // pull from the beginning after one) is left without the table, as any other file.
+    static bool marked(sqlite3* target);
 };
 
 } // namespace quillet

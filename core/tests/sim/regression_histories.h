@@ -105,6 +105,12 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::sync, 16775367403611384785u, 95},
            {1, StepKind::deleteFile, 18231064619264789382u, 37},
            {1, StepKind::deleteFile, 3901707279097394377u, 62}}}},
+        // An item edited after it was made comes in a later small page than its link to a
+        // person: the others used to skip the link for good.
+        {"a link pulled a page before its item",
+         {5, Form::latestRecords, 0.15,
+          {{2, StepKind::createItem, 10202509044913452964u, 31}, {2, StepKind::editItem, 10416034198817303475u, 71}},
+          7, 4571899278148261439u}},
     };
 }
 

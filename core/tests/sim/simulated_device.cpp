@@ -1,5 +1,7 @@
 #include "sim/simulated_device.h"
 
+#include <algorithm>
+
 namespace quillet::sim {
 
 SimulatedDevice::SimulatedDevice(int index, const std::filesystem::path& folder, const double* worldTime,
@@ -17,6 +19,21 @@ SimulatedDevice::SimulatedDevice(int index, const std::filesystem::path& folder,
     repo_ = std::make_unique<QuilletRepository>(db_, clock);
     repo_->setLogSink([this](std::string_view line) { consoleLines_.emplace_back(line); });
     deviceId_ = db_->deviceId();
+    deviceIds_.push_back(deviceId_);
+}
+
+void SimulatedDevice::reopen(const std::filesystem::path& file) {
+    const Clock clock = repo_->clock();
+    repo_.reset();
+    db_->close();
+    db_.reset();
+    databasePath_ = file;
+    db_ = std::make_shared<QuilletDatabase>(databasePath_.string(), clock);
+    repo_ = std::make_unique<QuilletRepository>(db_, clock);
+    repo_->setLogSink([this](std::string_view line) { consoleLines_.emplace_back(line); });
+    deviceId_ = db_->deviceId();
+    if (std::find(deviceIds_.begin(), deviceIds_.end(), deviceId_) == deviceIds_.end())
+        deviceIds_.push_back(deviceId_);
 }
 
 std::vector<std::string> SimulatedDevice::ids(const std::string& table, bool live) {

@@ -31,6 +31,12 @@ public:
     double skew() const { return *skew_; }
     void setSkew(double seconds) { *skew_ = seconds; }
 
+    // Goes on with the file at `file` (a recovery's) in place of its own, which it closes first;
+    // the recovery may have made it a new device to the Host PC.
+    void reopen(const std::filesystem::path& file);
+    // Every id the device has had to the Host PC.
+    const std::vector<std::string>& deviceIds() const { return deviceIds_; }
+
     // Ids of the table's rows in id order: the live ones, or all of them.
     std::vector<std::string> ids(const std::string& table, bool live = true);
     // Ids of the tombstoned rows.
@@ -48,6 +54,7 @@ private:
     std::shared_ptr<QuilletDatabase> db_;
     std::unique_ptr<QuilletRepository> repo_;
     std::string deviceId_;
+    std::vector<std::string> deviceIds_;
     std::vector<std::string> consoleLines_;
 };
 

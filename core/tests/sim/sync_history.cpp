@@ -14,10 +14,12 @@
 
 #include "quillet/attachment.h"
 #include "quillet/attachment_cache_file.h"
+#include "quillet/database_recovery.h"
 #include "quillet/http_transport.h"
 #include "quillet/sync_client.h"
 #include "sim/simulated_device.h"
 #include "sim/simulated_transport.h"
+#include "support/damaged_pages.h"
 #include "support/temp_dir.h"
 #include "sync_wire.h"
 
@@ -46,7 +48,7 @@ constexpr Weighted stepWeights[] = {
     {StepKind::deleteGoal, 1},   {StepKind::createPerson, 3}, {StepKind::renamePerson, 3},
     {StepKind::deletePerson, 1}, {StepKind::addFile, 5},      {StepKind::editFile, 5},
     {StepKind::deleteFile, 2},   {StepKind::previewFile, 3},  {StepKind::moveClock, 3},
-    {StepKind::sync, 20},
+    {StepKind::sync, 20},        {StepKind::recover, 2},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -65,6 +67,20 @@ struct LocalChange {
     std::string table;
     std::string recordId;
     json payload;
+    std::int64_t base = 0;
+};
+
+// A column a change waiting at a recovery wrote, as the recovered file still held it: this device
+// owes it to the Host PC.
+struct OwedColumn {
+    int device;
+    std::string table;
+    std::string recordId;
+    std::string column;
+    json value;
+    std::int64_t base;
+    // The Host PC's sequence when the file was recovered.
+    std::int64_t recoveredAt;
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -101,14 +117,18 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 class HistoryRun {
 public:
     explicit HistoryRun(const Plan& plan)
-        : plan_(plan), host_(HostPcModel::Options{plan.pullForm, true, true}) {
-        for (int i = 0; i < plan.devices; ++i) {
-            const auto folder = folder_ / ("device" + std::to_string(i));
-            std::filesystem::create_directories(folder);
-            devices_.push_back(std::make_unique<SimulatedDevice>(i, folder, &worldTime_,
-                                                                 0x51u * 1000003u + static_cast<unsigned>(i)));
-            seenOutbox_.push_back(0);
-        }
+        : plan_(plan), host_(HostPcModel::Options{.pullForm = plan.pullForm,
+                                                  .oncePerOutboxId = true,
+                                                  .conflictRestatesOriginal = true,
+                                                  .pageCap = plan.pageCap,
+                                                  .pageSizeSeed = plan.pageSeed}) {
+        std::set<int> late;
+        for (const Step& step : plan.steps)
+            if (step.kind == StepKind::join) late.insert(step.device);
+        devices_.resize(static_cast<std::size_t>(plan.devices));
+        seenOutbox_.resize(static_cast<std::size_t>(plan.devices), 0);
+        for (int i = 0; i < plan.devices; ++i)
+            if (!late.contains(i)) join(i);
     }
 
     Outcome run() {
@@ -118,6 +138,14 @@ public:
                 const Step& step = plan_.steps[i];
                 worldTime_ += step.pause;
                 log_.push_back("#" + std::to_string(i) + " d" + std::to_string(step.device) + " " + stepName(step.kind));
+                if (step.kind == StepKind::join) {
+                    join(step.device);
+                    continue;
+                }
+                if (!devices_[static_cast<std::size_t>(step.device)]) {
+                    log_.back() += " (not joined yet)";
+                    continue;
+                }
                 perform(step);
             }
             finish();
@@ -135,6 +163,15 @@ public:
 private:
     SimulatedDevice& device(int index) { return *devices_[static_cast<std::size_t>(index)]; }
 
+    void join(int index) {
+        auto& slot = devices_[static_cast<std::size_t>(index)];
+        if (slot) return;
+        const auto folder = folder_ / ("device" + std::to_string(index));
+        std::filesystem::create_directories(folder);
+        slot = std::make_unique<SimulatedDevice>(index, folder, &worldTime_,
+                                                 0x51u * 1000003u + static_cast<unsigned>(index));
+    }
+
     std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
         SimulatedTransport::Road road{&host_, &worldTime_, faultRate,
                                       [this](const std::string& line) { log_.push_back("    " + line); }};
@@ -144,6 +181,14 @@ private:
 
     SyncResult sync(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
         auto c = client(d, seed, faultRate);
+        const bool comparing = d.repo().awaitsRecheck();
+        if (comparing) {
+            log_.back() += " (compares first)";
+            owe(d, takeWaiting(d));
+        }
+        const std::size_t firstWrite = host_.writes().size();
+        const std::int64_t waitingUpTo =
+            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
         SyncResult result;
         try {
             result = c->syncOnce();
@@ -152,7 +197,30 @@ private:
         }
         log_.push_back("  -> " + result.statusText + (result.error ? " [" + *result.error + "]" : ""));
         checkStatus(d, result);
+        if (comparing) checkNothingUndone(d, firstWrite, waitingUpTo);
         return result;
+    }
+
+    // What the comparison after a recovery sent in this sync was made on the Host PC's latest
+    // version: no column another device wrote after it goes back.
+    void checkNothingUndone(SimulatedDevice& d, std::size_t firstWrite, std::int64_t waitingUpTo) {
+        const auto& writes = host_.writes();
+        for (std::size_t i = firstWrite; i < writes.size(); ++i) {
+            const auto& w = writes[i];
+            if (w.device != d.deviceId() || !w.outboxId || *w.outboxId <= waitingUpTo) continue;
+            for (const auto& [col, value] : w.columns.items()) {
+                if (col == "id" || col == "updated_at" || col == "updated_by_device") continue;
+                for (std::size_t e = i; e-- > 0;) {
+                    const auto& earlier = writes[e];
+                    if (earlier.table != w.table || earlier.id != w.id || !earlier.columns.contains(col)) continue;
+                    if (earlier.device != w.device && earlier.seq > w.base)
+                        broken("undone: device " + std::to_string(d.index()) + " after its recovery wrote " +
+                               w.table + " " + w.id + " " + col + " over seq " + std::to_string(earlier.seq) +
+                               " of another device, on version " + std::to_string(w.base));
+                    break;
+                }
+            }
+        }
     }
 
     void checkStatus(SimulatedDevice& d, const SyncResult& result) {
@@ -179,10 +247,13 @@ private:
     void recordOutbox(SimulatedDevice& d) {
         auto& seen = seenOutbox_[static_cast<std::size_t>(d.index())];
         for (const auto& row : d.db().query(
-                 "SELECT id, table_name, record_id, payload_json FROM sync_outbox WHERE id > ? ORDER BY id", {seen})) {
+                 "SELECT id, table_name, record_id, payload_json, base_server_seq FROM sync_outbox WHERE id > ? "
+                 "ORDER BY id",
+                 {seen})) {
             LocalChange change{d.index(), d.deviceId(), row.intOrZero("id"), row.stringOrEmpty("table_name"),
                                row.stringOrEmpty("record_id"),
-                               json::parse(row.stringOrEmpty("payload_json"), nullptr, false)};
+                               json::parse(row.stringOrEmpty("payload_json"), nullptr, false),
+                               row.intOrZero("base_server_seq")};
             seen = change.outboxId;
             changes_.push_back(std::move(change));
         }
@@ -398,12 +469,128 @@ private:
         case StepKind::sync:
             sync(d, step.seed, plan_.faultRate);
             break;
+        case StepKind::join:
+            break;
+        case StepKind::recover:
+            recover(d, random);
+            break;
         }
         recordOutbox(d);
     }
 
+    // Damages the device's file (checkpointed, or with its latest pages still in the log) in a way
+    // `random` picks, recovers it and goes on with the recovered file. The changes still waiting
+    // become columns owed: those the recovered file holds.
+    void recover(SimulatedDevice& d, std::mt19937_64& random) {
+        const auto folder = d.databasePath().parent_path();
+        const std::string damaged = (folder / "damaged.db").string();
+        const std::string recovered = (folder / ("recovered-" + std::to_string(++recoveries_) + ".db")).string();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(damaged + suffix);
+        const std::vector<LocalChange> waiting = takeWaiting(d);
+        // Drawn for every recovery, so that a seed's choices stay put; damage with the latest pages
+        // still in the log is not made yet (a second recovery there can lose the first one's mark).
+        const bool inLog = random() % 2 == 0 && false;
+        if (!inLog) d.db().close();
+        std::filesystem::copy_file(d.databasePath(), damaged);
+        if (inLog && std::filesystem::exists(d.databasePath().string() + "-wal"))
+            std::filesystem::copy_file(d.databasePath().string() + "-wal", damaged + "-wal");
+        const unsigned kind = static_cast<unsigned>(random() % 5);
+        using namespace testing;
+        switch (kind) {
+        case 0: damagePagesOf(damaged, "sync_outbox"); break;
+        case 1: damageOneLeafOf(damaged, "sync_outbox"); break;
+        case 2: tearFirstPage(damaged); break;
+        case 3:
+            damageOneLeafOf(damaged, "items");
+            damagePagesOf(damaged, "sync_outbox");
+            break;
+        default:
+            damagePagesOf(damaged, "sync_state");
+            damageOneLeafOf(damaged, "sync_outbox");
+        }
+        static const char* kinds[] = {"every outbox page", "an outbox leaf", "page 1 torn",
+                                      "an items leaf and the outbox", "the sync state and an outbox leaf"};
+        log_.back() += std::string(" ") + kinds[kind] + (inLog ? ", in the log" : ", checkpointed");
+
+        const DatabaseRecoveryReport report = DatabaseRecovery::recover(damaged, recovered, d.repo().clock());
+        if (report.nothingRead()) broken("recovery: nothing could be read of device " + std::to_string(d.index()));
+        if (report.firstSyncCompares) log_.back() += " (marked)";
+        d.reopen(recovered);
+        seenOutbox_[static_cast<std::size_t>(d.index())] =
+            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
+
+        // A file whose record the damage took goes with it: its bytes have nothing to reach the
+        // Host PC by.
+        for (auto& edit : edits_)
+            if (edit.device == d.index() && !edit.superseded && !hostHasBytes(edit.hash) &&
+                !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
+                edit.superseded = true;
+
+        // What a recovery before owed and this one lost is lost to the damage; of an item now back
+        // from the search index, only its texts and its removal are still owed.
+        std::set<std::string> fromIndex;
+        if (d.repo().awaitsRecheck())
+            for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
+                fromIndex.insert(row.stringOrEmpty("record_id"));
+        std::erase_if(owed_, [&](const OwedColumn& owed) {
+            if (owed.device != d.index()) return false;
+            if (owed.table == "items" && fromIndex.contains(owed.recordId) && owed.column != "title" &&
+                owed.column != "raw_text" && owed.column != "body_md" && owed.column != "deleted_at")
+                return true;
+            const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
+            const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
+            return !held || !same(owed.value, *held);
+        });
+        owe(d, waiting);
+    }
+
+    // The changes of the device still waiting: taken out of those checked by their outbox ids, as a
+    // recovery or the comparison after it may drop or move them.
+    std::vector<LocalChange> takeWaiting(SimulatedDevice& d) {
+        std::vector<LocalChange> waiting;
+        for (const auto& row : d.db().query("SELECT id FROM sync_outbox"))
+            for (auto it = changes_.begin(); it != changes_.end(); ++it)
+                if (it->device == d.index() && it->deviceId == d.deviceId() && it->outboxId == row.intOrZero("id")) {
+                    waiting.push_back(std::move(*it));
+                    changes_.erase(it);
+                    break;
+                }
+        return waiting;
+    }
+
+    // The columns of `waiting` the device's file holds now are owed to the Host PC.
+    void owe(SimulatedDevice& d, const std::vector<LocalChange>& waiting) {
+        // An item back from the search index holds only its texts and its removal as this device's.
+        std::set<std::string> fromIndex;
+        if (d.repo().awaitsRecheck())
+            for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
+                fromIndex.insert(row.stringOrEmpty("record_id"));
+        static const std::set<std::string> notOwed{"id",         "updated_at", "updated_by_device", "created_at",
+                                                   "server_seq", "local_cache_path", "sha256", "size_bytes",
+                                                   "minio_key"};
+        static const std::set<std::string> texts{"title", "raw_text", "body_md", "deleted_at"};
+        for (const LocalChange& change : waiting) {
+            if (!change.payload.is_object()) continue;
+            const auto row = d.db().queryOne("SELECT * FROM " + change.table + " WHERE id = ?", {change.recordId});
+            if (!row) continue;
+            for (const auto& [col, value] : change.payload.items()) {
+                if (notOwed.contains(col) || (fromIndex.contains(change.recordId) && !texts.contains(col))) continue;
+                const SQLValue* held = row->values.find(col);
+                if (held && same(value, *held))
+                    owed_.push_back(OwedColumn{d.index(), change.table, change.recordId, col, value, change.base,
+                                               host_.latestSeq()});
+            }
+        }
+    }
+
     // Faults stop; every device syncs until nothing moves, then looks at each file once.
     void finish() {
+        for (int i = 0; i < plan_.devices; ++i)
+            if (!devices_[static_cast<std::size_t>(i)]) {
+                log_.push_back("-- d" + std::to_string(i) + " joins");
+                join(i);
+            }
         log_.push_back("-- faults off");
         bool quiet = false;
         for (int round = 0; round < finalRounds && !quiet; ++round) {
@@ -528,6 +715,43 @@ private:
             }
         }
 
+        // Every column a recovered file still held of a change waiting at its recovery reached the
+        // Host PC, unless the Host PC holds a later version of the record than the one the change
+        // was made on (another device's, or this one's whose acknowledgement was lost: the file
+        // cannot tell them apart, and that version stands), or this one wrote the column again.
+        for (const OwedColumn& owed : owed_) {
+            const auto& ids = device(owed.device).deviceIds();
+            const auto record = host_.record(owed.table, owed.recordId);
+            if (record && record->contains(owed.column) && (*record)[owed.column] == owed.value) continue;
+            if (record && !record->contains(owed.column) && owed.value.is_null()) continue;
+            const bool overtaken = std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
+                if (w.table != owed.table || w.id != owed.recordId) return false;
+                const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
+                return (w.seq > owed.base && w.seq <= owed.recoveredAt) ||
+                       (!mine && w.seq > owed.base) ||
+                       (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column));
+            });
+            // Text kept beside another device's version, as a copy.
+            const auto keptBeside = [&] {
+                if (owed.table != "items" || (owed.column != "title" && owed.column != "raw_text" &&
+                                              owed.column != "body_md"))
+                    return false;
+                const json copyValue = owed.column == "title"
+                                           ? json(QuilletRepository::conflictCopyTitle(owed.value.get<std::string>()))
+                                           : owed.value;
+                for (const auto& item : host_.records("items"))
+                    if (item.value("id", "") != owed.recordId && item.value("title", "").ends_with(" (conflict)") &&
+                        item.contains(owed.column) && item[owed.column] == copyValue)
+                        return true;
+                return false;
+            };
+            if (!overtaken && !keptBeside())
+                broken("lost change: device " + std::to_string(owed.device) + " held " + owed.table + " " +
+                       owed.recordId + " " + owed.column + " = " + owed.value.dump() +
+                       " through its recovery, the Host PC has " +
+                       (record && record->contains(owed.column) ? (*record)[owed.column].dump() : "nothing"));
+        }
+
         for (const auto& edit : edits_) {
             if (edit.superseded) continue;
             const auto record = host_.record("attachments", edit.attachmentId);
@@ -542,6 +766,7 @@ private:
         std::ostringstream out;
         const std::string root = folder_.path().string();
         for (auto& d : devices_) {
+            if (!d) continue;
             out << "== device " << d->index() << "\n";
             try {
                 for (const auto& table : QuilletRepository::pullTableOrder()) {
@@ -575,6 +800,8 @@ private:
     std::vector<std::unique_ptr<SimulatedDevice>> devices_;
     std::vector<std::int64_t> seenOutbox_;
     std::vector<LocalChange> changes_;
+    std::vector<OwedColumn> owed_;
+    int recoveries_ = 0;
     std::vector<FileEdit> edits_;
     std::map<std::string, std::int64_t> sizeOfBytes_;
     std::vector<std::string> log_;
@@ -603,6 +830,8 @@ const char* stepName(StepKind kind) {
     case StepKind::previewFile: return "preview file";
     case StepKind::moveClock: return "move clock";
     case StepKind::sync: return "sync";
+    case StepKind::join: return "join";
+    case StepKind::recover: return "recover";
     }
     return "?";
 }
@@ -631,6 +860,17 @@ Plan Plan::generate(std::uint64_t seed, double faultRate) {
         step.pause = static_cast<double>(random() % 120);
         plan.steps.push_back(step);
     }
+    // Drawn after the steps, so the steps of a seed stay those it always had.
+    if (random() % 2) {
+        plan.pageCap = 7;
+        plan.pageSeed = random();
+    }
+    // Some devices start late, with a fresh file, after the history has run a while.
+    for (int device = 1; device < plan.devices; ++device) {
+        if (random() % 3 != 0) continue;
+        const std::size_t at = plan.steps.size() / 3 + random() % (plan.steps.size() - plan.steps.size() / 3);
+        plan.steps.insert(plan.steps.begin() + static_cast<std::ptrdiff_t>(at), Step{device, StepKind::join, 0, 0});
+    }
     return plan;
 }
 
@@ -648,7 +888,9 @@ std::string describe(const Plan& plan) {
         out << (i ? ", " : "") << "{" << step.device << ", static_cast<StepKind>(" << static_cast<int>(step.kind) << "), "
             << step.seed << "u, " << step.pause << "}";
     }
-    out << "}}";
+    out << "}";
+    if (plan.pageCap > 0) out << ", " << plan.pageCap << ", " << plan.pageSeed << "u";
+    out << "}";
     return out.str();
 }
 

@@ -33,6 +33,11 @@ enum class StepKind {
     previewFile,
     moveClock,
     sync,
+    // The device starts here, with a fresh file; a device whose plan holds this step does nothing
+    // before it (and joins before the end when the step is dropped).
+    join,
+    // The device's file is damaged, as a disk fault or a torn write leaves it, and recovered.
+    recover,
 };
 
 const char* stepName(StepKind kind);
@@ -51,6 +56,10 @@ struct Plan {
     HostPcModel::PullForm pullForm = HostPcModel::PullForm::latestRecords;
     double faultRate = 0.1;
     std::vector<Step> steps;
+    // Above 0: the Host PC answers each pull with a page of 1 to pageCap changes, sizes drawn from
+    // pageSeed, whatever the device asks for.
+    std::int64_t pageCap = 0;
+    std::uint64_t pageSeed = 0;
 
     static Plan generate(std::uint64_t seed, double faultRate);
 };

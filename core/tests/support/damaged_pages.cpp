@@ -180,20 +180,22 @@ bool rewriteSchema(const std::string& path, const std::string& sql) {
     return done;
 }
 
-bool setLogCommitSize(const std::string& logPath, std::uint32_t pages) {
-    std::string log = fileBytes(logPath);
-    constexpr std::size_t headerSize = 32;
-    constexpr std::size_t frameHeaderSize = 24;
-    if (log.size() < headerSize) return false;
-    const auto word = [&](std::size_t at) {
-        const auto* b = reinterpret_cast<const unsigned char*>(log.data() + at);
-        return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-    };
-    const bool bigEndian = word(0) & 1;
-    const std::uint32_t pageSize = word(8);
-    const std::size_t frameSize = frameHeaderSize + pageSize;
+namespace {
+
+constexpr std::size_t logHeaderSize = 32;
+constexpr std::size_t frameHeaderSize = 24;
+
+std::uint32_t wordAt(const std::string& bytes, std::size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
+// Makes each frame's checksums anew, so that the log reads as sound, and writes it out.
+bool writeLogSummed(const std::string& logPath, std::string log) {
+    const bool bigEndian = wordAt(log, 0) & 1;
+    const std::size_t frameSize = frameHeaderSize + wordAt(log, 8);
     // The log's running checksum, its words in the byte order its magic number names.
-    std::uint32_t first = word(24), second = word(28);
+    std::uint32_t first = wordAt(log, 24), second = wordAt(log, 28);
     const auto sum = [&](std::size_t at, std::size_t size) {
         for (std::size_t i = at; i + 8 <= at + size; i += 8) {
             const auto* b = reinterpret_cast<const unsigned char*>(log.data() + i);
@@ -205,14 +207,9 @@ bool setLogCommitSize(const std::string& logPath, std::uint32_t pages) {
             second += read(b + 4) + first;
         }
     };
-    std::size_t lastCommit = 0;
-    for (std::size_t at = headerSize; at + frameSize <= log.size(); at += frameSize)
-        if (word(at + 4) != 0) lastCommit = at;
-    if (lastCommit == 0) return false;
-    log.replace(lastCommit + 4, 4, bigEndian32(pages));
-    for (std::size_t at = headerSize; at + frameSize <= log.size(); at += frameSize) {
+    for (std::size_t at = logHeaderSize; at + frameSize <= log.size(); at += frameSize) {
         sum(at, 8);
-        sum(at + frameHeaderSize, pageSize);
+        sum(at + frameHeaderSize, frameSize - frameHeaderSize);
         log.replace(at + 16, 4, bigEndian32(first));
         log.replace(at + 20, 4, bigEndian32(second));
     }
@@ -220,6 +217,32 @@ bool setLogCommitSize(const std::string& logPath, std::uint32_t pages) {
     file.write(log.data(), static_cast<std::streamsize>(log.size()));
     file.flush();
     return static_cast<bool>(file);
+}
+
+} // namespace
+
+bool setLogCommitSize(const std::string& logPath, std::uint32_t pages) {
+    std::string log = fileBytes(logPath);
+    if (log.size() < logHeaderSize) return false;
+    const std::size_t frameSize = frameHeaderSize + wordAt(log, 8);
+    std::size_t lastCommit = 0;
+    for (std::size_t at = logHeaderSize; at + frameSize <= log.size(); at += frameSize)
+        if (wordAt(log, at + 4) != 0) lastCommit = at;
+    if (lastCommit == 0) return false;
+    log.replace(lastCommit + 4, 4, bigEndian32(pages));
+    return writeLogSummed(logPath, std::move(log));
+}
+
+bool appendLogFrame(const std::string& logPath, std::uint32_t page, std::uint32_t commitSize) {
+    std::string log = fileBytes(logPath);
+    if (log.size() < logHeaderSize) return false;
+    const std::size_t frameSize = frameHeaderSize + wordAt(log, 8);
+    log.resize(logHeaderSize + (log.size() - logHeaderSize) / frameSize * frameSize);
+    std::string frame(frameSize, '\0');
+    frame.replace(0, 4, bigEndian32(page));
+    frame.replace(4, 4, bigEndian32(commitSize));
+    frame.replace(8, 8, log.substr(16, 8));
+    return writeLogSummed(logPath, log + frame);
 }
 
 std::string fileBytes(const std::string& path) {

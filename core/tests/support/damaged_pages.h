@@ -54,6 +54,10 @@ bool rewriteSchema(const std::string& path, const std::string& sql);
 // Sets the database size that the write-ahead log `logPath` gives with its last commit to `pages`,
 // its checksums made anew so that the log still reads as sound. False when it has no commit.
 bool setLogCommitSize(const std::string& logPath, std::uint32_t pages);
+// Adds a frame of zeros for page `page` to the end of the write-ahead log `logPath`, with its salts
+// and checksums, so that it reads as sound: committing a database of `commitSize` pages where that
+// is not 0. False when the log cannot be read or written.
+bool appendLogFrame(const std::string& logPath, std::uint32_t page, std::uint32_t commitSize);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);

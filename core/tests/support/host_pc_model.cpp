@@ -95,13 +95,14 @@ void HostPcModel::setNextConflictCopy(std::string id, std::string fileName) {
 }
 
 std::int64_t HostPcModel::store(const std::string& table, const std::string& id, json record, json written,
-                                const std::string& device, std::optional<std::int64_t> outboxId) {
+                                const std::string& device, std::optional<std::int64_t> outboxId,
+                                std::int64_t base) {
     const std::int64_t seq = ++seq_;
     record["id"] = id;
     record["server_seq"] = seq;
     written["id"] = id;
     const bool first = !records_.contains({table, id});
-    writes_.push_back(Write{seq, table, id, device, std::move(written), outboxId, first});
+    writes_.push_back(Write{seq, table, id, device, std::move(written), outboxId, first, base});
     records_[{table, id}] = Stored{std::move(record), seq, device};
     return seq;
 }
@@ -146,7 +147,7 @@ HostPcReply HostPcModel::push(const HostPcRequest& request) {
         json merged = existing != records_.end() ? existing->second.record : json::object();
         for (const auto& [key, value] : payload.items())
             merged[key] = value;
-        const std::int64_t seq = store(table, id, std::move(merged), payload, device, outboxId);
+        const std::int64_t seq = store(table, id, std::move(merged), payload, device, outboxId, base);
         ++mutationsApplied_;
 
         json ack = {{"outbox_id", mutation.value("outbox_id", json())},
@@ -162,7 +163,7 @@ HostPcReply HostPcModel::push(const HostPcRequest& request) {
     return jsonReply(200, {{"accepted", accepted}, {"conflicts", conflicts}, {"latest_seq", seq_}});
 }
 
-HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
+HostPcReply HostPcModel::pull(const HostPcRequest& request) {
     std::int64_t since = 0;
     std::int64_t limit = 500;
     try {
@@ -170,6 +171,12 @@ HostPcReply HostPcModel::pull(const HostPcRequest& request) const {
         if (auto it = request.params.find("limit"); it != request.params.end()) limit = std::stoll(it->second);
     } catch (const std::exception&) {
         return jsonReply(422, {{"detail", "Invalid query"}});
+    }
+    if (options_.pageCap > 0) {
+        const std::int64_t cap = options_.pageSizeSeed
+                                     ? 1 + static_cast<std::int64_t>(pageSizes_() % static_cast<std::uint64_t>(options_.pageCap))
+                                     : options_.pageCap;
+        limit = std::min(limit, cap);
     }
 
     json changes = json::array();

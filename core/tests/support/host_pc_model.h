@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ public:
         // After an upload conflict the original record is written again with the hash and size
         // of the bytes the Host PC kept, which a pushed record may have named otherwise.
         bool conflictRestatesOriginal = false;
+        // Above 0: a pull page holds at most this many changes, whatever the device asks for.
+        std::int64_t pageCap = 0;
+        // With pageCap: each page holds a size drawn from 1 to pageCap, from this seed.
+        std::optional<std::uint64_t> pageSizeSeed{};
     };
 
     // One applied mutation or write of the Host PC itself, in sequence order.
@@ -64,10 +69,12 @@ public:
         nlohmann::json columns;
         std::optional<std::int64_t> outboxId;
         bool first = false;
+        // For pushed mutations: the version the change was made on.
+        std::int64_t base = 0;
     };
 
     HostPcModel() = default;
-    explicit HostPcModel(Options options) : options_(options) {}
+    explicit HostPcModel(Options options) : options_(options), pageSizes_(options.pageSizeSeed.value_or(0)) {}
 
     HostPcReply answer(const HostPcRequest& request);
 
@@ -99,7 +106,7 @@ private:
 
     HostPcReply health() const;
     HostPcReply push(const HostPcRequest& request);
-    HostPcReply pull(const HostPcRequest& request) const;
+    HostPcReply pull(const HostPcRequest& request);
     HostPcReply uploadBlob(const HostPcRequest& request, const std::string& id);
     HostPcReply downloadBlob(const std::string& id) const;
     HostPcReply meta(const std::string& id) const;
@@ -107,10 +114,11 @@ private:
     // columns this write changed.
     std::int64_t store(const std::string& table, const std::string& id, nlohmann::json record,
                        nlohmann::json written, const std::string& device,
-                       std::optional<std::int64_t> outboxId = std::nullopt);
+                       std::optional<std::int64_t> outboxId = std::nullopt, std::int64_t base = 0);
     void keepBlob(const std::string& id, const std::string& bytes);
 
     Options options_;
+    std::mt19937_64 pageSizes_;
     std::optional<std::string> apiKey_;
     std::int64_t seq_ = 0;
     std::map<std::pair<std::string, std::string>, Stored> records_;

@@ -48,6 +48,21 @@ std::vector<std::vector<std::string>> rowsOf(const std::string& path, const std:
     return rows;
 }
 
+bool runSql(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return done;
+}
+
+const std::vector<std::string>& copiedTables() {
+    static const std::vector<std::string> tables = {"categories",  "goals",       "people",   "items",
+                                                    "item_goals",  "item_people", "subtasks", "attachments",
+                                                    "sync_outbox", "server_meta"};
+    return tables;
+}
+
 // The tallies and goal counts as a fresh count of the items and links gives them.
 constexpr const char* talliesNow =
     "SELECT kind, status, dated, day, n FROM item_tallies WHERE n != 0 ORDER BY 1, 2, 3, 4";
@@ -114,6 +129,17 @@ DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string&
         }
     }
     return report.get();
+}
+
+std::optional<DatabaseRecoveryReport> recoverOneCase(const std::string& path, const std::string& recovered) {
+    try {
+        DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        if (!report.recoveredPath.empty()) return report;
+        ADD_FAILURE() << "nothing was recovered";
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    return std::nullopt;
 }
 
 } // namespace quillet::testing

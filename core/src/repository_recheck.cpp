@@ -1,0 +1,365 @@
+// The first sync after a recovery whose outbox took damage: the file cannot show which of its rows
+// hold changes the Host PC lacks, and no clock can tell it (another device's may run ahead, this
+// one's may have been set back). The Host PC's records are pulled first and set beside the rows;
+// what differs is then sent only where the Host PC's version is the one this file last saw.
+#include <algorithm>
+#include <set>
+
+#include "json_values.h"
+#include "quillet/item_patch.h"
+#include "quillet/repository.h"
+#include "sql_step_row.h"
+
+namespace quillet {
+
+using nlohmann::json;
+
+namespace {
+
+// The texts a user types into an item: what a copy kept beside another device's version holds.
+const std::vector<std::string> itemTexts{"title", "raw_text", "body_md"};
+
+json jsonOf(const SQLValue& value) {
+    if (value.isInt()) return value.intValue();
+    if (value.isDouble()) return value.doubleValue();
+    if (value.isText()) return value.textValue();
+    return nullptr;
+}
+
+// Columns that tell nothing of what a user changed: stamps and marks every write moves, the
+// sequence, this computer's own path, and the bytes' state of a file, which the upload keeps.
+bool compared(const std::string& table, const std::string& column) {
+    if (column == "id" || column == "server_seq" || column == "local_cache_path" || column == "created_at" ||
+        column == "updated_at" || column == "updated_by_device")
+        return false;
+    return table != "attachments" || (column != "sha256" && column != "size_bytes" && column != "minio_key");
+}
+
+// The Host PC's value differs from the row's. A column its record does not carry was never
+// written there: every device holds the column's default, none, "" or 0.
+bool differs(const json& host, const std::string& column, const SQLValue& local) {
+    const auto found = host.find(column);
+    if (found != host.end()) return SQLValue::from(*found) != local;
+    return !local.isNull() && local != SQLValue("") && local != SQLValue(0);
+}
+
+} // namespace
+
+bool QuilletRepository::awaitsRecheck() {
+    return pullsAllAgain() &&
+           db()->queryOne("SELECT 1 AS marked FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'")
+               .has_value();
+}
+
+bool QuilletRepository::pullsAllAgain() {
+    // A recovery leaves the table only with the mark in it.
+    return db()
+        ->queryOne("SELECT 1 AS marked FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck'")
+        .has_value();
+}
+
+void QuilletRepository::endRecheck() {
+    db()->execute("DROP TABLE IF EXISTS sync_recheck");
+}
+
+void QuilletRepository::beginRecheck() {
+    db()->execScript(
+        "DROP TABLE IF EXISTS temp.sync_recheck_host; "
+        "CREATE TEMP TABLE sync_recheck_host (tbl TEXT NOT NULL, id TEXT NOT NULL, seq INTEGER NOT NULL, "
+        "record TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID");
+}
+
+void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
+    // A log of writes carries only the columns each one wrote: the record is their sum, in order.
+    std::vector<std::pair<std::int64_t, const json*>> ordered;
+    for (const json& change : changes)
+        ordered.emplace_back(jsonNumber(change, "server_seq").value_or(0), &change);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& columns = syncTableColumns();
+    db()->inTransaction([&] {
+        for (const auto& [seq, change] : ordered) {
+            const std::string table = jsonText(*change, "table_name");
+            const auto record = change->find("record");
+            if (!columns.contains(table) || record == change->end() || !record->is_object()) continue;
+            const std::string id = jsonText(*record, "id");
+            if (id.empty()) continue;
+            json merged = json::object();
+            if (const auto stored = db()->queryOne(
+                    "SELECT record FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?", {table, id}))
+                merged = json::parse(stored->stringOrEmpty("record"), nullptr, false);
+            if (!merged.is_object()) merged = json::object();
+            for (const auto& [key, value] : record->items())
+                merged[key] = value;
+            db()->execute(
+                "INSERT INTO temp.sync_recheck_host (tbl, id, seq, record) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT (tbl, id) DO UPDATE SET seq = MAX(seq, excluded.seq), record = excluded.record",
+                {table, id, seq, jsonString(merged)});
+        }
+    });
+}
+
+std::int64_t QuilletRepository::finishRecheck() {
+    return db()->inTransaction([&] {
+        std::optional<std::int64_t> lastPulled;
+        const std::string device = db()->deviceId();
+        std::set<std::string> ownDevices{device};
+        if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
+            const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
+            lastPulled = jsonNumber(detail, "last_pulled_seq");
+            if (const std::string device = jsonText(detail, "device_id"); !device.empty())
+                ownDevices.insert(device);
+        }
+        // Changes waiting now are the user's own patches: a record they name needs nothing kept beside it.
+        const std::int64_t keptUpTo =
+            db()->queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->int_("id").value_or(0);
+        const std::string now = nowISO();
+        db()->execScript("DROP TABLE IF EXISTS temp.sync_recheck_created; "
+                         "CREATE TEMP TABLE sync_recheck_created (tbl TEXT NOT NULL, id TEXT NOT NULL, "
+                         "PRIMARY KEY (tbl, id)) WITHOUT ROWID");
+        std::int64_t sent = 0;
+        std::vector<std::string> copies;
+        const auto send = [&](const std::string& table, const std::string& id, const json& payload,
+                              std::int64_t base) {
+            enqueueOutbox(table, id, payload, base, now);
+            if (base == 0)
+                db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_created (tbl, id) VALUES (?, ?)",
+                              {table, id});
+            ++sent;
+        };
+
+        for (const std::string& table : pullTableOrder()) {
+            const std::vector<std::string>& columns = syncTableColumns().at(table);
+            std::string select;
+            // A value that damage left as bytes, as its text.
+            for (const std::string& column : columns)
+                select += "CASE WHEN typeof(r." + column + ") = 'blob' THEN CAST(r." + column +
+                          " AS TEXT) ELSE r." + column + " END, ";
+            // A category the Host PC lacks goes only with an item that names it, as a new file's
+            // defaults do.
+            const std::string named =
+                table == "categories" ? "EXISTS (SELECT 1 FROM items i WHERE i.category_id = r.id)" : "1";
+            db()->forEachRow(
+                "SELECT " + select + "h.seq AS recheck_seq, h.record AS recheck_record, " + named +
+                    " AS recheck_named, EXISTS (SELECT 1 FROM sync_recheck k WHERE k.id = 'index/' || ?1 || "
+                    "'/' || r.id) "
+                    "AS recheck_from_index, (SELECT k.detail FROM sync_recheck k WHERE k.id = 'reset/' || ?1 "
+                    "|| '/' || r.id) "
+                    "AS recheck_reset, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = ?1 AND "
+                    "o.record_id = r.id "
+                    "AND o.id <= ?2) AS recheck_covered FROM " +
+                    table +
+                    " r LEFT JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = r.id ORDER BY r.rowid",
+                {table, keptUpTo}, [&](const SQLStepRow& row) {
+                    std::vector<SQLValue> local;
+                    for (std::size_t c = 0; c < columns.size(); ++c)
+                        local.push_back(row.value(static_cast<int>(c)));
+                    const auto at = [&](const std::string& name) -> const SQLValue& {
+                        return local[static_cast<std::size_t>(
+                            std::find(columns.begin(), columns.end(), name) - columns.begin())];
+                    };
+                    const std::string id = at("id").isText() ? at("id").textValue() : "";
+                    if (id.empty()) return;
+                    const int base = static_cast<int>(columns.size());
+                    const bool live = at("deleted_at").isNull();
+                    const json reset = json::parse(row.stringOrEmpty(base + 4), nullptr, false);
+                    const bool fromIndex = row.bool_(base + 3);
+                    const bool covered = row.bool_(base + 5);
+
+                    if (!row.int_(base).has_value()) {
+                        // The Host PC lacks it: a creation, with what the recovery reset as it was; a
+                        // removed one too, since a later change of it may be waiting.
+                        if (!row.bool_(base + 2)) return;
+                        json payload = json::object();
+                        for (std::size_t c = 0; c < columns.size(); ++c)
+                            if (columns[c] != "server_seq" && columns[c] != "local_cache_path")
+                                payload[columns[c]] = jsonOf(local[c]);
+                        if (reset.is_object())
+                            for (const auto& [column, value] : reset.items())
+                                payload[column] = value;
+                        send(table, id, payload, 0);
+                        return;
+                    }
+                    const std::int64_t hostSeq = *row.int_(base);
+                    const json host = json::parse(row.stringOrEmpty(base + 1), nullptr, false);
+                    if (!host.is_object()) return;
+                    const std::int64_t seenSeq = at("server_seq").isInt() ? at("server_seq").intValue() : 0;
+                    const auto textDiffers = [&] {
+                        return std::any_of(itemTexts.begin(), itemTexts.end(),
+                                           [&](const std::string& c) { return differs(host, c, at(c)); });
+                    };
+
+                    json payload = json::object();
+                    if (fromIndex) {
+                        // Only its texts, and a removal the index knew of, are this device's: the
+                        // rest is the recovery's default.
+                        for (const std::string& column : itemTexts)
+                            if (differs(host, column, at(column))) payload[column] = jsonOf(at(column));
+                        // The search index holds live items only: one the Host PC has removed was
+                        // brought back here.
+                        const auto hostRemoved = host.find("deleted_at");
+                        const bool removedThere = hostRemoved != host.end() && !hostRemoved->is_null();
+                        if (live == removedThere) payload["deleted_at"] = jsonOf(at("deleted_at"));
+                        if (payload.empty()) return;
+                        // Brought by the file's last pull, or earlier: nobody wrote it since.
+                        if (!lastPulled || hostSeq > *lastPulled) {
+                            if (live && !covered && textDiffers()) copies.push_back(id);
+                            return;
+                        }
+                    } else if (hostSeq <= seenSeq) {
+                        // The version this file last saw: what differs is this device's change.
+                        for (std::size_t c = 0; c < columns.size(); ++c) {
+                            if (!compared(table, columns[c]) ||
+                                (reset.is_object() && reset.contains(columns[c])))
+                                continue;
+                            if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
+                        }
+                        if (payload.empty()) return;
+                    } else {
+                        // Another device wrote it since: its version stands. Text this device may
+                        // have typed on the older one is kept beside it.
+                        if (table == "items" && live && !covered && at("updated_by_device").isText() &&
+                            ownDevices.contains(at("updated_by_device").textValue()) && textDiffers())
+                            copies.push_back(id);
+                        // A removal made here of a record nobody removed there goes over nothing
+                        // of another device's, and no pull would bring the record back live here.
+                        const auto hostRemoved = host.find("deleted_at");
+                        if (live || hostRemoved != host.end()) return;
+                        // Stamped, as every change is: a pull would stamp a change without one anew
+                        // on each device.
+                        send(table, id,
+                             {{"id", id},
+                              {"deleted_at", jsonOf(at("deleted_at"))},
+                              {"updated_at", jsonOf(at("updated_at"))}},
+                             hostSeq);
+                        return;
+                    }
+                    payload["id"] = id;
+                    if (std::find(columns.begin(), columns.end(), "updated_at") != columns.end())
+                        payload["updated_at"] = jsonOf(at("updated_at"));
+                    if (table == "items") payload["updated_by_device"] = device;
+                    send(table, id, payload, hostSeq);
+                });
+
+            // Items removed here whose rows were lost: the removal goes where the Host PC's version
+            // is one the file's last pull had brought.
+            if (table == "items" && lastPulled)
+                db()->forEachRow(
+                    "SELECT k.record_id, k.detail, h.seq, h.record FROM sync_recheck k JOIN "
+                    "temp.sync_recheck_host h "
+                    "ON h.tbl = 'items' AND h.id = k.record_id WHERE k.kind = 'removed' AND h.seq <= ?1 AND "
+                    "NOT "
+                    "EXISTS (SELECT 1 FROM items i WHERE i.id = k.record_id) ORDER BY k.id",
+                    {*lastPulled}, [&](const SQLStepRow& row) {
+                        const json host = json::parse(row.stringOrEmpty(3), nullptr, false);
+                        const json detail = json::parse(row.stringOrEmpty(1), nullptr, false);
+                        const std::string removed = jsonText(detail, "deleted_at");
+                        if (!host.is_object() || removed.empty() ||
+                            !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr))
+                            return;
+                        const std::string id = row.stringOrEmpty(0);
+                        send("items", id,
+                             {{"id", id},
+                              {"deleted_at", removed},
+                              {"updated_at", removed},
+                              {"updated_by_device", device}},
+                             *row.int_(2));
+                    });
+
+            // Rows the recovery set aside for a lost parent: back with the pull where the Host PC has
+            // them, else sent where it holds their parents.
+            db()->forEachRow(
+                "SELECT k.record_id, k.detail FROM sync_recheck k WHERE k.kind = 'set_aside' AND k.tbl = ?1 "
+                "AND NOT EXISTS "
+                "(SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = ?1 AND h.id = k.record_id) ORDER BY "
+                "k.id",
+                {table}, [&](const SQLStepRow& row) {
+                    json record = json::parse(row.stringOrEmpty(1), nullptr, false);
+                    if (!record.is_object() ||
+                        !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
+                        return;
+                    for (const auto& [column, parent] :
+                         {std::pair{"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}}) {
+                        if (!record.contains(column)) continue;
+                        const std::string parentId = jsonText(record, column);
+                        if (!db()->queryOne(
+                                "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
+                                {std::string(parent), parentId}) &&
+                            !db()->queryOne(
+                                "SELECT 1 AS found FROM temp.sync_recheck_created WHERE tbl = ? AND id = ?",
+                                {std::string(parent), parentId}))
+                            return;
+                    }
+                    record.erase("server_seq");
+                    send(table, row.stringOrEmpty(0), record, 0);
+                });
+        }
+
+        // A waiting change of a record sent as new now, or naming one, was never pushed (its own
+        // creation, or its parent's, came before it). Of a record sent whole, it is in what was
+        // sent, and an older value of it would go over a newer one: it goes. Any other goes after
+        // the creation; of an item back from the search index, which holds what the index lacks,
+        // the texts go once more after it.
+        const std::string created = "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = "
+                                    "o.table_name AND c.id = o.record_id)";
+        db()->execute(
+            "DELETE FROM sync_outbox AS o WHERE o.id <= ?1 AND " + created +
+                " AND NOT EXISTS (SELECT 1 FROM sync_recheck k WHERE k.id = 'index/' || o.table_name || "
+                "'/' || o.record_id)",
+            {keptUpTo});
+        db()->execute(
+            "CREATE TEMP TABLE sync_recheck_moved AS SELECT id, table_name, record_id FROM sync_outbox o "
+            "WHERE o.id <= ?1 AND (" +
+                created +
+                " OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
+                "(json_extract(o.payload_json, '$.item_id'), json_extract(o.payload_json, '$.goal_id'), "
+                "json_extract(o.payload_json, '$.person_id'), json_extract(o.payload_json, "
+                "'$.category_id'))))",
+            {keptUpTo});
+        db()->execute(
+            "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at) SELECT table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved) "
+            "ORDER BY id");
+        db()->execute("DELETE FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved)");
+        db()->execute(
+            "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
+            "client_updated_at) SELECT 'items', i.id, json_object('id', i.id, 'title', i.title, "
+            "'raw_text', i.raw_text, 'body_md', i.body_md, 'updated_at', i.updated_at), 0, ?1 FROM items i "
+            "WHERE i.id IN (SELECT record_id FROM temp.sync_recheck_moved WHERE table_name = 'items') AND "
+            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND c.id = i.id)",
+            {now});
+
+        for (const std::string& id : copies)
+            if (const auto item = getItem(id)) {
+                storeConflictCopy(*item);
+                ++sent;
+            }
+        db()->execScript("DROP TABLE temp.sync_recheck_moved; DROP TABLE temp.sync_recheck_created; "
+                         "DROP TABLE temp.sync_recheck_host; DELETE FROM sync_recheck WHERE id != 'mark'; "
+                         "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
+        return sent;
+    });
+}
+
+std::string QuilletRepository::conflictCopyTitle(const std::string& title) {
+    return title + " (conflict)";
+}
+
+Item QuilletRepository::storeConflictCopy(const Item& other) {
+    std::vector<std::string> goalIds;
+    for (const GoalSummary& goal : other.goals)
+        goalIds.push_back(goal.id);
+    std::vector<std::string> peopleIds;
+    for (const ItemPersonLink& person : other.people)
+        peopleIds.push_back(person.id);
+    return db()->inTransaction([&] {
+        Item made = createItem(conflictCopyTitle(other.title), other.rawText, other.kind, other.status,
+                               other.priority, other.bodyMd, other.targetDate, other.targetTime, goalIds, {},
+                               other.categoryName, {}, other.isPinned);
+        if (peopleIds.empty()) return made;
+        return updateItem(made.id, ItemPatch{.peopleIds = peopleIds}).value_or(made);
+    });
+}
+
+} // namespace quillet
