@@ -86,7 +86,7 @@ Item {
         animated: host.animated
         backgroundColor: "#131418"
         content: DatePopoverSheet { model: host.dateModel }
-        onOpened: if (dateSheet.contentItemLoaded) dateSheet.contentItemLoaded.takeKeyboard(host.dateByKeyboard)
+        onOpened: if (dateSheet.contentItemLoaded) dateSheet.contentItemLoaded.focusCalendar(host.dateByKeyboard)
         onClosed: host.dateModel.showDateSheet = false
     }
 

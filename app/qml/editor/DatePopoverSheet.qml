@@ -14,7 +14,7 @@ Item {
     readonly property var calendarLocale: Qt.locale("en_US")
 
     // The sheet opens on the calendar, with its day's ring when the keyboard opened it.
-    function takeKeyboard(byKeyboard) {
+    function focusCalendar(byKeyboard) {
         grid.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 

@@ -219,7 +219,9 @@ TEST(DamagedDatabase, TheRecoveryGivesBackEveryReadableItemInAFileQuilletOpens) 
         // The same device to the Host PC, which it pulls everything from again.
         EXPECT_EQ(opening.store->db().deviceId(), filled.deviceId);
         quillet::QuilletRepository& repo = opening.store->repo();
-        EXPECT_EQ(repo.getSyncState().lastPulledSeq, 0);
+        // It pulls everything again: from the start, or, where its waiting changes may be lost,
+        // through the first sync's comparison, which keeps the last pull to judge the Host PC's versions.
+        EXPECT_TRUE(repo.getSyncState().lastPulledSeq == 0 || repo.awaitsRecheck());
         EXPECT_EQ(repo.getSyncState().serverUrl, "http://host.local:8000");
         for (int i = 0; i < itemCount; ++i) {
             const auto item = repo.getItem(filled.ids[i]);
