@@ -184,6 +184,16 @@ std::int64_t QuilletRepository::finishRecheck() {
                     const json host = json::parse(row.stringOrEmpty(base + 1), nullptr, false);
                     if (!host.is_object()) return;
                     const std::int64_t seenSeq = at("server_seq").isInt() ? at("server_seq").intValue() : 0;
+                    // A push sets no sequence here, so a version this device sent can be newer than
+                    // the one its file last pulled. Only items carry their writer, and a removal
+                    // leaves it as it was, so a removed one tells nothing.
+                    const auto wroteHere = [&](const json& record) {
+                        const auto writer = record.find("updated_by_device");
+                        const auto removed = record.find("deleted_at");
+                        return table == "items" && writer != record.end() && writer->is_string() &&
+                               ownDevices.contains(writer->get<std::string>()) &&
+                               (removed == record.end() || removed->is_null());
+                    };
                     const auto textDiffers = [&] {
                         return std::any_of(itemTexts.begin(), itemTexts.end(),
                                            [&](const std::string& c) { return differs(host, c, at(c)); });
@@ -201,13 +211,15 @@ std::int64_t QuilletRepository::finishRecheck() {
                         const bool removedThere = hostRemoved != host.end() && !hostRemoved->is_null();
                         if (live == removedThere) payload["deleted_at"] = jsonOf(at("deleted_at"));
                         if (payload.empty()) return;
-                        // Brought by the file's last pull, or earlier: nobody wrote it since.
-                        if (!lastPulled || hostSeq > *lastPulled) {
+                        // Brought by the file's last pull, or earlier, or pushed from here: nobody
+                        // else wrote it since.
+                        if ((!lastPulled || hostSeq > *lastPulled) && !wroteHere(host)) {
                             if (live && !covered && textDiffers()) copies.push_back(id);
                             return;
                         }
-                    } else if (hostSeq <= seenSeq) {
-                        // The version this file last saw: what differs is this device's change.
+                    } else if (hostSeq <= seenSeq || wroteHere(host)) {
+                        // The version this file last saw, or one this device pushed and never pulled
+                        // back: what differs is this device's change.
                         for (std::size_t c = 0; c < columns.size(); ++c) {
                             if (!compared(table, columns[c]) ||
                                 (reset.is_object() && reset.contains(columns[c])))

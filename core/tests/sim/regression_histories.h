@@ -111,6 +111,33 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
          {5, Form::latestRecords, 0.15,
           {{2, StepKind::createItem, 10202509044913452964u, 31}, {2, StepKind::editItem, 10416034198817303475u, 71}},
           7, 4571899278148261439u}},
+        // A creation is pushed but the pull after it fails, so the file never learns the Host PC's
+        // sequence; the title is edited, the items and the outbox are damaged and recovered (the
+        // item comes back from the search index), and a change waits: the title must still go.
+        {"edit of an item pushed but never pulled, recovered from the index",
+         {5, Form::changeLog, 0.15,
+          {{4, StepKind::createItem, 8593044285814438105u, 114},
+           {4, StepKind::sync, 1204214024213414120u, 51},
+           {4, StepKind::editItem, 4762410631373747240u, 33},
+           {4, StepKind::recover, 11859307235891312525u, 68},
+           {4, StepKind::setStatus, 11196552203660049860u, 100}},
+          7,
+          9170482015417633511u}},
+        // The same amid other creations and a removal pushed before the failed pull, with the item's
+        // row read from the recovered file.
+        {"edit of an item pushed among others but never pulled, recovered",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 8485394189048655521u, 110},
+           {0, StepKind::createItem, 1169005418944889993u, 10},
+           {0, StepKind::deleteItem, 16292636487509762794u, 90},
+           {0, StepKind::createItem, 15307681849031658238u, 78},
+           {0, StepKind::createItem, 13038356744296291667u, 88},
+           {0, StepKind::sync, 2774431477652157792u, 86},
+           {0, StepKind::editItem, 7938099763817296039u, 4},
+           {0, StepKind::recover, 17328675180875707158u, 15},
+           {0, StepKind::setDate, 16208571955582837620u, 27}},
+          7,
+          6154455480546750474u}},
     };
 }
 
