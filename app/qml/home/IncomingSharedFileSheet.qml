@@ -367,7 +367,8 @@ Rectangle {
                     color: Theme.qlAccent
                     PointerFeedback { control: saveButton; radius: parent.radius }
                 }
-                FocusRing { control: saveButton; controlRadius: 12 }
+                // Clear of the accent fill, or the ring would only make the button look wider.
+                FocusRing { control: saveButton; controlRadius: 12; gap: 4 }
                 contentItem: Text {
                     textFormat: Text.PlainText
                     text: saveButton.text
