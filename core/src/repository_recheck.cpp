@@ -235,8 +235,11 @@ std::int64_t QuilletRepository::finishRecheck() {
                             copies.push_back(id);
                         // A removal made here of a record nobody removed there goes over nothing
                         // of another device's, and no pull would bring the record back live here.
+                        // A link is never brought back live by any device, so its removal goes
+                        // whoever wrote the live version.
                         const auto hostRemoved = host.find("deleted_at");
-                        if (live || hostRemoved != host.end()) return;
+                        const bool link = table == "item_goals" || table == "item_people";
+                        if (live || (hostRemoved != host.end() && (!link || !hostRemoved->is_null()))) return;
                         // Stamped, as every change is: a pull would stamp a change without one anew
                         // on each device.
                         send(table, id,

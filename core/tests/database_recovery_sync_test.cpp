@@ -592,6 +592,27 @@ TEST(RecoveryThenSync, TwoRecoveriesBeforeASyncSendEachRecordOnce) {
     w.expectMadeEverywhere();
 }
 
+// The comparison a recovery asked for still waits after a second recovery that finds nothing
+// damaged: the mark is one of the file's rows like any other, and the creations it stands for
+// reach everyone.
+TEST(RecoveryThenSync, AMarkOutlivesARecoveryThatFindsTheFileSound) {
+    World w(0, 0);
+    w.makeItems(2);
+    w.here->db->close();
+    ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+    ASSERT_TRUE(w.recover().firstSyncCompares);
+    const auto mark = [&] {
+        const auto row = w.here->db->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'");
+        return row ? row->stringOrEmpty("detail") : std::string("(none)");
+    };
+    const std::string first = mark();
+    EXPECT_TRUE(w.recover().firstSyncCompares);
+    EXPECT_EQ(mark(), first);
+    for (Device* device : {w.here.get(), w.other.get()})
+        w.sync(*device);
+    w.expectMadeEverywhere();
+}
+
 // A file that never synced sends the categories it starts with only where an item names one.
 TEST(RecoveryThenSync, AFileThatNeverSyncedSendsNoCategoryNoItemNames) {
     TempDir dir;

@@ -132,9 +132,10 @@ bool TableShape::fits(const FileRecord& record) const {
         if (!column.allowed.empty() &&
             std::find(column.allowed.begin(), column.allowed.end(), text) == column.allowed.end())
             return false;
-        // A key names a row: never empty where the app requires it.
+        // A key names a row: never empty where the app requires it. The recovery's own mark names
+        // no record.
         const bool nonEmpty = column.notNull && (column.name == "id" || column.name.ends_with("_id")) &&
-                              column.name != "apple_contact_id";
+                              column.name != "apple_contact_id" && table != tableNames::recheckMark;
         if (!textFits(column.form, text, nonEmpty)) return false;
     }
     return true;

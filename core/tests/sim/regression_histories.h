@@ -138,6 +138,48 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::setDate, 16208571955582837620u, 27}},
           7,
           6154455480546750474u}},
+        // A comparison's push lands but its reply is lost; a person is then removed with its link,
+        // and a second recovery loses that removal's waiting changes. The link's live version on the
+        // Host PC is this device's own, newer than its last pull: the removal must still go, as no
+        // device ever brings a link back live.
+        {"link removed after a comparison whose push reply was lost",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 4987154592666276557u, 0},
+           {0, StepKind::createItem, 3635148216074763426u, 15},
+           {0, StepKind::createItem, 10324905921070947861u, 80},
+           {0, StepKind::setDate, 9570227460806439871u, 16},
+           {0, StepKind::createGoal, 15412573323901847833u, 3},
+           {0, StepKind::sync, 9403398554526971922u, 2},
+           {0, StepKind::createItem, 15148531654111636268u, 13},
+           {0, StepKind::recover, 16358678869999585096u, 63},
+           {0, StepKind::sync, 1060508615015225559u, 50},
+           {0, StepKind::deletePerson, 13374763423077610079u, 19},
+           {0, StepKind::recover, 6492480802265510629u, 24}},
+          7,
+          6205809875212700321u}},
+        // A removal pushed, a restore waiting, then two recoveries: the sync state's, then the
+        // item's row. The item is back from the search index with no last pull to judge the Host
+        // PC's removal by, which names no writer: it stands.
+        {"restore waiting through two recoveries, the item back from the index",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 5189849220308578904u, 53},
+           {0, StepKind::deleteItem, 9288374099737354145u, 20},
+           {0, StepKind::sync, 642227998699564233u, 108},
+           {0, StepKind::restoreItem, 16278665225813885889u, 54},
+           {0, StepKind::recover, 811704000847670015u, 33},
+           {0, StepKind::recover, 13026146716275889090u, 66}},
+          7,
+          17430102005178128612u}},
+        // A recovery marks the file for a comparison; a second one, of a file whose latest pages are
+        // still in its log, finds the outbox whole. The mark must come through it.
+        {"mark through a second recovery that finds the outbox whole",
+         {2, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 14919529965526500758u, 97},
+           {1, StepKind::recover, 5528736012119843553u, 41},
+           {1, StepKind::renamePerson, 12529931527943144289u, 23},
+           {1, StepKind::recover, 7854057602058106017u, 12}},
+          7,
+          13407804850023706320u}},
     };
 }
 

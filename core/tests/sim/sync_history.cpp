@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -81,6 +82,9 @@ struct OwedColumn {
     std::int64_t base;
     // The Host PC's sequence when the file was recovered.
     std::int64_t recoveredAt;
+    // Of an item back from the search index, the file's last pull: a removal after it is nobody's
+    // the file can name, since a removal leaves the record's writer as it was.
+    std::int64_t seenUpTo = std::numeric_limits<std::int64_t>::max();
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -488,9 +492,8 @@ private:
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(damaged + suffix);
         const std::vector<LocalChange> waiting = takeWaiting(d);
-        // Drawn for every recovery, so that a seed's choices stay put; damage with the latest pages
-        // still in the log is not made yet (a second recovery there can lose the first one's mark).
-        const bool inLog = random() % 2 == 0 && false;
+        // The log is copied while the file is still open, as a crash leaves it.
+        const bool inLog = random() % 2 == 0;
         if (!inLog) d.db().close();
         std::filesystem::copy_file(d.databasePath(), damaged);
         if (inLog && std::filesystem::exists(d.databasePath().string() + "-wal"))
@@ -530,9 +533,14 @@ private:
         // What a recovery before owed and this one lost is lost to the damage; of an item now back
         // from the search index, only its texts and its removal are still owed.
         std::set<std::string> fromIndex;
-        if (d.repo().awaitsRecheck())
+        std::int64_t seenUpTo = 0;
+        if (d.repo().awaitsRecheck()) {
             for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
                 fromIndex.insert(row.stringOrEmpty("record_id"));
+            const auto mark = d.db().queryOne("SELECT json_extract(detail, '$.last_pulled_seq') AS seq FROM "
+                                              "sync_recheck WHERE id = 'mark'");
+            seenUpTo = mark ? mark->intOrZero("seq") : 0;
+        }
         std::erase_if(owed_, [&](const OwedColumn& owed) {
             if (owed.device != d.index()) return false;
             if (owed.table == "items" && fromIndex.contains(owed.recordId) && owed.column != "title" &&
@@ -543,6 +551,9 @@ private:
             return !held || !same(owed.value, *held);
         });
         owe(d, waiting);
+        for (OwedColumn& owed : owed_)
+            if (owed.device == d.index() && owed.table == "items" && fromIndex.contains(owed.recordId))
+                owed.seenUpTo = std::min(owed.seenUpTo, seenUpTo);
     }
 
     // The changes of the device still waiting: taken out of those checked by their outbox ids, as a
@@ -728,6 +739,7 @@ private:
                 if (w.table != owed.table || w.id != owed.recordId) return false;
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
                 return (w.seq > owed.base && w.seq <= owed.recoveredAt) ||
+                       (w.seq > owed.seenUpTo && w.seq <= owed.recoveredAt && !w.columns.contains("updated_by_device")) ||
                        (!mine && w.seq > owed.base) ||
                        (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column));
             });
