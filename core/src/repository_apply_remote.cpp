@@ -257,16 +257,20 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         if (const json* sha = member(record, "sha256"); sha && sha->is_string()) hostSha256 = SQLValue::from(*sha);
         if (const json* size = member(record, "size_bytes"); size && size->is_number_integer())
             hostSizeBytes = SQLValue::from(*size);
-        auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at "
-                                    "FROM attachments WHERE id = ?",
+        auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at, "
+                                    "host_sha256 FROM attachments WHERE id = ?",
                                     {id});
         if (local) {
             record["local_cache_path"] = local->stringOrEmpty("local_cache_path");
             // A removed file's edit is never uploaded: its hash and size then follow the Host PC's
-            // record, or the two would differ for good.
+            // record, or the two would differ for good. The removal took the Host PC's hash back,
+            // so an edit it gave up stays given up while a pull from the beginning passes over
+            // the record's live versions again.
             const bool removed =
                 !local->stringOrEmpty("deleted_at").empty() || !isNullOrMissing(member(record, "deleted_at"));
-            if (local->int_("dirty_local").value_or(0) != 0 && !removed) {
+            const bool givenUp = !local->stringOrEmpty("host_sha256").empty() &&
+                                 local->stringOrEmpty("host_sha256") == local->stringOrEmpty("sha256");
+            if (local->int_("dirty_local").value_or(0) != 0 && !removed && !givenUp) {
                 record["sha256"] = local->stringOrEmpty("sha256");
                 record["size_bytes"] = local->int_("size_bytes").value_or(0);
             }

@@ -43,6 +43,12 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
     return !local.isNull() && local != SQLValue("") && local != SQLValue(0);
 }
 
+// A waiting change's payload `path` through `function` (json_type or json_extract), none where
+// the damage left the payload no JSON: the comparison then reads past it instead of failing.
+std::string payloadAt(const std::string& function, const std::string& path) {
+    return "(CASE WHEN json_valid(o.payload_json) THEN " + function + "(o.payload_json, '" + path + "') END)";
+}
+
 } // namespace
 
 bool QuilletRepository::awaitsRecheck() {
@@ -310,6 +316,18 @@ std::int64_t QuilletRepository::finishRecheck() {
                 });
         }
 
+        // A waiting creation of a record the Host PC holds reached it already, its reply lost: sent
+        // again, under a device renewed since, it would go over what other devices wrote after it.
+        // A creation names its parent, or its creation time; of an item, its kind too.
+        db()->execute("DELETE FROM sync_outbox AS o WHERE o.id <= ?1 AND o.base_server_seq = 0 AND (CASE "
+                      "WHEN o.table_name IN ('item_goals', 'item_people', 'subtasks') THEN " +
+                          payloadAt("json_type", "$.item_id") + " IS NOT NULL ELSE " +
+                          payloadAt("json_type", "$.created_at") + " IS NOT NULL AND (o.table_name != 'items' OR " +
+                          payloadAt("json_type", "$.kind") +
+                          " IS NOT NULL) END) AND EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE "
+                          "h.tbl = o.table_name AND h.id = o.record_id)",
+                      {keptUpTo});
+
         // A waiting change of a record sent as new now, or naming one, was never pushed (its own
         // creation, or its parent's, came before it). Of a record sent whole, it is in what was
         // sent, and an older value of it would go over a newer one: it goes. Any other goes after
@@ -327,9 +345,10 @@ std::int64_t QuilletRepository::finishRecheck() {
             "WHERE o.id <= ?1 AND (" +
                 created +
                 " OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
-                "(json_extract(o.payload_json, '$.item_id'), json_extract(o.payload_json, '$.goal_id'), "
-                "json_extract(o.payload_json, '$.person_id'), json_extract(o.payload_json, "
-                "'$.category_id'))))",
+                "(" +
+                payloadAt("json_extract", "$.item_id") + ", " + payloadAt("json_extract", "$.goal_id") + ", " +
+                payloadAt("json_extract", "$.person_id") + ", " + payloadAt("json_extract", "$.category_id") +
+                ")))",
             {keptUpTo});
         db()->execute(
             "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "

@@ -87,10 +87,16 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
     dropOrphans(compares);
+    // A file's edit waiting for its upload goes with its record: without the row its bytes have
+    // nothing to reach the Host PC by, and the record would name bytes the Host PC never gets.
+    exec(target_, "DELETE FROM sync_outbox WHERE table_name = 'attachments' AND (CASE WHEN json_valid(payload_json) "
+                  "THEN json_type(payload_json, '$.sha256') IS NOT NULL AND json_type(payload_json, '$.created_at') "
+                  "IS NULL END) AND NOT EXISTS (SELECT 1 FROM attachments a WHERE a.id = sync_outbox.record_id)");
     // Before the counter may renew the device: the mark names the one the rows were written by.
     if (compares) WaitingChanges::markForRecheck(target_);
     keepOutboxCounter(report);
     WaitingChanges::dropStale(target_);
+    if (!compares) WaitingChanges::markForPull(target_);
     report.firstSyncCompares = WaitingChanges::marked(target_);
     report.schemaDamaged = scan_.schemaDamaged();
 
@@ -107,11 +113,10 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const std::int64_t live = count(target_, "SELECT COUNT(*) FROM items WHERE deleted_at IS NULL");
     report.itemsFromRows = live - report.itemsFromIndex;
     report.deviceKept = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 1 && !report.deviceRenewed;
-    // Every record is pulled again: the Host PC's full versions replace what came back partly. A
-    // marked file keeps its last pull for the comparison (and for a recovery before the pull ends):
-    // its mark starts the pull from the beginning.
-    if (count(target_, "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'sync_recheck'") == 0)
-        exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
+    // Every record is pulled again, from the beginning, as the mark asks: the Host PC's full
+    // versions replace what came back partly. A file marked for the comparison keeps its last pull
+    // for it; any other keeps it in its mark, for a recovery before that pull ends.
+    if (!report.firstSyncCompares) exec(target_, "UPDATE sync_state SET last_pulled_seq = 0");
     report.syncs = count(target_, "SELECT COUNT(*) FROM sync_state WHERE server_url != ''") > 0;
     for (const std::string& statement : QuilletDatabase::searchIndexFill())
         exec(target_, statement);

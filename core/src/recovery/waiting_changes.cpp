@@ -47,6 +47,12 @@ void WaitingChanges::markForRecheck(sqlite3* target) {
          "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
 }
 
+void WaitingChanges::markForPull(sqlite3* target) {
+    exec(target, "INSERT OR IGNORE INTO sync_recheck (id, kind, detail) SELECT 'mark', 'pull', json_object("
+                 "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
+                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1))");
+}
+
 void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const std::string& column,
                                const std::string& missing, bool cleared) {
     const auto& synced = QuilletRepository::syncTableColumns();

@@ -23,6 +23,11 @@ public:
     // items that came back from the search index. A mark a recovery before left is kept as it
     // was, so a second one adds nothing twice.
     static void markForRecheck(sqlite3* target);
+    // Leaves in `target`, not marked for the comparison, a mark that only pulls every record again
+    // and keeps the file's last pull, unless one from a recovery before holds it already: a later
+    // recovery that marks the file judges what it holds by that pull, not by the pull from the
+    // beginning this one starts.
+    static void markForPull(sqlite3* target);
     // Before rows of `table` whose `column` names a lost parent (`missing`, an SQL condition on the
     // table's row) are cleared (`cleared`) or dropped: the value cleared, or the row set aside, so
     // that the comparison never sends the one and may still send the other.
@@ -32,8 +37,8 @@ public:
     // freed page's copy of a change the Host PC took already, which would otherwise be sent again
     // over what came after it.
     static void dropStale(sqlite3* target);
-    // Whether `target` is marked for the comparison; a file without a mark (also none left for the
-    // pull from the beginning after one) is left without the table, as any other file.
+    // Whether `target` is marked for the comparison; a file without a mark of either kind is left
+    // without the table, as any other file.
     static bool marked(sqlite3* target);
 };
 
