@@ -183,6 +183,9 @@ std::int64_t QuilletRepository::finishRecheck() {
                         if (reset.is_object())
                             for (const auto& [column, value] : reset.items())
                                 payload[column] = value;
+                        // This device writes it there, whoever the row names (none, back from the
+                        // search index): a later comparison then knows the version as its own.
+                        if (table == "items") payload["updated_by_device"] = device;
                         send(table, id, payload, 0);
                         return;
                     }

@@ -274,6 +274,29 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editFile, 15639978456331048281u, 41},
            {1, StepKind::recover, 1715957347116408294u, 21},
            {0, StepKind::previewFile, 7583527831107504656u, 69}}}},
+        // An item back from the search index goes as new in a comparison whose reply is lost, is
+        // edited, and comes back from the index again: the Host PC's version names this device as
+        // its writer, so the edit still goes.
+        {"item sent as new from the index, edited, back from the index again",
+         {2, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 15696310976888899569u, 2},
+           {1, StepKind::sync, 14140741871420370126u, 59},
+           {0, StepKind::createItem, 1440249571171463690u, 81},
+           {1, StepKind::sync, 6620388084075431562u, 19},
+           {0, StepKind::createItem, 15988832519227451847u, 25},
+           {0, StepKind::createGoal, 13532873554408794450u, 2},
+           {1, StepKind::sync, 8810600702787619661u, 36},
+           {0, StepKind::sync, 328588800443837041u, 110},
+           {0, StepKind::createGoal, 18396599225009936212u, 118},
+           {0, StepKind::createItem, 13335689509045158636u, 40},
+           {0, StepKind::recover, 17536023182385633168u, 26},
+           {0, StepKind::sync, 11337988983939324185u, 87},
+           {0, StepKind::deleteItem, 2283389694830696198u, 32},
+           {0, StepKind::editItem, 8058928946679177174u, 34},
+           {0, StepKind::recover, 11272764485651069804u, 12},
+           {0, StepKind::setStatus, 2325083857335073486u, 94}},
+          7,
+          6505070647216843649u}},
     };
 }
 
