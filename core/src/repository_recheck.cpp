@@ -203,9 +203,23 @@ std::int64_t QuilletRepository::finishRecheck() {
                                ownDevices.contains(writer->get<std::string>()) &&
                                (removed == record.end() || removed->is_null());
                     };
+                    // Texts that differ from the Host PC's and that no waiting change carries as
+                    // the row holds them: a waiting patch goes, and keeps only what it names.
                     const auto textDiffers = [&] {
-                        return std::any_of(itemTexts.begin(), itemTexts.end(),
-                                           [&](const std::string& c) { return differs(host, c, at(c)); });
+                        std::set<std::string> carried;
+                        if (covered)
+                            db()->forEachRow(
+                                "SELECT payload_json FROM sync_outbox WHERE table_name = ? AND record_id = ? "
+                                "AND id <= ?",
+                                {table, id, keptUpTo}, [&](const SQLStepRow& waiting) {
+                                    const json patch = json::parse(waiting.stringOrEmpty(0), nullptr, false);
+                                    if (!patch.is_object()) return;
+                                    for (const std::string& c : itemTexts)
+                                        if (patch.contains(c) && SQLValue::from(patch[c]) == at(c)) carried.insert(c);
+                                });
+                        return std::any_of(itemTexts.begin(), itemTexts.end(), [&](const std::string& c) {
+                            return !carried.contains(c) && differs(host, c, at(c));
+                        });
                     };
 
                     json payload = json::object();
@@ -223,7 +237,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                         // Brought by the file's last pull, or earlier, or pushed from here: nobody
                         // else wrote it since.
                         if ((!lastPulled || hostSeq > *lastPulled) && !wroteHere(host)) {
-                            if (live && !covered && textDiffers()) copies.push_back(id);
+                            if (live && textDiffers()) copies.push_back(id);
                             return;
                         }
                     } else if (hostSeq <= seenSeq || wroteHere(host)) {
@@ -239,7 +253,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                     } else {
                         // Another device wrote it since: its version stands. Text this device may
                         // have typed on the older one is kept beside it.
-                        if (table == "items" && live && !covered && at("updated_by_device").isText() &&
+                        if (table == "items" && live && at("updated_by_device").isText() &&
                             ownDevices.contains(at("updated_by_device").textValue()) && textDiffers())
                             copies.push_back(id);
                         // A removal made here of a record nobody removed there goes over nothing

@@ -297,6 +297,19 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::setStatus, 2325083857335073486u, 94}},
           7,
           6505070647216843649u}},
+        // A body edited after a recovery that lost the sync state, then a second recovery brings
+        // the item back from the search index with a title edit waiting: the waiting patch names
+        // only the title, so the body is kept beside the Host PC's version.
+        {"body edit through two recoveries, a title edit waiting",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 13018586971957459117u, 58},
+           {0, StepKind::createItem, 10529739827012960738u, 61},
+           {0, StepKind::sync, 7178993576864238886u, 99},
+           {1, StepKind::sync, 7659126640670976174u, 58},
+           {1, StepKind::recover, 2448574251669672035u, 60},
+           {1, StepKind::editItem, 17740993606880298823u, 17},
+           {1, StepKind::recover, 6168033793943031809u, 34},
+           {1, StepKind::editItem, 10670490244388383463u, 113}}}},
     };
 }
 
