@@ -329,9 +329,39 @@ std::int64_t QuilletRepository::finishRecheck() {
                             return;
                     }
                     record.erase("server_seq");
+                    record.erase("local");
                     send(table, row.stringOrEmpty(0), record, 0);
                 });
         }
+
+        // A file set aside with an edit not yet uploaded, whose record and item the Host PC holds:
+        // both come back now, as the pull would bring them, and the file keeps its bytes and its
+        // edit, which the upload of this sync then sends. Else the Host PC's record could name
+        // bytes it never got, and this computer's would be left behind.
+        db()->forEachRow(
+            "SELECT k.record_id, k.detail, h.seq, h.record, i.seq, i.record FROM sync_recheck k JOIN "
+            "temp.sync_recheck_host h ON h.tbl = 'attachments' AND h.id = k.record_id JOIN temp.sync_recheck_host i "
+            "ON i.tbl = 'items' AND i.id = json_extract(h.record, '$.item_id') WHERE k.kind = 'set_aside' AND "
+            "k.tbl = 'attachments' AND (CASE WHEN json_valid(k.detail) THEN json_extract(k.detail, "
+            "'$.local.dirty_local') END) = 1 "
+            "AND NOT EXISTS (SELECT 1 FROM attachments a WHERE a.id = k.record_id) ORDER BY k.id",
+            {}, [&](const SQLStepRow& row) {
+                const json detail = json::parse(row.stringOrEmpty(1), nullptr, false);
+                const json attachment = json::parse(row.stringOrEmpty(3), nullptr, false);
+                const json item = json::parse(row.stringOrEmpty(5), nullptr, false);
+                if (!detail.is_object() || !attachment.is_object() || !item.is_object()) return;
+                const std::string id = row.stringOrEmpty(0);
+                if (!isNullOrMissing(attachment.contains("deleted_at") ? &attachment["deleted_at"] : nullptr)) return;
+                applyRemoteChanges({{{"table_name", "items"}, {"server_seq", *row.int_(4)}, {"record", item}},
+                                    {{"table_name", "attachments"}, {"server_seq", *row.int_(2)}, {"record", attachment}}});
+                const json& local = detail["local"];
+                db()->execute("UPDATE attachments SET local_cache_path = ?, sha256 = ?, size_bytes = ?, dirty_local = 1, "
+                              "synced_sha256 = ? WHERE id = ?",
+                              {SQLValue::from(local.value("local_cache_path", json(""))),
+                               SQLValue::from(detail.value("sha256", json(""))),
+                               SQLValue::from(detail.value("size_bytes", json(0))),
+                               SQLValue::from(local.value("synced_sha256", json(""))), id});
+            });
 
         // A waiting creation of a record the Host PC holds reached it already, its reply lost: sent
         // again, under a device renewed since, it would go over what other devices wrote after it.

@@ -66,6 +66,11 @@ void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const 
         for (const std::string& name : columns->second)
             if (name != "server_seq" && name != "local_cache_path")
                 detail += (detail.empty() ? "" : ", ") + quotedText(name) + ", " + jsonValue(name);
+        // A file's edit waiting for its upload lives only here, with the file: kept apart from the
+        // record, so that the row can come back with it once its parent does.
+        if (table == "attachments")
+            detail += ", 'local', json_object('local_cache_path', " + jsonValue("local_cache_path") +
+                      ", 'dirty_local', dirty_local, 'synced_sha256', " + jsonValue("synced_sha256") + ")";
     }
     // A second value cleared from one row joins the first.
     exec(target,

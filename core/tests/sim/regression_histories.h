@@ -310,6 +310,33 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editItem, 17740993606880298823u, 17},
            {1, StepKind::recover, 6168033793943031809u, 34},
            {1, StepKind::editItem, 10670490244388383463u, 113}}}},
+        // A file's edit whose record reached the Host PC with the reply lost and the bytes not sent,
+        // then its item removed and a recovery loses the item's row: the file comes back with its
+        // edit, and the bytes follow the record.
+        {"file edit sent without its bytes, its removed item lost",
+         {4, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 14838337884415092283u, 7},
+           {0, StepKind::addFile, 15131984810137618623u, 93},
+           {0, StepKind::sync, 763693618516243103u, 117},
+           {0, StepKind::editFile, 7373439119649766743u, 93},
+           {0, StepKind::sync, 13087115056776073445u, 21},
+           {0, StepKind::deleteItem, 5416776751633335302u, 71},
+           {0, StepKind::recover, 12852852931063876219u, 41}}}},
+        // The same where another device removed the item and the upload timed out.
+        {"file edit whose upload timed out, its item removed elsewhere and lost",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 8177266971720350217u, 1},
+           {1, StepKind::createItem, 5345974942600430697u, 94},
+           {1, StepKind::sync, 15913889132866593285u, 46},
+           {1, StepKind::deleteItem, 6415787133225797779u, 76},
+           {0, StepKind::sync, 15022983210302033164u, 81},
+           {0, StepKind::deleteItem, 4113426470080637087u, 6},
+           {1, StepKind::addFile, 15103116854303198886u, 13},
+           {1, StepKind::sync, 15850356399477502720u, 43},
+           {0, StepKind::sync, 14294289669227187662u, 76},
+           {1, StepKind::editFile, 3420659396086625141u, 64},
+           {1, StepKind::sync, 14198893003799476214u, 21},
+           {1, StepKind::recover, 3100805590357902581u, 67}}}},
     };
 }
 

@@ -739,7 +739,8 @@ private:
                 if (w.table != owed.table || w.id != owed.recordId) return false;
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
                 return (w.seq > owed.base && w.seq <= owed.recoveredAt) ||
-                       (w.seq > owed.seenUpTo && w.seq <= owed.recoveredAt && !w.columns.contains("updated_by_device")) ||
+                       (w.seq > owed.seenUpTo && w.seq <= owed.recoveredAt && w.columns.contains("deleted_at") &&
+                        !w.columns["deleted_at"].is_null()) ||
                        (!mine && w.seq > owed.base) ||
                        (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column));
             });
