@@ -132,10 +132,10 @@ bool TableShape::fits(const FileRecord& record) const {
         if (!column.allowed.empty() &&
             std::find(column.allowed.begin(), column.allowed.end(), text) == column.allowed.end())
             return false;
-        // A key names a row: never empty where the app requires it. The recovery's own mark names
-        // no record.
-        const bool nonEmpty = column.notNull && (column.name == "id" || column.name.ends_with("_id")) &&
-                              column.name != "apple_contact_id" && table != tableNames::recheckMark;
+        // A key names a row: never empty where the app requires it, that is unless its default is
+        // the empty text.
+        const bool nonEmpty = column.notNull && !column.emptyByDefault &&
+                              (column.name == "id" || column.name.ends_with("_id"));
         if (!textFits(column.form, text, nonEmpty)) return false;
     }
     return true;
@@ -155,7 +155,7 @@ TableShape TableShape::withColumns(const TableShape& known, const std::vector<st
     for (const std::string& name : names) {
         const int at = known.columnOf(name);
         // A known column keeps its own name, however the file spells it.
-        Column column = at >= 0 ? known.columns[static_cast<std::size_t>(at)] : Column{name, Form::any, false, {}};
+        Column column = at >= 0 ? known.columns[static_cast<std::size_t>(at)] : Column{name, Form::any, false, {}, false};
         const bool rowid = !rowidColumn.empty() && sqlUppercased(name) == sqlUppercased(rowidColumn);
         column.form = rowid ? Form::rowid : column.form == Form::rowid ? Form::integer : column.form;
         shape.columns.push_back(std::move(column));
@@ -165,14 +165,16 @@ TableShape TableShape::withColumns(const TableShape& known, const std::vector<st
 
 std::vector<TableShape::Declared> TableShape::declaredColumns(sqlite3* db, const std::string& table) {
     const Statement info = prepare(db, "SELECT name, type, \"notnull\", pk, "
-                                       "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0) "
-                                       "FROM pragma_table_info(?1) ORDER BY cid");
+                                       "(SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0), "
+                                       "dflt_value IS '''''' FROM pragma_table_info(?1) ORDER BY cid");
     sqlite3_bind_text(info.get(), 1, table.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<Declared> columns;
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
-        Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false};
+        Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false,
+                        false};
         column.rowid = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1 &&
                        sqlUppercased(column.type) == "INTEGER";
+        column.emptyByDefault = sqlite3_column_int(info.get(), 5) != 0;
         columns.push_back(std::move(column));
     }
     return columns;
@@ -190,7 +192,8 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
         if (sqlUppercased(sql).find("AUTOINCREMENT") != std::string::npos) autoincrement.push_back(name);
         TableShape shape{name, {}, {}, 0};
         for (const Declared& column : declaredColumns(fresh, name))
-            shape.columns.push_back({column.name, formOf(column.name, column.type, column.rowid), column.notNull, {}});
+            shape.columns.push_back(
+                {column.name, formOf(column.name, column.type, column.rowid), column.notNull, {}, column.emptyByDefault});
         for (auto& [column, values] : allowedValues(sql))
             if (const int at = shape.columnOf(column); at >= 0)
                 shape.columns[static_cast<std::size_t>(at)].allowed = std::move(values);
@@ -231,7 +234,7 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
             if (const int at = itemShape.columnOf(textAt(info.get(), 0)); at >= 0)
                 states.columns.push_back(itemShape.columns[static_cast<std::size_t>(at)]);
         if (!states.columns.empty()) {
-            states.columns.push_back({"rowid", Form::integer, true, {}});
+            states.columns.push_back({"rowid", Form::integer, true, {}, false});
             states.fewestFields = static_cast<int>(states.columns.size());
             shapes.push_back(std::move(states));
         }

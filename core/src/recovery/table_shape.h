@@ -42,6 +42,8 @@ public:
         bool notNull = false;
         // The only values a CHECK takes, when it names them.
         std::vector<std::string> allowed;
+        // Declared with the empty text as its default: a key that may name nothing.
+        bool emptyByDefault = false;
     };
 
     // The table the rows are copied into (for an index, the table it indexes).
@@ -60,6 +62,7 @@ public:
         bool notNull = false;
         // The table's only key, declared INTEGER: its row id under a name of its own.
         bool rowid = false;
+        bool emptyByDefault = false;
     };
 
     // Whether `record` can be one of these rows; values past the bytes at hand are judged by type.
