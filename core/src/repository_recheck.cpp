@@ -113,8 +113,8 @@ std::int64_t QuilletRepository::finishRecheck() {
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
-            if (const std::string device = jsonText(detail, "device_id"); !device.empty())
-                ownDevices.insert(device);
+            if (const std::string marked = jsonText(detail, "device_id"); !marked.empty())
+                ownDevices.insert(marked);
         }
         // Changes waiting now are the user's own patches: a record they name needs nothing kept beside it.
         const std::int64_t keptUpTo =
