@@ -27,6 +27,34 @@ qint64 distanceSquared(const QRect& a, const QRect& b) {
     return dx * dx + dy * dy;
 }
 
+QSize sizeOf(const QMargins& frame) {
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+}
+
+// The screen a rectangle is on: the one that shows most of its top edge, else the nearest.
+const QRect* screenOf(const QRect& rect, const QList<QRect>& screens) {
+    const QRect* best = nullptr;
+    qint64 bestShown = 0;
+    for (const QRect& screen : screens) {
+        const QRect shown = screen.intersected(topStrip(rect));
+        const qint64 area = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        if (area > bestShown) {
+            bestShown = area;
+            best = &screen;
+        }
+    }
+    if (best) return best;
+    qint64 nearest = std::numeric_limits<qint64>::max();
+    for (const QRect& screen : screens) {
+        const qint64 d = distanceSquared(rect, screen);
+        if (d < nearest) {
+            nearest = d;
+            best = &screen;
+        }
+    }
+    return best;
+}
+
 QList<QRect> availableScreens() {
     QList<QRect> rects;
     for (const QScreen* screen : QGuiApplication::screens()) rects.append(screen->availableGeometry());
@@ -67,6 +95,15 @@ QRect WindowGeometry::fitToScreen(const QRect& window, const QMargins& frame, co
     return fitted;
 }
 
+WindowGeometry::Placement WindowGeometry::placeSaved(const QRect& saved, const QSize& minimum, const QMargins& frame,
+                                                     const QList<QRect>& screens) {
+    const QRect onScreen = clampToScreens(saved, screens);
+    const QRect* area = screenOf(onScreen, screens);
+    if (!area || !area->isValid()) return {QRect(onScreen.topLeft(), onScreen.size().expandedTo(minimum)), minimum};
+    const QSize least = minimum.boundedTo(area->size() - sizeOf(frame));
+    return {fitToScreen(QRect(onScreen.topLeft(), onScreen.size().expandedTo(least)), frame, *area), least};
+}
+
 std::optional<WindowGeometry::State> WindowGeometry::load(const QSettings& settings) {
     const QVariantMap map = settings.value(QLatin1String(settingsKey)).toMap();
     const QRect rect = map.value(QStringLiteral("normal")).toRect();
@@ -87,15 +124,16 @@ WindowGeometry::WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog&
     state_.normal = window_->geometry();
     if (const std::optional<State> saved = load(settings_)) {
         state_ = *saved;
-        state_.normal = clampToScreens(saved->normal, availableScreens());
-        const QSize minimum = window_->minimumSize();
-        state_.normal.setSize(state_.normal.size().expandedTo(minimum));
+        const Placement placed =
+            placeSaved(saved->normal, window_->minimumSize(), window_->frameMargins(), availableScreens());
+        state_.normal = placed.geometry;
+        window_->setMinimumSize(placed.minimum);
         window_->setGeometry(state_.normal);
         if (state_.maximised) window_->setWindowStates(Qt::WindowMaximized);
     } else {
         fitToItsScreen(false);
-        fitWhenDrawn_ = true;
     }
+    fitWhenDrawn_ = true;
     connect(window_, &QWindow::xChanged, this, &WindowGeometry::track);
     connect(window_, &QWindow::yChanged, this, &WindowGeometry::track);
     connect(window_, &QWindow::widthChanged, this, &WindowGeometry::track);
@@ -123,8 +161,9 @@ void WindowGeometry::fitToItsScreen(bool place) {
     if (!screen) return;
     const QRect available = screen->availableGeometry();
     const QMargins frame = window_->frameMargins();
-    const QSize room = available.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
-    window_->setMinimumSize(window_->minimumSize().boundedTo(room));
+    window_->setMinimumSize(window_->minimumSize().boundedTo(available.size() - sizeOf(frame)));
+    // A maximised window is the desktop's to size; its normal size was fitted as it was restored.
+    if (window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
     const QRect current = window_->geometry();
     const QRect fitted = fitToScreen(current, frame, available);
     if (fitted.size() != current.size()) window_->resize(fitted.size());

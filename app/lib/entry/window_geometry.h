@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWindow>
 #include <optional>
@@ -38,12 +39,23 @@ public:
     // that it fits whole, frame and all, inside `available`.
     static QRect fitToScreen(const QRect& window, const QMargins& frame, const QRect& available);
 
+    // Where a start puts a saved rectangle back: moved onto a screen (clampToScreens), then fitted
+    // whole, frame and all, inside that screen's available area; the window's minimum shrinks
+    // with it where the area is smaller, so it never pushes the window past the area's edge.
+    struct Placement {
+        QRect geometry;
+        QSize minimum;
+        friend bool operator==(const Placement&, const Placement&) = default;
+    };
+    static Placement placeSaved(const QRect& saved, const QSize& minimum, const QMargins& frame,
+                                const QList<QRect>& screens);
+
     static std::optional<State> load(const QSettings& settings);
     // None when the settings file took it, else why not ("Could not write <file> (<reason>)").
     static std::optional<QString> save(QSettings& settings, const State& state);
 
-    // Restores the saved state onto `window` (or fits it to its screen when none is saved; again
-    // once it is first drawn, when the desktop has framed it) and records its normal geometry
+    // Restores the saved state onto `window` (placeSaved), or fits it to its screen when none is
+    // saved; again once it is first drawn, when the desktop has framed it; and records its normal geometry
     // from then on; the state is written when the window hides and when this object goes away, and
     // a write that fails is logged on `console`.
     WindowGeometry(QWindow* window, QSettings& settings, ConsoleLog& console);

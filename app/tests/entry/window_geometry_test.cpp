@@ -81,6 +81,44 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"noArea", QRect(0, 0, 430, 900), {}, QRect(), QRect(0, 0, 430, 900)}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
+struct PlaceCase {
+    const char* name;
+    QRect saved;
+    QMargins frame;
+    QList<QRect> screens;
+    WindowGeometry::Placement expected;
+};
+
+class WindowGeometryPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(WindowGeometryPlace, FitsTheAvailableAreaWhateverWasSaved) {
+    const PlaceCase& c = GetParam();
+    EXPECT_EQ(WindowGeometry::placeSaved(c.saved, QSize(360, 640), c.frame, c.screens), c.expected);
+}
+
+const QRect smallScreen(0, 0, 1024, 600);
+const QSize minimum(360, 640);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowGeometryPlace,
+    ::testing::Values(
+        PlaceCase{"fits", QRect(40, 30, 520, 700), {}, {laptop}, {QRect(40, 30, 520, 700), minimum}},
+        // What the first start on a 1024x600 screen left: the minimum does not grow it back.
+        PlaceCase{"shorterThanMinimum", QRect(0, 0, 430, 600), {}, {smallScreen},
+                  {QRect(0, 0, 430, 600), QSize(360, 600)}},
+        PlaceCase{"shorterThanMinimumFramed", QRect(1, 30, 430, 569), titleBar, {smallScreen},
+                  {QRect(1, 30, 430, 569), QSize(360, 569)}},
+        // Its title bar shows, but its bottom hangs below the screen.
+        PlaceCase{"hangsBelow", QRect(1000, 700, 430, 900), {}, {laptop}, {QRect(936, 0, 430, 768), minimum}},
+        PlaceCase{"underPanel", QRect(10, 0, 430, 700), {}, {QRect(0, 32, 1366, 736)},
+                  {QRect(10, 32, 430, 700), minimum}},
+        PlaceCase{"onSecondMonitor", QRect(2000, 900, 520, 760), {}, {smallScreen, rightMonitor},
+                  {QRect(2000, 320, 520, 760), minimum}},
+        PlaceCase{"monitorGone", QRect(2000, 100, 520, 760), {}, {smallScreen},
+                  {QRect(504, 0, 520, 600), QSize(360, 600)}},
+        PlaceCase{"noScreens", QRect(5000, 0, 430, 600), {}, {}, {QRect(5000, 0, 430, 640), minimum}}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
 class WindowGeometryTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -142,8 +180,24 @@ TEST_F(WindowGeometryTest, SavedPlaceOffEveryScreenIsMovedOntoOne) {
     for (const QScreen* screen : QGuiApplication::screens())
         onAScreen = onAScreen || screen->availableGeometry().contains(window->geometry().topLeft());
     EXPECT_TRUE(onAScreen) << window->geometry().x() << "," << window->geometry().y();
-    EXPECT_EQ(window->size(), QSize(400, 650).boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size())
-                                  .expandedTo(QSize(360, 640)));
+    // Shrunk to the screen, minimum or not.
+    EXPECT_EQ(window->size(), QSize(400, 650).boundedTo(window->screen()->availableGeometry().size()));
+}
+
+// A screen less tall than the window's minimum (a 1024x600 one under the app's 640): the first
+// start fits it, and so does the second, from the geometry the first one saved.
+TEST_F(WindowGeometryTest, EveryStartOnAScreenShorterThanTheMinimumFits) {
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        auto window = newWindow();
+        const QRect available = window->screen()->availableGeometry();
+        window->setMinimumSize(QSize(360, available.height() + 40));
+        WindowGeometry geometry(window.get(), settings, console);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return available.contains(window->frameGeometry()); }))
+            << window->frameGeometry().y() << "+" << window->frameGeometry().height();
+        EXPECT_LE(window->minimumHeight(), available.height());
+        window->close();
+    }
 }
 
 // The first start: the window, 900 pixels tall, fits a screen less tall than that.
