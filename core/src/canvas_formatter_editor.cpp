@@ -229,6 +229,12 @@ SmartEnterAction QuilletCanvasFormatter::smartEnterAction(std::string_view line)
     return SmartEnterAction::none();
 }
 
+std::optional<QuilletCanvasFormatter::CheckboxToggle> QuilletCanvasFormatter::checkboxToggle(std::string_view line) {
+    const auto g = firstMatch(patterns().lineCheckRegex, fromUtf8(line));
+    if (g.empty()) return std::nullopt;
+    return CheckboxToggle{utf16Size(g[1]), g[2] == "☐" ? "☑" : "☐"};
+}
+
 std::string QuilletCanvasFormatter::autoFormatMarkdown(std::string_view input) {
     if (text::trimWhitespaceAndNewlines(input).empty()) return std::string(input);
     const std::string normalized = text::normalizeLineEnds(input);

@@ -74,6 +74,31 @@ TEST(EditorSmartEnter, ListLines) {
     }
 }
 
+TEST(EditorCheckbox, ToggleFlipsTheMarkOfAChecklistLine) {
+    using Toggle = fmt::CheckboxToggle;
+    struct Case {
+        std::string line;
+        std::optional<Toggle> expected;
+    } cases[] = {
+        {"☐ telur", Toggle{0, "☑"}},
+        {"☑ telur", Toggle{0, "☐"}},
+        {"  \t☐\tsusu", Toggle{3, "☑"}},
+        {"☐ ", Toggle{0, "☑"}},              // an empty item still ticks
+        {"☐telur", std::nullopt},            // no blank after the mark: no checklist line
+        {"☐", std::nullopt},
+        {"• ☐ x", std::nullopt},
+        {"- [ ] x", std::nullopt},           // markdown shorthand until tidied
+        {"beli ☐ telur", std::nullopt},      // the mark must start the line
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(fmt::checkboxToggle(c.line), c.expected);
+    }
+    // The offset counts UTF-16 units of the indent.
+    EXPECT_EQ(fmt::checkboxToggle("\u3000☑ x"), (Toggle{1, "☐"}));
+}
+
 TEST(EditorAutoFormat, SingleLines) {
     struct Case {
         std::string in, out;

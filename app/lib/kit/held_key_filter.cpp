@@ -27,7 +27,7 @@ bool moves(int key) {
 
 // Typing held in a text field repeats; the keys that act on the field's content as a whole, or
 // leave it, do not.
-bool textRepeats(const QObject* item, int key) {
+bool textRepeats(const QObject* item, int key, Qt::KeyboardModifiers modifiers) {
     if (!item) return false;
     const bool lines = item->inherits("QQuickTextEdit");
     if (!lines && !item->inherits("QQuickTextInput")) return false;
@@ -35,7 +35,8 @@ bool textRepeats(const QObject* item, int key) {
     case Qt::Key_Escape:
     case Qt::Key_Menu: return false;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return lines;
+    // With Ctrl, Alt or Meta it starts no line: it is a command of the field's (Ctrl+Return ticks).
+    case Qt::Key_Enter: return lines && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     default: return true;
     }
 }
@@ -58,9 +59,10 @@ void HeldKeyFilter::setWindow(QQuickWindow* window) {
     emit windowChanged();
 }
 
-bool HeldKeyFilter::repeatReaches(int key, const QObject* pressedOn, const QObject* focused) {
+bool HeldKeyFilter::repeatReaches(int key, Qt::KeyboardModifiers modifiers, const QObject* pressedOn,
+                                  const QObject* focused) {
     if (moves(key)) return true;
-    return pressedOn && pressedOn == focused && textRepeats(focused, key);
+    return pressedOn && pressedOn == focused && textRepeats(focused, key, modifiers);
 }
 
 bool HeldKeyFilter::passes(const QKeyEvent& event) {
@@ -78,7 +80,7 @@ bool HeldKeyFilter::passes(const QKeyEvent& event) {
     }
     // A key held since before this window had the keyboard.
     if (held == held_.end()) return false;
-    if (repeat) return repeatReaches(event.key(), held->pressedOn.data(), focused);
+    if (repeat) return repeatReaches(event.key(), event.modifiers(), held->pressedOn.data(), focused);
     // A release that the next key event may still show to be the first half of a repeat.
     held->releasedAt = event.timestamp();
     lastReleased_ = key;

@@ -33,8 +33,10 @@ public:
     QQuickWindow* window() const { return window_; }
     void setWindow(QQuickWindow* window);
 
-    // Whether an auto-repeat of `key`, whose press went to `pressedOn`, reaches `focused`.
-    static bool repeatReaches(int key, const QObject* pressedOn, const QObject* focused);
+    // Whether an auto-repeat of `key` with `modifiers`, whose press went to `pressedOn`, reaches
+    // `focused`.
+    static bool repeatReaches(int key, Qt::KeyboardModifiers modifiers, const QObject* pressedOn,
+                              const QObject* focused);
 
 signals:
     void windowChanged();

@@ -90,13 +90,11 @@ struct ReachCase {
 
 const ReachCase reachCases[] = {
     {"editor",
+     // The accessory bar's keys, shown while the body has the keyboard, follow it.
      [](KeyboardReachTest& t) {
          t.openEditor(t.richItem());
          return t.content("canvasCover");
-     },
-     {},
-     // Its keys act on the body's caret, and the body's own keys (Ctrl+B, Ctrl+I, "/") do the same.
-     {"canvasAccessoryBar"}},
+     }},
     {"date_sheet",
      [](KeyboardReachTest& t) -> QQuickItem* {
          BlankCanvasViewModel* vm = t.openEditor(t.richItem());

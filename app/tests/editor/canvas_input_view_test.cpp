@@ -5,6 +5,7 @@
 #include "editor/body/rich_canvas_text_view.h"
 #include "support/canvas_body_fixture.h"
 #include "support/canvas_editor_fixture.h"
+#include "support/tab_walk.h"
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -72,6 +73,16 @@ protected:
         QStringList keys;
         for (const CanvasSlashEntry& e : input->currentSlashEntries()) keys << e.prefix + e.key;
         return keys;
+    }
+
+    // The accessory bar is shown, not folded away.
+    bool barShown() {
+        QQuickItem* bar = item("canvasAccessoryBar");
+        return bar && bar->isVisible() && bar->height() > 0 && bar->property("shown").toBool();
+    }
+    QString focusedName() const {
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->objectName() : QStringLiteral("<none>");
     }
 
     CanvasInputController* input = nullptr;
@@ -312,10 +323,10 @@ TEST_F(CanvasInputViewTest, PasteCopyAndShortcuts) {
 TEST_F(CanvasInputViewTest, AccessoryBarKeys) {
     QQuickItem* bar = item("canvasAccessoryBar");
     ASSERT_TRUE(bar);
-    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(barShown());
     setBody("x");
     focusAtEnd();
-    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(barShown());
     const QStringList keys{"slash", "attach", "kontak", "lokasi", "check", "bullet", "h2", "bold", "italic", "code", "rapi"};
     for (const QString& key : keys) EXPECT_TRUE(item(key)) << key.toStdString();
     screenshot("accessory_bar");
@@ -347,7 +358,103 @@ TEST_F(CanvasInputViewTest, AccessoryBarKeys) {
     settle();
     EXPECT_FALSE(item("slashPopup")->isVisible());
     EXPECT_FALSE(body->hasActiveFocus());
-    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(barShown());
+}
+
+// Ctrl+Return (Ctrl+Enter on the keypad) ticks and unticks the checklist line under the caret,
+// whatever the caret's place on it, and leaves every other line alone: no line break either.
+TEST_F(CanvasInputViewTest, CtrlReturnTicksTheCaretsChecklistLine) {
+    struct Case {
+        const char* name;
+        QString body;
+        int caret;
+        QString ticked;
+    } cases[] = {
+        {"open", "☐ telur\nsusu", 4, "☑ telur\nsusu"},
+        {"done", "beli:\n  ☑ telur", 11, "beli:\n  ☐ telur"},
+        {"caretBeforeTheMark", "☐ telur", 0, "☑ telur"},
+        {"emptyItem", "a\n☐ ", 4, "a\n☑ "},
+        {"plainLine", "☐ telur\nsusu", 10, "☐ telur\nsusu"},
+        {"markInsideTheLine", "beli ☐ telur", 3, "beli ☐ telur"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBody(c.body);
+        focusAtEnd();
+        body->setProperty("cursorPosition", c.caret);
+        QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(publishedBody(), c.ticked);
+        EXPECT_EQ(body->property("cursorPosition").toInt(), c.caret);
+        QTest::keyClick(window, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        settle();
+        EXPECT_EQ(publishedBody(), c.body);
+    }
+    // Ticked, the line is struck through as after a click on its mark.
+    setBody("☐ telur");
+    focusAtEnd();
+    QTest::keyClick(window, Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    const QTextLayout* layout = coordinator->document()->firstBlock().layout();
+    bool struck = false;
+    for (const QTextLayout::FormatRange& range : layout->formats())
+        struck = struck || (range.start <= 3 && range.start + range.length > 3 && range.format.fontStrikeOut());
+    EXPECT_TRUE(struck);
+    screenshot("ticked_by_keyboard");
+}
+
+// The bar's keys come after the body in the Tab order, each with its ring and a hint naming it and
+// its keys (the checklist key tells how a line is ticked). A key pressed from the keyboard acts on
+// the body's caret and selection as a click does, and gives the body the keyboard back.
+TEST_F(CanvasInputViewTest, TabReachesTheBarsKeysWhichActOnTheBody) {
+    setBody("☐ telur");
+    focusAtEnd();
+    QMetaObject::invokeMethod(body, "select", Q_ARG(int, 2), Q_ARG(int, 7));
+    settle();
+    const auto hint = [&](const QString& key) -> QObject* {
+        QQuickItem* button = item(key);
+        return button ? button->findChild<QObject*>("keyHint") : nullptr;
+    };
+    const QStringList keys{"slash", "attach", "kontak", "lokasi", "check", "bullet", "h2", "bold"};
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        ASSERT_EQ(focusedName(), key);
+        EXPECT_TRUE(barShown());
+        const QList<QQuickItem*> rings = shownFocusRings(window);
+        ASSERT_EQ(rings.size(), 1);
+        EXPECT_TRUE(item(key)->isAncestorOf(rings.first()));
+        // Scrolled into the bar's sight, ring and all.
+        QQuickItem* keysView = item("canvasAccessoryKeys");
+        const QRectF ring = rings.first()->mapRectToItem(keysView, QRectF(0, 0, rings.first()->width(), rings.first()->height()));
+        EXPECT_GE(ring.left(), 0);
+        EXPECT_LE(ring.right(), keysView->width());
+        ASSERT_TRUE(hint(key));
+        EXPECT_TRUE(hint(key)->property("visible").toBool());
+        if (key == u"check") {
+            EXPECT_EQ(hint(key)->property("text").toString(), "Checklist · Ctrl+Return ticks the line");
+            screenshot("accessory_bar_keyboard_check");
+        }
+    }
+    // Space on B: the body's selection in bold, still selected, the keyboard back in the body.
+    QTest::keyClick(window, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(publishedBody(), "☐ **telur**");
+    EXPECT_TRUE(body->hasActiveFocus());
+    EXPECT_EQ(body->property("selectedText").toString(), "telur");
+    EXPECT_FALSE(hint("bold")->property("visible").toBool());
+
+    // Return on the checklist key toggles the caret's line's box.
+    body->setProperty("cursorPosition", 4);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(window, Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(focusedName(), "check");
+    QTest::keyClick(window, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(publishedBody(), "**telur**");
+    EXPECT_TRUE(body->hasActiveFocus());
+    EXPECT_EQ(body->property("cursorPosition").toInt(), 2);
 }
 
 TEST_F(CanvasInputViewTest, TapsLongPressAndRightClick) {

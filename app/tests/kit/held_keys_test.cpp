@@ -29,6 +29,7 @@ struct HeldKeyCase {
     // What holds while the key is down, and once it is up.
     std::function<void(HeldKeysTest&)> held;
     std::function<void(HeldKeysTest&)> released;
+    Qt::KeyboardModifiers modifiers{};
 };
 
 void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
@@ -61,7 +62,14 @@ public:
         return focused ? focused->objectName() : QString();
     }
 
+    // The editor's body text field.
+    QQuickItem* bodyText() {
+        QQuickItem* view = item("canvasBody");
+        return view ? view->property("textEdit").value<QQuickItem*>() : nullptr;
+    }
+
     std::optional<NoRoom> noRoom;
+    std::size_t impactsBefore = 0;
 };
 
 TEST_P(HeldKeysTest, ActsOnce) {
@@ -69,13 +77,13 @@ TEST_P(HeldKeysTest, ActsOnce) {
     ASSERT_NO_FATAL_FAILURE(c.reach(*this));
     // As on X, where those pairs come.
     if (repeats == Repeats::unmarked) harness->find("heldKeyFilter")->setProperty("unmarkedRepeatPairs", true);
-    holdKey(window, c.key, 20, repeats);
+    holdKey(window, c.key, 20, repeats, c.modifiers);
     settle();
     {
         SCOPED_TRACE("held");
         c.held(*this);
     }
-    releaseKey(window, c.key);
+    releaseKey(window, c.key, c.modifiers);
     settle();
     SCOPED_TRACE("released");
     c.released(*this);
@@ -99,6 +107,13 @@ void stayedOnce(HeldKeysTest& t) {
     EXPECT_FALSE(t.f.store().quitGuard().held());
     EXPECT_FALSE(t.isOpen("heldQuitLayer"));
     EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+}
+
+void ticked(HeldKeysTest& t) {
+    QQuickItem* body = t.bodyText();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->property("text").toString(), "☑ telur");
+    EXPECT_EQ(t.f.haptics->impacts.size(), t.impactsBefore + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // "Stay open" acts on Space's press, once; the composer behind it then gets no spaces.
         HeldKeyCase{"spaceOnStayOpen", Qt::Key_Space, holdAQuit,
-                    stayedOnce, stayedOnce}),
+                    stayedOnce, stayedOnce},
+        // Ctrl+Return in the editor's body ticks the caret's checklist line once (an odd number of
+        // ticks would show the same mark: each one is felt, so they are counted).
+        HeldKeyCase{"ctrlReturnOnAChecklistLine", Qt::Key_Return,
+                    [](HeldKeysTest& t) {
+                        const Item item = t.f.store().repo().createItem(
+                            "Belanja", "Belanja", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "☐ telur");
+                        t.f.store().reloadAll();
+                        t.load();
+                        t.home->openItemId(QString::fromStdString(item.id));
+                        t.settle();
+                        QQuickItem* body = t.bodyText();
+                        ASSERT_TRUE(body && body->hasActiveFocus());
+                        t.impactsBefore = t.f.haptics->impacts.size();
+                    },
+                    ticked, ticked, Qt::ControlModifier}),
                        ::testing::Values(Repeats::marked, Repeats::unmarked)),
     [](const ::testing::TestParamInfo<std::tuple<HeldKeyCase, Repeats>>& info) {
         return std::string(std::get<0>(info.param).name) +

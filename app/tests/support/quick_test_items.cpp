@@ -56,19 +56,21 @@ QString textOf(Qt::Key key) {
 
 } // namespace
 
-void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how) {
-    QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), false);
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how, Qt::KeyboardModifiers modifiers) {
+    // Text only for the key alone: with Ctrl or Alt a key types nothing.
+    const QString text = modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier) ? QString() : textOf(key);
+    QTest::simulateEvent(window, true, key, modifiers, text, false);
     // X's times: the repeats start 660 ms into the hold and come 40 ms apart.
     ulong time = 1'000'000;
     for (int i = 0; i < repeats; ++i) {
         if (how == Repeats::marked) {
-            QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), true);
-            QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), true);
+            QTest::simulateEvent(window, false, key, modifiers, text, true);
+            QTest::simulateEvent(window, true, key, modifiers, text, true);
             continue;
         }
         time += i == 0 ? 660 : 40;
         for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-            QKeyEvent event(type, key, Qt::NoModifier, textOf(key));
+            QKeyEvent event(type, key, modifiers, text);
             event.setTimestamp(time);
             QCoreApplication::sendEvent(window, &event);
             QCoreApplication::processEvents();
@@ -76,8 +78,9 @@ void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how) {
     }
 }
 
-void releaseKey(QQuickWindow* window, Qt::Key key) {
-    QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), false);
+void releaseKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const QString text = modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier) ? QString() : textOf(key);
+    QTest::simulateEvent(window, false, key, modifiers, text, false);
 }
 
 TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {

@@ -95,6 +95,16 @@ struct QuilletCanvasFormatter {
     static std::optional<SlashQueryMatch> mentionQuery(std::string_view text, std::int64_t utf16Cursor);
     // What Return does at the end of `line` (checkbox, bullet and numbered lists continue).
     static SmartEnterAction smartEnterAction(std::string_view line);
+
+    // Where a checklist line's mark is and the mark that ticks or unticks it.
+    struct CheckboxToggle {
+        std::int64_t utf16Offset = 0;
+        std::string mark;
+        friend bool operator==(const CheckboxToggle&, const CheckboxToggle&) = default;
+    };
+    // For a checklist line (after any indent, "☐" or "☑" and white space), its mark turned the
+    // other way; absent for any other line.
+    static std::optional<CheckboxToggle> checkboxToggle(std::string_view line);
     // Tidies a body: checkbox and bullet shorthands, rules, short "Label:" lines as headings,
     // runs of blank lines.
     static std::string autoFormatMarkdown(std::string_view text);

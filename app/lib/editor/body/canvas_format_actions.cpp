@@ -6,6 +6,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <quillet/canvas_formatter.h>
 
 namespace quillet::app {
 
@@ -29,6 +30,18 @@ int CanvasFormatActions::toggleLinePrefix(QTextDocument& document, int caret, co
     }
     cursor.insertText(prefix, CanvasTextAttributes::text());
     return c + p;
+}
+
+bool CanvasFormatActions::toggleCheckbox(QTextDocument& document, int caret) {
+    const QTextBlock block = document.findBlock(std::clamp(caret, 0, textLength(document)));
+    const auto toggle = QuilletCanvasFormatter::checkboxToggle(block.text().toStdString());
+    if (!toggle) return false;
+    const int mark = block.position() + static_cast<int>(toggle->utf16Offset);
+    QTextCursor cursor(&document);
+    cursor.setPosition(mark);
+    cursor.setPosition(mark + 1, QTextCursor::KeepAnchor);
+    cursor.insertText(QString::fromStdString(toggle->mark), CanvasTextAttributes::text());
+    return true;
 }
 
 CanvasFormatActions::Selection CanvasFormatActions::wrapSelection(QTextDocument& document, int start, int end,

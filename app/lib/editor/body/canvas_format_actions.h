@@ -19,6 +19,9 @@ struct CanvasFormatActions {
     // Removes `prefix` from the start of the caret's line when the line begins with it exactly,
     // else puts it there (in front of any indent or other marker). Returns the new caret.
     static int toggleLinePrefix(QTextDocument& document, int caret, const QString& prefix);
+    // Ticks the caret's line when it is an open checklist line and unticks a ticked one; false
+    // (and nothing changed) for any other line. The caret keeps its place.
+    static bool toggleCheckbox(QTextDocument& document, int caret);
     // Puts `prefix` before and `suffix` after [start, end), leaving what lies between untouched
     // (tokens keep their objects). Returns the selection over the same content, or the caret
     // between the markers when nothing was selected. Never unwraps.

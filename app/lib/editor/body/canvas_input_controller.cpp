@@ -600,7 +600,9 @@ bool CanvasInputController::mouseEvent(QEvent* event) {
 CanvasInputController::KeyAction CanvasInputController::keyAction(const QKeyEvent* event) const {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
     const bool plainish = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plainish) return KeyAction::newline;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && plainish) return KeyAction::newline;
+    if (enter && mods == Qt::ControlModifier) return KeyAction::tick;
     if (event->key() == Qt::Key_Space && plainish && !(mods & Qt::ShiftModifier)) return KeyAction::space;
     if (event->matches(QKeySequence::Paste) || (event->key() == Qt::Key_Insert && mods == Qt::ShiftModifier))
         return KeyAction::paste;
@@ -640,6 +642,7 @@ bool CanvasInputController::keyPress(QKeyEvent* event) {
     case KeyAction::cut: cut(); break;
     case KeyAction::bold: applyFormatButton(QStringLiteral("bold")); break;
     case KeyAction::italic: applyFormatButton(QStringLiteral("italic")); break;
+    case KeyAction::tick: toggleCheckbox(); break;
     case KeyAction::escape: hideSlashPopup(); break;
     case KeyAction::move: {
         const auto move = ListHighlight::moveOf(event->key(), event->modifiers(), true);
@@ -869,6 +872,18 @@ void CanvasInputController::toggleLinePrefix(const QString& prefix) {
         select(caret, caret);
     }
     editor_->rehighlightPreservingSelection();
+}
+
+void CanvasInputController::toggleCheckbox() {
+    if (!editor_ || !document()) return;
+    {
+        Editing editing(editing_);
+        const Range before = selection();
+        if (!CanvasFormatActions::toggleCheckbox(*document(), before.start)) return;
+        select(before.start, before.end);
+    }
+    editor_->rehighlightPreservingSelection();
+    impact(false);
 }
 
 void CanvasInputController::wrapSelection(const QString& prefix, const QString& suffix) {

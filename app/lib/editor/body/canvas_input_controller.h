@@ -30,9 +30,9 @@ class Haptics;
 // What the canvas body does under the keyboard and the pointer, beside the text field's own
 // editing: the typing rules (Return applies the popup's highlighted row, a typed file name becomes
 // its file and token, Return continues or ends a list), paste of pictures, places and token
-// markup, copy and cut as markup, taps on tokens, checkboxes and links, long press and right
-// click, the slash and mention popup with the keys that move its highlight, and the accessory
-// bar's format keys.
+// markup, copy and cut as markup, taps on tokens, checkboxes and links (Ctrl+Return ticks the
+// caret's checklist line as a tap on its mark does), long press and right click, the slash and
+// mention popup with the keys that move its highlight, and the accessory bar's format keys.
 //
 // It watches the body's TextEdit through an event filter and leaves caret and selection to it.
 // Its edits go to the editor's document as single undo steps; the editor restyles and publishes
@@ -107,6 +107,8 @@ public:
     // One key of the bar: slash, attach, kontak, lokasi, check, bullet, h2, bold, italic, code, rapi.
     Q_INVOKABLE void applyFormatButton(const QString& key);
     void toggleLinePrefix(const QString& prefix);
+    // Ctrl+Return: ticks or unticks the checklist line under the caret.
+    Q_INVOKABLE void toggleCheckbox();
     void wrapSelection(const QString& prefix, const QString& suffix);
     // The dismiss key: the popup closes and the body gives up the focus.
     Q_INVOKABLE void dismissKeyboard();
@@ -134,7 +136,7 @@ private:
         int start = 0;
         int end = 0;
     };
-    enum class KeyAction { none, newline, space, paste, copy, cut, bold, italic, escape, move, apply };
+    enum class KeyAction { none, newline, space, paste, copy, cut, bold, italic, tick, escape, move, apply };
 
     QTextDocument* document() const;
     int textLength() const;

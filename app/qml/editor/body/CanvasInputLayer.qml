@@ -31,13 +31,34 @@ Item {
         controller: input
     }
 
+    // The body's selection as it last had the keyboard: a key reached by Tab acts on it.
+    property int keptStart: 0
+    property int keptEnd: 0
+    function keepSelection() {
+        if (!textEdit || !textEdit.activeFocus) return
+        keptStart = textEdit.selectionStart
+        keptEnd = textEdit.selectionEnd
+    }
+    Connections {
+        target: layer.textEdit
+        function onSelectionStartChanged() { layer.keepSelection() }
+        function onSelectionEndChanged() { layer.keepSelection() }
+        function onCursorPositionChanged() { layer.keepSelection() }
+    }
+
     CanvasKeyboardAccessoryBar {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        height: implicitHeight
-        visible: !!layer.textEdit && layer.textEdit.activeFocus
-        onFormat: key => input.applyFormatButton(key)
+        bodyFocused: !!layer.textEdit && layer.textEdit.activeFocus
+        // A key that has the keyboard gives it back to the body, with its selection, before it acts.
+        onFormat: key => {
+            if (!layer.textEdit.activeFocus) {
+                layer.textEdit.forceActiveFocus(Qt.TabFocusReason)
+                layer.textEdit.select(layer.keptStart, layer.keptEnd)
+            }
+            input.applyFormatButton(key)
+        }
         onDismissKeyboard: input.dismissKeyboard()
     }
 
