@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillet
+import "../kit"
 
 // A cover or sheet over the window. A cover fills it; a sheet rises from the bottom at half
 // height ("medium") or at full height less a top margin ("large"). The content is built anew
@@ -30,6 +31,9 @@ Popup {
     modal: true
     focus: true
     closePolicy: kind === "cover" ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // Closed, the keyboard goes back to what opened it, with its ring.
+    readonly property FocusReturn focusReturn: FocusReturn { popup: popup }
 
     Overlay.modal: Rectangle {
         color: popup.kind === "cover" ? "transparent" : Qt.rgba(0, 0, 0, 0.45)

@@ -331,6 +331,7 @@ Item {
                     }
 
                     DrawerRow {
+                        id: newGoalRow
                         objectName: "drawerNewGoal"
                         width: parent.width
                         contentItem: RowLayout {
@@ -347,6 +348,7 @@ Item {
                     }
 
                     Repeater {
+                        id: goalRepeater
                         model: vm.goalRows
                         delegate: DrawerRow {
                             id: goalRow
@@ -383,8 +385,12 @@ Item {
                                 }
                             }
                             onClicked: vm.chooseGoal(modelData.id)
-                            // A right click or a long press opens the goal's menu at the pointer.
-                            ContextMenuArea { onMenuRequested: goalMenu.openFor(goalRow.modelData, null) }
+                            // A right click or a long press opens the goal's menu at the pointer; the
+                            // Menu key or Shift+F10 under the row.
+                            ContextMenuArea {
+                                onMenuRequested: byKeyboard => goalMenu.openFor(goalRow.modelData, goalRow.index,
+                                                                                byKeyboard ? goalRow : null)
+                            }
                         }
                     }
                 }
@@ -538,11 +544,25 @@ Item {
         id: goalMenu
         objectName: "drawerGoalMenu"
         property var goal: null
+        // The goal's place in the list, and whether its row had the keyboard.
+        property int goalIndex: -1
+        property bool byKeyboard: false
 
-        function openFor(goalRow, anchor) {
+        function openFor(goalRow, index, anchor) {
             goal = goalRow
-            popup()
+            goalIndex = index
+            byKeyboard = !!anchor && anchor.visualFocus
+            popupAt(anchor)
         }
+        // A goal deleted by keys leaves the keyboard on the goal in its place, or on New Goal once
+        // none is left.
+        function deleteGoal() {
+            const index = goalIndex
+            const keyboard = byKeyboard
+            vm.deleteGoal(goal.id)
+            if (keyboard) goalMenu.rowFocus.afterRemoval(goalRepeater, index, newGoalRow)
+        }
+        readonly property RowFocus rowFocus: RowFocus {}
 
         MenuHeaderLabel {
             objectName: "drawerGoalMenuHeader"
@@ -566,7 +586,7 @@ Item {
             title: QT_TRANSLATE_NOOP("MenuLabel", "Delete")
             symbol: "trash"
             destructive: true
-            onTriggered: vm.deleteGoal(goalMenu.goal.id)
+            onTriggered: goalMenu.deleteGoal()
         }
     }
 

@@ -8,6 +8,8 @@ import "../kit"
 Popup {
     id: dialog
 
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
+
     required property CanvasAttachmentController controller
 
     signal filesChosen()

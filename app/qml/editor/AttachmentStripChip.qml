@@ -12,6 +12,9 @@ QuilletButton {
     property string fileName
     property CanvasAttachmentController controller
 
+    // To be deleted from its menu by keys: the strip puts the keyboard on a neighbour.
+    signal deletedByKeys()
+
     objectName: "stripChip_" + fileName
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -56,7 +59,12 @@ QuilletButton {
             title: "Delete"
             symbol: "trash"
             destructive: true
-            onTriggered: chip.controller.deleteStripAttachment(chip.attachmentId)
+            onTriggered: {
+                // The menu has given the keyboard back to the chip by now, when it had it.
+                // (Told first: the strip acts once the chip is gone.)
+                if (chip.visualFocus) chip.deletedByKeys()
+                chip.controller.deleteStripAttachment(chip.attachmentId)
+            }
         }
     }
 }

@@ -262,6 +262,7 @@ Item {
                     y: chipFlick.ringRoom
                     spacing: 8
                     Repeater {
+                        id: headerChips
                         model: vm.headerChips
                         delegate: CanvasHeaderChipButton {
                             id: chip
@@ -272,7 +273,19 @@ Item {
                             text: model.text
                             tint: model.color
                             underline: model.underline
-                            onClicked: vm.tapHeaderChip(chip.model.action, chip.model.targetId)
+                            // A chip cleared by keys leaves the keyboard on the chip in its place,
+                            // or on the date once none is left.
+                            // (Everything is read first: the chip goes with its names as it is cleared.)
+                            onClicked: {
+                                const at = chip.index
+                                const keyboard = chip.visualFocus
+                                const chips = headerChips
+                                const focus = rowFocus
+                                const fallback = dateButton
+                                const before = chips.count
+                                vm.tapHeaderChip(chip.model.action, chip.model.targetId)
+                                if (keyboard && chips.count < before) focus.afterRemoval(chips, at, fallback)
+                            }
                             onMenuRequested: {
                                 if (chip.model.action === "person")
                                     personMenu.openFor(chip.model.targetId, vm.personChipMenu(chip.model.targetId), chip)
@@ -313,6 +326,7 @@ Item {
         }
 
         CanvasAttachmentStrip {
+            id: strip
             objectName: "canvasAttachmentStrip"
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
@@ -323,6 +337,8 @@ Item {
                     attachmentId: model.id
                     fileName: model.fileName
                     controller: vm.attachments
+                    // The file in its place, or the body once none is left.
+                    onDeletedByKeys: rowFocus.afterRemoval(strip.chips, index, body.textEdit)
                 }
             }
         }
@@ -334,6 +350,10 @@ Item {
         objectName: "canvasAttachmentPresentations"
         canvasModel: vm
         animated: canvas.animated
+    }
+
+    RowFocus {
+        id: rowFocus
     }
 
     PersonPillMenu {

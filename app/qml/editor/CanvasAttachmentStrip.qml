@@ -12,6 +12,7 @@ Rectangle {
     // One chip; it gets the row's roles (id, fileName, mimeType, sizeBytes ...) as required
     // properties. The plain name chip stands until the chip with its actions takes its place.
     property Component chip: null
+    readonly property alias chips: list
 
     visible: !!model && model.count > 0
     implicitHeight: visible ? 52 : 0
@@ -24,6 +25,7 @@ Rectangle {
     }
 
     ListView {
+        id: list
         objectName: "canvasAttachmentList"
         anchors.fill: parent
         anchors.leftMargin: 16

@@ -30,6 +30,7 @@ Item {
             // An empty row takes no room (nor the stack's spacing).
             visible: composerArea.composer.showChips && composerArea.composer.chips.count > 0
             composer: composerArea.composer
+            afterLast: field
         }
 
         CenteredModeToggle {

@@ -18,6 +18,27 @@ Menu {
     }
 
     margins: 8
+
+    // Closed, the keyboard goes back to the row or button it was opened from, with its ring.
+    readonly property FocusReturn focusReturn: FocusReturn { popup: menu }
+
+    // Up with no entry highlighted takes the last one, as Down takes the first (Qt's menu leaves
+    // Up to an entry it already has). The keys reach the menu's own item, around its content.
+    readonly property Connections upKey: Connections {
+        target: menu.contentItem && menu.contentItem.parent ? menu.contentItem.parent.Keys : null
+        function onUpPressed(event) {
+            event.accepted = false
+            if (menu.currentIndex >= 0) return
+            for (let i = menu.count - 1; i >= 0; --i) {
+                const entry = menu.itemAt(i)
+                if (entry && entry.activeFocusOnTab && entry.enabled) {
+                    menu.currentIndex = i
+                    event.accepted = true
+                    return
+                }
+            }
+        }
+    }
     // Bare separators drawn by the style read this colour.
     palette.mid: Theme.qlBorder
 

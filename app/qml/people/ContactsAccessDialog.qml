@@ -8,7 +8,9 @@ import "../kit"
 // "Don't Allow". One instance per window.
 Popup {
     id: dialog
+
     objectName: "contactsAccessDialog"
+    readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
     readonly property ContactsAccessDialogModel access: ContactsAccessDialogModel {
         store: AppStore

@@ -158,7 +158,7 @@ Rectangle {
                     width: ListView.view.width
                     aboveFirst: search.field
                     onClicked: people.tap(personId)
-                    onMenuRequested: personMenu.openFor(personId, personRow.activeFocus ? personRow : null)
+                    onMenuRequested: personMenu.openFor(personId, index, personRow.activeFocus ? personRow : null)
                 }
             }
 
@@ -205,13 +205,27 @@ Rectangle {
         id: personMenu
         objectName: "personMenu"
         property string personId
+        // The row's place in the list, and whether it had the keyboard.
+        property int rowIndex: -1
+        property bool byKeyboard: false
 
-        function openFor(id, anchor) {
+        function openFor(id, index, anchor) {
             personId = id
+            rowIndex = index
+            byKeyboard = !!anchor && anchor.visualFocus
             entries = people.menuEntries(id)
             if (anchor) popup(anchor, 0, anchor.height)
             else popup()
         }
+        function choose(key) {
+            const index = rowIndex
+            const keyboard = byKeyboard
+            people.chooseMenuEntry(personId, key)
+            // A person deleted by keys leaves the keyboard on the row in its place, or on the search
+            // once no row is left.
+            if (key === "delete" && keyboard) rowFocus.afterRemoval(list, index, search.field)
+        }
+        readonly property RowFocus rowFocus: RowFocus {}
 
         component Entry: MenuLabel {
             required property string key
@@ -222,7 +236,7 @@ Rectangle {
             title: spec ? spec.title : ""
             symbol: spec ? spec.symbol : "circle"
             destructive: spec ? spec.destructive : false
-            onTriggered: people.chooseMenuEntry(personMenu.personId, key)
+            onTriggered: personMenu.choose(key)
         }
 
         Entry { key: "whatsApp" }

@@ -340,9 +340,16 @@ TEST_F(CanvasEditorViewTest, TabGoesTitleDateBodyTopBarAndEscapeSavesAndCloses) 
     QQuickItem* body = bodyView();
     QQuickItem* bodyText = body ? body->property("textEdit").value<QQuickItem*>() : nullptr;
     EXPECT_TRUE(hasFocus(bodyText));
+    // Then the accessory bar's keys under the body.
+    for (const char* key : {"slash", "attach", "kontak", "lokasi", "check", "bullet", "h2", "bold", "italic", "code",
+                            "rapi", "dismissKeyboard"}) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        settle();
+        EXPECT_TRUE(hasFocus(item(key))) << key;
+    }
+    EXPECT_EQ(vm()->bodyText(), "isi"); // no tab typed into the body
     QTest::keyClick(window, Qt::Key_Tab);
     settle();
-    EXPECT_EQ(vm()->bodyText(), "isi"); // no tab typed into the body
     QQuickItem* back = item("canvasClose")->property("control").value<QQuickItem*>();
     EXPECT_TRUE(hasFocus(back));
     screenshot("back_focused");

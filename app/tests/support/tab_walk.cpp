@@ -133,6 +133,13 @@ QList<QQuickItem*> shownFocusRings(QQuickWindow* window) {
     return rings;
 }
 
+bool focusShown(QQuickWindow* window, QQuickItem* focused) {
+    if (!focused) return false;
+    const QList<QQuickItem*> rings = shownFocusRings(window);
+    const bool caret = isText(focused) && focused->property("cursorVisible").toBool();
+    return (rings.size() == 1 && ringDrawnAround(window, rings.first(), focused)) || (caret && rings.isEmpty());
+}
+
 TabWalk walkByTab(const TabWalkOptions& options) {
     TabWalk walk;
     QQuickWindow* window = options.window;
@@ -171,11 +178,8 @@ TabWalk walkByTab(const TabWalkOptions& options) {
             if (control == focused || control->isAncestorOf(focused) || (group && group->isAncestorOf(control)))
                 reached.insert(control);
         }
-        const QList<QQuickItem*> rings = shownFocusRings(window);
-        const bool caret = isText(focused) && focused->property("cursorVisible").toBool();
-        const bool ringShown = rings.size() == 1 && ringDrawnAround(window, rings.first(), focused);
-        if (!ringShown && !(caret && rings.isEmpty()))
-            walk.withoutRing << QStringLiteral("%1 (%2 rings)").arg(name).arg(rings.size());
+        if (!focusShown(window, focused))
+            walk.withoutRing << QStringLiteral("%1 (%2 rings)").arg(name).arg(shownFocusRings(window).size());
         if (options.atStop) options.atStop(stop, name);
     }
     for (QQuickItem* control : controls)
@@ -199,7 +203,9 @@ void expectEveryControlReached(const TabWalk& walk) {
     EXPECT_TRUE(walk.withoutRing.isEmpty()) << "no ring: " << walk.withoutRing.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(walk.outside.isEmpty()) << "left the screen: " << walk.outside.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(walk.closedRound) << "Tab did not come round: " << stops;
-    if (walk.closedRound) EXPECT_EQ(walk.backStops, walk.stops) << "Shift+Tab walks another way";
+    if (walk.closedRound) {
+        EXPECT_EQ(walk.backStops, walk.stops) << "Shift+Tab walks another way";
+    }
 }
 
 } // namespace quillet::app::testing

@@ -56,6 +56,10 @@ QString describeItem(QQuickItem* item);
 // The visible focus rings in the window, open popups included.
 QList<QQuickItem*> shownFocusRings(QQuickWindow* window);
 
+// Whether the focused item shows that it has the keyboard: exactly one ring shown in the window,
+// drawn around it in the accent colour, or a text field's caret and no ring.
+bool focusShown(QQuickWindow* window, QQuickItem* focused);
+
 // Walks the scope by Tab from where the focus is now, then back by Shift+Tab.
 TabWalk walkByTab(const TabWalkOptions& options);
 
