@@ -47,12 +47,18 @@ Menu {
     property Item host: null
     Component.onCompleted: if (!host) host = parent
 
-    // Opens under `anchor`, or at the pointer when there is none, always as a child of `host`.
+    // Opens under `anchor` (over it, where the window has no room below and has some above), or at
+    // the pointer when there is none, always as a child of `host`.
     function popupAt(anchor) {
         if (host) parent = host
         if (anchor && host) {
             const at = anchor.mapToItem(host, 0, anchor.height)
-            popup(at.x, at.y)
+            const top = anchor.mapToItem(null, 0, 0).y
+            const room = anchor.Window.height - margins
+            if (top + anchor.height + height > room && top - height >= margins)
+                popup(at.x, at.y - anchor.height - height)
+            else
+                popup(at.x, at.y)
         } else {
             popup()
         }

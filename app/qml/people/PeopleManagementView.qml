@@ -214,8 +214,7 @@ Rectangle {
             rowIndex = index
             byKeyboard = !!anchor && anchor.visualFocus
             entries = people.menuEntries(id)
-            if (anchor) popup(anchor, 0, anchor.height)
-            else popup()
+            popupAt(anchor)
         }
         function choose(key) {
             const index = rowIndex

@@ -397,14 +397,16 @@ TEST_F(FocusAfterActionTest, MenusOpenedByKeysOpenBesideTheRowAndTakeUp) {
         key(menuKey, menuKey == Qt::Key_F10 ? Qt::ShiftModifier : Qt::NoModifier);
         ASSERT_TRUE(isOpen("drawerGoalMenu"));
         QQuickItem* row = shownItem("drawerGoal_2");
-        QQuickItem* open = shownItem("drawerGoalMenuOpen");
-        ASSERT_TRUE(row && open);
+        auto* menu = harness->find("drawerGoalMenu")->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(row && menu);
+        settle();
         const QRectF rowAt = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
-        const QPointF menuAt = open->mapToScene(QPointF(0, 0));
-        // Under the row (or over it, where the window's bottom leaves no room), its left edge at the row's.
-        EXPECT_LT(std::abs(menuAt.x() - rowAt.left()), 24) << menuAt.x();
-        EXPECT_LT(std::min(std::abs(menuAt.y() - rowAt.bottom()), std::abs(menuAt.y() - rowAt.top())), 160)
-            << menuAt.y() << " row " << rowAt.top();
+        const QRectF menuAt = menu->mapRectToScene(QRectF(0, 0, menu->width(), menu->height()));
+        // Beside the row, under or over it, its left edge at the row's; not at the pointer.
+        EXPECT_FALSE(menuAt.intersects(rowAt.adjusted(1, 1, -1, -1))) << menuAt.top() << " row " << rowAt.top();
+        EXPECT_LT(std::abs(menuAt.top() - rowAt.bottom()) + std::abs(menuAt.bottom() - rowAt.top()),
+                  menuAt.height() + rowAt.height() + 24);
+        EXPECT_LT(std::abs(menuAt.left() - rowAt.left()), 24) << menuAt.left();
         harness->saveScreenshot(QStringLiteral("focus_after_goal_menu_by_keys"));
         key(Qt::Key_Up);
         EXPECT_EQ(focusName(), "drawerGoalMenuDelete");
