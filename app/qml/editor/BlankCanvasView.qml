@@ -371,5 +371,6 @@ Item {
         objectName: "canvasPlaceAndPersonPresentations"
         actions: vm.placeAndPersonActions
         editor: body
+        animated: canvas.animated
     }
 }

@@ -1,15 +1,20 @@
-// A key held down acts once: its auto-repeats do nothing to the rows, buttons and sheets, and a key
-// that opens a sheet or closes a banner carries none of its repeats into what has the keyboard then.
-// Each case holds its key over 20 repeats in the app's main window, marked as repeats or (as X's
-// pairs Qt did not see at once) unmarked, and looks while it is still down and once it is up.
+// A key held down acts once: its auto-repeats do nothing to the rows, buttons, shortcuts and
+// sheets, and a key that opens a sheet or closes a banner carries none of its repeats into what has
+// the keyboard then. Each case holds its key over 20 repeats in the app's main window, marked as
+// repeats or (as X's pairs Qt did not see at once) unmarked, coming in where the platform's keys do
+// (so the shortcuts are in their way), and looks while it is still down and once it is up.
+#include "entry/window_close_guard.h"
 #include "home/composer_model.h"
 #include "home/home_view_model.h"
 #include "store/quit_guard.h"
 #include "support/home_window_fixture.h"
 #include "support/no_room.h"
 
+#include <QCoreApplication>
+#include <QQmlEngine>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -29,6 +34,7 @@ struct HeldKeyCase {
     // What holds while the key is down, and once it is up.
     std::function<void(HeldKeysTest&)> held;
     std::function<void(HeldKeysTest&)> released;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
@@ -60,8 +66,39 @@ public:
         QQuickItem* focused = window->activeFocusItem();
         return focused ? focused->objectName() : QString();
     }
+    // "Rapat" open in the editor, which has the keyboard in its body.
+    void openEditor() {
+        editing = task("Rapat");
+        f.store().reloadAll();
+        load();
+        home->openItemId(QString::fromStdString(editing.id));
+        settle();
+        ASSERT_TRUE(isOpen("canvasCover"));
+        ASSERT_TRUE(body() && body()->hasActiveFocus());
+    }
+    QQuickItem* body() {
+        QQuickItem* view = item("canvasBody");
+        return view ? view->property("textEdit").value<QQuickItem*>() : nullptr;
+    }
+    std::string storedBody() { return f.store().repo().getItem(editing.id).value().bodyMd; }
+    // Quits go to the window's close guard, as the app's own quit does.
+    void guardQuits() {
+        closeGuard = std::make_unique<WindowCloseGuard>(f.store().quitGuard(), *window, [this] { ++quits; });
+        QObject::disconnect(&harness->engine(), &QQmlEngine::quit, nullptr, nullptr);
+        QObject::connect(&harness->engine(), &QQmlEngine::quit, window, [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        });
+    }
+    void TearDown() override {
+        closeGuard.reset();
+        HomeWindowFixture::TearDown();
+    }
 
+    Item editing;
     std::optional<NoRoom> noRoom;
+    std::unique_ptr<WindowCloseGuard> closeGuard;
+    int quits = 0;
 };
 
 TEST_P(HeldKeysTest, ActsOnce) {
@@ -69,13 +106,13 @@ TEST_P(HeldKeysTest, ActsOnce) {
     ASSERT_NO_FATAL_FAILURE(c.reach(*this));
     // As on X, where those pairs come.
     if (repeats == Repeats::unmarked) harness->find("heldKeyFilter")->setProperty("unmarkedRepeatPairs", true);
-    holdKey(window, c.key, 20, repeats);
+    holdKey(window, c.key, 20, repeats, c.modifiers);
     settle();
     {
         SCOPED_TRACE("held");
         c.held(*this);
     }
-    releaseKey(window, c.key);
+    releaseKey(window, c.key, c.modifiers);
     settle();
     SCOPED_TRACE("released");
     c.released(*this);
@@ -99,6 +136,42 @@ void stayedOnce(HeldKeysTest& t) {
     EXPECT_FALSE(t.f.store().quitGuard().held());
     EXPECT_FALSE(t.isOpen("heldQuitLayer"));
     EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+}
+
+// The same line, with the keyboard still in the composer and no quit asked for yet.
+void refuseALine(HeldKeysTest& t) {
+    t.load();
+    t.guardQuits();
+    t.noRoom.emplace(NoRoom::Kind::heldAndNoDraftFolder, t.f.store());
+    ASSERT_TRUE(t.noRoom->active());
+    t.home->composer()->setComposerText("beli susu besok");
+    ASSERT_FALSE(t.home->composer()->submit());
+    t.home->setComposerFocused(true);
+    t.settle();
+}
+
+// Only the press asked to quit: the quit is held and the window stays with the line.
+void quitHeldOnce(HeldKeysTest& t) {
+    EXPECT_TRUE(t.f.store().quitGuard().held());
+    EXPECT_TRUE(t.isOpen("heldQuitLayer"));
+    EXPECT_TRUE(t.window->isVisible());
+    EXPECT_EQ(t.quits, 0);
+    EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+}
+
+// A sheet over the editor, which Escape closes alone.
+std::function<void(HeldKeysTest&)> sheetOverTheEditor(const char* opener, const char* sheet) {
+    return [=](HeldKeysTest& t) {
+        ASSERT_NO_FATAL_FAILURE(t.openEditor());
+        ASSERT_NO_FATAL_FAILURE(t.click(opener));
+        ASSERT_TRUE(t.isOpen(sheet));
+    };
+}
+std::function<void(HeldKeysTest&)> onlyClosed(const char* sheet, const char* under) {
+    return [=](HeldKeysTest& t) {
+        EXPECT_FALSE(t.isOpen(sheet));
+        EXPECT_TRUE(t.isOpen(under));
+    };
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +216,16 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // "Stay open" acts on Space's press, once; the composer behind it then gets no spaces.
         HeldKeyCase{"spaceOnStayOpen", Qt::Key_Space, holdAQuit,
-                    stayedOnce, stayedOnce}),
+                    stayedOnce, stayedOnce},
+        // Ctrl+Q's shortcut quits on the press alone: a repeat is no second request.
+        HeldKeyCase{"ctrlQOverALineKeptNowhere", Qt::Key_Q, refuseALine, quitHeldOnce, quitHeldOnce,
+                    Qt::ControlModifier},
+        // A sheet's Escape closes the sheet, and leaves the editor under it open.
+        HeldKeyCase{"escapeOnPickContact", Qt::Key_Escape,
+                    sheetOverTheEditor("canvasPersonButton", "personPickerSheet"),
+                    onlyClosed("personPickerSheet", "canvasCover"), onlyClosed("personPickerSheet", "canvasCover")},
+        HeldKeyCase{"escapeOnTheDateSheet", Qt::Key_Escape, sheetOverTheEditor("canvasDate", "datePopoverSheet"),
+                    onlyClosed("datePopoverSheet", "canvasCover"), onlyClosed("datePopoverSheet", "canvasCover")}),
                        ::testing::Values(Repeats::marked, Repeats::unmarked)),
     [](const ::testing::TestParamInfo<std::tuple<HeldKeyCase, Repeats>>& info) {
         return std::string(std::get<0>(info.param).name) +

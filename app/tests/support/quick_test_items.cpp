@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtQuickTest/quicktest.h>
 
 namespace quillet::app::testing {
@@ -49,35 +50,36 @@ void typeText(QQuickWindow* window, const QString& text) {
 
 namespace {
 
-QString textOf(Qt::Key key) {
+// What X gives as the key's text: none under Control.
+QString textOf(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     const char ascii = QTest::keyToAscii(key);
-    return ascii ? QString(QLatin1Char(ascii)) : QString();
+    return ascii && !(modifiers & Qt::ControlModifier) ? QString(QLatin1Char(ascii)) : QString();
 }
 
 } // namespace
 
-void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how) {
-    QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), false);
+void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how, Qt::KeyboardModifiers modifiers) {
+    const QString text = textOf(key, modifiers);
+    QTest::simulateEvent(window, true, key, modifiers, text, false);
     // X's times: the repeats start 660 ms into the hold and come 40 ms apart.
     ulong time = 1'000'000;
     for (int i = 0; i < repeats; ++i) {
         if (how == Repeats::marked) {
-            QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), true);
-            QTest::simulateEvent(window, true, key, Qt::NoModifier, textOf(key), true);
+            QTest::simulateEvent(window, false, key, modifiers, text, true);
+            QTest::simulateEvent(window, true, key, modifiers, text, true);
             continue;
         }
         time += i == 0 ? 660 : 40;
         for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-            QKeyEvent event(type, key, Qt::NoModifier, textOf(key));
-            event.setTimestamp(time);
-            QCoreApplication::sendEvent(window, &event);
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, time, type, key,
+                                                                                               modifiers, text);
             QCoreApplication::processEvents();
         }
     }
 }
 
-void releaseKey(QQuickWindow* window, Qt::Key key) {
-    QTest::simulateEvent(window, false, key, Qt::NoModifier, textOf(key), false);
+void releaseKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::simulateEvent(window, false, key, modifiers, textOf(key, modifiers), false);
 }
 
 TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {
