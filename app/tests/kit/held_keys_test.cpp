@@ -225,7 +225,25 @@ INSTANTIATE_TEST_SUITE_P(
                     sheetOverTheEditor("canvasPersonButton", "personPickerSheet"),
                     onlyClosed("personPickerSheet", "canvasCover"), onlyClosed("personPickerSheet", "canvasCover")},
         HeldKeyCase{"escapeOnTheDateSheet", Qt::Key_Escape, sheetOverTheEditor("canvasDate", "datePopoverSheet"),
-                    onlyClosed("datePopoverSheet", "canvasCover"), onlyClosed("datePopoverSheet", "canvasCover")}),
+                    onlyClosed("datePopoverSheet", "canvasCover"), onlyClosed("datePopoverSheet", "canvasCover")},
+        // Return chooses the "/" list's entry once; the body takes no line breaks after it.
+        HeldKeyCase{"returnOnTheSlashList", Qt::Key_Return,
+                    [](HeldKeysTest& t) {
+                        ASSERT_NO_FATAL_FAILURE(t.openEditor());
+                        typeText(t.window, "/h1");
+                        t.settle();
+                        ASSERT_TRUE(t.item("slashPopup")->isVisible());
+                    },
+                    [](HeldKeysTest& t) {
+                        EXPECT_FALSE(t.item("slashPopup")->isVisible());
+                        EXPECT_EQ(t.body()->property("text").toString(), "# ");
+                    },
+                    [](HeldKeysTest& t) {
+                        EXPECT_EQ(t.body()->property("text").toString(), "# ");
+                        t.home->setSelectedItem(std::nullopt);
+                        t.settle();
+                        EXPECT_EQ(t.storedBody(), "# ");
+                    }}),
                        ::testing::Values(Repeats::marked, Repeats::unmarked)),
     [](const ::testing::TestParamInfo<std::tuple<HeldKeyCase, Repeats>>& info) {
         return std::string(std::get<0>(info.param).name) +

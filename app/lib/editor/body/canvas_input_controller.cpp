@@ -626,6 +626,9 @@ bool CanvasInputController::keyPress(QKeyEvent* event) {
     switch (action) {
     case KeyAction::none: return false;
     case KeyAction::newline:
+        // Return held after its press chose from the list types nothing: the press was the action.
+        if (!event->isAutoRepeat()) returnChose_ = popupVisible_ && entries_.highlightedEntry();
+        else if (returnChose_) break;
         if (shouldChangeText(range.start, range.end - range.start, QStringLiteral("\n"))) {
             // Shift+Return would give a line separator inside the line; it breaks the line instead.
             if (!(event->modifiers() & Qt::ShiftModifier)) return false;
