@@ -1,9 +1,9 @@
 #include "kit/held_key_filter.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QQuickItem>
-#include <utility>
 
 namespace quillet::app {
 
@@ -65,33 +65,77 @@ bool HeldKeyFilter::repeatReaches(int key, Qt::KeyboardModifiers modifiers, cons
     return pressedOn && pressedOn == focused && textRepeats(focused, key, modifiers);
 }
 
-bool HeldKeyFilter::passes(const QKeyEvent& event) {
-    const quint32 key = keyOf(event);
-    QObject* focused = window_->activeFocusItem();
-    const auto held = held_.find(key);
+bool HeldKeyFilter::isRepeat(const QKeyEvent& event, quint32 key) const {
+    if (event.isAutoRepeat()) return true;
+    if (event.type() == QEvent::KeyRelease || lastReleased_ != key || !unmarkedRepeatPairs_) return false;
     // X sends each repeat as a release and a press at one server time, which Qt marks as a repeat
     // only when it finds the press already queued behind the release.
-    const bool pairedWithRelease = std::exchange(lastReleased_, std::nullopt) == key && unmarkedRepeatPairs_ &&
-                                   held != held_.end() && held->releasedAt == event.timestamp();
-    const bool repeat = event.isAutoRepeat() || (event.type() == QEvent::KeyPress && pairedWithRelease);
-    if (event.type() == QEvent::KeyPress && !repeat) {
-        held_.insert(key, Held{focused, std::nullopt});
-        return true;
+    const auto held = held_.constFind(key);
+    return held != held_.cend() && held->releasedAt == event.timestamp();
+}
+
+void HeldKeyFilter::pressed(quint32 key) {
+    held_.insert(key, Held{window_->activeFocusItem(), std::nullopt});
+    lastReleased_.reset();
+}
+
+bool HeldKeyFilter::keptFromShortcuts(QKeyEvent& event) {
+    const quint32 key = keyOf(event);
+    if (!isRepeat(event, key)) {
+        pressed(key);
+        return false;
     }
+    // Accepted, the repeat skips the shortcuts and comes to the window as a key press.
+    event.accept();
+    return true;
+}
+
+HeldKeyFilter::Verdict HeldKeyFilter::judge(const QKeyEvent& event) {
+    const quint32 key = keyOf(event);
+    const bool repeat = isRepeat(event, key);
+    if (event.type() == QEvent::KeyPress && !repeat) {
+        pressed(key);
+        return Verdict::passes;
+    }
+    lastReleased_.reset();
+    const auto held = held_.find(key);
     // A key held since before this window had the keyboard.
-    if (held == held_.end()) return false;
-    if (repeat) return repeatReaches(event.key(), event.modifiers(), held->pressedOn.data(), focused);
+    if (held == held_.end()) return Verdict::dropped;
+    QObject* focused = window_->activeFocusItem();
+    if (repeat) {
+        if (!repeatReaches(event.key(), event.modifiers(), held->pressedOn.data(), focused)) return Verdict::dropped;
+        return event.isAutoRepeat() ? Verdict::passes : Verdict::passesMarked;
+    }
     // A release that the next key event may still show to be the first half of a repeat.
     held->releasedAt = event.timestamp();
     lastReleased_ = key;
-    return moves(event.key()) || held->pressedOn.data() == focused;
+    return moves(event.key()) || held->pressedOn.data() == focused ? Verdict::passes : Verdict::dropped;
 }
 
 bool HeldKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_) return false;
     switch (event->type()) {
+    // Asked before a press is delivered, whether it goes to a shortcut instead (a Shortcut, a
+    // popup's Escape): a shortcut that takes the press keeps it from the window.
+    case QEvent::ShortcutOverride: return keptFromShortcuts(*static_cast<QKeyEvent*>(event));
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: return !passes(*static_cast<QKeyEvent*>(event));
+    case QEvent::KeyRelease: {
+        auto& key = *static_cast<QKeyEvent*>(event);
+        switch (judge(key)) {
+        case Verdict::passes: return false;
+        case Verdict::dropped: return true;
+        case Verdict::passesMarked: {
+            // Marked as the repeat it is, so that what takes it can tell it from a press.
+            QKeyEvent marked(key.type(), key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                             key.nativeModifiers(), key.text(), true, key.count(), key.device());
+            marked.setTimestamp(key.timestamp());
+            QCoreApplication::sendEvent(window_, &marked);
+            key.setAccepted(marked.isAccepted());
+            return true;
+        }
+        }
+        return false;
+    }
     // Keys held as the window lost the keyboard are released elsewhere.
     case QEvent::FocusOut:
         held_.clear();

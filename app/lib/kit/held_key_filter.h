@@ -17,7 +17,9 @@ namespace quillet::app {
 // of a text field held in the field that took their press (but Escape, the Menu key, and Return
 // where it does not start a line). So a row, a button or a sheet acts on the press alone, and a
 // screen, sheet or banner that opened or closed under a held key never sees its repeats nor its
-// release: they belong to the item that took the press.
+// release: they belong to the item that took the press. Shortcuts (a Shortcut, a popup's Escape)
+// never see a repeat: it comes to the window as a key press, and goes on from there as any other.
+// A repeat that passes is always marked as one (isAutoRepeat), also where Qt had not marked it.
 class HeldKeyFilter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,8 +47,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // False when the event is to be dropped.
-    bool passes(const QKeyEvent& event);
+    enum class Verdict {
+        passes,
+        dropped,
+        // A repeat Qt left unmarked, passed on marked as one.
+        passesMarked,
+    };
+    Verdict judge(const QKeyEvent& event);
+    // A repeat is kept from the shortcuts (true: the event is taken); a press is held from here on.
+    bool keptFromShortcuts(QKeyEvent& event);
+    bool isRepeat(const QKeyEvent& event, quint32 key) const;
+    void pressed(quint32 key);
 
     QPointer<QQuickWindow> window_;
     struct Held {

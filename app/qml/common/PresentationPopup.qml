@@ -117,8 +117,8 @@ Popup {
         loader.active = true
     }
     // Content that asks for typing has takeKeyboard(), which puts the caret in its first field: it
-    // is called once the popup is open, so the first keys typed land there.
-    onOpened: if (loader.item && typeof loader.item.takeKeyboard === "function") loader.item.takeKeyboard()
+    // is called as the popup shows, before it has risen, so the keys typed while it opens land there.
+    onVisibleChanged: if (visible && loader.item && typeof loader.item.takeKeyboard === "function") loader.item.takeKeyboard()
     Component.onCompleted: {
         aboutToShow.connect(buildContent)
         // Opened while it was being made (a hand-over sheet made for a waiting hand-over): its

@@ -391,5 +391,6 @@ Item {
         objectName: "canvasPlaceAndPersonPresentations"
         actions: vm.placeAndPersonActions
         editor: body
+        animated: canvas.animated
     }
 }

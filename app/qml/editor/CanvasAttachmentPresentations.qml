@@ -85,8 +85,10 @@ Item {
         detent: "medium"
         animated: host.animated
         backgroundColor: "#131418"
-        content: DatePopoverSheet { model: host.dateModel }
-        onOpened: if (dateSheet.contentItemLoaded) dateSheet.contentItemLoaded.focusCalendar(host.dateByKeyboard)
+        content: DatePopoverSheet {
+            model: host.dateModel
+            byKeyboard: host.dateByKeyboard
+        }
         onClosed: host.dateModel.showDateSheet = false
     }
 

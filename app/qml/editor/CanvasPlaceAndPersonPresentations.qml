@@ -49,7 +49,6 @@ Item {
             actions: root.actions
             onDismiss: locationSheet.close()
         }
-        onOpened: if (contentItemLoaded) contentItemLoaded.focusSearch()
         onClosed: if (root.actions) root.actions.showLocationSheet = false
     }
 
@@ -63,7 +62,6 @@ Item {
             animated: root.animated
             onDismiss: personSheet.close()
         }
-        onOpened: if (contentItemLoaded) contentItemLoaded.appear()
         onClosed: if (root.actions) root.actions.showPersonSheet = false
     }
 

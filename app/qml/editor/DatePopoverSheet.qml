@@ -14,7 +14,8 @@ Item {
     readonly property var calendarLocale: Qt.locale("en_US")
 
     // The sheet opens on the calendar, with its day's ring when the keyboard opened it.
-    function focusCalendar(byKeyboard) {
+    property bool byKeyboard: false
+    function takeKeyboard() {
         grid.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 

@@ -25,7 +25,7 @@ Rectangle {
     }
 
     // The keyboard opens on the search field.
-    function focusSearch() { search.field.forceActiveFocus() }
+    function takeKeyboard() { search.field.forceActiveFocus() }
 
     SheetNavBar {
         id: bar

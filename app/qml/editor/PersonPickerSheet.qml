@@ -31,7 +31,7 @@ Rectangle {
     }
 
     // The keyboard opens on the search field; contacts are read when access was given before.
-    function appear() {
+    function takeKeyboard() {
         search.field.forceActiveFocus()
         picker.appear()
     }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace quillet;
@@ -213,3 +214,53 @@ TEST_F(CanvasAttachmentsViewTest, AFivePhotoPickTwentyTimesKeepsTheStripQuiet) {
     screenshot("five_photos_twenty_times");
 }
 
+
+// A file attached from the editor is an undo step of its own: Ctrl+Z takes back the typing after
+// it first, then the file's token, which redo brings back. The file is deleted on leaving only when
+// the body left then holds no token of it.
+TEST_F(CanvasAttachmentsViewTest, UndoTakesBackTheTypingBeforeTheAttachedFile) {
+    QTemporaryDir folder;
+    QFile pdf(folder.filePath("notulen.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("pdf");
+    pdf.close();
+    const struct Case {
+        const char* name;
+        int undos;
+        int redos;
+        // The body shown then, with "@" for the file's token.
+        const char* body;
+    } cases[] = {
+        {"the typing", 1, 0, "@ "},
+        {"the typing and the file", 2, 0, ""},
+        {"the file brought back", 2, 1, "@ "},
+        {"everything brought back", 2, 2, "@  catatan rapat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Item note = task("", std::nullopt, ItemKind::note);
+        open(note);
+        vm->attachments()->handleImportedFiles({QUrl::fromLocalFile(pdf.fileName())});
+        settle();
+        ASSERT_EQ(vm->item().attachments.size(), 1u);
+        const std::string token = "[[file:" + vm->item().attachments[0].id + "|notulen.pdf]]";
+        typeText(window, " catatan");
+        typeText(window, " rapat");
+        settle();
+        ASSERT_EQ(vm->bodyText().toStdString(), token + "  catatan rapat");
+
+        for (int i = 0; i < c.undos; ++i) QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < c.redos; ++i) QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        settle();
+        QString expected = QString::fromUtf8(c.body);
+        expected.replace("@", QString::fromStdString(token));
+        EXPECT_EQ(vm->bodyText(), expected);
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(isOpen("canvasCover"));
+        const Item stored = f.store().repo().getItem(note.id).value();
+        EXPECT_EQ(QString::fromStdString(stored.bodyMd), expected);
+        EXPECT_EQ(stored.attachments.size(), expected.contains("[[file:") ? 1u : 0u);
+    }
+}

@@ -318,6 +318,24 @@ TEST_P(NewGoalFocus, TypingGoesIntoTheName) {
     EXPECT_TRUE(title->hasActiveFocus());
 }
 
+// Typed at once, while the sheet still rises in a window just started (so the sheet is made
+// first): the keys land in the name all the same.
+TEST_P(NewGoalFocus, TypingWhileItOpensGoesIntoTheName) {
+    load();
+    harness->find("homeView")->setProperty("animated", true);
+    const QString sheet = GetParam().open(*this);
+    ASSERT_FALSE(sheet.isEmpty());
+    QObject* popup = harness->find(sheet);
+    ASSERT_TRUE(popup && popup->property("visible").toBool());
+    typeText(window, "Rumah tangga 2");
+    settle();
+    QQuickItem* title = findQuickItem(qvariant_cast<QQuickItem*>(popup->property("contentItemLoaded")),
+                                      "goalTitleField");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Rumah tangga 2");
+    EXPECT_TRUE(title->hasActiveFocus());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, NewGoalFocus,
     ::testing::Values(

@@ -1,15 +1,20 @@
-// A key held down acts once: its auto-repeats do nothing to the rows, buttons and sheets, and a key
-// that opens a sheet or closes a banner carries none of its repeats into what has the keyboard then.
-// Each case holds its key over 20 repeats in the app's main window, marked as repeats or (as X's
-// pairs Qt did not see at once) unmarked, and looks while it is still down and once it is up.
+// A key held down acts once: its auto-repeats do nothing to the rows, buttons, shortcuts and
+// sheets, and a key that opens a sheet or closes a banner carries none of its repeats into what has
+// the keyboard then. Each case holds its key over 20 repeats in the app's main window, marked as
+// repeats or (as X's pairs Qt did not see at once) unmarked, coming in where the platform's keys do
+// (so the shortcuts are in their way), and looks while it is still down and once it is up.
+#include "entry/window_close_guard.h"
 #include "home/composer_model.h"
 #include "home/home_view_model.h"
 #include "store/quit_guard.h"
 #include "support/home_window_fixture.h"
 #include "support/no_room.h"
 
+#include <QCoreApplication>
+#include <QQmlEngine>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <gtest/gtest.h>
 
@@ -29,7 +34,7 @@ struct HeldKeyCase {
     // What holds while the key is down, and once it is up.
     std::function<void(HeldKeysTest&)> held;
     std::function<void(HeldKeysTest&)> released;
-    Qt::KeyboardModifiers modifiers{};
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 void PrintTo(const HeldKeyCase& c, std::ostream* out) { *out << c.name; }
@@ -61,14 +66,39 @@ public:
         QQuickItem* focused = window->activeFocusItem();
         return focused ? focused->objectName() : QString();
     }
-
-    // The editor's body text field.
-    QQuickItem* bodyText() {
+    // "Rapat" open in the editor, which has the keyboard in its body.
+    void openEditor() {
+        editing = task("Rapat");
+        f.store().reloadAll();
+        load();
+        home->openItemId(QString::fromStdString(editing.id));
+        settle();
+        ASSERT_TRUE(isOpen("canvasCover"));
+        ASSERT_TRUE(body() && body()->hasActiveFocus());
+    }
+    QQuickItem* body() {
         QQuickItem* view = item("canvasBody");
         return view ? view->property("textEdit").value<QQuickItem*>() : nullptr;
     }
+    std::string storedBody() { return f.store().repo().getItem(editing.id).value().bodyMd; }
+    // Quits go to the window's close guard, as the app's own quit does.
+    void guardQuits() {
+        closeGuard = std::make_unique<WindowCloseGuard>(f.store().quitGuard(), *window, [this] { ++quits; });
+        QObject::disconnect(&harness->engine(), &QQmlEngine::quit, nullptr, nullptr);
+        QObject::connect(&harness->engine(), &QQmlEngine::quit, window, [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+        });
+    }
+    void TearDown() override {
+        closeGuard.reset();
+        HomeWindowFixture::TearDown();
+    }
 
+    Item editing;
     std::optional<NoRoom> noRoom;
+    std::unique_ptr<WindowCloseGuard> closeGuard;
+    int quits = 0;
     std::size_t impactsBefore = 0;
 };
 
@@ -109,8 +139,44 @@ void stayedOnce(HeldKeysTest& t) {
     EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
 }
 
+// The same line, with the keyboard still in the composer and no quit asked for yet.
+void refuseALine(HeldKeysTest& t) {
+    t.load();
+    t.guardQuits();
+    t.noRoom.emplace(NoRoom::Kind::heldAndNoDraftFolder, t.f.store());
+    ASSERT_TRUE(t.noRoom->active());
+    t.home->composer()->setComposerText("beli susu besok");
+    ASSERT_FALSE(t.home->composer()->submit());
+    t.home->setComposerFocused(true);
+    t.settle();
+}
+
+// Only the press asked to quit: the quit is held and the window stays with the line.
+void quitHeldOnce(HeldKeysTest& t) {
+    EXPECT_TRUE(t.f.store().quitGuard().held());
+    EXPECT_TRUE(t.isOpen("heldQuitLayer"));
+    EXPECT_TRUE(t.window->isVisible());
+    EXPECT_EQ(t.quits, 0);
+    EXPECT_EQ(t.home->composer()->composerText(), "beli susu besok");
+}
+
+// A sheet over the editor, which Escape closes alone.
+std::function<void(HeldKeysTest&)> sheetOverTheEditor(const char* opener, const char* sheet) {
+    return [=](HeldKeysTest& t) {
+        ASSERT_NO_FATAL_FAILURE(t.openEditor());
+        ASSERT_NO_FATAL_FAILURE(t.click(opener));
+        ASSERT_TRUE(t.isOpen(sheet));
+    };
+}
+std::function<void(HeldKeysTest&)> onlyClosed(const char* sheet, const char* under) {
+    return [=](HeldKeysTest& t) {
+        EXPECT_FALSE(t.isOpen(sheet));
+        EXPECT_TRUE(t.isOpen(under));
+    };
+}
+
 void ticked(HeldKeysTest& t) {
-    QQuickItem* body = t.bodyText();
+    QQuickItem* body = t.body();
     ASSERT_TRUE(body);
     EXPECT_EQ(body->property("text").toString(), "☑ telur");
     EXPECT_EQ(t.f.haptics->impacts.size(), t.impactsBefore + 1);
@@ -159,18 +225,43 @@ INSTANTIATE_TEST_SUITE_P(
         // "Stay open" acts on Space's press, once; the composer behind it then gets no spaces.
         HeldKeyCase{"spaceOnStayOpen", Qt::Key_Space, holdAQuit,
                     stayedOnce, stayedOnce},
+        // Ctrl+Q's shortcut quits on the press alone: a repeat is no second request.
+        HeldKeyCase{"ctrlQOverALineKeptNowhere", Qt::Key_Q, refuseALine, quitHeldOnce, quitHeldOnce,
+                    Qt::ControlModifier},
+        // A sheet's Escape closes the sheet, and leaves the editor under it open.
+        HeldKeyCase{"escapeOnPickContact", Qt::Key_Escape,
+                    sheetOverTheEditor("canvasPersonButton", "personPickerSheet"),
+                    onlyClosed("personPickerSheet", "canvasCover"), onlyClosed("personPickerSheet", "canvasCover")},
+        HeldKeyCase{"escapeOnTheDateSheet", Qt::Key_Escape, sheetOverTheEditor("canvasDate", "datePopoverSheet"),
+                    onlyClosed("datePopoverSheet", "canvasCover"), onlyClosed("datePopoverSheet", "canvasCover")},
+        // Return chooses the "/" list's entry once; the body takes no line breaks after it.
+        HeldKeyCase{"returnOnTheSlashList", Qt::Key_Return,
+                    [](HeldKeysTest& t) {
+                        ASSERT_NO_FATAL_FAILURE(t.openEditor());
+                        typeText(t.window, "/h1");
+                        t.settle();
+                        ASSERT_TRUE(t.item("slashPopup")->isVisible());
+                    },
+                    [](HeldKeysTest& t) {
+                        EXPECT_FALSE(t.item("slashPopup")->isVisible());
+                        EXPECT_EQ(t.body()->property("text").toString(), "# ");
+                    },
+                    [](HeldKeysTest& t) {
+                        EXPECT_EQ(t.body()->property("text").toString(), "# ");
+                        t.home->setSelectedItem(std::nullopt);
+                        t.settle();
+                        EXPECT_EQ(t.storedBody(), "# ");
+                    }},
         // Ctrl+Return in the editor's body ticks the caret's checklist line once (an odd number of
         // ticks would show the same mark: each one is felt, so they are counted).
         HeldKeyCase{"ctrlReturnOnAChecklistLine", Qt::Key_Return,
                     [](HeldKeysTest& t) {
-                        const Item item = t.f.store().repo().createItem(
-                            "Belanja", "Belanja", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "☐ telur");
-                        t.f.store().reloadAll();
-                        t.load();
-                        t.home->openItemId(QString::fromStdString(item.id));
+                        ASSERT_NO_FATAL_FAILURE(t.openEditor());
+                        typeText(t.window, "/check");
+                        QTest::keyClick(t.window, Qt::Key_Return);
+                        typeText(t.window, "telur");
                         t.settle();
-                        QQuickItem* body = t.bodyText();
-                        ASSERT_TRUE(body && body->hasActiveFocus());
+                        ASSERT_EQ(t.body()->property("text").toString(), "☐ telur");
                         t.impactsBefore = t.f.haptics->impacts.size();
                     },
                     ticked, ticked, Qt::ControlModifier}),

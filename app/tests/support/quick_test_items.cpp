@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 #include <QtQuickTest/quicktest.h>
 
 namespace quillet::app::testing {
@@ -49,16 +50,16 @@ void typeText(QQuickWindow* window, const QString& text) {
 
 namespace {
 
-QString textOf(Qt::Key key) {
+// What X gives as the key's text: none under Control.
+QString textOf(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     const char ascii = QTest::keyToAscii(key);
-    return ascii ? QString(QLatin1Char(ascii)) : QString();
+    return ascii && !(modifiers & Qt::ControlModifier) ? QString(QLatin1Char(ascii)) : QString();
 }
 
 } // namespace
 
 void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how, Qt::KeyboardModifiers modifiers) {
-    // Text only for the key alone: with Ctrl or Alt a key types nothing.
-    const QString text = modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier) ? QString() : textOf(key);
+    const QString text = textOf(key, modifiers);
     QTest::simulateEvent(window, true, key, modifiers, text, false);
     // X's times: the repeats start 660 ms into the hold and come 40 ms apart.
     ulong time = 1'000'000;
@@ -70,17 +71,15 @@ void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how, Qt::Ke
         }
         time += i == 0 ? 660 : 40;
         for (const QEvent::Type type : {QEvent::KeyRelease, QEvent::KeyPress}) {
-            QKeyEvent event(type, key, modifiers, text);
-            event.setTimestamp(time);
-            QCoreApplication::sendEvent(window, &event);
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(window, time, type, key,
+                                                                                               modifiers, text);
             QCoreApplication::processEvents();
         }
     }
 }
 
 void releaseKey(QQuickWindow* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    const QString text = modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier) ? QString() : textOf(key);
-    QTest::simulateEvent(window, false, key, modifiers, text, false);
+    QTest::simulateEvent(window, false, key, modifiers, textOf(key, modifiers), false);
 }
 
 TestQmlFile::TestQmlFile(const QString& fileName, const QByteArray& text) {

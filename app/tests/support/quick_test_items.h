@@ -35,7 +35,8 @@ void typeText(QQuickWindow* window, const QString& text);
 
 // A key held down on the window as a desktop sends it: its press, then `repeats` auto-repeats,
 // each a release and a press, as X delivers them: marked as auto-repeat, or (as Qt passes them on
-// when it does not see the pair at once) unmarked, at one time. releaseKey ends the hold.
+// when it does not see the pair at once) unmarked, at one time. They come in where the platform's
+// keys do, so the window's shortcuts are in their way. releaseKey ends the hold.
 enum class Repeats { marked, unmarked };
 void holdKey(QQuickWindow* window, Qt::Key key, int repeats, Repeats how = Repeats::marked,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);

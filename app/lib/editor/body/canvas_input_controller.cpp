@@ -247,6 +247,7 @@ bool CanvasInputController::inlineFileRule(int start, const QString& replacement
         cursor.insertText(QString(QChar(tokenChar)), editor_->formatForToken(token));
         cursor.insertText(replacement, CanvasTextAttributes::text());
         cursor.endEditBlock();
+        editor_->endUndoStep();
         caret = cursor.position();
         select(caret, caret);
     }
@@ -302,6 +303,7 @@ void CanvasInputController::insertToken(int start, int length, const CanvasToken
         cursor.insertText(QString(QChar(tokenChar)), editor_->formatForToken(token));
         cursor.insertText(QStringLiteral(" "), CanvasTextAttributes::text());
         cursor.endEditBlock();
+        editor_->endUndoStep();
         const int caret = cursor.position();
         select(caret, caret);
     }
@@ -339,6 +341,7 @@ void CanvasInputController::insertMarkup(int start, int end, const QString& mark
                 cursor.insertText(QString(QChar(tokenChar)), editor_->formatForToken(std::get<CanvasToken>(segment.value)));
         }
         cursor.endEditBlock();
+        editor_->endUndoStep();
         caret = cursor.position();
         select(caret, caret);
     }
@@ -628,6 +631,9 @@ bool CanvasInputController::keyPress(QKeyEvent* event) {
     switch (action) {
     case KeyAction::none: return false;
     case KeyAction::newline:
+        // Return held after its press chose from the list types nothing: the press was the action.
+        if (!event->isAutoRepeat()) returnChose_ = popupVisible_ && entries_.highlightedEntry();
+        else if (returnChose_) break;
         if (shouldChangeText(range.start, range.end - range.start, QStringLiteral("\n"))) {
             // Shift+Return would give a line separator inside the line; it breaks the line instead.
             if (!(event->modifiers() & Qt::ShiftModifier)) return false;

@@ -185,6 +185,8 @@ private:
         bool operator==(const RefreshKey&) const = default;
     } lastRefresh_;
 
+    // The last press of Return chose from the list.
+    bool returnChose_ = false;
     bool pressActive_ = false;
     bool longPressDone_ = false;
     QPointF pressPoint_;

@@ -354,10 +354,16 @@ void RichCanvasTextView::insertTokens(const std::vector<CanvasToken>& tokens) {
         cursor.endEditBlock();
         caret = cursor.position();
     }
+    // A token put in is an undo step of its own: undoing the typing after it leaves it (and its file).
+    endUndoStep();
     setCaret(caret);
     rehighlightPreservingSelection();
     emitMarkdownChange();
     lightHaptic();
+}
+
+void RichCanvasTextView::endUndoStep() {
+    if (document_) document_->setModified(false);
 }
 
 bool RichCanvasTextView::removeTokenAt(int utf16Location, const std::optional<CanvasToken>& expected) {

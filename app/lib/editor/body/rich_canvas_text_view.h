@@ -97,6 +97,10 @@ public:
     static QTextCharFormat defaultTextAttributes();
     // Restyles everything unless an input method is composing; keeps the selection in the text.
     void rehighlightPreservingSelection();
+    // Ends the undo step of the edit just made: what is typed next is a step of its own. (The
+    // document adds typing that follows an edit block to the block's step, except when it counts as
+    // unmodified; nothing here reads that flag.)
+    void endUndoStep();
 
     // The token at `utf16Location`, when that character is one.
     std::optional<CanvasToken> tokenAt(int utf16Location) const;
