@@ -7,7 +7,6 @@ import "../kit"
 // the canvas's actions give, in their order. Escape or a click outside counts as "Cancel".
 Popup {
     id: dialog
-
     objectName: "personActionDialog"
     readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 

@@ -39,6 +39,7 @@ Menu {
             }
         }
     }
+
     // Bare separators drawn by the style read this colour.
     palette.mid: Theme.qlBorder
 

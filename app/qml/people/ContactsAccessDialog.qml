@@ -8,7 +8,6 @@ import "../kit"
 // "Don't Allow". One instance per window.
 Popup {
     id: dialog
-
     objectName: "contactsAccessDialog"
     readonly property FocusReturn focusReturn: FocusReturn { popup: dialog }
 
