@@ -308,6 +308,13 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
          true, false},
         {"page 1 whole, the header with it",
          [](const std::string& path) { return damageFirstPage(path) ? 0 : std::int64_t(-1); }, true, true},
+        // Without the schema the search index's copy is known by its rows alone.
+        {"page 1 whole and a leaf of the items",
+         [](const std::string& path) {
+             const std::int64_t lost = damageLeavesOf(path, "items", {2});
+             return damageFirstPage(path) ? lost : std::int64_t(-1);
+         },
+         true, true},
         {"page 1 naming itself its child",
          [](const std::string& path) { return pointFirstPageAtItself(path) ? 0 : std::int64_t(-1); }, true, false},
     };
