@@ -49,7 +49,10 @@ using testing::writeBytesAt;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
+using testing::flipBitAt;
 using testing::flipBitIn;
+using testing::LogFrame;
+using testing::logFramesOf;
 using testing::FullDiskGuard;
 using testing::TempDir;
 using testing::expectMirrorsCountedAnew;
@@ -366,6 +369,141 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
                   (std::vector<std::vector<std::string>>{{"1"}}));
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+    }
+}
+
+// Copies the file at `live`, open, with its log, to `copy`, as a crash leaves them.
+void copyInUse(const std::string& live, const std::string& copy) {
+    fs::copy_file(live, copy);
+    fs::copy_file(live + "-wal", copy + "-wal");
+}
+
+// The first frame of the log `logPath` that writes one of `pages` in a commit before one that
+// writes that page again.
+std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages) {
+    const auto frames = logFramesOf(logPath);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (std::find(pages.begin(), pages.end(), frames[f].page) == pages.end()) continue;
+        std::size_t end = f;
+        while (end < frames.size() && !frames[end].commit)
+            ++end;
+        for (std::size_t later = end + 1; later < frames.size(); ++later)
+            if (frames[later].page == frames[f].page) return frames[f];
+    }
+    return std::nullopt;
+}
+
+// A file in use with its latest commits in the log, one frame of which a fault damaged, a page a
+// later commit writes again: every commit after it comes back, so every row is the one the last
+// commit left. The report names the table whose page the frame held, and the first sync compares,
+// as the frame's own changes could have been lost.
+TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
+    const struct {
+        const char* name;
+        // The byte of the frame flipped, from the start of its header.
+        std::size_t at;
+    } cases[] = {
+        {"a byte of its page", 24 + 3000},
+        {"a byte of its salts", 13},
+        // Its page number is then past the file's end: what it holds says whose page it was.
+        {"the high byte of its page number", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        const std::string sound = (dir / "sound.db").string();
+        const UsedFile used = writeUsedFile(live, 60);
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            QuilletRepository repo(db, testClock());
+            const auto retitle = [&](int i, const std::string& title) {
+                ItemPatch patch;
+                patch.title = title;
+                ASSERT_TRUE(repo.updateItem(used.itemIds[static_cast<std::size_t>(i)], patch));
+            };
+            retitle(10, "Diubah dulu");
+            for (int i = 0; i < 12; ++i)
+                repo.createItem("Baru " + std::to_string(i), "Baru", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal, std::string(i * 400, 'b'));
+            ASSERT_TRUE(repo.deleteItem(used.itemIds[30]));
+            retitle(11, "Diubah juga");
+            retitle(10, "Diubah lagi");
+            copyInUse(live, path);
+            copyInUse(live, sound);
+        }
+        const auto frame = frameWrittenAgain(path + "-wal", leafPagesOf(sound, "items"));
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(flipBitAt(path + "-wal", frame->offset + c.at));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_TRUE(report.firstSyncCompares);
+        for (const auto& table : report.tables)
+            EXPECT_EQ(table.damageMet, table.name == "items") << table.name;
+        EXPECT_EQ(report.itemsLost, 0);
+        EXPECT_TRUE(report.deviceKept);
+        for (const std::string& table : copiedTables()) {
+            SCOPED_TRACE(table);
+            const std::string all = "SELECT * FROM " + table + " ORDER BY id";
+            EXPECT_EQ(rowsOf(recovered, all), rowsOf(sound, all));
+        }
+        const std::string counter = "SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'";
+        EXPECT_EQ(rowsOf(recovered, counter), rowsOf(sound, counter));
+        EXPECT_EQ(rowsOf(recovered, "SELECT device_id FROM sync_state"),
+                  (std::vector<std::vector<std::string>>{{used.deviceId}}));
+        expectMirrorsCountedAnew(recovered);
+    }
+}
+
+// A damaged frame of the log whose page no later commit writes again: the page is read as the
+// commit before left it, and its rows give way to what the rest of the file holds, so an item the
+// frame's commit removed stays removed, whether the frame's page number or its page took the fault.
+TEST(DatabaseRecovery, ARemovalOnlyALostFrameHeldStands) {
+    for (const std::size_t at : {std::size_t(24 + 3000), std::size_t(0)}) {
+        SCOPED_TRACE(at);
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        const std::string sound = (dir / "sound.db").string();
+        const UsedFile used = writeUsedFile(live, 60);
+        const std::string removed = used.itemIds[3];
+        std::size_t removalFrom = 0, removalTo = 0;
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            QuilletRepository repo(db, testClock());
+            repo.createItem("Sebelum", "Sebelum", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+            removalFrom = logFramesOf(live + "-wal").size();
+            ASSERT_TRUE(repo.deleteItem(removed));
+            removalTo = logFramesOf(live + "-wal").size();
+            for (int i = 0; i < 5; ++i)
+                repo.createItem("Sesudah " + std::to_string(i), "Sesudah", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal);
+            copyInUse(live, path);
+            copyInUse(live, sound);
+        }
+        // The removal's frame of the removed item's leaf, which the items made after it do not write.
+        const auto frames = logFramesOf(path + "-wal");
+        const auto leaves = leafPagesOf(sound, "items");
+        std::optional<LogFrame> frame;
+        for (std::size_t f = removalFrom; f < removalTo; ++f)
+            if (std::find(leaves.begin(), leaves.end(), frames[f].page) != leaves.end()) frame = frames[f];
+        ASSERT_TRUE(frame);
+        for (std::size_t f = removalTo; f < frames.size(); ++f)
+            ASSERT_NE(frames[f].page, frame->page);
+        ASSERT_TRUE(flipBitAt(path + "-wal", frame->offset + at));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_TRUE(report.firstSyncCompares);
+        EXPECT_TRUE(report.table("items").damageMet);
+        EXPECT_EQ(report.itemsLost, 0);
+        EXPECT_EQ(rowsOf(recovered, "SELECT deleted_at IS NOT NULL FROM items WHERE id = '" + removed + "'"),
+                  (std::vector<std::vector<std::string>>{{"1"}}));
+        const std::string titles = "SELECT id, title FROM items WHERE deleted_at IS NULL ORDER BY id";
+        EXPECT_EQ(rowsOf(recovered, titles), rowsOf(sound, titles));
+        expectMirrorsCountedAnew(recovered);
     }
 }
 

@@ -64,7 +64,8 @@ void DamagedFileScan::readFreelist() {
     // Its pages are taken as free only once the whole list has read and counts what the header says:
     // a trunk pointer that a fault sent into a tree's page frees nothing.
     freelistKnown_ = false;
-    if (!pages_.headerSound()) return;
+    // A first page that may be older than the file's last commit names a free list of its own time.
+    if (!pages_.headerSound() || pages_.stale(1)) return;
     std::vector<std::uint8_t> page(pages_.pageSize());
     std::vector<std::uint32_t> listed;
     std::vector<bool> seen(owner_.size(), false);
@@ -79,7 +80,7 @@ void DamagedFileScan::readFreelist() {
     };
     for (std::uint32_t trunk = pages_.freelistTrunk(); trunk != 0;) {
         checkStop();
-        if (!take(trunk) || !pages_.read(trunk, page.data())) return;
+        if (!take(trunk) || pages_.stale(trunk) || !pages_.read(trunk, page.data())) return;
         const std::uint32_t count = bigEndian32(page.data() + 4);
         if (count > most) return;
         for (std::uint32_t i = 0; i < count; ++i)
@@ -306,6 +307,8 @@ void DamagedFileScan::walk(std::size_t index) {
         damage();
         return;
     }
+    // A commit that wrote a page of the tree may be lost.
+    if (pages_.namedByLostFrame(tree.root)) damage();
     // Every leaf is as deep as the first: the first path down tells how deep the leaves lie, and
     // below the last inner level the pages are marked as leaves without reading them.
     int leafDepth = -1;
@@ -342,7 +345,8 @@ void DamagedFileScan::walk(std::size_t index) {
                 continue;
             }
             // An index's inner pages hold entries too.
-            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, &tree.layout, true, true});
+            if (tree.use == Use::defer && tree.index)
+                noted_[tree.name].push_back({number, &tree.layout, !olderThanLost(number, tree.name), true});
             std::vector<std::uint32_t> children;
             for (int i = 0; i < page->cellCount(); ++i) {
                 if (const auto cell = page->cell(i))
@@ -356,6 +360,7 @@ void DamagedFileScan::walk(std::size_t index) {
                     damage();
                     continue;
                 }
+                if (pages_.namedByLostFrame(child)) damage();
                 if (owner_[child] == leafOwner) continue;
                 if (depth + 1 == leafDepth) {
                     owner_[child] = leafOwner;
@@ -393,6 +398,7 @@ void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
     }
     for (std::size_t i = 0; i < trees_.size(); ++i)
         if (trees_[i].use == Use::mark) walk(i);
+    readLostFrames();
     // A free list that names a page a tree holds frees none: its pages may hold current rows.
     if (freelistBroken_) {
         for (std::uint32_t& owner : owner_)
@@ -467,7 +473,9 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (owner >= firstLeaf) {
         const Tree& tree = trees_[owner - firstLeaf];
         const bool ownKind = page && page->isLeaf() && page->isTable() != tree.index;
-        const bool trusted = !takenFromFreelist_.contains(number);
+        const bool older = olderThanLost(number, tree.name);
+        const bool trusted = !takenFromFreelist_.contains(number) && !older;
+        if (older && tree.use != Use::mark) damaged_.insert(tree.name);
         if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
             const bool fits = readRows(number, data, tree.layout, trusted, true, onRow, damagedCells);
@@ -487,12 +495,14 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (!shape) return;
     const std::string key = keyOf(*shape);
     apart_.insert(key);
+    const bool older = olderThanLost(number, key);
+    if (older || pages_.namedByLostFrame(number)) damaged_.insert(key);
     if (deferredNames_.contains(key)) {
-        noted_[key].push_back({number, shape, freelistKnown_, false});
+        noted_[key].push_back({number, shape, freelistKnown_ && !older, false});
         return;
     }
     bool damagedCells = false;
-    readRows(number, data, *shape, freelistKnown_, false, onRow, damagedCells);
+    readRows(number, data, *shape, freelistKnown_ && !older, false, onRow, damagedCells);
 }
 
 bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape,
@@ -514,6 +524,16 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         if (!chains_.read(cell->payload, payload, chain)) {
             damagedCells = true;
             continue;
+        }
+        if (pages_.commitsMayBeLost() && !chain.empty()) {
+            const auto named = [&](std::uint32_t page) { return pages_.namedByLostFrame(page); };
+            if (std::any_of(chain.begin(), chain.end(), named)) damaged_.insert(keyOf(shape));
+            // Part of its text may be an older row's: the row is not read.
+            if (std::any_of(chain.begin(), chain.end(), [&](std::uint32_t page) { return pages_.stale(page); })) {
+                chains_.release(chain);
+                damagedCells = true;
+                continue;
+            }
         }
         const auto record =
             FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
@@ -549,6 +569,33 @@ void DamagedFileScan::dropRowOf(std::uint32_t first) {
     if (const auto record =
             FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
         onDrop_(*dropped.shape, cell->rowid, *record);
+}
+
+void DamagedFileScan::readLostFrames() {
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (const DatabaseFilePages::LostFrame& lost : pages_.lostFrames()) {
+        checkStop();
+        pages_.readLost(lost, data.data());
+        // What its damage left of it still tells whose page it was.
+        const TableShape* shape = classify(data.data());
+        if (!shape) continue;
+        const std::string key = keyOf(*shape);
+        damaged_.insert(key);
+        const std::uint32_t owner = lost.page <= pages_.pageCount() ? owner_[lost.page] : unknown;
+        // Its header names a page of another table, or none: the page it wrote is not known, and any
+        // of its table's pages as an earlier commit left it may be older than the last.
+        if (owner < firstLeaf || trees_[owner - firstLeaf].name != key) unnamedLost_.push_back({key, lost.order});
+    }
+}
+
+bool DamagedFileScan::olderThanLost(std::uint32_t number, const std::string& key) const {
+    if (!pages_.commitsMayBeLost()) return false;
+    if (pages_.stale(number)) return true;
+    const std::uint64_t version = pages_.versionOf(number);
+    // Any lost frame may have been the latest write of the count of ids given out.
+    if (key == tableNames::sequences && version < pages_.lostFrames().back().order) return true;
+    return std::any_of(unnamedLost_.begin(), unnamedLost_.end(),
+                       [&](const UnnamedLost& lost) { return lost.key == key && version < lost.order; });
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {

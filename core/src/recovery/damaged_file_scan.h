@@ -31,7 +31,9 @@ struct CreateTableStatement;
 // fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
 // are read for rows only for a table whose tree lost pages; their rows, and where the free list
 // cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
-// page's older copy.
+// page's older copy. So are the rows of a page that a lost frame of the log wrote last (see
+// DatabaseFilePages), whose table counts as damaged; a row whose overflow chain runs through such a
+// page is not read, as part of its text may be another version's.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -64,6 +66,9 @@ public:
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
     // The file's table of its tables (the schema) was damaged.
     bool schemaDamaged() const { return schemaDamaged_; }
+    // A frame of the log was lost with commits after it: some of the file's last changes may be
+    // missing or older, and the tables whose pages the frame wrote are damaged.
+    bool commitsMayBeLost() const { return pages_.commitsMayBeLost(); }
 
 private:
     enum class Use { copy, defer, mark };
@@ -112,6 +117,11 @@ private:
     // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
     static bool anyRecordFits(const BTreePage& page, const TableShape& shape);
     void checkStop() const;
+    // Names damaged the table each lost frame of the log was a page of, by what it still holds.
+    void readLostFrames();
+    // Whether page `number`, read as one of `key`'s, may be older than the file's last commit: a
+    // lost frame wrote it, or may have where the frame's own page number is not to be believed.
+    bool olderThanLost(std::uint32_t number, const std::string& key) const;
     // Takes back the row whose overflow chain began at `first`, where it was handed out.
     void dropRowOf(std::uint32_t first);
 
@@ -143,6 +153,12 @@ private:
     OnDrop onDrop_;
     // The pages a tree took from the free list.
     std::unordered_set<std::uint32_t> takenFromFreelist_;
+    // Lost frames holding a page of a table other than the one their header names.
+    struct UnnamedLost {
+        std::string key;
+        std::uint64_t order;
+    };
+    std::vector<UnnamedLost> unnamedLost_;
 };
 
 } // namespace quillet

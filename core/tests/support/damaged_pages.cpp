@@ -245,6 +245,22 @@ bool appendLogFrame(const std::string& logPath, std::uint32_t page, std::uint32_
     return writeLogSummed(logPath, log + frame);
 }
 
+std::vector<LogFrame> logFramesOf(const std::string& logPath) {
+    const std::string log = fileBytes(logPath);
+    std::vector<LogFrame> frames;
+    if (log.size() < logHeaderSize) return frames;
+    const std::size_t frameSize = frameHeaderSize + wordAt(log, 8);
+    for (std::size_t at = logHeaderSize; at + frameSize <= log.size(); at += frameSize)
+        frames.push_back({wordAt(log, at), wordAt(log, at + 4) != 0, at});
+    return frames;
+}
+
+bool flipBitAt(const std::string& path, std::uint64_t offset) {
+    const std::string bytes = fileBytes(path);
+    if (offset >= bytes.size()) return false;
+    return writeBytesAt(path, offset, std::string(1, static_cast<char>(bytes[offset] ^ 1)));
+}
+
 std::string fileBytes(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
