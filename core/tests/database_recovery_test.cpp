@@ -393,6 +393,20 @@ std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std:
     return std::nullopt;
 }
 
+// The last frame of the log `logPath` that writes `page`, where a commit after its own follows.
+std::optional<LogFrame> lastFrameOf(const std::string& logPath, std::int64_t page) {
+    const auto frames = logFramesOf(logPath);
+    std::size_t last = frames.size();
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (frames[f].page == page) last = f;
+    std::size_t end = last;
+    while (end < frames.size() && !frames[end].commit)
+        ++end;
+    for (std::size_t f = end + 1; f < frames.size(); ++f)
+        if (frames[f].commit) return frames[last];
+    return std::nullopt;
+}
+
 // A file in use with its latest commits in the log, one frame of which a fault damaged, a page a
 // later commit writes again: every commit after it comes back, so every row is the one the last
 // commit left. The report names the table whose page the frame held, and the first sync compares,
@@ -727,45 +741,91 @@ TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
 }
 
 // The outbox never gives out an id the Host PC may hold for this device: where its counter is on a
-// damaged page and the outbox is empty (everything acknowledged), the new file is a new device,
-// and a Host PC that answers a repeated (device, outbox id) with its first acknowledgement takes
-// the next change all the same; where the counter reads, the device stays and the ids go on.
+// damaged page, or its last write in the log is lost, and the outbox is empty (everything
+// acknowledged), the new file is a new device, and a Host PC that answers a repeated (device,
+// outbox id) with its first acknowledgement takes the next change all the same; where the counter
+// reads, from the file or from the log's last commit past a damaged frame, the device stays and
+// the ids go on.
 TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
-    for (const bool counterDamaged : {true, false}) {
-        SCOPED_TRACE(counterDamaged ? "counter damaged" : "counter read");
+    const struct {
+        const char* name;
+        // The file is copied while open, with its log.
+        bool inLog;
+        // Damages the copy at `path`, whose counter is on page `counter`; false when it failed.
+        std::function<bool(const std::string& path, std::int64_t counter)> damage;
+        bool renewed;
+    } cases[] = {
+        {"the counter's page damaged", false,
+         [](const std::string& path, std::int64_t) { return damageRootOf(path, "sqlite_sequence"); }, true},
+        {"the counter read", false, [](const std::string&, std::int64_t) { return true; }, false},
+        {"the counter in the log, an earlier frame of its page damaged", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = frameWrittenAgain(path + "-wal", {counter});
+             return frame && flipBitAt(path + "-wal", frame->offset + 24 + 3000);
+         },
+         false},
+        // Commits of the sync follow it.
+        {"the counter in the log, the last frame of its page damaged", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = lastFrameOf(path + "-wal", counter);
+             return frame && flipBitAt(path + "-wal", frame->offset + 24 + 3000);
+         },
+         true},
+        // Neither its page number nor what it holds tells which page it was.
+        {"the counter in the log, the last frame of its page zeroed", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = lastFrameOf(path + "-wal", counter);
+             return frame && writeBytesAt(path + "-wal", frame->offset, std::string(24 + 4096, '\0'));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const Clock clock = testClock();
+        const std::string live = (dir / "live.db").string();
         const std::string path = (dir / "quillet.db").string();
         FakeHostPc host(HostPcModel::Options{.oncePerOutboxId = true});
         std::string deviceId;
         std::int64_t given = 0;
         {
-            auto db = std::make_shared<QuilletDatabase>(path, clock);
+            auto db = std::make_shared<QuilletDatabase>(live, clock);
             QuilletRepository repo(db, clock);
-            for (int i = 0; i < 30; ++i)
-                repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
-                                ItemPriority::normal);
-            ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
-            ASSERT_EQ(repo.outboxCount(), 0);
             deviceId = db->deviceId();
+            const auto makeAndSync = [&](int count) {
+                for (int i = 0; i < count; ++i)
+                    repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                    ItemPriority::normal);
+                ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+                ASSERT_EQ(repo.outboxCount(), 0);
+            };
+            makeAndSync(30);
+            // The file holds these; the log the ones after.
+            db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+            makeAndSync(5);
             given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
-            ASSERT_EQ(given, 30);
-        }
-        if (counterDamaged) {
-            ASSERT_TRUE(damageRootOf(path, "sqlite_sequence"));
+            ASSERT_EQ(given, 35);
+            const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
+            if (c.inLog) {
+                copyInUse(live, path);
+            } else {
+                db->close();
+                fs::copy_file(live, path);
+            }
+            ASSERT_TRUE(c.damage(path, counter));
         }
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
-        EXPECT_EQ(report.deviceRenewed, counterDamaged);
-        EXPECT_EQ(report.itemsFromRows, 30);
+        EXPECT_EQ(report.deviceRenewed, c.renewed);fprintf(stderr,"DBG renewed=%d compares=%d seq=%d\n",report.deviceRenewed,report.firstSyncCompares,(int)report.table("sync_outbox").read);
+        EXPECT_EQ(report.itemsFromRows, 35);
 
         auto db = std::make_shared<QuilletDatabase>(recovered, clock);
         QuilletRepository repo(db, clock);
-        EXPECT_EQ(db->deviceId() == deviceId, !counterDamaged);
+        EXPECT_EQ(db->deviceId() == deviceId, !c.renewed);
         const std::string id =
             repo.createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
         const auto next = db->queryOne("SELECT MAX(id) AS id FROM sync_outbox")->intOrZero("id");
-        if (!counterDamaged) {
+        if (!c.renewed) {
             EXPECT_GT(next, given);
         }
         ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);

@@ -345,8 +345,7 @@ void DamagedFileScan::walk(std::size_t index) {
                 continue;
             }
             // An index's inner pages hold entries too.
-            if (tree.use == Use::defer && tree.index)
-                noted_[tree.name].push_back({number, &tree.layout, !olderThanLost(number, tree.name), true});
+            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, &tree.layout, true, true});
             std::vector<std::uint32_t> children;
             for (int i = 0; i < page->cellCount(); ++i) {
                 if (const auto cell = page->cell(i))
@@ -576,15 +575,21 @@ void DamagedFileScan::readLostFrames() {
     for (const DatabaseFilePages::LostFrame& lost : pages_.lostFrames()) {
         checkStop();
         pages_.readLost(lost, data.data());
+        const bool numbered = lost.page >= 1 && lost.page <= pages_.pageCount();
         // What its damage left of it still tells whose page it was.
-        const TableShape* shape = classify(data.data());
-        if (!shape) continue;
-        const std::string key = keyOf(*shape);
-        damaged_.insert(key);
-        const std::uint32_t owner = lost.page <= pages_.pageCount() ? owner_[lost.page] : unknown;
-        // Its header names a page of another table, or none: the page it wrote is not known, and any
-        // of its table's pages as an earlier commit left it may be older than the last.
-        if (owner < firstLeaf || trees_[owner - firstLeaf].name != key) unnamedLost_.push_back({key, lost.order});
+        if (const TableShape* shape = classify(data.data())) {
+            const std::string key = keyOf(*shape);
+            damaged_.insert(key);
+            const std::uint32_t owner = numbered ? owner_[lost.page] : unknown;
+            // Its header names a page of another table, or none: the page it wrote is not known, and
+            // any of its table's pages as an earlier commit left it may be older than the last.
+            if (owner < firstLeaf || trees_[owner - firstLeaf].name != key) unnamedLost_.push_back({key, lost.order});
+        } else if (!numbered) {
+            // Nothing tells which page it wrote: it may have been any table's.
+            unnamedLost_.push_back({"", lost.order});
+            for (const TableShape& shape : shapes_)
+                damaged_.insert(keyOf(shape));
+        }
     }
 }
 
@@ -592,10 +597,9 @@ bool DamagedFileScan::olderThanLost(std::uint32_t number, const std::string& key
     if (!pages_.commitsMayBeLost()) return false;
     if (pages_.stale(number)) return true;
     const std::uint64_t version = pages_.versionOf(number);
-    // Any lost frame may have been the latest write of the count of ids given out.
-    if (key == tableNames::sequences && version < pages_.lostFrames().back().order) return true;
-    return std::any_of(unnamedLost_.begin(), unnamedLost_.end(),
-                       [&](const UnnamedLost& lost) { return lost.key == key && version < lost.order; });
+    return std::any_of(unnamedLost_.begin(), unnamedLost_.end(), [&](const UnnamedLost& lost) {
+        return (lost.key.empty() || lost.key == key) && version < lost.order;
+    });
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
@@ -632,8 +636,8 @@ void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) 
         checkStop();
         if (!pages_.read(page.page, data.data())) continue;
         bool damagedCells = false;
-        if (!readRows(page.page, data.data(), *page.shape, page.trusted, page.assigned, onRow,
-                      damagedCells) &&
+        const bool trusted = page.trusted && !olderThanLost(page.page, name);
+        if (!readRows(page.page, data.data(), *page.shape, trusted, page.assigned, onRow, damagedCells) &&
             page.assigned)
             damaged_.insert(name);
         if (damagedCells) damaged_.insert(name);

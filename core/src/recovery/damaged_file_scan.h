@@ -121,6 +121,7 @@ private:
     void readLostFrames();
     // Whether page `number`, read as one of `key`'s, may be older than the file's last commit: a
     // lost frame wrote it, or may have where the frame's own page number is not to be believed.
+    // Called once every tree is walked.
     bool olderThanLost(std::uint32_t number, const std::string& key) const;
     // Takes back the row whose overflow chain began at `first`, where it was handed out.
     void dropRowOf(std::uint32_t first);
@@ -153,8 +154,10 @@ private:
     OnDrop onDrop_;
     // The pages a tree took from the free list.
     std::unordered_set<std::uint32_t> takenFromFreelist_;
-    // Lost frames holding a page of a table other than the one their header names.
+    // Lost frames holding a page of a table other than the one their header names, or whose page
+    // nothing tells.
     struct UnnamedLost {
+        // "" for any table.
         std::string key;
         std::uint64_t order;
     };
