@@ -49,7 +49,9 @@ using testing::writeBytesAt;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
+using testing::copyInUse;
 using testing::flipBitAt;
+using testing::frameWrittenAgain;
 using testing::flipBitIn;
 using testing::LogFrame;
 using testing::logFramesOf;
@@ -370,27 +372,6 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
                   (std::vector<std::vector<std::string>>{{"1"}}));
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
     }
-}
-
-// Copies the file at `live`, open, with its log, to `copy`, as a crash leaves them.
-void copyInUse(const std::string& live, const std::string& copy) {
-    fs::copy_file(live, copy);
-    fs::copy_file(live + "-wal", copy + "-wal");
-}
-
-// The first frame of the log `logPath` that writes one of `pages` in a commit before one that
-// writes that page again.
-std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages) {
-    const auto frames = logFramesOf(logPath);
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        if (std::find(pages.begin(), pages.end(), frames[f].page) == pages.end()) continue;
-        std::size_t end = f;
-        while (end < frames.size() && !frames[end].commit)
-            ++end;
-        for (std::size_t later = end + 1; later < frames.size(); ++later)
-            if (frames[later].page == frames[f].page) return frames[f];
-    }
-    return std::nullopt;
 }
 
 // The last frame of the log `logPath` that writes `page`, where a commit after its own follows.

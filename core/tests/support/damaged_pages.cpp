@@ -1,5 +1,6 @@
 #include "support/damaged_pages.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sqlite3.h>
@@ -253,6 +254,19 @@ std::vector<LogFrame> logFramesOf(const std::string& logPath) {
     for (std::size_t at = logHeaderSize; at + frameSize <= log.size(); at += frameSize)
         frames.push_back({wordAt(log, at), wordAt(log, at + 4) != 0, at});
     return frames;
+}
+
+std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages) {
+    const auto frames = logFramesOf(logPath);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (!pages.empty() && std::find(pages.begin(), pages.end(), frames[f].page) == pages.end()) continue;
+        std::size_t end = f;
+        while (end < frames.size() && !frames[end].commit)
+            ++end;
+        for (std::size_t later = end + 1; later < frames.size(); ++later)
+            if (frames[later].page == frames[f].page) return frames[f];
+    }
+    return std::nullopt;
 }
 
 bool flipBitAt(const std::string& path, std::uint64_t offset) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct LogFrame {
 // The frames of the write-ahead log `logPath`, in order, as its header's page size lays them out,
 // whether or not they check; none when it cannot be read.
 std::vector<LogFrame> logFramesOf(const std::string& logPath);
+// The first frame of the write-ahead log `logPath` that writes one of `pages` (any page where
+// none is given) in a commit before one that writes that page again.
+std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages = {});
 // Flips the lowest bit of the file's byte at `offset`, as a fault on the disk does. False when the
 // file is shorter or cannot be written.
 bool flipBitAt(const std::string& path, std::uint64_t offset);
