@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "btree_page.h"
 #include "byte_order.h"
 #include "create_table_statement.h"
 #include "file_record.h"
 #include "quillet/database_recovery.h"
+#include "recovery_sql.h"
 #include "sql_identifier.h"
 #include "table_names.h"
 
@@ -17,6 +20,7 @@ namespace quillet {
 namespace {
 
 using byteOrder::bigEndian32;
+using recoverySql::textOf;
 
 constexpr std::uint32_t unknown = 0;
 constexpr std::uint32_t unused = 1;
@@ -437,6 +441,7 @@ void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
         number += length;
     }
     readFreedPages(onRow);
+    settleClaims(onRow);
 }
 
 void DamagedFileScan::readFreedPages(const OnRow& onRow) {
@@ -521,6 +526,10 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         }
         chain.clear();
         if (!chains_.read(cell->payload, payload, chain)) {
+            // Another row's chain from its first page: the claims are weighed once every page is read.
+            if (const std::uint32_t first = chains_.contested();
+                first != 0 && onDrop_ && !deferredNames_.contains(keyOf(shape)))
+                claims_.push_back({first, number, i, &shape, assigned, trusted});
             damagedCells = true;
             continue;
         }
@@ -548,10 +557,135 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         if (const std::uint32_t taken = chains_.tookFrom(); taken != 0) dropRowOf(taken);
         // Only the rows handed to run()'s caller can be taken back.
         if (!chain.empty() && onDrop_ && !deferredNames_.contains(keyOf(shape)))
-            chainedRows_[chain.front()] = {number, i, &shape};
+            chainedRows_[chain.front()] = {number, i, &shape, assigned};
         onRow(shape, cell->rowid, *record, trusted);
     }
     return true;
+}
+
+void DamagedFileScan::settleClaims(const OnRow& onRow) {
+    // Each chain with its holder first, then the cells that claim it.
+    std::map<std::uint32_t, std::vector<Claim>> byChain;
+    for (const Claim& claim : claims_) {
+        const auto held = chainedRows_.find(claim.first);
+        // A holder that cannot be taken back keeps it.
+        if (held == chainedRows_.end()) continue;
+        std::vector<Claim>& claims = byChain[claim.first];
+        if (claims.empty()) {
+            const ChainedRow& holder = held->second;
+            claims.push_back({claim.first, holder.page, holder.cell, holder.shape, holder.assigned, true});
+        }
+        claims.push_back(claim);
+    }
+    claims_.clear();
+    if (byChain.empty()) return;
+    // The search index's copies of the items among them.
+    std::set<std::string> items;
+    for (const auto& [first, claims] : byChain)
+        for (const Claim& claim : claims)
+            if (const auto record = claimed(claim); record && claim.shape->table == "items")
+                if (const auto id = textOf(*record, claim.shape->columnOf("id"))) items.insert(*id);
+    const std::map<std::string, IndexCopy> copies = indexCopiesOf(items);
+    for (const auto& [first, claims] : byChain) {
+        checkStop();
+        std::vector<int> weights;
+        for (const Claim& claim : claims) {
+            weights.push_back(weigh(claim, copies));
+            damaged_.insert(keyOf(*claim.shape));
+        }
+        const auto best = std::max_element(weights.begin(), weights.end());
+        const auto winner = static_cast<std::size_t>(best - weights.begin());
+        // The holder keeps it where it is borne out best; where the claims tell nothing apart,
+        // neither keeps it.
+        if (winner == 0 && std::count(weights.begin(), weights.end(), *best) == 1) continue;
+        dropRowOf(first);
+        if (*best == 0 || std::count(weights.begin(), weights.end(), *best) > 1) continue;
+        handOut(claims[winner], onRow);
+    }
+}
+
+std::optional<FileRecord> DamagedFileScan::claimed(const Claim& claim) {
+    claimPage_.resize(pages_.pageSize());
+    if (!pages_.read(claim.page, claimPage_.data())) return std::nullopt;
+    const auto page = BTreePage::parse(claimPage_.data(), pages_.pageSize(), pages_.usableSize(), false);
+    const auto cell = page ? page->cell(claim.cell) : std::nullopt;
+    claimChain_.clear();
+    if (!cell || !chains_.follow(cell->payload, claimPayload_, claimChain_)) return std::nullopt;
+    claimRowid_ = cell->rowid;
+    return FileRecord::parse(reinterpret_cast<const std::uint8_t*>(claimPayload_.data()), claimPayload_.size(),
+                             cell->payload.size);
+}
+
+int DamagedFileScan::weigh(const Claim& claim, const std::map<std::string, IndexCopy>& copies) {
+    const TableShape& shape = *claim.shape;
+    const auto record = claimed(claim);
+    // A cell that took another row's chain reads that row's later values as its own, laid out to
+    // end where they do: they fit where the two rows are alike, and break a JSON value or the
+    // record it names where they are not.
+    if (!record || !shape.fits(*record)) return 0;
+    const auto recordId = textOf(*record, shape.columnOf("record_id"));
+    for (int i = 0; i < record->fieldCount(); ++i) {
+        if (shape.columns[static_cast<std::size_t>(i)].form != TableShape::Form::json) continue;
+        const auto text = textOf(*record, i);
+        if (!text) continue;
+        const auto value = nlohmann::json::parse(*text, nullptr, false);
+        if (value.is_discarded()) return 0;
+        if (recordId && value.is_object() && value.contains("id") && value["id"] != *recordId) return 0;
+    }
+    int weight = 2;
+    // An item's texts as the search index holds them.
+    if (shape.table == "items")
+        if (const auto id = textOf(*record, shape.columnOf("id")))
+            if (const auto copy = copies.find(*id); copy != copies.end()) {
+                for (const auto& [column, text] : copy->second.texts)
+                    if (textOf(*record, shape.columnOf(column)) != text) return 0;
+                weight += 4;
+            }
+    // A page its own tree led to.
+    return weight + claim.assigned;
+}
+
+std::map<std::string, DamagedFileScan::IndexCopy> DamagedFileScan::indexCopiesOf(const std::set<std::string>& ids) {
+    std::map<std::string, IndexCopy> copies;
+    const auto noted = noted_.find(tableNames::indexCopy);
+    if (ids.empty() || noted == noted_.end()) return copies;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    std::string payload;
+    std::vector<std::uint32_t> chain;
+    for (const Noted& at : noted->second) {
+        checkStop();
+        const auto page = pages_.read(at.page, data.data())
+                              ? BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false)
+                              : std::nullopt;
+        const int key = at.shape->columnOf("c0");
+        for (int i = 0; page && i < page->cellCount(); ++i) {
+            const auto cell = page->cell(i);
+            const auto head = cell ? FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size)
+                                   : std::nullopt;
+            const auto id = head ? textOf(*head, key) : std::nullopt;
+            // A freed page's older copy gives way to the current one.
+            if (!id || !ids.contains(*id) || (copies.contains(*id) && (copies[*id].trusted || !at.trusted))) continue;
+            chain.clear();
+            if (!chains_.follow(cell->payload, payload, chain)) continue;
+            const auto record =
+                FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
+            if (!record) continue;
+            IndexCopy copy{{}, at.trusted};
+            for (const auto& [column, field] : {std::pair{"title", "c1"}, {"raw_text", "c2"}, {"body_md", "c3"}})
+                copy.texts.emplace_back(column, textOf(*record, at.shape->columnOf(field)));
+            copies[*id] = std::move(copy);
+        }
+    }
+    return copies;
+}
+
+void DamagedFileScan::handOut(const Claim& claim, const OnRow& onRow) {
+    const auto record = claimed(claim);
+    if (!record) return;
+    for (const std::uint32_t page : claimChain_)
+        if (page < owner_.size() && owner_[page] == unknown) owner_[page] = unused;
+    chainedRows_[claim.first] = {claim.page, claim.cell, claim.shape, claim.assigned};
+    onRow(*claim.shape, claimRowid_, *record, claim.trusted);
 }
 
 void DamagedFileScan::dropRowOf(std::uint32_t first) {

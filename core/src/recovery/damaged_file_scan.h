@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "database_file_pages.h"
+#include "btree_page.h"
+#include "file_record.h"
 #include "overflow_chains.h"
 #include "table_shape.h"
 
 namespace quillet {
 
-class BTreePage;
-class FileRecord;
 struct CreateTableStatement;
 
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
@@ -33,7 +33,11 @@ struct CreateTableStatement;
 // cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
 // page's older copy. So are the rows of a page that a lost frame of the log wrote last (see
 // DatabaseFilePages), whose table counts as damaged; a row whose overflow chain runs through such a
-// page is not read, as part of its text may be another version's.
+// page is not read, as part of its text may be another version's. Two cells that name one chain
+// from its first page are weighed once every page is read, as a damaged one takes the other's later
+// values laid out to fit: the one whose record with the chain is a row of its table (its JSON whole
+// and naming its own record, an item's texts those the search index holds, its page reached by its
+// tree) keeps it, and where they are alike neither does.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -125,6 +129,31 @@ private:
     bool olderThanLost(std::uint32_t number, const std::string& key) const;
     // Takes back the row whose overflow chain began at `first`, where it was handed out.
     void dropRowOf(std::uint32_t first);
+    // A cell whose payload names the first page of a chain a row handed out holds, as long as it needs.
+    struct Claim {
+        std::uint32_t first;
+        std::uint32_t page;
+        int cell;
+        const TableShape* shape;
+        // Its page was reached by its table's tree.
+        bool assigned;
+        bool trusted;
+    };
+    // The texts of an item as the search index's copy holds them, by the items' column names.
+    struct IndexCopy {
+        std::vector<std::pair<std::string, std::optional<std::string>>> texts;
+        bool trusted = false;
+    };
+    // Gives each chain two or more cells claim to the one whose record is borne out best, taking
+    // back its holder where that is another; to none where the best are alike.
+    void settleClaims(const OnRow& onRow);
+    // The claiming cell's record with the chain, its rowid and chain kept beside it; none where it
+    // does not read.
+    std::optional<FileRecord> claimed(const Claim& claim);
+    // How far the claim is borne out: 0 where its record with the chain is no row of its table.
+    int weigh(const Claim& claim, const std::map<std::string, IndexCopy>& copies);
+    std::map<std::string, IndexCopy> indexCopiesOf(const std::set<std::string>& ids);
+    void handOut(const Claim& claim, const OnRow& onRow);
 
     const DatabaseFilePages& pages_;
     std::vector<TableShape> shapes_;
@@ -149,8 +178,16 @@ private:
         std::uint32_t page;
         int cell;
         const TableShape* shape;
+        // Its page was reached by its table's tree.
+        bool assigned;
     };
     std::unordered_map<std::uint32_t, ChainedRow> chainedRows_;
+    std::vector<Claim> claims_;
+    // The last claim read: its payload, chain and rowid.
+    std::vector<std::uint8_t> claimPage_;
+    std::string claimPayload_;
+    std::vector<std::uint32_t> claimChain_;
+    std::int64_t claimRowid_ = 0;
     OnDrop onDrop_;
     // The pages a tree took from the free list.
     std::unordered_set<std::uint32_t> takenFromFreelist_;
