@@ -263,21 +263,26 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
             committedCount = committedSize;
         }
     }
+    for (const LostFrame& lost : lost_)
+        namedByLost_.insert(lost.page);
     if (committedCount) {
         // A commit grows the file only by pages it wrote to the log, one after another past the
-        // file's end: a size or a page beyond them is damage, and sizes nothing.
+        // file's end (a lost frame's among them, also one whose page number its damage changed): a
+        // size or a page beyond them is damage, and sizes nothing.
+        auto unplaced = std::count_if(lost_.begin(), lost_.end(),
+                                      [&](const LostFrame& lost) { return lost.page == 0 || lost.page > *committedCount; });
         PageNumber held = pageCount_;
-        while (held < *committedCount && logged_.contains(held + 1))
+        while (held < *committedCount) {
+            if (!logged_.contains(held + 1) && !namedByLost_.contains(held + 1) && unplaced-- <= 0) break;
             ++held;
+        }
         pageCount_ = std::min(*committedCount, held);
     }
     // Pages a commit cut the file below are gone.
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });
-    for (const LostFrame& lost : lost_) {
-        if (lost.page == 0 || lost.page > pageCount_) continue;
-        namedByLost_.insert(lost.page);
-        if (versionOf(lost.page) < lost.order) stale_.insert(lost.page);
-    }
+    std::erase_if(namedByLost_, [&](PageNumber page) { return page == 0 || page > pageCount_; });
+    for (const LostFrame& lost : lost_)
+        if (namedByLost_.contains(lost.page) && versionOf(lost.page) < lost.order) stale_.insert(lost.page);
     // The free list as the log's own first page names it; one that may be older than the last
     // commit is known from the trees alone.
     if (const auto logged = logged_.find(1); logged != logged_.end() && !stale(1)) {
