@@ -273,7 +273,10 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
                                       [&](const LostFrame& lost) { return lost.page == 0 || lost.page > *committedCount; });
         PageNumber held = pageCount_;
         while (held < *committedCount) {
-            if (!logged_.contains(held + 1) && !namedByLost_.contains(held + 1) && unplaced-- <= 0) break;
+            if (!logged_.contains(held + 1) && !namedByLost_.contains(held + 1)) {
+                if (unplaced == 0) break;
+                --unplaced;
+            }
             ++held;
         }
         pageCount_ = std::min(*committedCount, held);
