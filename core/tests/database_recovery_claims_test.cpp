@@ -43,14 +43,14 @@ std::uint32_t wordAt(const std::string& bytes, std::uint64_t at) {
     return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
 }
 
-// The page, and the offset in the file of the overflow pointer, of the items' row `rowid`.
+// The page, and the offset in the file of the overflow pointer, of the row `rowid` of `table`.
 struct CellAt {
     std::uint32_t overflow = 0;
     std::uint64_t pointerAt = 0;
 };
-CellAt itemCell(const std::string& path, std::int64_t rowid) {
+CellAt cellOf(const std::string& path, const std::string& table, std::int64_t rowid) {
     const std::string bytes = fileBytes(path);
-    for (const std::int64_t number : leafPagesOf(path, "items")) {
+    for (const std::int64_t number : leafPagesOf(path, table)) {
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data()) + (number - 1) * pageSize;
         const auto page = BTreePage::parse(data, pageSize, pageSize, false);
         for (int i = 0; page && i < page->cellCount(); ++i)
@@ -60,6 +60,12 @@ CellAt itemCell(const std::string& path, std::int64_t rowid) {
                             static_cast<std::uint64_t>(cell->payload.local - data) + cell->payload.localSize};
     }
     return {};
+}
+
+// Points the overflow pointer of row `damaged` of `table` at the first page of row `named`'s chain.
+bool nameChainOf(const std::string& path, const std::string& table, std::int64_t damaged, std::int64_t named) {
+    const CellAt from = cellOf(path, table, damaged), to = cellOf(path, table, named);
+    return from.overflow != 0 && to.overflow != 0 && writeBytesAt(path, from.pointerAt, bigEndian32(to.overflow));
 }
 
 // Frees pages that hold no rows of the app's, then names `page` in the free list's first trunk in
@@ -77,10 +83,11 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
         const char* name;
         // Run on the sound file first; null for nothing.
         const char* prepare;
-        // Damages the file; the rowids of items whose own row it damaged, which come back from the
-        // search index; none when it failed.
+        // Damages the file; the rowids of rows of `cutFrom` whose own row it damaged (items come back
+        // from the search index); none when it failed.
         std::function<std::optional<std::vector<std::int64_t>>(const std::string&)> damage;
         bool schemaDamaged;
+        const char* cutFrom = "items";
     } cases[] = {
         // One bit off: the tree is an unknown table's.
         {"the items' name in the schema read as itemq", nullptr,
@@ -145,7 +152,7 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
          "UPDATE items SET body_md = printf('%.5000c', 'a') WHERE rowid = 2; "
          "UPDATE items SET body_md = printf('%.20000c', 'b') WHERE rowid = 3",
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             const CellAt damaged = itemCell(path, 2), intact = itemCell(path, 3);
+             const CellAt damaged = cellOf(path, "items", 2), intact = cellOf(path, "items", 3);
              if (damaged.overflow == 0 || intact.overflow == 0) return {};
              const std::uint32_t second = wordAt(fileBytes(path), std::uint64_t(intact.overflow - 1) * pageSize);
              if (second == 0 || !writeBytesAt(path, damaged.pointerAt, bigEndian32(second))) return {};
@@ -158,7 +165,7 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
          "UPDATE items SET body_md = printf('%.5000c', 'a') WHERE rowid = 2; "
          "UPDATE items SET body_md = printf('%.20000c', 'b') WHERE rowid = 3",
          [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
-             const CellAt damaged = itemCell(path, 2), intact = itemCell(path, 3);
+             const CellAt damaged = cellOf(path, "items", 2), intact = cellOf(path, "items", 3);
              const std::string bytes = fileBytes(path);
              const auto chainOf = [&](std::uint32_t first) {
                  std::vector<std::uint32_t> chain;
@@ -174,6 +181,37 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
              return std::vector<std::int64_t>{2};
          },
          false},
+        // Row 2, read first, names the first page of row 3's chain, as long as its own: its texts
+        // with that chain are not those the search index holds for it, and row 3's are.
+        {"a cell's overflow pointer naming the first page of another row's chain as long as its own",
+         "UPDATE items SET body_md = printf('%.9000c', 'a') WHERE rowid = 2; "
+         "UPDATE items SET body_md = printf('%.9000c', 'b') WHERE rowid = 3",
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             return nameChainOf(path, "items", 2, 3) ? std::optional(std::vector<std::int64_t>{2}) : std::nullopt;
+         },
+         false},
+        // Read after the row whose chain it names: that row keeps it.
+        {"a later cell's overflow pointer naming the first page of another row's chain as long as its own",
+         "UPDATE items SET body_md = printf('%.9000c', 'a') WHERE rowid = 2; "
+         "UPDATE items SET body_md = printf('%.9000c', 'b') WHERE rowid = 3",
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             return nameChainOf(path, "items", 3, 2) ? std::optional(std::vector<std::int64_t>{3}) : std::nullopt;
+         },
+         false},
+        // A waiting change, read first, whose payload with the other's chain names the other's
+        // record: it is lost, and the other change comes back whole.
+        {"a waiting change's overflow pointer naming the first page of another's chain as long as its own",
+         "UPDATE sync_outbox SET payload_json = json_object('body_md', printf('%.9000c', 'a'), 'id', record_id) "
+         "WHERE id = (SELECT MIN(id) FROM sync_outbox); "
+         "UPDATE sync_outbox SET payload_json = json_object('body_md', printf('%.9000c', 'b'), 'id', record_id) "
+         "WHERE id = (SELECT MIN(id) + 1 FROM sync_outbox)",
+         [](const std::string& path) -> std::optional<std::vector<std::int64_t>> {
+             const auto first = rowsOf(path, "SELECT MIN(id) FROM sync_outbox");
+             const std::int64_t damaged = std::stoll(first.at(0).at(0));
+             if (!nameChainOf(path, "sync_outbox", damaged, damaged + 1)) return std::nullopt;
+             return std::vector<std::int64_t>{damaged};
+         },
+         false, "sync_outbox"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,20 +224,21 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
         std::map<std::string, std::vector<std::vector<std::string>>> before;
         for (const std::string& table : copiedTables())
             before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
-        const auto ids = rowsOf(path, "SELECT rowid, id FROM items");
+        const auto ids = rowsOf(path, std::string("SELECT rowid, id FROM ") + c.cutFrom);
         const auto damaged = c.damage(path);
         ASSERT_TRUE(damaged);
-        // The items whose rows the damage cut, which the index gives back with their texts only.
+        // The rows the damage cut; the index gives the items back with their texts only.
         std::vector<std::string> cut;
         for (const std::int64_t rowid : *damaged)
             for (const auto& row : ids)
                 if (row[0] == std::to_string(rowid)) cut.push_back(row[1]);
+        const std::int64_t cutItems = c.cutFrom == std::string("items") ? static_cast<std::int64_t>(cut.size()) : 0;
 
         const auto recovered = recoverOneCase(path, (dir / "recovered.db").string());
         if (!recovered) continue;
         const DatabaseRecoveryReport& report = *recovered;
-        EXPECT_EQ(report.itemsFromRows, itemCount - static_cast<std::int64_t>(cut.size()));
-        EXPECT_EQ(report.itemsFromIndex, static_cast<std::int64_t>(cut.size()));
+        EXPECT_EQ(report.itemsFromRows, itemCount - cutItems);
+        EXPECT_EQ(report.itemsFromIndex, cutItems);
         EXPECT_EQ(report.itemsLost, 0);
         EXPECT_EQ(report.schemaDamaged, c.schemaDamaged);
         for (const std::string& table : copiedTables()) {
@@ -209,7 +248,7 @@ TEST(DatabaseRecovery, NoClaimTakesAPageFromATableUnread) {
             // Where the outbox's pages were found by their rows' shape alone, the file cannot show
             // that none was lost: the records the Host PC may lack follow the changes kept.
             if (table == "sync_outbox" && after.size() >= expected.size()) after.resize(expected.size());
-            if (table == "items") {
+            if (table == c.cutFrom) {
                 const auto isCut = [&](const std::vector<std::string>& row) {
                     return std::find(cut.begin(), cut.end(), row.at(0)) != cut.end();
                 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "quillet/database.h"
 #include "recovery/database_file_pages.h"
 #include "support/damaged_pages.h"
 #include "support/recovery_files.h"
@@ -28,7 +29,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::appendLogFrame;
 using testing::bigEndian32;
+using testing::copyInUse;
 using testing::fileBytes;
+using testing::flipBitAt;
+using testing::logFramesOf;
 using testing::recoverOrStop;
 using testing::rewriteSchema;
 using testing::rowsOf;
@@ -64,6 +68,36 @@ std::string withLog(const TempDir& dir, const std::string& path) {
     return copy;
 }
 
+// The file `path`'s rows in a file the core made anew and holds open, copied with its log: every
+// page but the first is in the log only.
+std::string inLogOnly(const TempDir& dir, const std::string& path) {
+    const std::string fresh = (dir / "fresh.db").string();
+    const std::string copy = (dir / "copy.db").string();
+    QuilletDatabase db(fresh, testClock());
+    db.execute("ATTACH DATABASE '" + path + "' AS sound");
+    db.execute("INSERT INTO items SELECT * FROM sound.items");
+    db.execute("DETACH DATABASE sound");
+    copyInUse(fresh, copy);
+    return copy;
+}
+
+// Flips the byte `at` of the log of `path`'s first frame that writes a page past the file's end,
+// which no later frame writes again.
+void flipFramePastTheEnd(const std::string& path, std::size_t at) {
+    const auto frames = logFramesOf(path + "-wal");
+    const auto filePages = fs::file_size(path) / pageSize;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        bool again = false;
+        for (std::size_t later = f + 1; later < frames.size(); ++later)
+            again = again || frames[later].page == frames[f].page;
+        if (frames[f].page > filePages && !again) {
+            EXPECT_TRUE(flipBitAt(path + "-wal", frames[f].offset + at));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no such frame";
+}
+
 // A page count the header or the log only claims: no more pages are taken than the file and its
 // log hold, none that they hold is left unread, and the recovery brings back every item with the
 // log's changes.
@@ -87,6 +121,11 @@ TEST(DatabaseFilePages, ThePageCountIsTheFilesOwn) {
         // Marked valid for the file's change counter, as one flipped bit leaves it.
         {"a header count lowered to 3", [](const TempDir&, const std::string& path) { return path; },
          [](const std::string& path) { writeBytesAt(path, 28, bigEndian32(3)); }},
+        // The commits after it count, and the file grows past the page it wrote all the same.
+        {"a lost log frame of a page past the file's end", inLogOnly,
+         [](const std::string& path) { flipFramePastTheEnd(path, 24 + 100); }},
+        {"a lost log frame whose page number is past any", inLogOnly,
+         [](const std::string& path) { flipFramePastTheEnd(path, 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

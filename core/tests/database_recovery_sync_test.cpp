@@ -28,7 +28,10 @@ namespace {
 using nlohmann::json;
 using testing::damageFirstPage;
 using testing::damageLeavesOf;
+using testing::copyInUse;
 using testing::damagePagesOf;
+using testing::flipBitAt;
+using testing::frameWrittenAgain;
 using testing::leafPagesOf;
 using testing::recoverOrStop;
 using testing::tearFirstPage;
@@ -105,6 +108,8 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
     const struct {
         const char* name;
         std::function<bool(const std::string&)> damage;
+        // The file is copied while open, with its log, and the copy damaged.
+        bool inLog = false;
     } cases[] = {
         {"every page of the outbox", [](const std::string& path) { return damagePagesOf(path, "sync_outbox") > 2; }},
         {"the first leaf of the outbox", [](const std::string& path) { return damageLeavesOf(path, "sync_outbox", {0}) > 0; }},
@@ -113,6 +118,13 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
         // Every page then counts as possibly a freed one's, the outbox's rows too.
         {"page 1 whole and a leaf of the items",
          [](const std::string& path) { return damageLeavesOf(path, "items", {1}) > 0 && damageFirstPage(path); }},
+        // Every later frame still checks from the checksum stored in the one before it.
+        {"a byte of the log's first frame whose page a later commit writes again",
+         [](const std::string& path) {
+             const auto frame = frameWrittenAgain(path + "-wal");
+             return frame && frame->offset == 32 && flipBitAt(path + "-wal", frame->offset + 24 + 100);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,14 +176,16 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
         links.goalIds = std::vector<std::string>{savings};
         links.peopleIds = std::vector<std::string>{sari, budi};
         ASSERT_TRUE(here->repo->updateItem(items[6], links));
+        const std::string damaged = c.inLog ? (dir / "in-use.db").string() : path;
+        if (c.inLog) copyInUse(path, damaged);
         here->db->close();
         here.reset();
         ASSERT_GE(leafPagesOf(path, "sync_outbox").size(), 3u);
-        ASSERT_TRUE(c.damage(path));
+        ASSERT_TRUE(c.damage(damaged));
 
         *now += hour;
         const std::string recovered = (dir / "recovered.db").string();
-        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        const DatabaseRecoveryReport report = recoverOrStop(damaged, recovered);
         ASSERT_FALSE(report.nothingRead());
         EXPECT_TRUE(report.firstSyncCompares);
         here = std::make_unique<Device>(recovered, now);

@@ -49,7 +49,12 @@ using testing::writeBytesAt;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
+using testing::copyInUse;
+using testing::flipBitAt;
+using testing::frameWrittenAgain;
 using testing::flipBitIn;
+using testing::LogFrame;
+using testing::logFramesOf;
 using testing::FullDiskGuard;
 using testing::TempDir;
 using testing::expectMirrorsCountedAnew;
@@ -308,6 +313,13 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
          true, false},
         {"page 1 whole, the header with it",
          [](const std::string& path) { return damageFirstPage(path) ? 0 : std::int64_t(-1); }, true, true},
+        // Without the schema the search index's copy is known by its rows alone.
+        {"page 1 whole and a leaf of the items",
+         [](const std::string& path) {
+             const std::int64_t lost = damageLeavesOf(path, "items", {2});
+             return damageFirstPage(path) ? lost : std::int64_t(-1);
+         },
+         true, true},
         {"page 1 naming itself its child",
          [](const std::string& path) { return pointFirstPageAtItself(path) ? 0 : std::int64_t(-1); }, true, false},
     };
@@ -359,6 +371,134 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
                   (std::vector<std::vector<std::string>>{{"1"}}));
         EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
+    }
+}
+
+// The last frame of the log `logPath` that writes `page`, where a commit after its own follows.
+std::optional<LogFrame> lastFrameOf(const std::string& logPath, std::int64_t page) {
+    const auto frames = logFramesOf(logPath);
+    std::size_t last = frames.size();
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (frames[f].page == page) last = f;
+    std::size_t end = last;
+    while (end < frames.size() && !frames[end].commit)
+        ++end;
+    for (std::size_t f = end + 1; f < frames.size(); ++f)
+        if (frames[f].commit) return frames[last];
+    return std::nullopt;
+}
+
+// A file in use with its latest commits in the log, one frame of which a fault damaged, a page a
+// later commit writes again: every commit after it comes back, so every row is the one the last
+// commit left. The report names the table whose page the frame held, and the first sync compares,
+// as the frame's own changes could have been lost.
+TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
+    const struct {
+        const char* name;
+        // The byte of the frame flipped, from the start of its header.
+        std::size_t at;
+    } cases[] = {
+        {"a byte of its page", 24 + 3000},
+        {"a byte of its salts", 13},
+        // Its page number is then past the file's end: what it holds says whose page it was.
+        {"the high byte of its page number", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        const std::string sound = (dir / "sound.db").string();
+        const UsedFile used = writeUsedFile(live, 60);
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            QuilletRepository repo(db, testClock());
+            const auto retitle = [&](int i, const std::string& title) {
+                ItemPatch patch;
+                patch.title = title;
+                ASSERT_TRUE(repo.updateItem(used.itemIds[static_cast<std::size_t>(i)], patch));
+            };
+            retitle(10, "Diubah dulu");
+            for (int i = 0; i < 12; ++i)
+                repo.createItem("Baru " + std::to_string(i), "Baru", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal, std::string(i * 400, 'b'));
+            ASSERT_TRUE(repo.deleteItem(used.itemIds[30]));
+            retitle(11, "Diubah juga");
+            retitle(10, "Diubah lagi");
+            copyInUse(live, path);
+            copyInUse(live, sound);
+        }
+        const auto frame = frameWrittenAgain(path + "-wal", leafPagesOf(sound, "items"));
+        ASSERT_TRUE(frame);
+        ASSERT_TRUE(flipBitAt(path + "-wal", frame->offset + c.at));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_TRUE(report.firstSyncCompares);
+        for (const auto& table : report.tables)
+            EXPECT_EQ(table.damageMet, table.name == "items") << table.name;
+        EXPECT_EQ(report.itemsLost, 0);
+        EXPECT_TRUE(report.deviceKept);
+        for (const std::string& table : copiedTables()) {
+            SCOPED_TRACE(table);
+            const std::string all = "SELECT * FROM " + table + " ORDER BY id";
+            EXPECT_EQ(rowsOf(recovered, all), rowsOf(sound, all));
+        }
+        const std::string counter = "SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'";
+        EXPECT_EQ(rowsOf(recovered, counter), rowsOf(sound, counter));
+        EXPECT_EQ(rowsOf(recovered, "SELECT device_id FROM sync_state"),
+                  (std::vector<std::vector<std::string>>{{used.deviceId}}));
+        expectMirrorsCountedAnew(recovered);
+    }
+}
+
+// A damaged frame of the log whose page no later commit writes again: the page is read as the
+// commit before left it, and its rows give way to what the rest of the file holds, so an item the
+// frame's commit removed stays removed, whether the frame's page number or its page took the fault.
+TEST(DatabaseRecovery, ARemovalOnlyALostFrameHeldStands) {
+    for (const std::size_t at : {std::size_t(24 + 3000), std::size_t(0)}) {
+        SCOPED_TRACE(at);
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        const std::string sound = (dir / "sound.db").string();
+        const UsedFile used = writeUsedFile(live, 60);
+        const std::string removed = used.itemIds[3];
+        std::size_t removalFrom = 0, removalTo = 0;
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            QuilletRepository repo(db, testClock());
+            repo.createItem("Sebelum", "Sebelum", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+            removalFrom = logFramesOf(live + "-wal").size();
+            ASSERT_TRUE(repo.deleteItem(removed));
+            removalTo = logFramesOf(live + "-wal").size();
+            for (int i = 0; i < 5; ++i)
+                repo.createItem("Sesudah " + std::to_string(i), "Sesudah", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal);
+            copyInUse(live, path);
+            copyInUse(live, sound);
+        }
+        // The removal's frame of the removed item's leaf, which the items made after it do not write.
+        const auto frames = logFramesOf(path + "-wal");
+        const auto leaves = leafPagesOf(sound, "items");
+        std::optional<LogFrame> frame;
+        for (std::size_t f = removalFrom; f < removalTo; ++f)
+            if (std::find(leaves.begin(), leaves.end(), frames[f].page) != leaves.end()) frame = frames[f];
+        ASSERT_TRUE(frame);
+        for (std::size_t f = removalTo; f < frames.size(); ++f)
+            ASSERT_NE(frames[f].page, frame->page);
+        ASSERT_TRUE(flipBitAt(path + "-wal", frame->offset + at));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_TRUE(report.firstSyncCompares);
+        EXPECT_TRUE(report.table("items").damageMet);
+        EXPECT_EQ(report.itemsLost, 0);
+        EXPECT_EQ(rowsOf(recovered, "SELECT deleted_at IS NOT NULL FROM items WHERE id = '" + removed + "'"),
+                  (std::vector<std::vector<std::string>>{{"1"}}));
+        const std::string titles = "SELECT id, title FROM items WHERE deleted_at IS NULL ORDER BY id";
+        EXPECT_EQ(rowsOf(recovered, titles), rowsOf(sound, titles));
+        expectMirrorsCountedAnew(recovered);
     }
 }
 
@@ -582,45 +722,91 @@ TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
 }
 
 // The outbox never gives out an id the Host PC may hold for this device: where its counter is on a
-// damaged page and the outbox is empty (everything acknowledged), the new file is a new device,
-// and a Host PC that answers a repeated (device, outbox id) with its first acknowledgement takes
-// the next change all the same; where the counter reads, the device stays and the ids go on.
+// damaged page, or its last write in the log is lost, and the outbox is empty (everything
+// acknowledged), the new file is a new device, and a Host PC that answers a repeated (device,
+// outbox id) with its first acknowledgement takes the next change all the same; where the counter
+// reads, from the file or from the log's last commit past a damaged frame, the device stays and
+// the ids go on.
 TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
-    for (const bool counterDamaged : {true, false}) {
-        SCOPED_TRACE(counterDamaged ? "counter damaged" : "counter read");
+    const struct {
+        const char* name;
+        // The file is copied while open, with its log.
+        bool inLog;
+        // Damages the copy at `path`, whose counter is on page `counter`; false when it failed.
+        std::function<bool(const std::string& path, std::int64_t counter)> damage;
+        bool renewed;
+    } cases[] = {
+        {"the counter's page damaged", false,
+         [](const std::string& path, std::int64_t) { return damageRootOf(path, "sqlite_sequence"); }, true},
+        {"the counter read", false, [](const std::string&, std::int64_t) { return true; }, false},
+        {"the counter in the log, an earlier frame of its page damaged", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = frameWrittenAgain(path + "-wal", {counter});
+             return frame && flipBitAt(path + "-wal", frame->offset + 24 + 3000);
+         },
+         false},
+        // Commits of the sync follow it.
+        {"the counter in the log, the last frame of its page damaged", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = lastFrameOf(path + "-wal", counter);
+             return frame && flipBitAt(path + "-wal", frame->offset + 24 + 3000);
+         },
+         true},
+        // Neither its page number nor what it holds tells which page it was.
+        {"the counter in the log, the last frame of its page zeroed", true,
+         [](const std::string& path, std::int64_t counter) {
+             const auto frame = lastFrameOf(path + "-wal", counter);
+             return frame && writeBytesAt(path + "-wal", frame->offset, std::string(24 + 4096, '\0'));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         const Clock clock = testClock();
+        const std::string live = (dir / "live.db").string();
         const std::string path = (dir / "quillet.db").string();
         FakeHostPc host(HostPcModel::Options{.oncePerOutboxId = true});
         std::string deviceId;
         std::int64_t given = 0;
         {
-            auto db = std::make_shared<QuilletDatabase>(path, clock);
+            auto db = std::make_shared<QuilletDatabase>(live, clock);
             QuilletRepository repo(db, clock);
-            for (int i = 0; i < 30; ++i)
-                repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
-                                ItemPriority::normal);
-            ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
-            ASSERT_EQ(repo.outboxCount(), 0);
             deviceId = db->deviceId();
+            const auto makeAndSync = [&](int count) {
+                for (int i = 0; i < count; ++i)
+                    repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
+                                    ItemPriority::normal);
+                ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+                ASSERT_EQ(repo.outboxCount(), 0);
+            };
+            makeAndSync(30);
+            // The file holds these; the log the ones after.
+            db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+            makeAndSync(5);
             given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
-            ASSERT_EQ(given, 30);
-        }
-        if (counterDamaged) {
-            ASSERT_TRUE(damageRootOf(path, "sqlite_sequence"));
+            ASSERT_EQ(given, 35);
+            const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
+            if (c.inLog) {
+                copyInUse(live, path);
+            } else {
+                db->close();
+                fs::copy_file(live, path);
+            }
+            ASSERT_TRUE(c.damage(path, counter));
         }
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
-        EXPECT_EQ(report.deviceRenewed, counterDamaged);
-        EXPECT_EQ(report.itemsFromRows, 30);
+        EXPECT_EQ(report.deviceRenewed, c.renewed);fprintf(stderr,"DBG renewed=%d compares=%d seq=%d\n",report.deviceRenewed,report.firstSyncCompares,(int)report.table("sync_outbox").read);
+        EXPECT_EQ(report.itemsFromRows, 35);
 
         auto db = std::make_shared<QuilletDatabase>(recovered, clock);
         QuilletRepository repo(db, clock);
-        EXPECT_EQ(db->deviceId() == deviceId, !counterDamaged);
+        EXPECT_EQ(db->deviceId() == deviceId, !c.renewed);
         const std::string id =
             repo.createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
         const auto next = db->queryOne("SELECT MAX(id) AS id FROM sync_outbox")->intOrZero("id");
-        if (!counterDamaged) {
+        if (!c.renewed) {
             EXPECT_GT(next, given);
         }
         ASSERT_TRUE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);

@@ -15,7 +15,8 @@ struct DatabaseRecoveryReport {
         // Rows read that the new file refused: a link or part of an item that was not read, a value
         // its rules do not take.
         std::int64_t refused = 0;
-        // A damaged page was met in the table: some of its rows may not have been read.
+        // A damaged page was met in the table, or a lost commit of the file's log wrote one of its
+        // pages: some of its rows may not have been read, or be older than the file's last change.
         bool damageMet = false;
     };
 
@@ -36,10 +37,11 @@ struct DatabaseRecoveryReport {
     bool deviceRenewed = false;
     // The file's table of its tables was damaged: tables were found by the shape of their rows.
     bool schemaDamaged = false;
-    // The outbox took damage, so the file cannot show which of its changes the Host PC lacks. The
-    // first sync pulls the Host PC's records before it sends anything, and sends what the file holds
-    // that the Host PC lacks or holds older; where another device changed an item since, its version
-    // stays and this computer's title and body are kept beside it as a copy.
+    // The outbox took damage, or commits of the file's log may be lost, so the file cannot show which
+    // of its changes the Host PC lacks. The first sync pulls the Host PC's records before it sends
+    // anything, and sends what the file holds that the Host PC lacks or holds older; where another
+    // device changed an item since, its version stays and this computer's title and body are kept
+    // beside it as a copy.
     bool firstSyncCompares = false;
     // The file syncs with a Host PC, which the next sync pulls everything from again.
     bool syncs = false;

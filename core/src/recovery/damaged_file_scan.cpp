@@ -4,11 +4,14 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "btree_page.h"
 #include "byte_order.h"
 #include "create_table_statement.h"
 #include "file_record.h"
 #include "quillet/database_recovery.h"
+#include "recovery_sql.h"
 #include "sql_identifier.h"
 #include "table_names.h"
 
@@ -17,6 +20,7 @@ namespace quillet {
 namespace {
 
 using byteOrder::bigEndian32;
+using recoverySql::textOf;
 
 constexpr std::uint32_t unknown = 0;
 constexpr std::uint32_t unused = 1;
@@ -64,7 +68,8 @@ void DamagedFileScan::readFreelist() {
     // Its pages are taken as free only once the whole list has read and counts what the header says:
     // a trunk pointer that a fault sent into a tree's page frees nothing.
     freelistKnown_ = false;
-    if (!pages_.headerSound()) return;
+    // A first page that may be older than the file's last commit names a free list of its own time.
+    if (!pages_.headerSound() || pages_.stale(1)) return;
     std::vector<std::uint8_t> page(pages_.pageSize());
     std::vector<std::uint32_t> listed;
     std::vector<bool> seen(owner_.size(), false);
@@ -79,7 +84,7 @@ void DamagedFileScan::readFreelist() {
     };
     for (std::uint32_t trunk = pages_.freelistTrunk(); trunk != 0;) {
         checkStop();
-        if (!take(trunk) || !pages_.read(trunk, page.data())) return;
+        if (!take(trunk) || pages_.stale(trunk) || !pages_.read(trunk, page.data())) return;
         const std::uint32_t count = bigEndian32(page.data() + 4);
         if (count > most) return;
         for (std::uint32_t i = 0; i < count; ++i)
@@ -306,6 +311,8 @@ void DamagedFileScan::walk(std::size_t index) {
         damage();
         return;
     }
+    // A commit that wrote a page of the tree may be lost.
+    if (pages_.namedByLostFrame(tree.root)) damage();
     // Every leaf is as deep as the first: the first path down tells how deep the leaves lie, and
     // below the last inner level the pages are marked as leaves without reading them.
     int leafDepth = -1;
@@ -356,6 +363,7 @@ void DamagedFileScan::walk(std::size_t index) {
                     damage();
                     continue;
                 }
+                if (pages_.namedByLostFrame(child)) damage();
                 if (owner_[child] == leafOwner) continue;
                 if (depth + 1 == leafDepth) {
                     owner_[child] = leafOwner;
@@ -393,6 +401,7 @@ void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
     }
     for (std::size_t i = 0; i < trees_.size(); ++i)
         if (trees_[i].use == Use::mark) walk(i);
+    readLostFrames();
     // A free list that names a page a tree holds frees none: its pages may hold current rows.
     if (freelistBroken_) {
         for (std::uint32_t& owner : owner_)
@@ -432,6 +441,7 @@ void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
         number += length;
     }
     readFreedPages(onRow);
+    settleClaims(onRow);
 }
 
 void DamagedFileScan::readFreedPages(const OnRow& onRow) {
@@ -467,7 +477,9 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (owner >= firstLeaf) {
         const Tree& tree = trees_[owner - firstLeaf];
         const bool ownKind = page && page->isLeaf() && page->isTable() != tree.index;
-        const bool trusted = !takenFromFreelist_.contains(number);
+        const bool older = olderThanLost(number, tree.name);
+        const bool trusted = !takenFromFreelist_.contains(number) && !older;
+        if (older && tree.use != Use::mark) damaged_.insert(tree.name);
         if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
             const bool fits = readRows(number, data, tree.layout, trusted, true, onRow, damagedCells);
@@ -487,12 +499,14 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (!shape) return;
     const std::string key = keyOf(*shape);
     apart_.insert(key);
+    const bool older = olderThanLost(number, key);
+    if (older || pages_.namedByLostFrame(number)) damaged_.insert(key);
     if (deferredNames_.contains(key)) {
-        noted_[key].push_back({number, shape, freelistKnown_, false});
+        noted_[key].push_back({number, shape, freelistKnown_ && !older, false});
         return;
     }
     bool damagedCells = false;
-    readRows(number, data, *shape, freelistKnown_, false, onRow, damagedCells);
+    readRows(number, data, *shape, freelistKnown_ && !older, false, onRow, damagedCells);
 }
 
 bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape,
@@ -512,8 +526,22 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         }
         chain.clear();
         if (!chains_.read(cell->payload, payload, chain)) {
+            // Another row's chain from its first page: the claims are weighed once every page is read.
+            if (const std::uint32_t first = chains_.contested();
+                first != 0 && onDrop_ && !deferredNames_.contains(keyOf(shape)))
+                claims_.push_back({first, number, i, &shape, assigned, trusted});
             damagedCells = true;
             continue;
+        }
+        if (pages_.commitsMayBeLost() && !chain.empty()) {
+            const auto named = [&](std::uint32_t page) { return pages_.namedByLostFrame(page); };
+            if (std::any_of(chain.begin(), chain.end(), named)) damaged_.insert(keyOf(shape));
+            // Part of its text may be an older row's: the row is not read.
+            if (std::any_of(chain.begin(), chain.end(), [&](std::uint32_t page) { return pages_.stale(page); })) {
+                chains_.release(chain);
+                damagedCells = true;
+                continue;
+            }
         }
         const auto record =
             FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
@@ -529,10 +557,135 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         if (const std::uint32_t taken = chains_.tookFrom(); taken != 0) dropRowOf(taken);
         // Only the rows handed to run()'s caller can be taken back.
         if (!chain.empty() && onDrop_ && !deferredNames_.contains(keyOf(shape)))
-            chainedRows_[chain.front()] = {number, i, &shape};
+            chainedRows_[chain.front()] = {number, i, &shape, assigned};
         onRow(shape, cell->rowid, *record, trusted);
     }
     return true;
+}
+
+void DamagedFileScan::settleClaims(const OnRow& onRow) {
+    // Each chain with its holder first, then the cells that claim it.
+    std::map<std::uint32_t, std::vector<Claim>> byChain;
+    for (const Claim& claim : claims_) {
+        const auto held = chainedRows_.find(claim.first);
+        // A holder that cannot be taken back keeps it.
+        if (held == chainedRows_.end()) continue;
+        std::vector<Claim>& claims = byChain[claim.first];
+        if (claims.empty()) {
+            const ChainedRow& holder = held->second;
+            claims.push_back({claim.first, holder.page, holder.cell, holder.shape, holder.assigned, true});
+        }
+        claims.push_back(claim);
+    }
+    claims_.clear();
+    if (byChain.empty()) return;
+    // The search index's copies of the items among them.
+    std::set<std::string> items;
+    for (const auto& [first, claims] : byChain)
+        for (const Claim& claim : claims)
+            if (const auto record = claimed(claim); record && claim.shape->table == "items")
+                if (const auto id = textOf(*record, claim.shape->columnOf("id"))) items.insert(*id);
+    const std::map<std::string, IndexCopy> copies = indexCopiesOf(items);
+    for (const auto& [first, claims] : byChain) {
+        checkStop();
+        std::vector<int> weights;
+        for (const Claim& claim : claims) {
+            weights.push_back(weigh(claim, copies));
+            damaged_.insert(keyOf(*claim.shape));
+        }
+        const auto best = std::max_element(weights.begin(), weights.end());
+        const auto winner = static_cast<std::size_t>(best - weights.begin());
+        // The holder keeps it where it is borne out best; where the claims tell nothing apart,
+        // neither keeps it.
+        if (winner == 0 && std::count(weights.begin(), weights.end(), *best) == 1) continue;
+        dropRowOf(first);
+        if (*best == 0 || std::count(weights.begin(), weights.end(), *best) > 1) continue;
+        handOut(claims[winner], onRow);
+    }
+}
+
+std::optional<FileRecord> DamagedFileScan::claimed(const Claim& claim) {
+    claimPage_.resize(pages_.pageSize());
+    if (!pages_.read(claim.page, claimPage_.data())) return std::nullopt;
+    const auto page = BTreePage::parse(claimPage_.data(), pages_.pageSize(), pages_.usableSize(), false);
+    const auto cell = page ? page->cell(claim.cell) : std::nullopt;
+    claimChain_.clear();
+    if (!cell || !chains_.follow(cell->payload, claimPayload_, claimChain_)) return std::nullopt;
+    claimRowid_ = cell->rowid;
+    return FileRecord::parse(reinterpret_cast<const std::uint8_t*>(claimPayload_.data()), claimPayload_.size(),
+                             cell->payload.size);
+}
+
+int DamagedFileScan::weigh(const Claim& claim, const std::map<std::string, IndexCopy>& copies) {
+    const TableShape& shape = *claim.shape;
+    const auto record = claimed(claim);
+    // A cell that took another row's chain reads that row's later values as its own, laid out to
+    // end where they do: they fit where the two rows are alike, and break a JSON value or the
+    // record it names where they are not.
+    if (!record || !shape.fits(*record)) return 0;
+    const auto recordId = textOf(*record, shape.columnOf("record_id"));
+    for (int i = 0; i < record->fieldCount(); ++i) {
+        if (shape.columns[static_cast<std::size_t>(i)].form != TableShape::Form::json) continue;
+        const auto text = textOf(*record, i);
+        if (!text) continue;
+        const auto value = nlohmann::json::parse(*text, nullptr, false);
+        if (value.is_discarded()) return 0;
+        if (recordId && value.is_object() && value.contains("id") && value["id"] != *recordId) return 0;
+    }
+    int weight = 2;
+    // An item's texts as the search index holds them.
+    if (shape.table == "items")
+        if (const auto id = textOf(*record, shape.columnOf("id")))
+            if (const auto copy = copies.find(*id); copy != copies.end()) {
+                for (const auto& [column, text] : copy->second.texts)
+                    if (textOf(*record, shape.columnOf(column)) != text) return 0;
+                weight += 4;
+            }
+    // A page its own tree led to.
+    return weight + claim.assigned;
+}
+
+std::map<std::string, DamagedFileScan::IndexCopy> DamagedFileScan::indexCopiesOf(const std::set<std::string>& ids) {
+    std::map<std::string, IndexCopy> copies;
+    const auto noted = noted_.find(tableNames::indexCopy);
+    if (ids.empty() || noted == noted_.end()) return copies;
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    std::string payload;
+    std::vector<std::uint32_t> chain;
+    for (const Noted& at : noted->second) {
+        checkStop();
+        const auto page = pages_.read(at.page, data.data())
+                              ? BTreePage::parse(data.data(), pages_.pageSize(), pages_.usableSize(), false)
+                              : std::nullopt;
+        const int key = at.shape->columnOf("c0");
+        for (int i = 0; page && i < page->cellCount(); ++i) {
+            const auto cell = page->cell(i);
+            const auto head = cell ? FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size)
+                                   : std::nullopt;
+            const auto id = head ? textOf(*head, key) : std::nullopt;
+            // A freed page's older copy gives way to the current one.
+            if (!id || !ids.contains(*id) || (copies.contains(*id) && (copies[*id].trusted || !at.trusted))) continue;
+            chain.clear();
+            if (!chains_.follow(cell->payload, payload, chain)) continue;
+            const auto record =
+                FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
+            if (!record) continue;
+            IndexCopy copy{{}, at.trusted};
+            for (const auto& [column, field] : {std::pair{"title", "c1"}, {"raw_text", "c2"}, {"body_md", "c3"}})
+                copy.texts.emplace_back(column, textOf(*record, at.shape->columnOf(field)));
+            copies[*id] = std::move(copy);
+        }
+    }
+    return copies;
+}
+
+void DamagedFileScan::handOut(const Claim& claim, const OnRow& onRow) {
+    const auto record = claimed(claim);
+    if (!record) return;
+    for (const std::uint32_t page : claimChain_)
+        if (page < owner_.size() && owner_[page] == unknown) owner_[page] = unused;
+    chainedRows_[claim.first] = {claim.page, claim.cell, claim.shape, claim.assigned};
+    onRow(*claim.shape, claimRowid_, *record, claim.trusted);
 }
 
 void DamagedFileScan::dropRowOf(std::uint32_t first) {
@@ -549,6 +702,38 @@ void DamagedFileScan::dropRowOf(std::uint32_t first) {
     if (const auto record =
             FileRecord::parse(cell->payload.local, cell->payload.localSize, cell->payload.size))
         onDrop_(*dropped.shape, cell->rowid, *record);
+}
+
+void DamagedFileScan::readLostFrames() {
+    std::vector<std::uint8_t> data(pages_.pageSize());
+    for (const DatabaseFilePages::LostFrame& lost : pages_.lostFrames()) {
+        checkStop();
+        pages_.readLost(lost, data.data());
+        const bool numbered = lost.page >= 1 && lost.page <= pages_.pageCount();
+        // What its damage left of it still tells whose page it was.
+        if (const TableShape* shape = classify(data.data())) {
+            const std::string key = keyOf(*shape);
+            damaged_.insert(key);
+            const std::uint32_t owner = numbered ? owner_[lost.page] : unknown;
+            // Its header names a page of another table, or none: the page it wrote is not known, and
+            // any of its table's pages as an earlier commit left it may be older than the last.
+            if (owner < firstLeaf || trees_[owner - firstLeaf].name != key) unnamedLost_.push_back({key, lost.order});
+        } else if (!numbered) {
+            // Nothing tells which page it wrote: it may have been any table's.
+            unnamedLost_.push_back({"", lost.order});
+            for (const TableShape& shape : shapes_)
+                damaged_.insert(keyOf(shape));
+        }
+    }
+}
+
+bool DamagedFileScan::olderThanLost(std::uint32_t number, const std::string& key) const {
+    if (!pages_.commitsMayBeLost()) return false;
+    if (pages_.stale(number)) return true;
+    const std::uint64_t version = pages_.versionOf(number);
+    return std::any_of(unnamedLost_.begin(), unnamedLost_.end(), [&](const UnnamedLost& lost) {
+        return (lost.key.empty() || lost.key == key) && version < lost.order;
+    });
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
@@ -585,8 +770,8 @@ void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) 
         checkStop();
         if (!pages_.read(page.page, data.data())) continue;
         bool damagedCells = false;
-        if (!readRows(page.page, data.data(), *page.shape, page.trusted, page.assigned, onRow,
-                      damagedCells) &&
+        const bool trusted = page.trusted && !olderThanLost(page.page, name);
+        if (!readRows(page.page, data.data(), *page.shape, trusted, page.assigned, onRow, damagedCells) &&
             page.assigned)
             damaged_.insert(name);
         if (damagedCells) damaged_.insert(name);

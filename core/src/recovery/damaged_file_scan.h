@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "database_file_pages.h"
+#include "btree_page.h"
+#include "file_record.h"
 #include "overflow_chains.h"
 #include "table_shape.h"
 
 namespace quillet {
 
-class BTreePage;
-class FileRecord;
 struct CreateTableStatement;
 
 // Reads the rows of the app's tables out of a damaged database file, page by page, as far as its
@@ -31,7 +31,13 @@ struct CreateTableStatement;
 // fails its own count, or names a page a tree holds, frees no page. Pages on a free list that holds
 // are read for rows only for a table whose tree lost pages; their rows, and where the free list
 // cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
-// page's older copy.
+// page's older copy. So are the rows of a page that a lost frame of the log wrote last (see
+// DatabaseFilePages), whose table counts as damaged; a row whose overflow chain runs through such a
+// page is not read, as part of its text may be another version's. Two cells that name one chain
+// from its first page are weighed once every page is read, as a damaged one takes the other's later
+// values laid out to fit: the one whose record with the chain is a row of its table (its JSON whole
+// and naming its own record, an item's texts those the search index holds, its page reached by its
+// tree) keeps it, and where they are alike neither does.
 class DamagedFileScan {
 public:
     // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
@@ -64,6 +70,9 @@ public:
     bool foundApart(const std::string& name) const { return apart_.contains(name); }
     // The file's table of its tables (the schema) was damaged.
     bool schemaDamaged() const { return schemaDamaged_; }
+    // A frame of the log was lost with commits after it: some of the file's last changes may be
+    // missing or older, and the tables whose pages the frame wrote are damaged.
+    bool commitsMayBeLost() const { return pages_.commitsMayBeLost(); }
 
 private:
     enum class Use { copy, defer, mark };
@@ -112,8 +121,39 @@ private:
     // Whether any record of the page's cells, read from their bytes on the page, fits `shape`.
     static bool anyRecordFits(const BTreePage& page, const TableShape& shape);
     void checkStop() const;
+    // Names damaged the table each lost frame of the log was a page of, by what it still holds.
+    void readLostFrames();
+    // Whether page `number`, read as one of `key`'s, may be older than the file's last commit: a
+    // lost frame wrote it, or may have where the frame's own page number is not to be believed.
+    // Called once every tree is walked.
+    bool olderThanLost(std::uint32_t number, const std::string& key) const;
     // Takes back the row whose overflow chain began at `first`, where it was handed out.
     void dropRowOf(std::uint32_t first);
+    // A cell whose payload names the first page of a chain a row handed out holds, as long as it needs.
+    struct Claim {
+        std::uint32_t first;
+        std::uint32_t page;
+        int cell;
+        const TableShape* shape;
+        // Its page was reached by its table's tree.
+        bool assigned;
+        bool trusted;
+    };
+    // The texts of an item as the search index's copy holds them, by the items' column names.
+    struct IndexCopy {
+        std::vector<std::pair<std::string, std::optional<std::string>>> texts;
+        bool trusted = false;
+    };
+    // Gives each chain two or more cells claim to the one whose record is borne out best, taking
+    // back its holder where that is another; to none where the best are alike.
+    void settleClaims(const OnRow& onRow);
+    // The claiming cell's record with the chain, its rowid and chain kept beside it; none where it
+    // does not read.
+    std::optional<FileRecord> claimed(const Claim& claim);
+    // How far the claim is borne out: 0 where its record with the chain is no row of its table.
+    int weigh(const Claim& claim, const std::map<std::string, IndexCopy>& copies);
+    std::map<std::string, IndexCopy> indexCopiesOf(const std::set<std::string>& ids);
+    void handOut(const Claim& claim, const OnRow& onRow);
 
     const DatabaseFilePages& pages_;
     std::vector<TableShape> shapes_;
@@ -138,11 +178,27 @@ private:
         std::uint32_t page;
         int cell;
         const TableShape* shape;
+        // Its page was reached by its table's tree.
+        bool assigned;
     };
     std::unordered_map<std::uint32_t, ChainedRow> chainedRows_;
+    std::vector<Claim> claims_;
+    // The last claim read: its payload, chain and rowid.
+    std::vector<std::uint8_t> claimPage_;
+    std::string claimPayload_;
+    std::vector<std::uint32_t> claimChain_;
+    std::int64_t claimRowid_ = 0;
     OnDrop onDrop_;
     // The pages a tree took from the free list.
     std::unordered_set<std::uint32_t> takenFromFreelist_;
+    // Lost frames holding a page of a table other than the one their header names, or whose page
+    // nothing tells.
+    struct UnnamedLost {
+        // "" for any table.
+        std::string key;
+        std::uint64_t order;
+    };
+    std::vector<UnnamedLost> unnamedLost_;
 };
 
 } // namespace quillet

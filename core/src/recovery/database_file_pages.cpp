@@ -121,8 +121,9 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
     log.bigEndian = magic & 1;
     log.pageSize = bigEndian32(header + 8);
     if (!isPageSize(log.pageSize)) return log;
-    logChecksum(log.bigEndian, header, 24, log.first, log.second);
-    if (log.first != bigEndian32(header + 24) || log.second != bigEndian32(header + 28)) return log;
+    // The first frame's checksum runs on from the one the header stores.
+    log.first = bigEndian32(header + 24);
+    log.second = bigEndian32(header + 28);
     std::memcpy(log.salts, header + 16, 8);
     log.sound = true;
     return log;
@@ -230,39 +231,66 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     const std::uint32_t size = log.pageSize;
     std::uint32_t first = log.first, second = log.second;
     std::vector<std::uint8_t> frame(frameHeaderSize + size);
-    std::unordered_map<PageNumber, std::uint64_t> pending;
+    // The frames that count since the last commit, and those that failed since the last commit that
+    // counts: both wait for a commit after them.
+    std::unordered_map<PageNumber, Frame> pending;
+    std::vector<LostFrame> failed;
     std::optional<PageNumber> committedCount;
-    std::uint64_t frames = 0;
+    std::uint64_t order = 0;
     for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
-        if (++frames % 256 == 0 && stop_.stop_requested()) throw DatabaseRecovery::Stopped();
+        if (++order % 256 == 0 && stop_.stop_requested()) throw DatabaseRecovery::Stopped();
         readAt(logFd_, at, frame.data(), frame.size());
         const PageNumber page = bigEndian32(frame.data());
-        if (page == 0 || std::memcmp(frame.data() + 8, log.salts, 8) != 0) break;
-        logChecksum(log.bigEndian, frame.data(), 8, first, second);
-        logChecksum(log.bigEndian, frame.data() + frameHeaderSize, size, first, second);
-        if (first != bigEndian32(frame.data() + 16) || second != bigEndian32(frame.data() + 20)) break;
-        pending[page] = at + frameHeaderSize;
+        std::uint32_t a = first, b = second;
+        logChecksum(log.bigEndian, frame.data(), 8, a, b);
+        logChecksum(log.bigEndian, frame.data() + frameHeaderSize, size, a, b);
+        // The next frame's checksum runs on from the one this frame stores, whether or not this one's
+        // content bears it out: one damaged frame breaks no other. Frames a log restarted over
+        // left behind carry other salts, and never count.
+        first = bigEndian32(frame.data() + 16);
+        second = bigEndian32(frame.data() + 20);
+        if (page == 0 || std::memcmp(frame.data() + 8, log.salts, 8) != 0 || a != first || b != second) {
+            failed.push_back({order, page, at + frameHeaderSize});
+            continue;
+        }
+        pending[page] = {at + frameHeaderSize, order};
         if (const std::uint32_t committedSize = bigEndian32(frame.data() + 4); committedSize > 0) {
-            for (const auto& [number, offset] : pending)
-                logged_[number] = offset;
+            for (const auto& [number, written] : pending)
+                logged_[number] = written;
             pending.clear();
+            lost_.insert(lost_.end(), failed.begin(), failed.end());
+            failed.clear();
             committedCount = committedSize;
         }
     }
+    for (const LostFrame& lost : lost_)
+        namedByLost_.insert(lost.page);
     if (committedCount) {
         // A commit grows the file only by pages it wrote to the log, one after another past the
-        // file's end: a size or a page beyond them is damage, and sizes nothing.
+        // file's end (a lost frame's among them, also one whose page number its damage changed): a
+        // size or a page beyond them is damage, and sizes nothing.
+        auto unplaced = std::count_if(lost_.begin(), lost_.end(),
+                                      [&](const LostFrame& lost) { return lost.page == 0 || lost.page > *committedCount; });
         PageNumber held = pageCount_;
-        while (held < *committedCount && logged_.contains(held + 1))
+        while (held < *committedCount) {
+            if (!logged_.contains(held + 1) && !namedByLost_.contains(held + 1)) {
+                if (unplaced == 0) break;
+                --unplaced;
+            }
             ++held;
+        }
         pageCount_ = std::min(*committedCount, held);
     }
     // Pages a commit cut the file below are gone.
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });
-    // The free list as the log's own first page names it.
-    if (const auto logged = logged_.find(1); logged != logged_.end()) {
+    std::erase_if(namedByLost_, [&](PageNumber page) { return page == 0 || page > pageCount_; });
+    for (const LostFrame& lost : lost_)
+        if (namedByLost_.contains(lost.page) && versionOf(lost.page) < lost.order) stale_.insert(lost.page);
+    // The free list as the log's own first page names it; one that may be older than the last
+    // commit is known from the trees alone.
+    if (const auto logged = logged_.find(1); logged != logged_.end() && !stale(1)) {
         std::uint8_t current[headerSize] = {};
-        readAt(logFd_, logged->second, current, headerSize);
+        readAt(logFd_, logged->second.offset, current, headerSize);
         if (std::memcmp(current, "SQLite format 3", 16) == 0) {
             headerSound_ = true;
             freelistTrunk_ = bigEndian32(current + 32);
@@ -271,11 +299,20 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     }
 }
 
+std::uint64_t DatabaseFilePages::versionOf(PageNumber number) const {
+    const auto logged = logged_.find(number);
+    return logged == logged_.end() ? 0 : logged->second.order;
+}
+
+void DatabaseFilePages::readLost(const LostFrame& frame, std::uint8_t* out) const {
+    readAt(logFd_, frame.offset, out, pageSize_);
+}
+
 bool DatabaseFilePages::read(PageNumber number, std::uint8_t* out) const {
     if (number == 0 || number > pageCount_) return false;
     ++pagesRead_;
     if (const auto logged = logged_.find(number); logged != logged_.end()) {
-        readAt(logFd_, logged->second, out, pageSize_);
+        readAt(logFd_, logged->second.offset, out, pageSize_);
         return true;
     }
     const std::uint64_t offset = std::uint64_t(number - 1) * pageSize_;
@@ -289,7 +326,7 @@ void DatabaseFilePages::readRun(PageNumber first, PageNumber count, std::uint8_t
     if (logged_.empty()) return;
     for (PageNumber i = 0; i < count; ++i)
         if (const auto logged = logged_.find(first + i); logged != logged_.end())
-            readAt(logFd_, logged->second, out + std::size_t(i) * pageSize_, pageSize_);
+            readAt(logFd_, logged->second.offset, out + std::size_t(i) * pageSize_, pageSize_);
 }
 
 } // namespace quillet

@@ -4,15 +4,19 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillet {
 
 // The pages of a SQLite database file as its last committed transaction left them: the file's own
-// pages, with those its write-ahead log holds for a committed transaction in their place, read the
-// way SQLite itself reads the log (a frame counts only up to the last commit whose salts and
-// checksums hold). The file and its log are read through descriptors opened read-only, so nothing
-// is ever written beside them.
+// pages, with those its write-ahead log holds for a committed transaction in their place. A frame
+// of the log counts where it carries the log's salts and its checksum holds, run on from the one the
+// frame before it stores, and a commit after it counts: a damaged frame costs its own page only, not
+// every commit after it, as it does where SQLite reads the log. Such a frame, with a commit that
+// counts after it, is lost: the page it wrote is read as the frame before it or the file left it.
+// The file and its log are read through descriptors opened read-only, so nothing is ever written
+// beside them.
 //
 // What the header says of the pages is checked against them: a page size or reserved space under
 // which they read worse than under another (a damaged header) gives way to the one they read best
@@ -54,8 +58,32 @@ public:
     // The pages read so far, each time counted: the work a file has made its reader do.
     std::uint64_t pagesRead() const { return pagesRead_; }
 
+    // A frame of the log that failed its checksum or salts with a commit after it that counts.
+    struct LostFrame {
+        // Its place in the log, from 1.
+        std::uint64_t order;
+        // The page its header names, which its damage may have changed.
+        PageNumber page;
+        // Where its content starts in the log.
+        std::uint64_t offset;
+    };
+    // In the log's order: commits the file made may be lost, in part or whole.
+    const std::vector<LostFrame>& lostFrames() const { return lost_; }
+    bool commitsMayBeLost() const { return !lost_.empty(); }
+    // The content of a lost frame, as it is now, into `out` (pageSize() bytes).
+    void readLost(const LostFrame& frame, std::uint8_t* out) const;
+    // Where page `number` is read from: the place in the log of the frame that counts for it, 0 for
+    // the file itself.
+    std::uint64_t versionOf(PageNumber number) const;
+    // A lost frame names the page, and no frame that counts after it does: the page as read may be
+    // older than the file's last commit.
+    bool stale(PageNumber number) const { return stale_.contains(number); }
+    // A lost frame names the page, whether or not a later frame wrote it again.
+    bool namedByLostFrame(PageNumber number) const { return namedByLost_.contains(number); }
+
 private:
-    // What the log's header says, when its checksum holds.
+    // What the log's header says, where it reads as a log's header. Its own checksum is not asked
+    // for: its frames check from the checksum it stores, and what they hold counts where they do.
     struct LogHeader {
         bool sound = false;
         bool bigEndian = false;
@@ -90,9 +118,17 @@ private:
     PageNumber freelistTrunk_ = 0;
     std::uint32_t freelistCount_ = 0;
     PageNumber lockBytePage_ = 0;
-    // Each page the log holds for a committed transaction: where in the log its latest frame's
-    // content starts.
-    std::unordered_map<PageNumber, std::uint64_t> logged_;
+    // A frame that counts.
+    struct Frame {
+        // Where its content starts in the log.
+        std::uint64_t offset;
+        std::uint64_t order;
+    };
+    // Each page the log holds for a committed transaction: its latest frame that counts.
+    std::unordered_map<PageNumber, Frame> logged_;
+    std::vector<LostFrame> lost_;
+    std::unordered_set<PageNumber> stale_;
+    std::unordered_set<PageNumber> namedByLost_;
     mutable std::uint64_t pagesRead_ = 0;
 };
 

@@ -28,6 +28,7 @@ void OverflowChains::broke(std::uint32_t reach) {
 
 bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain) {
     tookFrom_ = 0;
+    contested_ = 0;
     out.assign(reinterpret_cast<const char*>(payload.local), payload.localSize);
     std::uint64_t remaining = payload.size - payload.localSize;
     if (remaining == 0) return true;
@@ -55,6 +56,14 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
         tookFrom_ = 0;
         return false;
     };
+    // The first page of a chain another cell read whole, as long as this one needs: which of the two
+    // is damaged, the pages alone do not tell.
+    if (next >= 2 && next <= pages_.pageCount() && held_[next]) {
+        if (const auto first = firsts_.find(next); first != firsts_.end() && first->second == pagesFor(remaining)) {
+            contested_ = next;
+            return false;
+        }
+    }
     while (remaining > 0) {
         if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
         if (next >= 2 && next <= pages_.pageCount() && held_[next] && through == 0 && !path_.empty()) {
@@ -105,6 +114,28 @@ bool OverflowChains::read(const BTreePage::Payload& payload, std::string& out, s
     if (tookFrom_ != 0) firsts_.erase(tookFrom_);
     firsts_[path_.front()] = static_cast<std::uint32_t>(path_.size());
     chain.insert(chain.end(), path_.begin(), path_.end());
+    return true;
+}
+
+bool OverflowChains::follow(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain) {
+    out.assign(reinterpret_cast<const char*>(payload.local), payload.localSize);
+    std::uint64_t remaining = payload.size - payload.localSize;
+    const std::uint32_t each = pages_.usableSize() - 4;
+    if ((remaining + each - 1) / each > pages_.pageCount()) return false;
+    page_.resize(pages_.pageSize());
+    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(payload.size, longestReserve)));
+    for (std::uint32_t next = payload.overflow; remaining > 0;) {
+        if (stop_.stop_requested()) throw DatabaseRecovery::Stopped();
+        // No further than the payload needs: a chain that comes back to itself ends there.
+        if (next < 2 || next > pages_.pageCount() || next == pages_.lockBytePage() || !pages_.read(next, page_.data()) ||
+            (page_[0] != 0 && pages_.pageCount() < (1u << 24)))
+            return false;
+        chain.push_back(next);
+        const std::uint64_t take = std::min<std::uint64_t>(remaining, each);
+        out.append(reinterpret_cast<const char*>(page_.data() + 4), static_cast<std::size_t>(take));
+        remaining -= take;
+        next = byteOrder::bigEndian32(page_.data());
+    }
     return true;
 }
 

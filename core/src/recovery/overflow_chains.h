@@ -25,7 +25,8 @@ public:
     // false when the chain leaves the file, comes back to a page of its own, ends early or goes on
     // past the payload's end, runs into a page that is no overflow page or into one another chain
     // holds (but for the first page of a chain that is this one's tail: it then takes that chain's
-    // pages, see tookFrom()). Throws DatabaseRecovery::Stopped on a stop.
+    // pages, see tookFrom()), or begins on the first page of a chain read whole before (see
+    // contested()). Throws DatabaseRecovery::Stopped on a stop.
     bool read(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
     // Lets go of the pages of a chain read whole whose record then did not read: they are left to
     // the row whose chain they are.
@@ -34,6 +35,13 @@ public:
     // page is named by a cell only: a chain read earlier that starts on a page this one reached as
     // a later page, and ends where it does, was a damaged cell's, and gives its pages up.
     std::uint32_t tookFrom() const { return tookFrom_; }
+    // The first page of a chain read whole before, as long as the last read needed, on which that read
+    // began: two cells claim the chain, and one of them is damaged. 0 for none.
+    std::uint32_t contested() const { return contested_; }
+    // The whole payload into `out` and the pages of its chain into `chain`, following the chain from
+    // its first page as far as the payload needs, whoever holds its pages, and holding none: for
+    // weighing the claims on a contested chain. False where the chain does not read that far.
+    bool follow(const BTreePage::Payload& payload, std::string& out, std::vector<std::uint32_t>& chain);
 
 private:
     // Lets go of the pages of the chain just followed, noting that each reaches `reach` pages past
@@ -54,6 +62,7 @@ private:
     // The first pages of the chains read whole, and how many pages each has.
     std::unordered_map<std::uint32_t, std::uint32_t> firsts_;
     std::uint32_t tookFrom_ = 0;
+    std::uint32_t contested_ = 0;
     // The pages of the chain being followed.
     std::vector<std::uint32_t> path_;
     // One page's bytes.

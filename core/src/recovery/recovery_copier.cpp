@@ -80,9 +80,10 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                             tables_["items"].refused == 0 &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
-    // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    // A mark an earlier recovery left, read with the rows, holds until the first sync compares. A
+    // lost commit of the log may have taken waiting changes with it, whatever the outbox's pages hold.
     const bool compares =
-        outboxDamaged() ||
+        outboxDamaged() || scan_.commitsMayBeLost() ||
         count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();

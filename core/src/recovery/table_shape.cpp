@@ -172,8 +172,12 @@ std::vector<TableShape::Declared> TableShape::declaredColumns(sqlite3* db, const
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
         Declared column{textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int(info.get(), 2) != 0, false,
                         false};
-        column.rowid = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1 &&
-                       sqlUppercased(column.type) == "INTEGER";
+        const bool onlyKey = sqlite3_column_int(info.get(), 3) == 1 && sqlite3_column_int(info.get(), 4) == 1;
+        column.rowid = onlyKey && sqlUppercased(column.type) == "INTEGER";
+        // A table's only key names its record: SQLite takes none for it, but the app always gives
+        // one, and a row without it is some other table's, such as the search index's copy, whose
+        // rows lead with a null where their row id is.
+        column.notNull = column.notNull || onlyKey;
         column.emptyByDefault = sqlite3_column_int(info.get(), 5) != 0;
         columns.push_back(std::move(column));
     }

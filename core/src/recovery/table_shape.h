@@ -70,7 +70,8 @@ public:
     // The column's index, its name matched in any ASCII case as SQL matches it, or -1.
     int columnOf(const std::string& name) const;
 
-    // The columns of `table` in `db`, in order; none when `db` has no such table.
+    // The columns of `table` in `db`, in order, the table's only key taken as never null; none when
+    // `db` has no such table.
     static std::vector<Declared> declaredColumns(sqlite3* db, const std::string& table);
     // The shapes of the app's tables whose rows are copied, of the search index's copy of the items'
     // texts, of the index of the items' states, and of SQLite's table of AUTOINCREMENT counters, as

@@ -337,6 +337,11 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editFile, 3420659396086625141u, 64},
            {1, StepKind::sync, 14198893003799476214u, 21},
            {1, StepKind::recover, 3100805590357902581u, 67}}}},
+        // A file in use whose every page but the first is in its log, one of them lost with a
+        // flipped byte and written by no later commit: the pages after it are read all the same.
+        {"log frame of a page past the file's end flipped",
+         {5, Form::latestRecords, 0.15, {{0, StepKind::recover, 759105833543827976u, 119}}, 7,
+          6857509560925372874u}},
     };
 }
 

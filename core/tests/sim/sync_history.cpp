@@ -515,6 +515,17 @@ private:
         static const char* kinds[] = {"every outbox page", "an outbox leaf", "page 1 torn",
                                       "an items leaf and the outbox", "the sync state and an outbox leaf"};
         log_.back() += std::string(" ") + kinds[kind] + (inLog ? ", in the log" : ", checkpointed");
+        // A file in use: half the time a byte of one frame of its log flips as well, commits after it
+        // or none.
+        if (inLog && random() % 2 == 0) {
+            const auto frames = logFramesOf(damaged + "-wal");
+            if (!frames.empty()) {
+                const LogFrame& frame = frames[random() % frames.size()];
+                const std::size_t frameSize = frames.size() > 1 ? frames[1].offset - frames[0].offset : 24 + 4096;
+                flipBitAt(damaged + "-wal", frame.offset + random() % frameSize);
+                log_.back() += ", a log frame flipped";
+            }
+        }
 
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(damaged, recovered, d.repo().clock());
         if (report.nothingRead()) broken("recovery: nothing could be read of device " + std::to_string(d.index()));

@@ -1,5 +1,6 @@
 #include "support/damaged_pages.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sqlite3.h>
@@ -243,6 +244,35 @@ bool appendLogFrame(const std::string& logPath, std::uint32_t page, std::uint32_
     frame.replace(4, 4, bigEndian32(commitSize));
     frame.replace(8, 8, log.substr(16, 8));
     return writeLogSummed(logPath, log + frame);
+}
+
+std::vector<LogFrame> logFramesOf(const std::string& logPath) {
+    const std::string log = fileBytes(logPath);
+    std::vector<LogFrame> frames;
+    if (log.size() < logHeaderSize) return frames;
+    const std::size_t frameSize = frameHeaderSize + wordAt(log, 8);
+    for (std::size_t at = logHeaderSize; at + frameSize <= log.size(); at += frameSize)
+        frames.push_back({wordAt(log, at), wordAt(log, at + 4) != 0, at});
+    return frames;
+}
+
+std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages) {
+    const auto frames = logFramesOf(logPath);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        if (!pages.empty() && std::find(pages.begin(), pages.end(), frames[f].page) == pages.end()) continue;
+        std::size_t end = f;
+        while (end < frames.size() && !frames[end].commit)
+            ++end;
+        for (std::size_t later = end + 1; later < frames.size(); ++later)
+            if (frames[later].page == frames[f].page) return frames[f];
+    }
+    return std::nullopt;
+}
+
+bool flipBitAt(const std::string& path, std::uint64_t offset) {
+    const std::string bytes = fileBytes(path);
+    if (offset >= bytes.size()) return false;
+    return writeBytesAt(path, offset, std::string(1, static_cast<char>(bytes[offset] ^ 1)));
 }
 
 std::string fileBytes(const std::string& path) {

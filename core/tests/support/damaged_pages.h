@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,23 @@ bool setLogCommitSize(const std::string& logPath, std::uint32_t pages);
 // and checksums, so that it reads as sound: committing a database of `commitSize` pages where that
 // is not 0. False when the log cannot be read or written.
 bool appendLogFrame(const std::string& logPath, std::uint32_t page, std::uint32_t commitSize);
+
+// One frame of a write-ahead log: the page it writes, whether it ends a commit, and where in the
+// log it starts.
+struct LogFrame {
+    std::uint32_t page = 0;
+    bool commit = false;
+    std::uint64_t offset = 0;
+};
+// The frames of the write-ahead log `logPath`, in order, as its header's page size lays them out,
+// whether or not they check; none when it cannot be read.
+std::vector<LogFrame> logFramesOf(const std::string& logPath);
+// The first frame of the write-ahead log `logPath` that writes one of `pages` (any page where
+// none is given) in a commit before one that writes that page again.
+std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std::vector<std::int64_t>& pages = {});
+// Flips the lowest bit of the file's byte at `offset`, as a fault on the disk does. False when the
+// file is shorter or cannot be written.
+bool flipBitAt(const std::string& path, std::uint64_t offset);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);

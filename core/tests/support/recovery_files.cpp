@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <stop_token>
@@ -113,6 +114,11 @@ UsedFile writeUsedFile(const std::string& path, int items) {
     repo.updateSyncState(42, "2026-01-01T00:00:00.000Z", "http://host.local:8000");
     db->close();
     return used;
+}
+
+void copyInUse(const std::string& live, const std::string& copy) {
+    std::filesystem::copy_file(live, copy);
+    std::filesystem::copy_file(live + "-wal", copy + "-wal");
 }
 
 DatabaseRecoveryReport recoverOrStop(const std::string& path, const std::string& recovered) {

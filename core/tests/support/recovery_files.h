@@ -38,6 +38,9 @@ struct UsedFile {
 };
 UsedFile writeUsedFile(const std::string& path, int items);
 
+// Copies the file at `live`, open, with its write-ahead log, to `copy`, as a crash leaves them.
+void copyInUse(const std::string& live, const std::string& copy);
+
 // The recovery of `path`, stopped when it has not ended within a minute: one that would go on for
 // ever then fails the test instead of holding up the suite, and one that the stop does not end
 // either ends the test's process.
