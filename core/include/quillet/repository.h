@@ -401,6 +401,11 @@ private:
     // Merges the kept version of (table, id), taking it out, with `record` at `seq`: column by
     // column, the higher sequence wins; `seq` becomes the higher one.
     void mergeKept(const std::string& table, const std::string& id, nlohmann::json& record, std::int64_t& seq);
+    // Removes, as removing the goal or person `to` removes its stored links, the kept links of
+    // `table` whose `column` names it, and queues each removal for the Host PC, which holds the
+    // link live.
+    void removeKeptLinks(const std::string& table, const std::string& column, const std::string& to,
+                         const std::string& now);
     // The parent row a record of `table` hangs on that this file lacks (table, id), else its first
     // parent; absent for a table without parents. An id may be "" (none named).
     std::optional<std::pair<std::string, std::string>> waitedParent(const std::string& table,
