@@ -413,6 +413,12 @@ private:
     // Keeps the hash and size a pulled attachment record names (only those it carries).
     void keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,
                            const std::optional<SQLValue>& sizeBytes);
+    // Of the waiting changes the comparison moves after the creation of an item back from the
+    // search index, takes out the columns the creation carries as they end; the texts the index
+    // holds newer than they leave them, to go after them (item id, payload).
+    std::vector<std::pair<std::string, nlohmann::json>> settleChangesOfIndexItems();
+    // Writes the recovery's mark again into its copy, where the file keeps one.
+    void keepMarkCopy();
     // Settles an incoming live link against another live local link of the same pair.
     void settleLinkPair(const std::string& table, nlohmann::json& record, const std::string& itemId,
                         const std::string& otherId);

@@ -81,8 +81,14 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
     // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    WaitingChanges::joinCopies(target_);
+    // Where both copies of a mark took damage and neither gave it, the file may owe a comparison
+    // whose details are gone.
+    const bool markLost = scan_.damageMet(tableNames::recheckMark) &&
+                          scan_.damageMet(tableNames::recheckMarkCopy) &&
+                          count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0;
     const bool compares =
-        outboxDamaged() ||
+        outboxDamaged() || markLost ||
         count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
@@ -93,7 +99,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                   "THEN json_type(payload_json, '$.sha256') IS NOT NULL AND json_type(payload_json, '$.created_at') "
                   "IS NULL END) AND NOT EXISTS (SELECT 1 FROM attachments a WHERE a.id = sync_outbox.record_id)");
     // Before the counter may renew the device: the mark names the one the rows were written by.
-    if (compares) WaitingChanges::markForRecheck(target_);
+    if (compares) WaitingChanges::markForRecheck(target_, markLost);
     keepOutboxCounter(report);
     WaitingChanges::dropStale(target_);
     if (!compares) WaitingChanges::markForPull(target_);
@@ -102,7 +108,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
 
     for (const std::string& table : order_) {
         // The recovery's own mark is none of the user's records.
-        if (table == tableNames::recheckMark) continue;
+        if (tableNames::isRecheckMark(table)) continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
         // Pages the table's own tree did not lead to may have held rows of it that no page gave.
