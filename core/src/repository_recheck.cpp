@@ -110,12 +110,14 @@ std::int64_t QuilletRepository::finishRecheck() {
     return db()->inTransaction([&] {
         std::optional<std::int64_t> lastPulled;
         bool lost = false;
+        std::int64_t renewedUpTo = 0;
         const std::string device = db()->deviceId();
         std::set<std::string> ownDevices{device};
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
             lost = jsonNumber(detail, "lost").value_or(0) != 0;
+            renewedUpTo = jsonNumber(detail, "renewed_up_to").value_or(0);
             if (const std::string marked = jsonText(detail, "device_id"); !marked.empty())
                 ownDevices.insert(marked);
         }
@@ -136,6 +138,16 @@ std::int64_t QuilletRepository::finishRecheck() {
                               {table, id});
             ++sent;
         };
+        // Waiting changes given out under an id the device no longer has, of records the Host PC
+        // holds a later version of than the one each was made on: taken there already and written
+        // over since, or never taken, the file cannot tell, and the Host PC would take one again
+        // under the new id over what came after it. They go no further; text the row holds of them
+        // is kept beside the Host PC's, as of any record another device wrote since.
+        db()->execute(
+            "DELETE FROM sync_outbox AS o WHERE o.id <= ?1 AND o.id <= ?2 AND EXISTS (SELECT 1 FROM "
+            "temp.sync_recheck_host h WHERE h.tbl = o.table_name AND h.id = o.record_id AND h.seq > "
+            "o.base_server_seq)",
+            {renewedUpTo, keptUpTo});
         // Each column's value in the last waiting change of the record that carries it: what the
         // Host PC holds of it once those changes go.
         const auto waitingValues = [&](const std::string& table, const std::string& id) {
@@ -151,6 +163,20 @@ std::int64_t QuilletRepository::finishRecheck() {
                 });
             return last;
         };
+
+        // Whether the Host PC holds the record once this sync's changes go: it does, the comparison
+        // sends it, or a waiting change of it goes.
+        const auto reaches = [&](const std::string& table, const std::string& id) {
+            return db()
+                ->queryOne(
+                    "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ?1 AND id = ?2 UNION ALL "
+                    "SELECT 1 FROM temp.sync_recheck_created WHERE tbl = ?1 AND id = ?2 UNION ALL SELECT 1 "
+                    "FROM sync_outbox WHERE table_name = ?1 AND record_id = ?2 AND id <= ?3 LIMIT 1",
+                    {table, id, keptUpTo})
+                .has_value();
+        };
+        const std::vector<std::pair<std::string, std::string>> parentColumns{
+            {"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}};
 
         // One record this file holds (`local`, by `columns`) beside the Host PC's version of it.
         // `reset`: the values the recovery reset; `kept`: the version of it kept for a parent not
@@ -388,22 +414,51 @@ std::int64_t QuilletRepository::finishRecheck() {
                     if (!record.is_object() ||
                         !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
                         return;
-                    for (const auto& [column, parent] :
-                         {std::pair{"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}}) {
-                        if (!record.contains(column)) continue;
-                        const std::string parentId = jsonText(record, column);
-                        if (!db()->queryOne(
-                                "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
-                                {std::string(parent), parentId}) &&
-                            !db()->queryOne(
-                                "SELECT 1 AS found FROM temp.sync_recheck_created WHERE tbl = ? AND id = ?",
-                                {std::string(parent), parentId}))
-                            return;
-                    }
+                    for (const auto& [column, parent] : parentColumns)
+                        if (record.contains(column) && !reaches(parent, jsonText(record, column))) return;
                     record.erase("server_seq");
                     record.erase("local");
                     send(table, row.stringOrEmpty(0), record, 0);
                 });
+        }
+
+        // A waiting change of a link, subtask or file that neither this file nor the Host PC holds,
+        // nor this sync sends, whose parent is lost with the damage and reaches the Host PC by no
+        // road either: sent, it would be a record every device keeps waiting for its parent.
+        std::map<std::pair<std::string, std::string>,
+                 std::pair<std::vector<std::int64_t>, std::set<std::pair<std::string, std::string>>>>
+            orphans;
+        db()->forEachRow(
+            "SELECT o.id, o.table_name, o.record_id, o.payload_json, k.detail FROM sync_outbox o LEFT JOIN "
+            "sync_recheck k ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id WHERE o.id <= ?1 "
+            "AND "
+            "o.table_name IN ('item_goals', 'item_people', 'subtasks', 'attachments') AND NOT EXISTS (SELECT "
+            "1 FROM "
+            "temp.sync_recheck_host h WHERE h.tbl = o.table_name AND h.id = o.record_id) AND NOT EXISTS "
+            "(SELECT 1 "
+            "FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND c.id = o.record_id) ORDER BY "
+            "o.id",
+            {keptUpTo}, [&](const SQLStepRow& row) {
+                auto& [entries, parents] = orphans[{row.stringOrEmpty(1), row.stringOrEmpty(2)}];
+                entries.push_back(*row.int_(0));
+                for (const int at : {3, 4}) {
+                    const json named = json::parse(row.stringOrEmpty(at), nullptr, false);
+                    if (!named.is_object()) continue;
+                    for (const auto& [column, parent] : parentColumns)
+                        if (const std::string id = jsonText(named, column); !id.empty())
+                            parents.emplace(parent, id);
+                }
+            });
+        for (const auto& [record, waiting] : orphans) {
+            const auto& [entries, parents] = waiting;
+            if (db()->queryOne("SELECT 1 AS found FROM " + record.first + " WHERE id = ?", {record.second}))
+                continue;
+            if (!parents.empty() && std::all_of(parents.begin(), parents.end(), [&](const auto& parent) {
+                    return reaches(parent.first, parent.second);
+                }))
+                continue;
+            for (const std::int64_t id : entries)
+                db()->execute("DELETE FROM sync_outbox WHERE id = ?", {id});
         }
 
         // A file set aside with an edit not yet uploaded, whose record and item the Host PC holds:
@@ -450,6 +505,26 @@ std::int64_t QuilletRepository::finishRecheck() {
                           " IS NOT NULL) END) AND EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE "
                           "h.tbl = o.table_name AND h.id = o.record_id)",
                       {keptUpTo});
+
+        // A waiting change that would change no value the Host PC holds reached it already, its
+        // reply lost (or another device wrote the same): sent again under a device renewed since, it
+        // would be taken twice.
+        std::vector<std::int64_t> arrived;
+        db()->forEachRow(
+            "SELECT o.id, o.payload_json, h.record FROM sync_outbox o JOIN temp.sync_recheck_host h ON "
+            "h.tbl = o.table_name AND h.id = o.record_id WHERE o.id <= ?",
+            {keptUpTo}, [&](const SQLStepRow& row) {
+                const json patch = json::parse(row.stringOrEmpty(1), nullptr, false);
+                const json host = json::parse(row.stringOrEmpty(2), nullptr, false);
+                if (!patch.is_object() || !host.is_object()) return;
+                for (const auto& [column, value] : patch.items())
+                    if (column != "updated_at" && column != "updated_by_device" &&
+                        differs(host, column, SQLValue::from(value)))
+                        return;
+                arrived.push_back(*row.int_(0));
+            });
+        for (const std::int64_t id : arrived)
+            db()->execute("DELETE FROM sync_outbox WHERE id = ?", {id});
 
         // A waiting change of a record sent as new now, or naming one, was never pushed (its own
         // creation, or its parent's, came before it). Of a record sent whole, it is in what was

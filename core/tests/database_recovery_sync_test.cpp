@@ -460,6 +460,18 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              EXPECT_EQ(w.titles(w.items[8]), removedEverywhere);
              EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
          }},
+        // A change the Host PC took with its reply lost, and another device's after it: sent again
+        // under the id the file takes anew, it would undo the later one.
+        {"the sync state damaged, a change taken with its reply lost and written over there", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 7, "Dari sini");
+             w.host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
+             EXPECT_FALSE(w.here->sync(w.host, w.dir).ok);
+             w.retitle(*w.other, 7, "Dari sana");
+             w.sync(*w.other);
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, nullptr,
+         [](World& w) { EXPECT_EQ(w.titles(w.items[7]), everywhere("Dari sana")); }},
         // This clock ran fast at the last sync and was set right: the edit is stamped before it.
         {"this device's clock set back after its last sync", 10 * minute, 0,
          [](World& w) {

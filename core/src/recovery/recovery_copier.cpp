@@ -87,8 +87,12 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     const bool markLost = scan_.damageMet(tableNames::recheckMark) &&
                           scan_.damageMet(tableNames::recheckMarkCopy) &&
                           count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0;
+    // Where the file lost its device, its waiting changes went out, if they did, under an id it no
+    // longer holds: only the Host PC's records can tell which it took.
+    const bool deviceLost = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 0;
     const bool compares =
         outboxDamaged() || markLost ||
+        (deviceLost && count(target_, "SELECT COUNT(*) FROM sync_outbox") > 0) ||
         count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
@@ -101,6 +105,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
     // Before the counter may renew the device: the mark names the one the rows were written by.
     if (compares) WaitingChanges::markForRecheck(target_, markLost);
     keepOutboxCounter(report);
+    if (compares && (report.deviceRenewed || deviceLost)) WaitingChanges::markRenewed(target_);
     WaitingChanges::dropStale(target_);
     if (!compares) WaitingChanges::markForPull(target_);
     report.firstSyncCompares = WaitingChanges::marked(target_);

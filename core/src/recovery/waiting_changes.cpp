@@ -61,6 +61,13 @@ void WaitingChanges::markForRecheck(sqlite3* target, bool lost) {
          "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
 }
 
+void WaitingChanges::markRenewed(sqlite3* target) {
+    exec(target,
+         "UPDATE sync_recheck SET detail = json_set(CASE WHEN json_valid(detail) THEN detail ELSE '{}' END, "
+         "'$.renewed_up_to', MAX(COALESCE(CASE WHEN json_valid(detail) THEN json_extract(detail, "
+         "'$.renewed_up_to') END, 0), (SELECT COALESCE(MAX(id), 0) FROM sync_outbox))) WHERE id = 'mark'");
+}
+
 void WaitingChanges::markForPull(sqlite3* target) {
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, kind, detail) SELECT 'mark', 'pull', json_object("
                  "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "

@@ -28,6 +28,9 @@ public:
     // was, so a second one adds nothing twice. `lost`: both copies of a mark took damage and none
     // was read, so what it held (the items from the index, the values reset) is not known.
     static void markForRecheck(sqlite3* target, bool lost);
+    // Notes in the mark of `target` that its waiting changes were given out under a device id the
+    // file no longer holds: the Host PC would not know one it took already as sent twice.
+    static void markRenewed(sqlite3* target);
     // Leaves in `target`, not marked for the comparison, a mark that only pulls every record again
     // and keeps the file's last pull, unless one from a recovery before holds it already: a later
     // recovery that marks the file judges what it holds by that pull, not by the pull from the

@@ -337,6 +337,65 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editFile, 3420659396086625141u, 64},
            {1, StepKind::sync, 14198893003799476214u, 21},
            {1, StepKind::recover, 3100805590357902581u, 67}}}},
+        // Changes the Host PC took with the reply lost, then a recovery that loses the sync state: sent
+        // again under the new device id, the Host PC took them twice.
+        {"changes taken with their reply lost, then the device renewed",
+         {2, Form::latestRecords, 0.1,
+          {{1, StepKind::createGoal, 7412925068008842013u, 7},
+           {1, StepKind::createItem, 10821144561996978619u, 7},
+           {1, StepKind::renameGoal, 2286959887972504230u, 70},
+           {1, StepKind::setStatus, 16749759754408229962u, 21},
+           {1, StepKind::deleteGoal, 11728386778980850225u, 46},
+           {1, StepKind::relink, 14662182333997854312u, 40},
+           {1, StepKind::createPerson, 2312755923431638977u, 39},
+           {1, StepKind::sync, 10521244685228097273u, 35},
+           {1, StepKind::recover, 5321181708043589951u, 92}}}},
+        // The same where another device changed the record after: sent again, the change went over
+        // the later one.
+        {"a change taken with its reply lost and written over, then the device renewed",
+         {2, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 13011716812081635204u, 71},
+           {1, StepKind::createPerson, 7677339920468224240u, 110},
+           {1, StepKind::setStatus, 13740258886344233667u, 54},
+           {1, StepKind::createItem, 17007719702750083911u, 54},
+           {1, StepKind::relink, 14662182333997854312u, 40},
+           {1, StepKind::createPerson, 2312755923431638977u, 39},
+           {1, StepKind::sync, 10521244685228097273u, 35},
+           {1, StepKind::recover, 5321181708043589951u, 92},
+           {0, StepKind::sync, 18073969263764797209u, 42},
+           {0, StepKind::setStatus, 12818453559104489936u, 39}}}},
+        // A removal held through two recoveries and then undone: the restore changes nothing the Host
+        // PC holds and need not go, and the removal it undid is owed no more.
+        {"a removal through two recoveries, undone before the first sync",
+         {2, Form::changeLog, 0.1,
+          {{0, StepKind::createItem, 8607557581362859185u, 111},
+           {0, StepKind::sync, 11704472992044031492u, 103},
+           {0, StepKind::deleteItem, 17531967214758268276u, 100},
+           {0, StepKind::recoverWaiting, 3849059982184227993u, 30},
+           {0, StepKind::recover, 15685889526351971788u, 21},
+           {0, StepKind::restoreItem, 12009721516170874244u, 43}}, 7, 2172439852569980313u}},
+        // A link waiting to go whose person, never synced, a recovery lost with its page: sent, every
+        // device kept it waiting for a person that never came.
+        {"a new link whose new person is lost with the outbox",
+         {4, Form::latestRecords, 0.15,
+          {{2, StepKind::createItem, 139290640235715198u, 11},
+           {2, StepKind::createItem, 5331312607646299804u, 83},
+           {2, StepKind::editItem, 18179064637508360712u, 100},
+           {2, StepKind::editItem, 12107890801367590059u, 44},
+           {2, StepKind::setStatus, 3536091509384710161u, 17},
+           {2, StepKind::createItem, 4380072910747868624u, 84},
+           {2, StepKind::relink, 3019165019601003268u, 23},
+           {2, StepKind::recover, 12624080175983339756u, 59},
+           {2, StepKind::editItem, 911735165547090046u, 112},
+           {2, StepKind::recoverWaiting, 14205173889979175636u, 15}}, 7, 14694856036472271828u}},
+        // A creation the Host PC took with the reply lost, then a recovery that loses only the sync
+        // state: the file had nothing to compare, and the creation went again under the new id.
+        {"a creation taken with its reply lost, then the sync state lost with the outbox whole",
+         {3, Form::latestRecords, 0.15,
+          {{2, StepKind::recoverWaiting, 2352719697881463854u, 15},
+           {2, StepKind::createGoal, 642101151862833823u, 110},
+           {2, StepKind::sync, 6702018402242155671u, 65},
+           {2, StepKind::recover, 10204560425608609664u, 81}}, 7, 120796651408839500u}},
     };
 }
 
