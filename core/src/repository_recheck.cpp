@@ -385,11 +385,10 @@ std::int64_t QuilletRepository::finishRecheck() {
             // pull: what this device changed of them goes first, as of any row, so that the loss of a
             // parent undoes nothing of it.
             db()->forEachRow(
-                "SELECT k.detail, h.seq, h.record, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = "
-                "?1 AND "
-                "o.record_id = k.record_id AND o.id <= ?2) FROM sync_recheck k JOIN temp.sync_recheck_host h "
-                "ON "
-                "h.tbl = ?1 AND h.id = k.record_id WHERE k.kind = 'set_aside' AND k.tbl = ?1 ORDER BY k.id",
+                "SELECT k.detail, h.seq, h.record, EXISTS (SELECT 1 FROM sync_outbox o WHERE "
+                "o.table_name = ?1 AND o.record_id = k.record_id AND o.id <= ?2) FROM sync_recheck k "
+                "JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = k.record_id "
+                "WHERE k.kind = 'set_aside' AND k.tbl = ?1 ORDER BY k.id",
                 {table, keptUpTo}, [&](const SQLStepRow& row) {
                     const json record = json::parse(row.stringOrEmpty(0), nullptr, false);
                     const json host = json::parse(row.stringOrEmpty(2), nullptr, false);
@@ -429,15 +428,12 @@ std::int64_t QuilletRepository::finishRecheck() {
                  std::pair<std::vector<std::int64_t>, std::set<std::pair<std::string, std::string>>>>
             orphans;
         db()->forEachRow(
-            "SELECT o.id, o.table_name, o.record_id, o.payload_json, k.detail FROM sync_outbox o LEFT JOIN "
-            "sync_recheck k ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id WHERE o.id <= ?1 "
-            "AND "
-            "o.table_name IN ('item_goals', 'item_people', 'subtasks', 'attachments') AND NOT EXISTS (SELECT "
-            "1 FROM "
-            "temp.sync_recheck_host h WHERE h.tbl = o.table_name AND h.id = o.record_id) AND NOT EXISTS "
-            "(SELECT 1 "
-            "FROM temp.sync_recheck_created c WHERE c.tbl = o.table_name AND c.id = o.record_id) ORDER BY "
-            "o.id",
+            "SELECT o.id, o.table_name, o.record_id, o.payload_json, k.detail FROM sync_outbox o "
+            "LEFT JOIN sync_recheck k ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id "
+            "WHERE o.id <= ?1 AND o.table_name IN ('item_goals', 'item_people', 'subtasks', 'attachments') "
+            "AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = o.table_name AND "
+            "h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE "
+            "c.tbl = o.table_name AND c.id = o.record_id) ORDER BY o.id",
             {keptUpTo}, [&](const SQLStepRow& row) {
                 auto& [entries, parents] = orphans[{row.stringOrEmpty(1), row.stringOrEmpty(2)}];
                 entries.push_back(*row.int_(0));
@@ -575,8 +571,8 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
     std::vector<std::string> ids;
     for (const auto& row : db()->query(
              "SELECT DISTINCT m.record_id AS id FROM temp.sync_recheck_moved m WHERE m.table_name = 'items' "
-             "AND EXISTS "
-             "(SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND c.id = m.record_id)"))
+             "AND EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND "
+             "c.id = m.record_id)"))
         ids.push_back(row.stringOrEmpty("id"));
     std::vector<std::pair<std::string, json>> texts;
     for (const std::string& id : ids) {
