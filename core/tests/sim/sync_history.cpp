@@ -196,12 +196,18 @@ private:
         // The first push after the comparison finds the outbox as the comparison left it.
         std::vector<Queued> queued;
         bool seenQueued = false;
+        // Raised after the run: the client takes any failure inside it for a failed request.
+        std::optional<std::string> queuedTwice;
         auto c = client(d, seed, faultRate, [&](const HttpRequest& request) {
             if (!comparing || seenQueued || request.method != "POST" ||
                 request.url.find("/api/v1/sync/push") == std::string::npos)
                 return;
             seenQueued = true;
-            checkEachChangeOnce(d, queued, waitingUpTo);
+            try {
+                checkEachChangeOnce(d, queued, waitingUpTo);
+            } catch (const InvariantBroken& failure) {
+                queuedTwice = failure.what();
+            }
         });
         if (comparing) {
             log_.back() += " (compares first)";
@@ -216,6 +222,7 @@ private:
             broken(std::string("sync threw: ") + error.what());
         }
         log_.push_back("  -> " + result.statusText + (result.error ? " [" + *result.error + "]" : ""));
+        if (queuedTwice) broken(*queuedTwice);
         checkStatus(d, result);
         if (comparing) checkNothingUndone(d, firstWrite, waitingUpTo);
         return result;
