@@ -396,6 +396,13 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {2, StepKind::createGoal, 642101151862833823u, 110},
            {2, StepKind::sync, 6702018402242155671u, 65},
            {2, StepKind::recover, 10204560425608609664u, 81}}, 7, 120796651408839500u}},
+        // A new item whose row a recovery lost comes back from the search index and goes as new, its
+        // own creation still waiting: the columns the new one carries went a second time with it.
+        {"a new item back from the index, its creation waiting",
+         {3, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 3811322433847700241u, 13},
+           {0, StepKind::recover, 4978246710061802404u, 75},
+           {0, StepKind::setDate, 7718582871406356947u, 38}}, 7, 5062353589215009749u}},
     };
 }
 
