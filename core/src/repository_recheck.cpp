@@ -178,6 +178,56 @@ std::int64_t QuilletRepository::finishRecheck() {
         const std::vector<std::pair<std::string, std::string>> parentColumns{
             {"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}};
 
+        // Waiting changes of a record of `table` that neither this file nor the Host PC holds, nor
+        // this sync sends as new (lost with the damage): they go only with the record's own
+        // creation, and where its parents reach the Host PC too. Else they would leave there a
+        // record no device can store, or one every device keeps waiting for a parent that never
+        // comes. Parents are judged first, so that a child never counts on one dropped after it.
+        const auto dropUnheld = [&](const std::string& table) {
+            struct Unheld {
+                std::vector<std::int64_t> entries;
+                bool created = false;
+                std::set<std::pair<std::string, std::string>> parents;
+            };
+            std::map<std::string, Unheld> unheld;
+            const bool child = table == "item_goals" || table == "item_people" || table == "subtasks";
+            // A creation names its parent, or its creation time; of an item, its kind too.
+            const char* mark = child ? "item_id" : "created_at";
+            db()->forEachRow(
+                "SELECT o.id, o.record_id, o.payload_json, k.detail FROM sync_outbox o LEFT JOIN "
+                "sync_recheck k "
+                "ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id WHERE o.id <= ?1 AND "
+                "o.table_name = ?2 AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = ?2 "
+                "AND "
+                "h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE "
+                "c.tbl = ?2 AND c.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM " +
+                    table + " r WHERE r.id = o.record_id) ORDER BY o.id",
+                {keptUpTo, table}, [&](const SQLStepRow& row) {
+                    Unheld& record = unheld[row.stringOrEmpty(1)];
+                    record.entries.push_back(*row.int_(0));
+                    for (const int at : {2, 3}) {
+                        const json named = json::parse(row.stringOrEmpty(at), nullptr, false);
+                        if (!named.is_object()) continue;
+                        // A row set aside is no creation: had its parents reached, it went as new.
+                        const bool creation =
+                            at == 2 && !isNullOrMissing(named.contains(mark) ? &named[mark] : nullptr) &&
+                            (table != "items" || named.contains("kind"));
+                        record.created = record.created || creation;
+                        for (const auto& [column, parent] : parentColumns)
+                            if (const std::string id = jsonText(named, column); !id.empty())
+                                record.parents.emplace(parent, id);
+                    }
+                });
+            for (const auto& [id, record] : unheld) {
+                if (record.created &&
+                    std::all_of(record.parents.begin(), record.parents.end(),
+                                [&](const auto& parent) { return reaches(parent.first, parent.second); }))
+                    continue;
+                for (const std::int64_t entry : record.entries)
+                    db()->execute("DELETE FROM sync_outbox WHERE id = ?", {entry});
+            }
+        };
+
         // One record this file holds (`local`, by `columns`) beside the Host PC's version of it.
         // `reset`: the values the recovery reset; `kept`: the version of it kept for a parent not
         // yet pulled; `covered`: a waiting change names it.
@@ -419,42 +469,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                     record.erase("local");
                     send(table, row.stringOrEmpty(0), record, 0);
                 });
-        }
-
-        // A waiting change of a link, subtask or file that neither this file nor the Host PC holds,
-        // nor this sync sends, whose parent is lost with the damage and reaches the Host PC by no
-        // road either: sent, it would be a record every device keeps waiting for its parent.
-        std::map<std::pair<std::string, std::string>,
-                 std::pair<std::vector<std::int64_t>, std::set<std::pair<std::string, std::string>>>>
-            orphans;
-        db()->forEachRow(
-            "SELECT o.id, o.table_name, o.record_id, o.payload_json, k.detail FROM sync_outbox o "
-            "LEFT JOIN sync_recheck k ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id "
-            "WHERE o.id <= ?1 AND o.table_name IN ('item_goals', 'item_people', 'subtasks', 'attachments') "
-            "AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = o.table_name AND "
-            "h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE "
-            "c.tbl = o.table_name AND c.id = o.record_id) ORDER BY o.id",
-            {keptUpTo}, [&](const SQLStepRow& row) {
-                auto& [entries, parents] = orphans[{row.stringOrEmpty(1), row.stringOrEmpty(2)}];
-                entries.push_back(*row.int_(0));
-                for (const int at : {3, 4}) {
-                    const json named = json::parse(row.stringOrEmpty(at), nullptr, false);
-                    if (!named.is_object()) continue;
-                    for (const auto& [column, parent] : parentColumns)
-                        if (const std::string id = jsonText(named, column); !id.empty())
-                            parents.emplace(parent, id);
-                }
-            });
-        for (const auto& [record, waiting] : orphans) {
-            const auto& [entries, parents] = waiting;
-            if (db()->queryOne("SELECT 1 AS found FROM " + record.first + " WHERE id = ?", {record.second}))
-                continue;
-            if (!parents.empty() && std::all_of(parents.begin(), parents.end(), [&](const auto& parent) {
-                    return reaches(parent.first, parent.second);
-                }))
-                continue;
-            for (const std::int64_t id : entries)
-                db()->execute("DELETE FROM sync_outbox WHERE id = ?", {id});
+            dropUnheld(table);
         }
 
         // A file set aside with an edit not yet uploaded, whose record and item the Host PC holds:

@@ -403,6 +403,34 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
           {{0, StepKind::createItem, 3811322433847700241u, 13},
            {0, StepKind::recover, 4978246710061802404u, 75},
            {0, StepKind::setDate, 7718582871406356947u, 38}}, 7, 5062353589215009749u}},
+        // A goal made and removed here, never synced, whose row and creation a recovery lost: its
+        // removal alone went, a record no device could store.
+        {"a new goal removed, its row and creation lost",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 2810392077591320404u, 104},
+           {1, StepKind::createItem, 12730699027014000854u, 47},
+           {1, StepKind::createGoal, 1462002602199821089u, 76},
+           {1, StepKind::createItem, 7290512877744654343u, 23},
+           {1, StepKind::deleteGoal, 18201481041189326108u, 61},
+           {1, StepKind::recover, 8475864314131756001u, 28},
+           {1, StepKind::renamePerson, 13152563174132567897u, 54},
+           {1, StepKind::recoverWaiting, 2477693639780727177u, 106}}, 7, 17018818667352803462u}},
+        // A link made here to a synced person, removed with the person before any sync, set aside
+        // with the person's lost page and its creation lost: its removal alone went.
+        {"a new link removed with its person, set aside and its creation lost",
+         {4, Form::latestRecords, 0.15,
+          {{3, StepKind::createItem, 2207261749341954646u, 84},
+           {0, StepKind::createGoal, 17745964810208863282u, 83},
+           {3, StepKind::createGoal, 785959161354022727u, 28},
+           {0, StepKind::sync, 17416293180576082605u, 54},
+           {3, StepKind::sync, 6639801793872732236u, 119},
+           {1, StepKind::sync, 3804217901895014038u, 25},
+           {1, StepKind::createItem, 15407142541020933332u, 53},
+           {1, StepKind::createItem, 5338430862075487007u, 48},
+           {1, StepKind::deletePerson, 16352935524293413568u, 39},
+           {1, StepKind::recover, 11077287743450705876u, 37},
+           {1, StepKind::setStatus, 1846006192034028468u, 29},
+           {1, StepKind::recoverWaiting, 1261182500456074594u, 10}}}},
     };
 }
 
