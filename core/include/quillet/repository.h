@@ -249,10 +249,14 @@ public:
     // differ from a version the file last saw (an item back from the search index: its texts,
     // where the file's last pull had brought that version) as a change on it. Where another device
     // wrote since, its version stands, and an item whose title or body this device may have typed
-    // is kept beside it as a copy. What the recovery reset is never sent, and a kept change that
-    // names a record sent as new goes after it. Leaves the mark for the pull from the beginning
-    // (with the file's last pull in it, for a recovery before that pull ends); the number of
-    // changes and copies queued.
+    // is kept beside it as a copy. What the recovery reset, or a value waiting for its parent, is
+    // never sent, nor again what a waiting change carries, and a kept change that names a record
+    // sent as new goes after it; a waiting change that changes nothing the Host PC holds, one a
+    // lost device gave out of a record the Host PC has moved past, and one of a record the damage
+    // took without its creation or its parents, goes no more. Where the mark's details are lost,
+    // only new records, removals and copies beside go. Leaves the mark for the pull from the
+    // beginning (with the file's last pull in it, for a recovery before that pull ends); the
+    // number of changes and copies queued.
     std::int64_t finishRecheck();
 
     // The title of a copy kept beside another version of an item.
