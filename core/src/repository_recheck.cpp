@@ -46,8 +46,9 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
 
 // A waiting change's payload `path` through `function` (json_type or json_extract), none where
 // the damage left the payload no JSON: the comparison then reads past it instead of failing.
-std::string payloadAt(const std::string& function, const std::string& path) {
-    return "(CASE WHEN json_valid(o.payload_json) THEN " + function + "(o.payload_json, '" + path + "') END)";
+std::string payloadAt(const std::string& function, const std::string& path, const std::string& entry = "o") {
+    return "(CASE WHEN json_valid(" + entry + ".payload_json) THEN " + function + "(" + entry +
+           ".payload_json, '" + path + "') END)";
 }
 
 } // namespace
@@ -540,7 +541,8 @@ std::int64_t QuilletRepository::finishRecheck() {
         // A waiting change of a record sent as new now, or naming one, was never pushed (its own
         // creation, or its parent's, came before it). Of a record sent whole, it is in what was
         // sent, and an older value of it would go over a newer one: it goes. Any other goes after
-        // the creation.
+        // the creation, and every change of its record with it, in their order: a removal left
+        // before a creation would be undone by it.
         const std::string created = "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = "
                                     "o.table_name AND c.id = o.record_id)";
         db()->execute(
@@ -552,11 +554,12 @@ std::int64_t QuilletRepository::finishRecheck() {
             "CREATE TEMP TABLE sync_recheck_moved AS SELECT id, table_name, record_id FROM sync_outbox o "
             "WHERE o.id <= ?1 AND (" +
                 created +
-                " OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
-                "(" +
-                payloadAt("json_extract", "$.item_id") + ", " + payloadAt("json_extract", "$.goal_id") + ", " +
-                payloadAt("json_extract", "$.person_id") + ", " + payloadAt("json_extract", "$.category_id") +
-                ")))",
+                " OR EXISTS (SELECT 1 FROM sync_outbox p JOIN temp.sync_recheck_created c ON c.id IN (" +
+                payloadAt("json_extract", "$.item_id", "p") + ", " +
+                payloadAt("json_extract", "$.goal_id", "p") + ", " +
+                payloadAt("json_extract", "$.person_id", "p") + ", " +
+                payloadAt("json_extract", "$.category_id", "p") +
+                ") WHERE p.id <= ?1 AND p.table_name = o.table_name AND p.record_id = o.record_id))",
             {keptUpTo});
         const std::vector<std::pair<std::string, json>> texts = settleChangesOfIndexItems();
         db()->execute(

@@ -431,6 +431,21 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::recover, 11077287743450705876u, 37},
            {1, StepKind::setStatus, 1846006192034028468u, 29},
            {1, StepKind::recoverWaiting, 1261182500456074594u, 10}}}},
+        // A link made and removed here before any sync, its goal's page lost: its creation went after
+        // its item's, sent as new, and its removal before both, so the creation undid it.
+        {"a new link removed, its item sent as new after a recovery",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createGoal, 12944851610340596711u, 85},
+           {1, StepKind::sync, 8602490137228562773u, 27},
+           {0, StepKind::createGoal, 15501202648413151377u, 90},
+           {0, StepKind::sync, 11944057867873512926u, 44},
+           {0, StepKind::createItem, 1413235428332578007u, 39},
+           {0, StepKind::addFile, 6798397631625380367u, 77},
+           {0, StepKind::createItem, 7603659915961090467u, 65},
+           {0, StepKind::createItem, 11433447647285784607u, 82},
+           {0, StepKind::recover, 1735535638362832001u, 86},
+           {0, StepKind::relink, 498039484259668280u, 44},
+           {0, StepKind::recoverWaiting, 11812696718494252419u, 74}}, 7, 16420886788973788334u}},
     };
 }
 
