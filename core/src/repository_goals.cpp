@@ -180,6 +180,8 @@ void QuilletRepository::deleteGoal(const std::string& id) {
             enqueueOutbox("item_goals", linkId, {{"id", linkId}, {"deleted_at", now}, {"updated_at", now}},
                           link.intOrZero("server_seq"), now);
         }
+        // Links to it that wait for their item go too: stored later, they would be live.
+        removeKeptLinks("item_goals", "goal_id", id, now);
         enqueueOutbox("goals", id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}}, baseSeq, now);
     });
 }

@@ -80,13 +80,48 @@ void QuilletRepository::mergeKept(const std::string& table, const std::string& i
     if (!kept) return;
     json newer = std::move(record);
     record = std::move(kept->first);
+    // Links are never brought back: of a removed version and a live one, the removal stands, as it
+    // does for a stored link.
+    json removal = json::object();
+    if (table == "item_goals" || table == "item_people")
+        for (const json* version : {&record, &newer})
+            if (const auto at = version->find("deleted_at"); at != version->end() && at->is_string() &&
+                                                             !at->get_ref<const std::string&>().empty() &&
+                                                             removal.empty()) {
+                removal["deleted_at"] = *at;
+                if (const auto stamp = version->find("updated_at"); stamp != version->end())
+                    removal["updated_at"] = *stamp;
+            }
     if (seq >= kept->second) {
         record.update(newer);
     } else {
         newer.update(record);
         record = std::move(newer);
     }
+    if (!removal.empty() && isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
+        record.update(removal);
     seq = std::max(seq, kept->second);
+}
+
+void QuilletRepository::removeKeptLinks(const std::string& table, const std::string& column,
+                                        const std::string& to, const std::string& now) {
+    for (const SQLRow& row :
+         db()->query("SELECT id, record_id, server_seq, record_json FROM kept_changes WHERE "
+                     "table_name = ? AND json_valid(record_json) AND "
+                     "json_extract(record_json, '$.' || ?) = ?",
+                     {table, column, to})) {
+        json record = json::parse(row.stringOrEmpty("record_json"), nullptr, false);
+        if (!record.is_object() ||
+            !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
+            continue;
+        record["deleted_at"] = now;
+        record["updated_at"] = now;
+        db()->execute("UPDATE kept_changes SET record_json = ? WHERE id = ?",
+                      {jsonString(record), row.intOrZero("id")});
+        const std::string id = row.stringOrEmpty("record_id");
+        enqueueOutbox(table, id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}},
+                      row.intOrZero("server_seq"), now);
+    }
 }
 
 std::vector<QuilletRepository::OrderedChange> QuilletRepository::keptInOrder(const std::string& whereSql,

@@ -213,6 +213,8 @@ void QuilletRepository::deletePerson(const std::string& id) {
             enqueueOutbox("item_people", linkId, {{"id", linkId}, {"deleted_at", now}, {"updated_at", now}},
                           link.intOrZero("server_seq"), now);
         }
+        // Links to it that wait for their item go too: stored later, they would be live.
+        removeKeptLinks("item_people", "person_id", id, now);
         enqueueOutbox("people", id, {{"id", id}, {"deleted_at", now}, {"updated_at", now}}, baseSeq, now);
     });
 }

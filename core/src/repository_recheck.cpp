@@ -3,6 +3,7 @@
 // one's may have been set back). The Host PC's records are pulled first and set beside the rows;
 // what differs is then sent only where the Host PC's version is the one this file last saw.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "json_values.h"
@@ -45,8 +46,9 @@ bool differs(const json& host, const std::string& column, const SQLValue& local)
 
 // A waiting change's payload `path` through `function` (json_type or json_extract), none where
 // the damage left the payload no JSON: the comparison then reads past it instead of failing.
-std::string payloadAt(const std::string& function, const std::string& path) {
-    return "(CASE WHEN json_valid(o.payload_json) THEN " + function + "(o.payload_json, '" + path + "') END)";
+std::string payloadAt(const std::string& function, const std::string& path, const std::string& entry = "o") {
+    return "(CASE WHEN json_valid(" + entry + ".payload_json) THEN " + function + "(" + entry +
+           ".payload_json, '" + path + "') END)";
 }
 
 } // namespace
@@ -65,7 +67,7 @@ bool QuilletRepository::pullsAllAgain() {
 }
 
 void QuilletRepository::endRecheck() {
-    db()->execute("DROP TABLE IF EXISTS sync_recheck");
+    db()->execScript("DROP TABLE IF EXISTS sync_recheck; DROP TABLE IF EXISTS sync_recheck_copy");
 }
 
 void QuilletRepository::beginRecheck() {
@@ -108,11 +110,15 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
 std::int64_t QuilletRepository::finishRecheck() {
     return db()->inTransaction([&] {
         std::optional<std::int64_t> lastPulled;
+        bool lost = false;
+        std::int64_t renewedUpTo = 0;
         const std::string device = db()->deviceId();
         std::set<std::string> ownDevices{device};
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = 'mark'")) {
             const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
             lastPulled = jsonNumber(detail, "last_pulled_seq");
+            lost = jsonNumber(detail, "lost").value_or(0) != 0;
+            renewedUpTo = jsonNumber(detail, "renewed_up_to").value_or(0);
             if (const std::string marked = jsonText(detail, "device_id"); !marked.empty())
                 ownDevices.insert(marked);
         }
@@ -132,6 +138,211 @@ std::int64_t QuilletRepository::finishRecheck() {
                 db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_created (tbl, id) VALUES (?, ?)",
                               {table, id});
             ++sent;
+        };
+        // Waiting changes given out under an id the device no longer has, of records the Host PC
+        // holds a later version of than the one each was made on: taken there already and written
+        // over since, or never taken, the file cannot tell, and the Host PC would take one again
+        // under the new id over what came after it. They go no further; text the row holds of them
+        // is kept beside the Host PC's, as of any record another device wrote since.
+        db()->execute(
+            "DELETE FROM sync_outbox AS o WHERE o.id <= ?1 AND o.id <= ?2 AND EXISTS (SELECT 1 FROM "
+            "temp.sync_recheck_host h WHERE h.tbl = o.table_name AND h.id = o.record_id AND h.seq > "
+            "o.base_server_seq)",
+            {renewedUpTo, keptUpTo});
+        // Each column's value in the last waiting change of the record that carries it: what the
+        // Host PC holds of it once those changes go.
+        const auto waitingValues = [&](const std::string& table, const std::string& id) {
+            std::map<std::string, SQLValue> last;
+            db()->forEachRow(
+                "SELECT payload_json FROM sync_outbox WHERE table_name = ? AND record_id = ? AND id <= ? "
+                "ORDER BY id",
+                {table, id, keptUpTo}, [&](const SQLStepRow& waiting) {
+                    const json patch = json::parse(waiting.stringOrEmpty(0), nullptr, false);
+                    if (!patch.is_object()) return;
+                    for (const auto& [column, value] : patch.items())
+                        last[column] = SQLValue::from(value);
+                });
+            return last;
+        };
+
+        // Whether the Host PC holds the record once this sync's changes go: it does, the comparison
+        // sends it, or a waiting change of it goes.
+        const auto reaches = [&](const std::string& table, const std::string& id) {
+            return db()
+                ->queryOne(
+                    "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ?1 AND id = ?2 UNION ALL "
+                    "SELECT 1 FROM temp.sync_recheck_created WHERE tbl = ?1 AND id = ?2 UNION ALL SELECT 1 "
+                    "FROM sync_outbox WHERE table_name = ?1 AND record_id = ?2 AND id <= ?3 LIMIT 1",
+                    {table, id, keptUpTo})
+                .has_value();
+        };
+        const std::vector<std::pair<std::string, std::string>> parentColumns{
+            {"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}};
+
+        // Waiting changes of a record of `table` that neither this file nor the Host PC holds, nor
+        // this sync sends as new (lost with the damage): they go only with the record's own
+        // creation, and where its parents reach the Host PC too. Else they would leave there a
+        // record no device can store, or one every device keeps waiting for a parent that never
+        // comes. Parents are judged first, so that a child never counts on one dropped after it.
+        const auto dropUnheld = [&](const std::string& table) {
+            struct Unheld {
+                std::vector<std::int64_t> entries;
+                bool created = false;
+                std::set<std::pair<std::string, std::string>> parents;
+            };
+            std::map<std::string, Unheld> unheld;
+            const bool child = table == "item_goals" || table == "item_people" || table == "subtasks";
+            // A creation names its parent, or its creation time; of an item, its kind too.
+            const char* mark = child ? "item_id" : "created_at";
+            db()->forEachRow(
+                "SELECT o.id, o.record_id, o.payload_json, k.detail FROM sync_outbox o LEFT JOIN "
+                "sync_recheck k "
+                "ON k.id = 'set_aside/' || o.table_name || '/' || o.record_id WHERE o.id <= ?1 AND "
+                "o.table_name = ?2 AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE h.tbl = ?2 "
+                "AND "
+                "h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE "
+                "c.tbl = ?2 AND c.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM " +
+                    table + " r WHERE r.id = o.record_id) ORDER BY o.id",
+                {keptUpTo, table}, [&](const SQLStepRow& row) {
+                    Unheld& record = unheld[row.stringOrEmpty(1)];
+                    record.entries.push_back(*row.int_(0));
+                    for (const int at : {2, 3}) {
+                        const json named = json::parse(row.stringOrEmpty(at), nullptr, false);
+                        if (!named.is_object()) continue;
+                        // A row set aside is no creation: had its parents reached, it went as new.
+                        const bool creation =
+                            at == 2 && !isNullOrMissing(named.contains(mark) ? &named[mark] : nullptr) &&
+                            (table != "items" || named.contains("kind"));
+                        record.created = record.created || creation;
+                        for (const auto& [column, parent] : parentColumns)
+                            if (const std::string id = jsonText(named, column); !id.empty())
+                                record.parents.emplace(parent, id);
+                    }
+                });
+            for (const auto& [id, record] : unheld) {
+                if (record.created &&
+                    std::all_of(record.parents.begin(), record.parents.end(),
+                                [&](const auto& parent) { return reaches(parent.first, parent.second); }))
+                    continue;
+                for (const std::int64_t entry : record.entries)
+                    db()->execute("DELETE FROM sync_outbox WHERE id = ?", {entry});
+            }
+        };
+
+        // One record this file holds (`local`, by `columns`) beside the Host PC's version of it.
+        // `reset`: the values the recovery reset; `kept`: the version of it kept for a parent not
+        // yet pulled; `covered`: a waiting change names it.
+        const auto compare = [&](const std::string& table, const std::vector<std::string>& columns,
+                                 const std::vector<SQLValue>& local, std::int64_t hostSeq, const json& host,
+                                 bool fromIndex, const json& reset, const json& kept, bool covered) {
+            const auto at = [&](const std::string& name) -> const SQLValue& {
+                return local[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) -
+                                                      columns.begin())];
+            };
+            const std::string id = at("id").textValue();
+            const bool live = at("deleted_at").isNull();
+            const std::int64_t seenSeq = at("server_seq").isInt() ? at("server_seq").intValue() : 0;
+            // What a waiting change sends as the row holds it goes once, as that change.
+            const std::map<std::string, SQLValue> waiting =
+                covered ? waitingValues(table, id) : std::map<std::string, SQLValue>{};
+            const auto carried = [&](const std::string& column) {
+                const auto found = waiting.find(column);
+                return found != waiting.end() && found->second == at(column);
+            };
+            // A value the row lacks because it waits for a parent is none of this device's.
+            const auto waitsForParent = [&](const std::string& column) {
+                return kept.is_object() && kept.contains(column) &&
+                       (at(column).isNull() || at(column) == SQLValue(""));
+            };
+            // A push sets no sequence here, so a version this device sent can be newer than the one
+            // its file last pulled. Only items carry their writer, and a removal leaves it as it
+            // was, so a removed one tells nothing.
+            const auto wroteHere = [&](const json& record) {
+                const auto writer = record.find("updated_by_device");
+                const auto removed = record.find("deleted_at");
+                return table == "items" && writer != record.end() && writer->is_string() &&
+                       ownDevices.contains(writer->get<std::string>()) &&
+                       (removed == record.end() || removed->is_null());
+            };
+            // Texts that differ from the Host PC's and that no waiting change carries as the row
+            // holds them: a waiting patch goes, and keeps only what it names.
+            const auto textDiffers = [&] {
+                return std::any_of(itemTexts.begin(), itemTexts.end(), [&](const std::string& c) {
+                    return !carried(c) && differs(host, c, at(c));
+                });
+            };
+            // A removal made here of a record nobody removed there goes over nothing of another
+            // device's, and no pull would bring the record back live here. A link is never brought
+            // back live by any device, so its removal goes whoever wrote the live version.
+            const auto sendRemoval = [&] {
+                const auto hostRemoved = host.find("deleted_at");
+                const bool link = table == "item_goals" || table == "item_people";
+                if (live || (hostRemoved != host.end() && (!link || !hostRemoved->is_null())) ||
+                    carried("deleted_at"))
+                    return;
+                // Stamped, as every change is: a pull would stamp a change without one anew on
+                // each device.
+                send(table, id,
+                     {{"id", id},
+                      {"deleted_at", jsonOf(at("deleted_at"))},
+                      {"updated_at", jsonOf(at("updated_at"))}},
+                     hostSeq);
+            };
+            const bool ownText = table == "items" && live &&
+                                 (at("updated_by_device").isText() &&
+                                  (ownDevices.contains(at("updated_by_device").textValue()) ||
+                                   (lost && at("updated_by_device").textValue().empty())));
+
+            json payload = json::object();
+            if (lost) {
+                // The mark that told which values the recovery reset and which items came back from
+                // the search index is gone: no value goes as this device's change, and text this
+                // device may have typed is kept beside the Host PC's rather than pulled over.
+                if (ownText && textDiffers()) copies.push_back(id);
+                sendRemoval();
+                return;
+            }
+            if (fromIndex) {
+                // Only its texts, and a removal the index knew of, are this device's: the rest is
+                // the recovery's default.
+                for (const std::string& column : itemTexts)
+                    if (!carried(column) && differs(host, column, at(column)))
+                        payload[column] = jsonOf(at(column));
+                // The search index holds live items only: one the Host PC has removed was brought
+                // back here.
+                const auto hostRemoved = host.find("deleted_at");
+                const bool removedThere = hostRemoved != host.end() && !hostRemoved->is_null();
+                if (live == removedThere && !carried("deleted_at"))
+                    payload["deleted_at"] = jsonOf(at("deleted_at"));
+                if (payload.empty()) return;
+                // Brought by the file's last pull, or earlier, or pushed from here: nobody else
+                // wrote it since.
+                if ((!lastPulled || hostSeq > *lastPulled) && !wroteHere(host)) {
+                    if (live && textDiffers()) copies.push_back(id);
+                    return;
+                }
+            } else if (hostSeq <= seenSeq || wroteHere(host)) {
+                // The version this file last saw, or one this device pushed and never pulled back:
+                // what differs is this device's change.
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (!compared(table, columns[c]) || (reset.is_object() && reset.contains(columns[c])) ||
+                        waitsForParent(columns[c]) || carried(columns[c]))
+                        continue;
+                    if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
+                }
+                if (payload.empty()) return;
+            } else {
+                // Another device wrote it since: its version stands. Text this device may have
+                // typed on the older one is kept beside it.
+                if (ownText && textDiffers()) copies.push_back(id);
+                sendRemoval();
+                return;
+            }
+            payload["id"] = id;
+            if (std::find(columns.begin(), columns.end(), "updated_at") != columns.end())
+                payload["updated_at"] = jsonOf(at("updated_at"));
+            if (table == "items") payload["updated_by_device"] = device;
+            send(table, id, payload, hostSeq);
         };
 
         for (const std::string& table : pullTableOrder()) {
@@ -153,24 +364,20 @@ std::int64_t QuilletRepository::finishRecheck() {
                     "|| '/' || r.id) "
                     "AS recheck_reset, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = ?1 AND "
                     "o.record_id = r.id "
-                    "AND o.id <= ?2) AS recheck_covered FROM " +
+                    "AND o.id <= ?2) AS recheck_covered, (SELECT k.record_json FROM kept_changes k WHERE "
+                    "k.table_name = ?1 AND k.record_id = r.id) AS recheck_kept FROM " +
                     table +
                     " r LEFT JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = r.id ORDER BY r.rowid",
                 {table, keptUpTo}, [&](const SQLStepRow& row) {
                     std::vector<SQLValue> local;
                     for (std::size_t c = 0; c < columns.size(); ++c)
                         local.push_back(row.value(static_cast<int>(c)));
-                    const auto at = [&](const std::string& name) -> const SQLValue& {
-                        return local[static_cast<std::size_t>(
-                            std::find(columns.begin(), columns.end(), name) - columns.begin())];
-                    };
-                    const std::string id = at("id").isText() ? at("id").textValue() : "";
+                    const SQLValue& idValue = local[static_cast<std::size_t>(
+                        std::find(columns.begin(), columns.end(), "id") - columns.begin())];
+                    const std::string id = idValue.isText() ? idValue.textValue() : "";
                     if (id.empty()) return;
                     const int base = static_cast<int>(columns.size());
-                    const bool live = at("deleted_at").isNull();
                     const json reset = json::parse(row.stringOrEmpty(base + 4), nullptr, false);
-                    const bool fromIndex = row.bool_(base + 3);
-                    const bool covered = row.bool_(base + 5);
 
                     if (!row.int_(base).has_value()) {
                         // The Host PC lacks it: a creation, with what the recovery reset as it was; a
@@ -189,94 +396,10 @@ std::int64_t QuilletRepository::finishRecheck() {
                         send(table, id, payload, 0);
                         return;
                     }
-                    const std::int64_t hostSeq = *row.int_(base);
                     const json host = json::parse(row.stringOrEmpty(base + 1), nullptr, false);
                     if (!host.is_object()) return;
-                    const std::int64_t seenSeq = at("server_seq").isInt() ? at("server_seq").intValue() : 0;
-                    // A push sets no sequence here, so a version this device sent can be newer than
-                    // the one its file last pulled. Only items carry their writer, and a removal
-                    // leaves it as it was, so a removed one tells nothing.
-                    const auto wroteHere = [&](const json& record) {
-                        const auto writer = record.find("updated_by_device");
-                        const auto removed = record.find("deleted_at");
-                        return table == "items" && writer != record.end() && writer->is_string() &&
-                               ownDevices.contains(writer->get<std::string>()) &&
-                               (removed == record.end() || removed->is_null());
-                    };
-                    // Texts that differ from the Host PC's and that no waiting change carries as
-                    // the row holds them: a waiting patch goes, and keeps only what it names.
-                    const auto textDiffers = [&] {
-                        std::set<std::string> carried;
-                        if (covered)
-                            db()->forEachRow(
-                                "SELECT payload_json FROM sync_outbox WHERE table_name = ? AND record_id = ? "
-                                "AND id <= ?",
-                                {table, id, keptUpTo}, [&](const SQLStepRow& waiting) {
-                                    const json patch = json::parse(waiting.stringOrEmpty(0), nullptr, false);
-                                    if (!patch.is_object()) return;
-                                    for (const std::string& c : itemTexts)
-                                        if (patch.contains(c) && SQLValue::from(patch[c]) == at(c)) carried.insert(c);
-                                });
-                        return std::any_of(itemTexts.begin(), itemTexts.end(), [&](const std::string& c) {
-                            return !carried.contains(c) && differs(host, c, at(c));
-                        });
-                    };
-
-                    json payload = json::object();
-                    if (fromIndex) {
-                        // Only its texts, and a removal the index knew of, are this device's: the
-                        // rest is the recovery's default.
-                        for (const std::string& column : itemTexts)
-                            if (differs(host, column, at(column))) payload[column] = jsonOf(at(column));
-                        // The search index holds live items only: one the Host PC has removed was
-                        // brought back here.
-                        const auto hostRemoved = host.find("deleted_at");
-                        const bool removedThere = hostRemoved != host.end() && !hostRemoved->is_null();
-                        if (live == removedThere) payload["deleted_at"] = jsonOf(at("deleted_at"));
-                        if (payload.empty()) return;
-                        // Brought by the file's last pull, or earlier, or pushed from here: nobody
-                        // else wrote it since.
-                        if ((!lastPulled || hostSeq > *lastPulled) && !wroteHere(host)) {
-                            if (live && textDiffers()) copies.push_back(id);
-                            return;
-                        }
-                    } else if (hostSeq <= seenSeq || wroteHere(host)) {
-                        // The version this file last saw, or one this device pushed and never pulled
-                        // back: what differs is this device's change.
-                        for (std::size_t c = 0; c < columns.size(); ++c) {
-                            if (!compared(table, columns[c]) ||
-                                (reset.is_object() && reset.contains(columns[c])))
-                                continue;
-                            if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
-                        }
-                        if (payload.empty()) return;
-                    } else {
-                        // Another device wrote it since: its version stands. Text this device may
-                        // have typed on the older one is kept beside it.
-                        if (table == "items" && live && at("updated_by_device").isText() &&
-                            ownDevices.contains(at("updated_by_device").textValue()) && textDiffers())
-                            copies.push_back(id);
-                        // A removal made here of a record nobody removed there goes over nothing
-                        // of another device's, and no pull would bring the record back live here.
-                        // A link is never brought back live by any device, so its removal goes
-                        // whoever wrote the live version.
-                        const auto hostRemoved = host.find("deleted_at");
-                        const bool link = table == "item_goals" || table == "item_people";
-                        if (live || (hostRemoved != host.end() && (!link || !hostRemoved->is_null()))) return;
-                        // Stamped, as every change is: a pull would stamp a change without one anew
-                        // on each device.
-                        send(table, id,
-                             {{"id", id},
-                              {"deleted_at", jsonOf(at("deleted_at"))},
-                              {"updated_at", jsonOf(at("updated_at"))}},
-                             hostSeq);
-                        return;
-                    }
-                    payload["id"] = id;
-                    if (std::find(columns.begin(), columns.end(), "updated_at") != columns.end())
-                        payload["updated_at"] = jsonOf(at("updated_at"));
-                    if (table == "items") payload["updated_by_device"] = device;
-                    send(table, id, payload, hostSeq);
+                    compare(table, columns, local, *row.int_(base), host, row.bool_(base + 3), reset,
+                            json::parse(row.stringOrEmpty(base + 6), nullptr, false), row.bool_(base + 5));
                 });
 
             // Items removed here whose rows were lost: the removal goes where the Host PC's version
@@ -296,6 +419,11 @@ std::int64_t QuilletRepository::finishRecheck() {
                             !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr))
                             return;
                         const std::string id = row.stringOrEmpty(0);
+                        // A waiting removal goes as itself.
+                        const auto waiting = waitingValues("items", id);
+                        if (const auto found = waiting.find("deleted_at");
+                            found != waiting.end() && !found->second.isNull())
+                            return;
                         send("items", id,
                              {{"id", id},
                               {"deleted_at", removed},
@@ -303,6 +431,26 @@ std::int64_t QuilletRepository::finishRecheck() {
                               {"updated_by_device", device}},
                              *row.int_(2));
                     });
+
+            // Rows the recovery set aside for a lost parent that the Host PC holds come back with the
+            // pull: what this device changed of them goes first, as of any row, so that the loss of a
+            // parent undoes nothing of it.
+            db()->forEachRow(
+                "SELECT k.detail, h.seq, h.record, EXISTS (SELECT 1 FROM sync_outbox o WHERE "
+                "o.table_name = ?1 AND o.record_id = k.record_id AND o.id <= ?2) FROM sync_recheck k "
+                "JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = k.record_id "
+                "WHERE k.kind = 'set_aside' AND k.tbl = ?1 ORDER BY k.id",
+                {table, keptUpTo}, [&](const SQLStepRow& row) {
+                    const json record = json::parse(row.stringOrEmpty(0), nullptr, false);
+                    const json host = json::parse(row.stringOrEmpty(2), nullptr, false);
+                    if (!record.is_object() || !host.is_object() || jsonText(record, "id").empty()) return;
+                    std::vector<SQLValue> local;
+                    for (const std::string& column : columns) {
+                        const auto found = record.find(column);
+                        local.push_back(found == record.end() ? SQLValue() : SQLValue::from(*found));
+                    }
+                    compare(table, columns, local, *row.int_(1), host, false, json(), json(), row.bool_(3));
+                });
 
             // Rows the recovery set aside for a lost parent: back with the pull where the Host PC has
             // them, else sent where it holds their parents.
@@ -316,22 +464,13 @@ std::int64_t QuilletRepository::finishRecheck() {
                     if (!record.is_object() ||
                         !isNullOrMissing(record.contains("deleted_at") ? &record["deleted_at"] : nullptr))
                         return;
-                    for (const auto& [column, parent] :
-                         {std::pair{"item_id", "items"}, {"goal_id", "goals"}, {"person_id", "people"}}) {
-                        if (!record.contains(column)) continue;
-                        const std::string parentId = jsonText(record, column);
-                        if (!db()->queryOne(
-                                "SELECT 1 AS found FROM temp.sync_recheck_host WHERE tbl = ? AND id = ?",
-                                {std::string(parent), parentId}) &&
-                            !db()->queryOne(
-                                "SELECT 1 AS found FROM temp.sync_recheck_created WHERE tbl = ? AND id = ?",
-                                {std::string(parent), parentId}))
-                            return;
-                    }
+                    for (const auto& [column, parent] : parentColumns)
+                        if (record.contains(column) && !reaches(parent, jsonText(record, column))) return;
                     record.erase("server_seq");
                     record.erase("local");
                     send(table, row.stringOrEmpty(0), record, 0);
                 });
+            dropUnheld(table);
         }
 
         // A file set aside with an edit not yet uploaded, whose record and item the Host PC holds:
@@ -351,7 +490,11 @@ std::int64_t QuilletRepository::finishRecheck() {
                 const json item = json::parse(row.stringOrEmpty(5), nullptr, false);
                 if (!detail.is_object() || !attachment.is_object() || !item.is_object()) return;
                 const std::string id = row.stringOrEmpty(0);
-                if (!isNullOrMissing(attachment.contains("deleted_at") ? &attachment["deleted_at"] : nullptr)) return;
+                // A removed file's edit is never uploaded, whichever side removed it.
+                if (!isNullOrMissing(attachment.contains("deleted_at") ? &attachment["deleted_at"]
+                                                                       : nullptr) ||
+                    !isNullOrMissing(detail.contains("deleted_at") ? &detail["deleted_at"] : nullptr))
+                    return;
                 applyRemoteChanges({{{"table_name", "items"}, {"server_seq", *row.int_(4)}, {"record", item}},
                                     {{"table_name", "attachments"}, {"server_seq", *row.int_(2)}, {"record", attachment}}});
                 const json& local = detail["local"];
@@ -375,11 +518,31 @@ std::int64_t QuilletRepository::finishRecheck() {
                           "h.tbl = o.table_name AND h.id = o.record_id)",
                       {keptUpTo});
 
+        // A waiting change that would change no value the Host PC holds reached it already, its
+        // reply lost (or another device wrote the same): sent again under a device renewed since, it
+        // would be taken twice.
+        std::vector<std::int64_t> arrived;
+        db()->forEachRow(
+            "SELECT o.id, o.payload_json, h.record FROM sync_outbox o JOIN temp.sync_recheck_host h ON "
+            "h.tbl = o.table_name AND h.id = o.record_id WHERE o.id <= ?",
+            {keptUpTo}, [&](const SQLStepRow& row) {
+                const json patch = json::parse(row.stringOrEmpty(1), nullptr, false);
+                const json host = json::parse(row.stringOrEmpty(2), nullptr, false);
+                if (!patch.is_object() || !host.is_object()) return;
+                for (const auto& [column, value] : patch.items())
+                    if (column != "updated_at" && column != "updated_by_device" &&
+                        differs(host, column, SQLValue::from(value)))
+                        return;
+                arrived.push_back(*row.int_(0));
+            });
+        for (const std::int64_t id : arrived)
+            db()->execute("DELETE FROM sync_outbox WHERE id = ?", {id});
+
         // A waiting change of a record sent as new now, or naming one, was never pushed (its own
         // creation, or its parent's, came before it). Of a record sent whole, it is in what was
         // sent, and an older value of it would go over a newer one: it goes. Any other goes after
-        // the creation; of an item back from the search index, which holds what the index lacks,
-        // the texts go once more after it.
+        // the creation, and every change of its record with it, in their order: a removal left
+        // before a creation would be undone by it.
         const std::string created = "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = "
                                     "o.table_name AND c.id = o.record_id)";
         db()->execute(
@@ -391,25 +554,22 @@ std::int64_t QuilletRepository::finishRecheck() {
             "CREATE TEMP TABLE sync_recheck_moved AS SELECT id, table_name, record_id FROM sync_outbox o "
             "WHERE o.id <= ?1 AND (" +
                 created +
-                " OR EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.id IN "
-                "(" +
-                payloadAt("json_extract", "$.item_id") + ", " + payloadAt("json_extract", "$.goal_id") + ", " +
-                payloadAt("json_extract", "$.person_id") + ", " + payloadAt("json_extract", "$.category_id") +
-                ")))",
+                " OR EXISTS (SELECT 1 FROM sync_outbox p JOIN temp.sync_recheck_created c ON c.id IN (" +
+                payloadAt("json_extract", "$.item_id", "p") + ", " +
+                payloadAt("json_extract", "$.goal_id", "p") + ", " +
+                payloadAt("json_extract", "$.person_id", "p") + ", " +
+                payloadAt("json_extract", "$.category_id", "p") +
+                ") WHERE p.id <= ?1 AND p.table_name = o.table_name AND p.record_id = o.record_id))",
             {keptUpTo});
+        const std::vector<std::pair<std::string, json>> texts = settleChangesOfIndexItems();
         db()->execute(
             "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
             "client_updated_at) SELECT table_name, record_id, payload_json, base_server_seq, "
             "client_updated_at FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved) "
             "ORDER BY id");
         db()->execute("DELETE FROM sync_outbox WHERE id IN (SELECT id FROM temp.sync_recheck_moved)");
-        db()->execute(
-            "INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, "
-            "client_updated_at) SELECT 'items', i.id, json_object('id', i.id, 'title', i.title, "
-            "'raw_text', i.raw_text, 'body_md', i.body_md, 'updated_at', i.updated_at), 0, ?1 FROM items i "
-            "WHERE i.id IN (SELECT record_id FROM temp.sync_recheck_moved WHERE table_name = 'items') AND "
-            "EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND c.id = i.id)",
-            {now});
+        for (const auto& [id, payload] : texts)
+            enqueueOutbox("items", id, payload, 0, now);
 
         for (const std::string& id : copies)
             if (const auto item = getItem(id)) {
@@ -419,8 +579,82 @@ std::int64_t QuilletRepository::finishRecheck() {
         db()->execScript("DROP TABLE temp.sync_recheck_moved; DROP TABLE temp.sync_recheck_created; "
                          "DROP TABLE temp.sync_recheck_host; DELETE FROM sync_recheck WHERE id != 'mark'; "
                          "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
+        keepMarkCopy();
         return sent;
     });
+}
+
+std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfIndexItems() {
+    // Items back from the search index that go as new, with waiting changes moved after them.
+    std::vector<std::string> ids;
+    for (const auto& row : db()->query(
+             "SELECT DISTINCT m.record_id AS id FROM temp.sync_recheck_moved m WHERE m.table_name = 'items' "
+             "AND EXISTS (SELECT 1 FROM temp.sync_recheck_created c WHERE c.tbl = 'items' AND "
+             "c.id = m.record_id)"))
+        ids.push_back(row.stringOrEmpty("id"));
+    std::vector<std::pair<std::string, json>> texts;
+    for (const std::string& id : ids) {
+        const auto item = db()->queryOne("SELECT * FROM items WHERE id = ?", {id});
+        if (!item) continue;
+        std::vector<std::pair<std::int64_t, json>> changes;
+        std::map<std::string, SQLValue> last;
+        for (const auto& row :
+             db()->query("SELECT o.id, o.payload_json FROM sync_outbox o JOIN temp.sync_recheck_moved m "
+                         "ON m.id = o.id WHERE m.record_id = ? AND m.table_name = 'items' ORDER BY o.id",
+                         {id})) {
+            json patch = json::parse(row.stringOrEmpty("payload_json"), nullptr, false);
+            if (!patch.is_object()) continue;
+            for (const auto& [column, value] : patch.items())
+                last[column] = SQLValue::from(value);
+            changes.emplace_back(row.intOrZero("id"), std::move(patch));
+        }
+        // Where the last of them leaves a column as the creation sent it, the creation carries what
+        // they come to, and the column goes from them all.
+        std::set<std::string> carried;
+        json newer = json::object();
+        for (const auto& [column, value] : last) {
+            if (column == "id" || column == "updated_at" || column == "updated_by_device") continue;
+            const SQLValue* held = item->values.find(column);
+            if (held && *held == value)
+                carried.insert(column);
+            else if (held && std::find(itemTexts.begin(), itemTexts.end(), column) != itemTexts.end())
+                newer[column] = jsonOf(*held);
+        }
+        for (auto& [outboxId, patch] : changes) {
+            bool left = false;
+            for (auto it = patch.begin(); it != patch.end();) {
+                if (carried.contains(it.key())) {
+                    it = patch.erase(it);
+                } else {
+                    left = left ||
+                           (it.key() != "id" && it.key() != "updated_at" && it.key() != "updated_by_device");
+                    ++it;
+                }
+            }
+            if (!left) {
+                db()->execute("DELETE FROM sync_outbox WHERE id = ?", {outboxId});
+                db()->execute("DELETE FROM temp.sync_recheck_moved WHERE id = ?", {outboxId});
+            } else {
+                db()->execute("UPDATE sync_outbox SET payload_json = ? WHERE id = ?",
+                              {jsonString(patch), outboxId});
+            }
+        }
+        // The search index holds the item's texts as typed last: newer than what they carry.
+        if (newer.empty()) continue;
+        newer["id"] = id;
+        newer["updated_at"] = item->stringOrEmpty("updated_at");
+        texts.emplace_back(id, std::move(newer));
+    }
+    return texts;
+}
+
+void QuilletRepository::keepMarkCopy() {
+    if (!db()->queryOne(
+            "SELECT 1 AS found FROM sqlite_schema WHERE type = 'table' AND name = 'sync_recheck_copy'"))
+        return;
+    db()->execScript(
+        "DELETE FROM sync_recheck_copy; INSERT INTO sync_recheck_copy (id, tbl, record_id, kind, detail) "
+        "SELECT id, tbl, record_id, kind, detail FROM sync_recheck");
 }
 
 std::string QuilletRepository::conflictCopyTitle(const std::string& title) {

@@ -242,9 +242,11 @@ struct World {
                     ->createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
                                  ItemPriority::normal, "Isi " + std::to_string(i) + std::string(300, 'x'),
                                  std::nullopt, std::nullopt,
-                                 i % 4 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{}, {},
+                                 i % 4 == 0 ? std::vector<std::string>{goal} : std::vector<std::string>{},
+                                 i % 3 == 0 ? std::vector<std::string>{"Budi"} : std::vector<std::string>{},
                                  i % 5 == 0 ? std::optional<std::string>("Proyek") : std::nullopt)
                     .id);
+        person = here->db->queryOne("SELECT id FROM people WHERE name = 'Budi'")->stringOrEmpty("id");
         sync(*here);
         sync(*other);
         *now += hour;
@@ -310,9 +312,11 @@ struct World {
         const auto record = host.record("items", id);
         return {here->bodyOf(id), record ? record->value("body_md", "") : "(none)", other->bodyOf(id)};
     }
-    std::vector<bool> linked(const std::string& item) {
-        return {here->linked("item_goals", item, goal), hostLinked(host, "item_goals", item, goal),
-                other->linked("item_goals", item, goal)};
+    std::vector<bool> linked(const std::string& item) { return linked("item_goals", item, goal); }
+    // Whether the item is linked to `to` (a goal or person) on this device, the Host PC and the other.
+    std::vector<bool> linked(const std::string& table, const std::string& item, const std::string& to) {
+        return {here->linked(table, item, to), hostLinked(host, table, item, to),
+                other->linked(table, item, to)};
     }
     // The mutations this device pushed since `from` requests were made.
     std::vector<nlohmann::json> pushedSince(std::size_t from) {
@@ -326,6 +330,34 @@ struct World {
         return mutations;
     }
 
+    // Each column this device pushed twice with one value, no other value of it pushed between,
+    // since `from` requests were made: a change that went twice. A push sent again after a lost
+    // reply is the same one.
+    std::vector<std::string> pushedTwice(std::size_t from) {
+        std::vector<std::string> twice;
+        std::set<std::pair<std::string, std::int64_t>> seen;
+        std::map<std::vector<std::string>, json> last;
+        const std::string otherDevice = other->db->deviceId();
+        const auto pushes = host.requests("POST", "/api/v1/sync/push");
+        for (std::size_t i = from; i < pushes.size(); ++i) {
+            const json body = pushes[i].json();
+            const std::string device = body.value("device_id", "");
+            if (device == otherDevice) continue;
+            for (const auto& mutation : body["mutations"]) {
+                if (!seen.emplace(device, mutation.value("outbox_id", std::int64_t{0})).second) continue;
+                for (const auto& [column, value] : mutation["payload"].items()) {
+                    if (column == "id" || column == "updated_at" || column == "updated_by_device") continue;
+                    const std::vector<std::string> key{mutation.value("table_name", ""),
+                                                       mutation.value("record_id", ""), column};
+                    const auto [at, first] = last.try_emplace(key, value);
+                    if (!first && at->second == value) twice.push_back(key[0] + " " + key[1] + " " + column);
+                    at->second = value;
+                }
+            }
+        }
+        return twice;
+    }
+
     TempDir dir;
     FakeHostPc host;
     std::shared_ptr<Instant> now;
@@ -334,6 +366,8 @@ struct World {
     std::unique_ptr<Device> here;
     std::unique_ptr<Device> other;
     std::string goal;
+    // Linked to every third item.
+    std::string person;
     std::vector<std::string> items;
     // Made here while its changes waited.
     std::vector<std::string> made;
@@ -346,6 +380,7 @@ const Texts removedEverywhere{"(removed)", "(removed)", "(removed)"};
 Texts everywhere(const std::string& text) {
     return {text, text, text};
 }
+constexpr const char* waitedCategory = "01900000-0000-7000-8000-0000000000c1";
 std::function<bool(const std::string&)> everyOutboxPage() {
     return [](const std::string& path) { return damagePagesOf(path, "sync_outbox") > 0; };
 }
@@ -439,6 +474,18 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              EXPECT_EQ(w.titles(w.items[8]), removedEverywhere);
              EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
          }},
+        // A change the Host PC took with its reply lost, and another device's after it: sent again
+        // under the id the file takes anew, it would undo the later one.
+        {"the sync state damaged, a change taken with its reply lost and written over there", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 7, "Dari sini");
+             w.host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
+             EXPECT_FALSE(w.here->sync(w.host, w.dir).ok);
+             w.retitle(*w.other, 7, "Dari sana");
+             w.sync(*w.other);
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, nullptr,
+         [](World& w) { EXPECT_EQ(w.titles(w.items[7]), everywhere("Dari sana")); }},
         // This clock ran fast at the last sync and was set right: the edit is stamped before it.
         {"this device's clock set back after its last sync", 10 * minute, 0,
          [](World& w) {
@@ -493,6 +540,61 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              EXPECT_EQ(w.linked(w.items[1]), (std::vector<bool>{true, true, true}));
              EXPECT_EQ(w.linked(w.items[2]), (std::vector<bool>{true, true, true}));
              EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{true, true, true}));
+         }},
+        // A link taken off here whose goal's or person's page was lost with the outbox: its own
+        // row still reads as removed, and no pull brings it back live.
+        {"a goal taken off an item here, the goals and the outbox damaged", 0, 0,
+         [](World& w) {
+             ItemPatch unlink;
+             unlink.goalIds = std::vector<std::string>{};
+             ASSERT_TRUE(w.here->repo->updateItem(w.items[4], unlink));
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.linked(w.items[8]), (std::vector<bool>{true, true, true}));
+         }},
+        {"a person taken off an item here, the people and the outbox damaged", 0, 0,
+         [](World& w) {
+             ItemPatch unlink;
+             unlink.peopleIds = std::vector<std::string>{};
+             ASSERT_TRUE(w.here->repo->updateItem(w.items[3], unlink));
+         },
+         [](const std::string& path) {
+             return damagePagesOf(path, "people") > 0 && damagePagesOf(path, "sync_outbox") > 0;
+         },
+         nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.linked("item_people", w.items[3], w.person),
+                       (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.linked("item_people", w.items[6], w.person), (std::vector<bool>{true, true, true}));
+         }},
+        // The Host PC hands out a category after an item that names it, and this device pulled the
+        // item only: it holds the item without the category, which waits. That is no change of
+        // the user's.
+        {"the outbox damaged while an item waits for its category", 0, 0,
+         [](World& w) {
+             json item = *w.host.record("items", w.items[2]);
+             item["category_id"] = waitedCategory;
+             w.host.putRecord("items", item);
+             w.sync(*w.here);
+             ASSERT_EQ(w.here->repo->keptChangeCount(), 1);
+             const std::string stamp = QuilletIDs::utcNowISO(*w.now);
+             w.host.putRecord(
+                 "categories",
+                 {{"id", waitedCategory}, {"name", "belanja"}, {"created_at", stamp}, {"updated_at", stamp}});
+             w.retitle(*w.here, 5, "Plan v2");
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.here->categoryOf(w.items[2]), "belanja");
+             EXPECT_EQ(w.other->categoryOf(w.items[2]), "belanja");
+             EXPECT_EQ(w.host.record("items", w.items[2])->value("category_id", json()),
+                       json(waitedCategory));
+             EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
          }},
         // Items whose row and outbox page were both lost, as a torn write of the last pages leaves
         // them, come back from the search index with the text typed here last.
@@ -562,6 +664,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
         for (Device* device : {w.here.get(), w.other.get(), w.here.get(), w.other.get()})
             w.sync(*device);
         c.expect(w);
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
         // The two devices end equal.
         for (const auto& row : w.other->db->query("SELECT id FROM items")) {
             const std::string id = row.stringOrEmpty("id");
@@ -606,6 +709,46 @@ TEST(RecoveryThenSync, TwoRecoveriesBeforeASyncSendEachRecordOnce) {
     w.expectMadeEverywhere();
 }
 
+// A change still waiting at the comparison goes once, as its own patch, and not again in what the
+// comparison sends of its record.
+TEST(RecoveryThenSync, AChangeWaitingAtTheComparisonGoesOnce) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> damage;
+    } cases[] = {
+        {"the last leaf of the outbox",
+         [](const std::string& path) { return damageLeavesOf(path, "sync_outbox", {-1}) > 0; }},
+        {"page 1 torn", [](const std::string& path) { return tearFirstPage(path); }},
+        {"page 1 overwritten", [](const std::string& path) { return damageFirstPage(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(0, 0);
+        for (int i = 0; i < 12; ++i) {
+            w.retitle(*w.here, i, "Judul baru " + std::to_string(i));
+            w.rebody(*w.here, i, "Isi baru " + std::to_string(i) + std::string(400, 'y'));
+        }
+        w.makeItems(4);
+        *w.now += hour;
+        w.here->db->close();
+        ASSERT_GE(leafPagesOf(w.path, "sync_outbox").size(), 3u);
+        ASSERT_TRUE(c.damage(w.path));
+        EXPECT_TRUE(w.recover().firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        for (Device* device : {w.here.get(), w.other.get()})
+            w.sync(*device);
+
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(w.titles(w.items[static_cast<std::size_t>(i)]),
+                      everywhere("Judul baru " + std::to_string(i)));
+            EXPECT_EQ(w.bodies(w.items[static_cast<std::size_t>(i)]),
+                      everywhere("Isi baru " + std::to_string(i) + std::string(400, 'y')));
+        }
+        w.expectMadeEverywhere();
+    }
+}
+
 // The comparison a recovery asked for still waits after a second recovery that finds nothing
 // damaged: the mark is one of the file's rows like any other, and the creations it stands for
 // reach everyone.
@@ -625,6 +768,56 @@ TEST(RecoveryThenSync, AMarkOutlivesARecoveryThatFindsTheFileSound) {
     for (Device* device : {w.here.get(), w.other.get()})
         w.sync(*device);
     w.expectMadeEverywhere();
+}
+
+// What the comparison needs to know outlives the loss of the page it is kept on, before the first
+// sync and through a second recovery; where both of its copies are lost, the text made here is kept
+// beside the Host PC's rather than pulled over.
+TEST(RecoveryThenSync, AMarkOutlivesTheLossOfItsPage) {
+    const struct {
+        const char* name;
+        std::vector<const char*> damaged;
+        bool keptBeside;
+    } cases[] = {
+        {"the mark's page", {"sync_recheck"}, false},
+        {"its copy's page", {"sync_recheck_copy"}, false},
+        {"both", {"sync_recheck", "sync_recheck_copy"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(0, 0);
+        w.retitle(*w.here, 5, "Rapat Senin");
+        const std::string ticket =
+            w.here->repo->createItem("Beli tiket", "", ItemKind::task, ItemStatus::todo, ItemPriority::normal)
+                .id;
+        w.here->db->close();
+        ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+        ASSERT_TRUE(w.recover().firstSyncCompares);
+        w.here->db->close();
+        for (const char* table : c.damaged)
+            ASSERT_GT(damagePagesOf(w.path, table), 0) << table;
+        EXPECT_TRUE(w.recover().firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        for (Device* device : {w.here.get(), w.other.get(), w.here.get()})
+            w.sync(*device);
+
+        EXPECT_EQ(w.titles(ticket), everywhere("Beli tiket"));
+        const std::string copy = QuilletRepository::conflictCopyTitle("Rapat Senin");
+        const auto copies = [&](Device& device) {
+            return device.db
+                ->queryOne("SELECT COUNT(*) AS n FROM items WHERE title = ? AND deleted_at IS NULL", {copy})
+                ->intOrZero("n");
+        };
+        if (c.keptBeside) {
+            EXPECT_EQ(w.titles(w.items[5]), everywhere("Rapat 5"));
+            EXPECT_EQ(copies(*w.here), 1);
+            EXPECT_EQ(copies(*w.other), 1);
+        } else {
+            EXPECT_EQ(w.titles(w.items[5]), everywhere("Rapat Senin"));
+            EXPECT_EQ(copies(*w.here), 0);
+        }
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+    }
 }
 
 // A file that never synced sends the categories it starts with only where an item names one.

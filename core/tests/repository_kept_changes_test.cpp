@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,54 @@ TEST_F(RepositoryKeptChanges, AnOrphanStaysOneHarmlessRow) {
     // A bare tombstone of a row never stored names no parent to wait for.
     repo.applyRemoteChanges({change("subtasks", {{"id", "s9"}, {"deleted_at", "D"}}, 12)});
     EXPECT_EQ(repo.keptChangeCount(), 2);
+}
+
+// Removing a goal or person here reaches a link to it that waits for its item: the link is stored
+// removed when the item comes, and its removal goes to the Host PC as a stored link's would.
+TEST_F(RepositoryKeptChanges, ARemovedGoalOrPersonTakesItsWaitingLinks) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* parentId;
+        json parent;
+        std::function<void(QuilletRepository&)> remove;
+    } cases[] = {
+        {"goal", "item_goals", "goal_id", "g1", goal("g1", 2),
+         [](QuilletRepository& r) { r.deleteGoal("g1"); }},
+        {"person", "item_people", "person_id", "p1", person("p1", 2),
+         [](QuilletRepository& r) { r.deletePerson("p1"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        repo.applyRemoteChanges({c.parent});
+        repo.applyRemoteChanges({change(
+            c.table, {{"id", "l1"}, {"item_id", "i1"}, {c.column, c.parentId}, {"updated_at", "u"}}, 5)});
+        ASSERT_EQ(kept(), 1);
+        advance(60);
+        c.remove(repo);
+
+        const auto removals = outbox(c.table);
+        ASSERT_EQ(removals.size(), 1u);
+        EXPECT_EQ(removals[0].recordId, "l1");
+        EXPECT_FALSE(removals[0].payload.value("deleted_at", json()).is_null());
+        EXPECT_EQ(removals[0].baseServerSeq, 5);
+
+        // A later live version, pulled before the item, brings no link back: links never come back.
+        repo.applyRemoteChanges({change(c.table,
+                                        {{"id", "l1"},
+                                         {"item_id", "i1"},
+                                         {c.column, c.parentId},
+                                         {"updated_at", "u2"},
+                                         {"deleted_at", nullptr}},
+                                        7)});
+        repo.applyRemoteChanges({item("i1", 40)});
+        EXPECT_FALSE(row(c.table, "l1").stringOrEmpty("deleted_at").empty());
+        EXPECT_EQ(count(std::string("SELECT COUNT(*) AS n FROM ") + c.table + " WHERE deleted_at IS NULL"),
+                  0);
+        EXPECT_EQ(kept(), 0);
+    }
 }
 
 // The calls for other roads: a change kept by hand waits like a pulled one, and a parent stored

@@ -249,10 +249,14 @@ public:
     // differ from a version the file last saw (an item back from the search index: its texts,
     // where the file's last pull had brought that version) as a change on it. Where another device
     // wrote since, its version stands, and an item whose title or body this device may have typed
-    // is kept beside it as a copy. What the recovery reset is never sent, and a kept change that
-    // names a record sent as new goes after it. Leaves the mark for the pull from the beginning
-    // (with the file's last pull in it, for a recovery before that pull ends); the number of
-    // changes and copies queued.
+    // is kept beside it as a copy. What the recovery reset, or a value waiting for its parent, is
+    // never sent, nor again what a waiting change carries, and a kept change that names a record
+    // sent as new goes after it; a waiting change that changes nothing the Host PC holds, one a
+    // lost device gave out of a record the Host PC has moved past, and one of a record the damage
+    // took without its creation or its parents, goes no more. Where the mark's details are lost,
+    // only new records, removals and copies beside go. Leaves the mark for the pull from the
+    // beginning (with the file's last pull in it, for a recovery before that pull ends); the
+    // number of changes and copies queued.
     std::int64_t finishRecheck();
 
     // The title of a copy kept beside another version of an item.
@@ -401,6 +405,11 @@ private:
     // Merges the kept version of (table, id), taking it out, with `record` at `seq`: column by
     // column, the higher sequence wins; `seq` becomes the higher one.
     void mergeKept(const std::string& table, const std::string& id, nlohmann::json& record, std::int64_t& seq);
+    // Removes, as removing the goal or person `to` removes its stored links, the kept links of
+    // `table` whose `column` names it, and queues each removal for the Host PC, which holds the
+    // link live.
+    void removeKeptLinks(const std::string& table, const std::string& column, const std::string& to,
+                         const std::string& now);
     // The parent row a record of `table` hangs on that this file lacks (table, id), else its first
     // parent; absent for a table without parents. An id may be "" (none named).
     std::optional<std::pair<std::string, std::string>> waitedParent(const std::string& table,
@@ -408,6 +417,12 @@ private:
     // Keeps the hash and size a pulled attachment record names (only those it carries).
     void keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,
                            const std::optional<SQLValue>& sizeBytes);
+    // Of the waiting changes the comparison moves after the creation of an item back from the
+    // search index, takes out the columns the creation carries as they end; the texts the index
+    // holds newer than they leave them, to go after them (item id, payload).
+    std::vector<std::pair<std::string, nlohmann::json>> settleChangesOfIndexItems();
+    // Writes the recovery's mark again into its copy, where the file keeps one.
+    void keepMarkCopy();
     // Settles an incoming live link against another live local link of the same pair.
     void settleLinkPair(const std::string& table, nlohmann::json& record, const std::string& itemId,
                         const std::string& otherId);

@@ -412,7 +412,8 @@ void DamagedFileScan::run(const OnRow& onRow, const OnDrop& onDrop) {
     // that hold its rows, whoever else claims them.
     for (const TableShape& shape : shapes_) {
         const std::string key = keyOf(shape);
-        if (found.contains(key) || unlocated_.contains(key) || shape.table == tableNames::recheckMark) continue;
+        if (found.contains(key) || unlocated_.contains(key) || tableNames::isRecheckMark(shape.table))
+            continue;
         unlocated_.insert(key);
         schemaDamaged_ = true;
     }

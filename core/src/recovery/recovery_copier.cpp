@@ -80,10 +80,20 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                             tables_["items"].refused == 0 &&
                             count(target_, "SELECT COUNT(*) FROM recovery_untrusted_rows WHERE tbl = 'items'") == 0;
     if (!itemsWhole) itemsFromIndex(report);
-    // A mark an earlier recovery left, read with the rows, holds until the first sync compares. A
-    // lost commit of the log may have taken waiting changes with it, whatever the outbox's pages hold.
+    // A mark an earlier recovery left, read with the rows, holds until the first sync compares.
+    WaitingChanges::joinCopies(target_);
+    // Where both copies of a mark took damage and neither gave it, the file may owe a comparison
+    // whose details are gone.
+    const bool markLost = scan_.damageMet(tableNames::recheckMark) &&
+                          scan_.damageMet(tableNames::recheckMarkCopy) &&
+                          count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0;
+    // Where the file lost its device, its waiting changes went out, if they did, under an id it no
+    // longer holds: only the Host PC's records can tell which it took.
+    const bool deviceLost = count(target_, "SELECT COUNT(*) FROM sync_state WHERE id = 1") == 0;
+    // A lost commit of the log may have taken waiting changes with it, whatever the outbox's pages hold.
     const bool compares =
-        outboxDamaged() || scan_.commitsMayBeLost() ||
+        outboxDamaged() || scan_.commitsMayBeLost() || markLost ||
+        (deviceLost && count(target_, "SELECT COUNT(*) FROM sync_outbox") > 0) ||
         count(target_, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
     // Before the rows that name a lost parent go: an item keeps a default category it names.
     restoreDefaultCategories();
@@ -94,8 +104,9 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                   "THEN json_type(payload_json, '$.sha256') IS NOT NULL AND json_type(payload_json, '$.created_at') "
                   "IS NULL END) AND NOT EXISTS (SELECT 1 FROM attachments a WHERE a.id = sync_outbox.record_id)");
     // Before the counter may renew the device: the mark names the one the rows were written by.
-    if (compares) WaitingChanges::markForRecheck(target_);
+    if (compares) WaitingChanges::markForRecheck(target_, markLost);
     keepOutboxCounter(report);
+    if (compares && (report.deviceRenewed || deviceLost)) WaitingChanges::markRenewed(target_);
     WaitingChanges::dropStale(target_);
     if (!compares) WaitingChanges::markForPull(target_);
     report.firstSyncCompares = WaitingChanges::marked(target_);
@@ -103,7 +114,7 @@ DatabaseRecoveryReport RecoveryCopier::run() {
 
     for (const std::string& table : order_) {
         // The recovery's own mark is none of the user's records.
-        if (table == tableNames::recheckMark) continue;
+        if (tableNames::isRecheckMark(table)) continue;
         DatabaseRecoveryReport::Table& counted = tables_[table];
         counted.name = table;
         // Pages the table's own tree did not lead to may have held rows of it that no page gave.

@@ -3,6 +3,7 @@
 #include "quillet/repository.h"
 #include "recovery_sql.h"
 #include "sql_identifier.h"
+#include "table_names.h"
 
 namespace quillet {
 
@@ -22,29 +23,49 @@ void WaitingChanges::makeMarkTable(sqlite3* target) {
     // The rows: "mark" (the file's last pull and device), the items back from the search index,
     // the removed items only the index of their states still knows, the values the recovery reset
     // and the rows it set aside for a lost parent.
-    exec(target, "CREATE TABLE sync_recheck (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', "
-                 "record_id TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
+    for (const char* table : {tableNames::recheckMark, tableNames::recheckMarkCopy})
+        exec(target,
+             "CREATE TABLE " + quotedIdentifier(table) +
+                 " (id TEXT PRIMARY KEY, tbl TEXT NOT NULL DEFAULT '', record_id TEXT NOT NULL DEFAULT '', "
+                 "kind TEXT NOT NULL, detail TEXT NOT NULL DEFAULT '')");
+}
+
+void WaitingChanges::joinCopies(sqlite3* target) {
+    exec(target,
+         "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT id, tbl, record_id, "
+         "kind, detail FROM sync_recheck_copy; DELETE FROM sync_recheck_copy");
 }
 
 bool WaitingChanges::marked(sqlite3* target) {
     if (count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark'") == 0) {
-        exec(target, "DROP TABLE sync_recheck");
+        exec(target, "DROP TABLE sync_recheck; DROP TABLE sync_recheck_copy");
         return false;
     }
+    exec(target,
+         "DELETE FROM sync_recheck_copy; INSERT INTO sync_recheck_copy (id, tbl, record_id, kind, detail) "
+         "SELECT id, tbl, record_id, kind, detail FROM sync_recheck");
     return count(target, "SELECT COUNT(*) FROM sync_recheck WHERE id = 'mark' AND kind = 'mark'") > 0;
 }
 
-void WaitingChanges::markForRecheck(sqlite3* target) {
+void WaitingChanges::markForRecheck(sqlite3* target, bool lost) {
     // A mark an earlier recovery left keeps its last pull and device, and is to compare again.
-    exec(target, "INSERT INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object("
-                 "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
-                 "'device_id', (SELECT device_id FROM sync_state WHERE id = 1)) WHERE 1 "
-                 "ON CONFLICT (id) DO UPDATE SET kind = 'mark'");
+    exec(target,
+         std::string("INSERT INTO sync_recheck (id, kind, detail) SELECT 'mark', 'mark', json_object(") +
+             "'last_pulled_seq', (SELECT last_pulled_seq FROM sync_state WHERE id = 1), "
+             "'device_id', (SELECT device_id FROM sync_state WHERE id = 1)" +
+             (lost ? ", 'lost', 1" : "") + ") WHERE 1 ON CONFLICT (id) DO UPDATE SET kind = 'mark'");
     exec(target, "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind) SELECT 'index/items/' || id, "
                  "'items', id, 'from_index' FROM recovery_from_index");
     exec(target,
          "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'removed/items/' || "
          "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
+}
+
+void WaitingChanges::markRenewed(sqlite3* target) {
+    exec(target,
+         "UPDATE sync_recheck SET detail = json_set(CASE WHEN json_valid(detail) THEN detail ELSE '{}' END, "
+         "'$.renewed_up_to', MAX(COALESCE(CASE WHEN json_valid(detail) THEN json_extract(detail, "
+         "'$.renewed_up_to') END, 0), (SELECT COALESCE(MAX(id), 0) FROM sync_outbox))) WHERE id = 'mark'");
 }
 
 void WaitingChanges::markForPull(sqlite3* target) {
@@ -64,7 +85,7 @@ void WaitingChanges::keepAside(sqlite3* target, const std::string& table, const 
         detail = quotedText(column) + ", " + jsonValue(column);
     } else {
         for (const std::string& name : columns->second)
-            if (name != "server_seq" && name != "local_cache_path")
+            if (name != "local_cache_path")
                 detail += (detail.empty() ? "" : ", ") + quotedText(name) + ", " + jsonValue(name);
         // A file's edit waiting for its upload lives only here, with the file: kept apart from the
         // record, so that the row can come back with it once its parent does.

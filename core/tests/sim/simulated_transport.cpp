@@ -96,6 +96,7 @@ HostPcReply SimulatedTransport::answer(const HttpRequest& request) {
 }
 
 HttpResponse SimulatedTransport::send(const HttpRequest& request) {
+    if (road_.beforeSend) road_.beforeSend(request);
     const Fault fault = pickFault(request);
     std::string line = request.method + " " + modelRequest(request).path;
     *road_.worldTime += 0.05;

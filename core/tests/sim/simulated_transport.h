@@ -38,6 +38,8 @@ public:
         double faultRate = 0;
         // Where each exchange is written down (the history's log).
         std::function<void(const std::string&)> log;
+        // Sees each request before it goes, faults or not.
+        std::function<void(const HttpRequest&)> beforeSend;
     };
 
     SimulatedTransport(Road road, std::uint64_t seed);

@@ -43,13 +43,17 @@ struct Weighted {
 };
 
 constexpr Weighted stepWeights[] = {
-    {StepKind::createItem, 14},  {StepKind::editItem, 9},     {StepKind::setDate, 4},
-    {StepKind::setStatus, 6},    {StepKind::deleteItem, 4},   {StepKind::restoreItem, 3},
-    {StepKind::relink, 7},       {StepKind::createGoal, 4},   {StepKind::renameGoal, 4},
-    {StepKind::deleteGoal, 1},   {StepKind::createPerson, 3}, {StepKind::renamePerson, 3},
-    {StepKind::deletePerson, 1}, {StepKind::addFile, 5},      {StepKind::editFile, 5},
-    {StepKind::deleteFile, 2},   {StepKind::previewFile, 3},  {StepKind::moveClock, 3},
-    {StepKind::sync, 20},        {StepKind::recover, 2},
+    {StepKind::createItem, 14},    {StepKind::editItem, 9},
+    {StepKind::setDate, 4},        {StepKind::setStatus, 6},
+    {StepKind::deleteItem, 4},     {StepKind::restoreItem, 3},
+    {StepKind::relink, 7},         {StepKind::createGoal, 4},
+    {StepKind::renameGoal, 4},     {StepKind::deleteGoal, 1},
+    {StepKind::createPerson, 3},   {StepKind::renamePerson, 3},
+    {StepKind::deletePerson, 1},   {StepKind::addFile, 5},
+    {StepKind::editFile, 5},       {StepKind::deleteFile, 2},
+    {StepKind::previewFile, 3},    {StepKind::moveClock, 3},
+    {StepKind::sync, 20},          {StepKind::recover, 2},
+    {StepKind::recoverWaiting, 2}, {StepKind::removeAwaitedParent, 2},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -176,23 +180,41 @@ private:
                                                  0x51u * 1000003u + static_cast<unsigned>(index));
     }
 
-    std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
+    std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate,
+                                              std::function<void(const HttpRequest&)> beforeSend = {}) {
         SimulatedTransport::Road road{&host_, &worldTime_, faultRate,
-                                      [this](const std::string& line) { log_.push_back("    " + line); }};
+                                      [this](const std::string& line) { log_.push_back("    " + line); },
+                                      std::move(beforeSend)};
         return std::make_unique<QuilletSyncClient>(d.repo(), hostURL, "", d.cache(),
                                                    std::make_unique<SimulatedTransport>(road, seed));
     }
 
     SyncResult sync(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
-        auto c = client(d, seed, faultRate);
         const bool comparing = d.repo().awaitsRecheck();
+        const std::int64_t waitingUpTo =
+            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
+        // The first push after the comparison finds the outbox as the comparison left it.
+        std::vector<Queued> queued;
+        bool seenQueued = false;
+        // Raised after the run: the client takes any failure inside it for a failed request.
+        std::optional<std::string> queuedTwice;
+        auto c = client(d, seed, faultRate, [&](const HttpRequest& request) {
+            if (!comparing || seenQueued || request.method != "POST" ||
+                request.url.find("/api/v1/sync/push") == std::string::npos)
+                return;
+            seenQueued = true;
+            try {
+                checkEachChangeOnce(d, queued, waitingUpTo);
+            } catch (const InvariantBroken& failure) {
+                queuedTwice = failure.what();
+            }
+        });
         if (comparing) {
             log_.back() += " (compares first)";
             owe(d, takeWaiting(d));
+            queued = outboxOf(d);
         }
         const std::size_t firstWrite = host_.writes().size();
-        const std::int64_t waitingUpTo =
-            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
         SyncResult result;
         try {
             result = c->syncOnce();
@@ -200,9 +222,69 @@ private:
             broken(std::string("sync threw: ") + error.what());
         }
         log_.push_back("  -> " + result.statusText + (result.error ? " [" + *result.error + "]" : ""));
+        if (queuedTwice) broken(*queuedTwice);
         checkStatus(d, result);
         if (comparing) checkNothingUndone(d, firstWrite, waitingUpTo);
         return result;
+    }
+
+    // An outbox entry as the device holds it.
+    struct Queued {
+        std::int64_t id;
+        std::string table;
+        std::string recordId;
+        json payload;
+    };
+
+    std::vector<Queued> outboxOf(SimulatedDevice& d) {
+        std::vector<Queued> out;
+        for (const auto& row :
+             d.db().query("SELECT id, table_name, record_id, payload_json FROM sync_outbox ORDER BY id"))
+            out.push_back({row.intOrZero("id"), row.stringOrEmpty("table_name"),
+                           row.stringOrEmpty("record_id"),
+                           json::parse(row.stringOrEmpty("payload_json"), nullptr, false)});
+        return out;
+    }
+
+    // Each change goes once: after the comparison no column of a record is queued with one value
+    // twice in a row, unless the user wrote both (changes waiting before, up to `waitingUpTo`, or
+    // the same ones moved, or with columns taken out).
+    void checkEachChangeOnce(SimulatedDevice& d, const std::vector<Queued>& before,
+                             std::int64_t waitingUpTo) {
+        const std::vector<Queued> after = outboxOf(d);
+        std::set<std::int64_t> present;
+        for (const Queued& entry : after)
+            present.insert(entry.id);
+        std::vector<const Queued*> moved;
+        for (const Queued& entry : before)
+            if (!present.contains(entry.id) && entry.payload.is_object()) moved.push_back(&entry);
+        const auto within = [](const json& part, const json& whole) {
+            for (const auto& [column, value] : part.items())
+                if (!whole.contains(column) || whole[column] != value) return false;
+            return true;
+        };
+        std::map<std::vector<std::string>, std::pair<json, bool>> last;
+        for (const Queued& entry : after) {
+            if (!entry.payload.is_object()) continue;
+            bool user = entry.id <= waitingUpTo;
+            for (auto it = moved.begin(); !user && it != moved.end(); ++it)
+                if ((*it)->table == entry.table && (*it)->recordId == entry.recordId &&
+                    within(entry.payload, (*it)->payload)) {
+                    user = true;
+                    moved.erase(it);
+                    break;
+                }
+            for (const auto& [column, value] : entry.payload.items()) {
+                if (column == "id" || column == "updated_at" || column == "updated_by_device") continue;
+                const std::vector<std::string> key{entry.table, entry.recordId, column};
+                const auto found = last.find(key);
+                if (found != last.end() && found->second.first == value && !(found->second.second && user))
+                    broken("pushed twice: device " + std::to_string(d.index()) + " queued " + entry.table +
+                           " " + entry.recordId + " " + column + " = " + value.dump() +
+                           " again after its comparison");
+                last[key] = {value, user};
+            }
+        }
     }
 
     // What the comparison after a recovery sent in this sync was made on the Host PC's latest
@@ -476,8 +558,38 @@ private:
         case StepKind::join:
             break;
         case StepKind::recover:
-            recover(d, random);
+            recover(d, random, false);
             break;
+        case StepKind::recoverWaiting:
+            recover(d, random, true);
+            break;
+        case StepKind::removeAwaitedParent: {
+            std::vector<std::pair<std::string, std::string>> awaited;
+            for (const auto& row :
+                 d.db().query("SELECT DISTINCT 'goals' AS tbl, json_extract(k.record_json, '$.goal_id') AS "
+                              "id FROM kept_changes k "
+                              "WHERE k.table_name = 'item_goals' AND json_valid(k.record_json) AND "
+                              "json_extract(k.record_json, "
+                              "'$.goal_id') IN (SELECT id FROM goals WHERE deleted_at IS NULL) UNION SELECT "
+                              "DISTINCT 'people', "
+                              "json_extract(k.record_json, '$.person_id') FROM kept_changes k WHERE "
+                              "k.table_name = 'item_people' "
+                              "AND json_valid(k.record_json) AND json_extract(k.record_json, '$.person_id') "
+                              "IN (SELECT id FROM "
+                              "people WHERE deleted_at IS NULL) ORDER BY 1, 2"))
+                awaited.emplace_back(row.stringOrEmpty("tbl"), row.stringOrEmpty("id"));
+            if (awaited.empty()) {
+                log_.back() += " (none awaited)";
+                break;
+            }
+            const auto& [table, id] = awaited[random() % awaited.size()];
+            if (table == "goals")
+                repo.deleteGoal(id);
+            else
+                repo.deletePerson(id);
+            log_.back() += " " + table + " " + shortId(id);
+            break;
+        }
         }
         recordOutbox(d);
     }
@@ -485,36 +597,79 @@ private:
     // Damages the device's file (checkpointed, or with its latest pages still in the log) in a way
     // `random` picks, recovers it and goes on with the recovered file. The changes still waiting
     // become columns owed: those the recovered file holds.
-    void recover(SimulatedDevice& d, std::mt19937_64& random) {
+    void recover(SimulatedDevice& d, std::mt19937_64& random, bool waiting) {
         const auto folder = d.databasePath().parent_path();
         const std::string damaged = (folder / "damaged.db").string();
         const std::string recovered = (folder / ("recovered-" + std::to_string(++recoveries_) + ".db")).string();
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(damaged + suffix);
-        const std::vector<LocalChange> waiting = takeWaiting(d);
+        // What the file holds that a sync still owes: the mark of a recovery before its first sync,
+        // pulled changes kept for their parent.
+        const bool marked = d.repo().awaitsRecheck();
+        const bool kept = d.repo().keptChangeCount() > 0;
+        const std::vector<LocalChange> owedBefore = takeWaiting(d);
         // The log is copied while the file is still open, as a crash leaves it.
         const bool inLog = random() % 2 == 0;
         if (!inLog) d.db().close();
         std::filesystem::copy_file(d.databasePath(), damaged);
         if (inLog && std::filesystem::exists(d.databasePath().string() + "-wal"))
             std::filesystem::copy_file(d.databasePath().string() + "-wal", damaged + "-wal");
-        const unsigned kind = static_cast<unsigned>(random() % 5);
         using namespace testing;
-        switch (kind) {
-        case 0: damagePagesOf(damaged, "sync_outbox"); break;
-        case 1: damageOneLeafOf(damaged, "sync_outbox"); break;
-        case 2: tearFirstPage(damaged); break;
-        case 3:
-            damageOneLeafOf(damaged, "items");
-            damagePagesOf(damaged, "sync_outbox");
-            break;
-        default:
-            damagePagesOf(damaged, "sync_state");
-            damageOneLeafOf(damaged, "sync_outbox");
+        if (!waiting) {
+            const unsigned kind = static_cast<unsigned>(random() % 5);
+            switch (kind) {
+            case 0:
+                damagePagesOf(damaged, "sync_outbox");
+                break;
+            case 1:
+                damageOneLeafOf(damaged, "sync_outbox");
+                break;
+            case 2:
+                tearFirstPage(damaged);
+                break;
+            case 3:
+                damageOneLeafOf(damaged, "items");
+                damagePagesOf(damaged, "sync_outbox");
+                break;
+            default:
+                damagePagesOf(damaged, "sync_state");
+                damageOneLeafOf(damaged, "sync_outbox");
+            }
+            static const char* kinds[] = {"every outbox page", "an outbox leaf", "page 1 torn",
+                                          "an items leaf and the outbox",
+                                          "the sync state and an outbox leaf"};
+            log_.back() += std::string(" ") + kinds[kind];
+        } else {
+            enum class Kind { mark, outboxWhileKept, parentAndOutbox };
+            // Mostly what the file's state calls for, where it holds a mark or kept changes.
+            std::vector<Kind> kinds;
+            if (marked) kinds.push_back(Kind::mark);
+            if (kept) kinds.push_back(Kind::outboxWhileKept);
+            if (kinds.empty() || random() % 4 == 0) kinds = {Kind::parentAndOutbox};
+            switch (kinds[random() % kinds.size()]) {
+            case Kind::mark: {
+                const char* table = random() % 2 ? "sync_recheck" : "sync_recheck_copy";
+                damagePagesOf(damaged, table);
+                log_.back() += std::string(" the pages of ") + table;
+                break;
+            }
+            case Kind::outboxWhileKept:
+                if (random() % 2)
+                    damagePagesOf(damaged, "sync_outbox");
+                else
+                    damageOneLeafOf(damaged, "sync_outbox");
+                log_.back() += " the outbox, pulled changes waiting";
+                break;
+            case Kind::parentAndOutbox: {
+                const char* table = random() % 2 ? "goals" : "people";
+                damagePagesOf(damaged, table);
+                damagePagesOf(damaged, "sync_outbox");
+                log_.back() += std::string(" the ") + table + " and the outbox";
+                break;
+            }
+            }
         }
-        static const char* kinds[] = {"every outbox page", "an outbox leaf", "page 1 torn",
-                                      "an items leaf and the outbox", "the sync state and an outbox leaf"};
-        log_.back() += std::string(" ") + kinds[kind] + (inLog ? ", in the log" : ", checkpointed");
+        log_.back() += inLog ? ", in the log" : ", checkpointed";
         // A file in use: half the time a byte of one frame of its log flips as well, commits after it
         // or none.
         if (inLog && random() % 2 == 0) {
@@ -561,7 +716,7 @@ private:
             const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
             return !held || !same(owed.value, *held);
         });
-        owe(d, waiting);
+        owe(d, owedBefore);
         for (OwedColumn& owed : owed_)
             if (owed.device == d.index() && owed.table == "items" && fromIndex.contains(owed.recordId))
                 owed.seenUpTo = std::min(owed.seenUpTo, seenUpTo);
@@ -737,15 +892,42 @@ private:
             }
         }
 
+        // A change goes once: none that the Host PC took under a device's id goes again under the
+        // id a recovery renewed the device to.
+        std::map<std::pair<int, std::int64_t>, const HostPcModel::Write*> firstUnder;
+        for (const auto& write : host_.writes()) {
+            if (!write.outboxId) continue;
+            for (const auto& dp : devices_) {
+                const auto& ids = dp->deviceIds();
+                if (std::find(ids.begin(), ids.end(), write.device) == ids.end()) continue;
+                const auto [at, first] = firstUnder.try_emplace({dp->index(), *write.outboxId}, &write);
+                const HostPcModel::Write& earlier = *at->second;
+                if (!first && earlier.device != write.device && earlier.table == write.table &&
+                    earlier.id == write.id && earlier.columns == write.columns)
+                    broken("pushed twice: device " + std::to_string(dp->index()) + " outbox " +
+                           std::to_string(*write.outboxId) + " (" + write.table + " " + write.id +
+                           ") went under two of its ids");
+            }
+        }
+
         // Every column a recovered file still held of a change waiting at its recovery reached the
         // Host PC, unless the Host PC holds a later version of the record than the one the change
         // was made on (another device's, or this one's whose acknowledgement was lost: the file
         // cannot tell them apart, and that version stands), or this one wrote the column again.
-        for (const OwedColumn& owed : owed_) {
+        for (std::size_t o = 0; o < owed_.size(); ++o) {
+            const OwedColumn& owed = owed_[o];
             const auto& ids = device(owed.device).deviceIds();
             const auto record = host_.record(owed.table, owed.recordId);
             if (record && record->contains(owed.column) && (*record)[owed.column] == owed.value) continue;
             if (record && !record->contains(owed.column) && owed.value.is_null()) continue;
+            // The device wrote the column again, and owed that later value: a change that left the
+            // Host PC's value as it was need not go.
+            if (std::any_of(owed_.begin() + static_cast<std::ptrdiff_t>(o) + 1, owed_.end(),
+                            [&](const OwedColumn& later) {
+                                return later.device == owed.device && later.table == owed.table &&
+                                       later.recordId == owed.recordId && later.column == owed.column;
+                            }))
+                continue;
             const bool overtaken = std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
                 if (w.table != owed.table || w.id != owed.recordId) return false;
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
@@ -856,6 +1038,10 @@ const char* stepName(StepKind kind) {
     case StepKind::sync: return "sync";
     case StepKind::join: return "join";
     case StepKind::recover: return "recover";
+    case StepKind::recoverWaiting:
+        return "recover what waits";
+    case StepKind::removeAwaitedParent:
+        return "remove awaited parent";
     }
     return "?";
 }

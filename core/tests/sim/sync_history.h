@@ -38,6 +38,12 @@ enum class StepKind {
     join,
     // The device's file is damaged, as a disk fault or a torn write leaves it, and recovered.
     recover,
+    // The same, where what the device still owes the Host PC rests on the damaged pages: the
+    // recovery's mark before the first sync after it, the outbox while a pulled change waits for
+    // its parent, or a goal's or person's page with the outbox.
+    recoverWaiting,
+    // A goal or person that pulled links wait on (for their item) is removed.
+    removeAwaitedParent,
 };
 
 const char* stepName(StepKind kind);
