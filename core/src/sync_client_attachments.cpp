@@ -217,10 +217,30 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
         exists ? std::optional<fs::path>(attachment.localCachePath) : std::nullopt;
     // Local changes not uploaded yet are the freshest version there is.
     if (exists && attachment.dirtyLocal) return local;
-    // From here on a local file is a clean one.
-    auto localOrDownload = [&] { return local ? local : downloadAttachment(attachment); };
 
-    if (serverURL_.empty()) return local;
+    // Bytes other than those last synced, with no edit recorded: the commit that recorded it was lost
+    // (a crash, a recovery). They are this device's edit, kept and marked, never downloaded over;
+    // unless they are the Host PC's own, where a download's record was lost.
+    std::optional<std::string> localHash;
+    std::int64_t localSize = 0;
+    if (local)
+        if (const std::optional<std::string> bytes = readFileBytes(*local)) {
+            localHash = wire::sha256Hex(*bytes);
+            localSize = static_cast<std::int64_t>(bytes->size());
+        }
+    const bool unrecorded = localHash && !attachment.syncedSha256.empty() && *localHash != attachment.syncedSha256;
+    const auto keepEdit = [&] {
+        try {
+            repo_.markAttachmentDirty(attachment.id, localSize, *localHash);
+        } catch (const std::exception&) {
+            // Marked at the next look; the bytes stay either way.
+        }
+        return local;
+    };
+    // A clean local file, else the Host PC's.
+    auto localOrDownload = [&] { return unrecorded ? keepEdit() : local ? local : downloadAttachment(attachment); };
+
+    if (serverURL_.empty()) return unrecorded ? keepEdit() : local;
     const std::string url = attachmentURL(attachment.id, "meta");
     if (!isValidHttpURL(url)) return localOrDownload();
 
@@ -233,10 +253,19 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
     }
     if (status != 200 || !local) return localOrDownload();
 
-    const std::optional<std::string> bytes = readFileBytes(*local);
-    if (!bytes) return local;
+    if (!localHash) return local;
     const std::string remote = wire::stringAt(meta, "sha256", "");
-    if (remote.empty() || remote == wire::sha256Hex(*bytes)) return local;
+    if (!remote.empty() && remote == *localHash) {
+        if (unrecorded) {
+            try {
+                repo_.setAttachmentLocalCache(attachment.id, local->string(), *localHash);
+            } catch (const std::exception&) {
+            }
+        }
+        return local;
+    }
+    if (unrecorded) return keepEdit();
+    if (remote.empty()) return local;
     return downloadAttachment(attachment);
 }
 

@@ -282,6 +282,9 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
         bool reachable;
         std::optional<std::string> expected; // contents of the file given, none for no file
         bool downloads;
+        // The bytes last synced, where they are not the local file's and no edit was recorded.
+        const char* synced = nullptr;
+        bool dirtyAfter = false;
     } cases[] = {
         {"dirty file wins without asking", true, true, "host", true, "local", false},
         {"same hash", false, true, "local", true, "local", false},
@@ -290,6 +293,11 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
         {"no local file", false, false, "host", true, "host", true},
         {"unreachable with a clean file", false, true, "host", false, "local", false},
         {"unreachable without a file", false, false, "host", false, std::nullopt, false},
+        // A commit lost to a crash or a recovery: the bytes hold the only trace of what it recorded.
+        {"an edit whose record was lost", false, true, "old", true, "local", false, "old", true},
+        {"an edit whose record was lost, the host moved on", false, true, "host", true, "local", false, "old", true},
+        {"an edit whose record was lost, unreachable", false, true, "old", false, "local", false, "old", true},
+        {"a download whose record was lost", false, true, "local", true, "local", false, "old", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +306,11 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
         FakeHostPc fresh;
         const Attachment mine = attach("a1", "f.txt", "local");
         if (!c.dirty) repo.clearAttachmentDirty("a1");
+        if (c.synced) {
+            db->execute("UPDATE attachments SET sha256 = ?1, synced_sha256 = ?1 WHERE id = 'a1'",
+                        {wire::sha256Hex(c.synced)});
+            db->execute("DELETE FROM sync_outbox");
+        }
         if (!c.fileThere) fs::remove(mine.localCachePath);
         if (c.hostBytes) fresh.putBlob("a1", *c.hostBytes);
         const std::string base =
@@ -313,6 +326,12 @@ TEST_F(SyncClientAttachments, FreshnessCheckDownloadsOnlyWhenNeeded) {
         EXPECT_EQ(fresh.requests("GET", "/api/v1/attachments/a1/blob").size(), c.downloads ? 1u : 0u);
         if (c.dirty) {
             EXPECT_TRUE(fresh.requests().empty());
+        }
+        if (c.synced) {
+            const auto stored = repo.getAttachment("a1");
+            EXPECT_EQ(stored->dirtyLocal, c.dirtyAfter);
+            EXPECT_EQ(stored->sha256, wire::sha256Hex("local"));
+            EXPECT_EQ(repo.outboxCount(), c.dirtyAfter ? 1 : 0);
         }
     }
 

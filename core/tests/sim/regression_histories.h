@@ -451,6 +451,24 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::recover, 1735535638362832001u, 86},
            {0, StepKind::relink, 498039484259668280u, 44},
            {0, StepKind::recoverWaiting, 11812696718494252419u, 74}}, 7, 16420886788973788334u}},
+        // A file edit of a removed item's file, its commit lost with a flipped log frame while the
+        // goals' pages and the outbox took damage: the recovered file no longer knew the bytes owed.
+        {"a file edit in a lost log frame, the goals and the outbox damaged",
+         {2, Form::latestRecords, 0.1,
+          {{0, StepKind::createPerson, 11780742001208692126u, 100},
+           {0, StepKind::sync, 4123562997295526801u, 46},
+           {0, StepKind::sync, 4578468007214994357u, 11},
+           {0, StepKind::createItem, 5612428439643524248u, 119},
+           {0, StepKind::setStatus, 286774086552023571u, 1},
+           {0, StepKind::relink, 11072141144577522152u, 102},
+           {0, StepKind::createGoal, 1607531816010651836u, 101},
+           {0, StepKind::sync, 9415733595486161796u, 19},
+           {0, StepKind::addFile, 7316852113151503331u, 46},
+           {0, StepKind::deleteItem, 16273849967726258638u, 14},
+           {0, StepKind::sync, 14192448889108397200u, 108},
+           {0, StepKind::sync, 15245211892397514633u, 75},
+           {0, StepKind::editFile, 12008938070378249321u, 47},
+           {0, StepKind::recoverWaiting, 3714605784127488412u, 35}}, 7, 2949590243173551041u}},
     };
 }
 

@@ -769,6 +769,11 @@ private:
                 join(i);
             }
         log_.push_back("-- faults off");
+        // The user opens each file once: an edit whose record a lost commit took is found by its
+        // bytes then, as the app finds it.
+        for (auto& d : devices_)
+            for (const auto& id : d->ids("attachments"))
+                if (auto stored = d->repo().getAttachment(id)) client(*d, 0, 0)->ensureLatestAttachment(*stored);
         bool quiet = false;
         for (int round = 0; round < finalRounds && !quiet; ++round) {
             quiet = true;
