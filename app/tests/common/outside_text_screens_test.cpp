@@ -124,7 +124,15 @@ TEST_F(OutsideTextScreens, MarkupInNamesIsShownAsTypedAndFetchesNothing) {
     expectShownPlain("location picker", "Kopi ");
     harness->saveScreenshot("outside_text_location_picker");
 
-    // The server hears of an image only from a text that reads markup: this one, made last.
+    // The server hears of an image only from a text that reads markup: this one, made last. It is
+    // answered with a whole image: a failed fetch still ending as the window goes warns in Qt.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(1, 1, QImage::Format_ARGB32).save(&buffer, "PNG");
+    FakeHostPc::Reply image = FakeHostPc::Reply::answer(200, png.toStdString());
+    image.contentType = "image/png";
+    server.script("GET", "/sentinel", image);
     QQmlComponent sentinel(&harness->engine());
     sentinel.setData(QStringLiteral("import QtQuick\nText { textFormat: Text.StyledText; text: '<img src=\"%1/sentinel\">' }")
                          .arg(QString::fromStdString(server.baseURL()))
