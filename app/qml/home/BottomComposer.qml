@@ -10,6 +10,11 @@ Item {
 
     required property ComposerModel composer
 
+    // The keyboard, with the ring, as Tab would bring it.
+    function takeKeyboard() {
+        field.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     implicitHeight: stack.implicitHeight + 4
 
     Column {

@@ -101,6 +101,7 @@ Item {
             home: vm
             covers: [banner]
             visible: !vm.showEmptyState
+            onKeyboardLost: bottomComposer.takeKeyboard()
             Layout.fillWidth: true
             Layout.fillHeight: true
         }
@@ -129,6 +130,7 @@ Item {
             }
         }
         BottomComposer {
+            id: bottomComposer
             objectName: "bottomComposer"
             composer: vm.composer
             Layout.fillWidth: true

@@ -22,11 +22,16 @@ Item {
     signal previewRequested(string attachmentId, string localPath)
     // Dragging the list takes the keyboard away from the composer.
     signal keyboardDismissRequested()
+    // The list had the keyboard when its last row went (the list hides then): the home screen
+    // gives it to the nearest control.
+    signal keyboardLost()
 
     onItemOpened: (itemId) => { if (home) home.openItemId(itemId) }
     onPersonEditRequested: (person) => { if (home) home.editPerson(person) }
     onPreviewRequested: (attachmentId, localPath) => { if (home) home.presentAttachmentPreview(attachmentId, localPath) }
     onKeyboardDismissRequested: { if (home) home.dismissKeyboard() }
+    // A hidden list keeps the keyboard, where no key reaches a row.
+    onVisibleChanged: if (!visible && list.activeFocus) keyboardLost()
 
     ItemsScrollListModel {
         id: listModel
@@ -128,7 +133,11 @@ Item {
         highlightFollowsCurrentItem: false
         currentIndex: -1
         // Reached by Tab, the list starts at the first row in sight, not back at a row scrolled away.
-        onActiveFocusChanged: if (activeFocus && count > 0 && !inSight(currentItem)) currentIndex = firstRowInSight()
+        // Given back the keyboard while hidden (a cover that opened from it closed): passed on.
+        onActiveFocusChanged: {
+            if (activeFocus && !root.visible) root.keyboardLost()
+            else if (activeFocus && count > 0 && !inSight(currentItem)) currentIndex = firstRowInSight()
+        }
         function inSight(row) {
             return !!row && row.y >= contentY && row.y + row.height <= contentY + height
         }

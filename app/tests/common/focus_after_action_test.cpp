@@ -196,6 +196,56 @@ const AfterCase afterCases[] = {
          EXPECT_EQ(list->property("count").toInt(), 2);
      },
      [](FocusAfterActionTest&) { return named("itemsList"); }},
+    // The last item gone hides the list: the composer under it takes the keyboard.
+    {"lastItemDeleted",
+     [](FocusAfterActionTest& t) {
+         t.f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                       "2025-01-02");
+         t.f.store().reloadAll();
+         t.load();
+         t.reach("itemsList");
+     },
+     [](FocusAfterActionTest& t) {
+         t.key(Qt::Key_Menu);
+         t.choose("menuEntry_delete");
+     },
+     [](FocusAfterActionTest&) { return named("composerField"); }},
+    // An item deleted in its editor: the row in its place, the composer when none is left.
+    {"itemDeletedInEditor",
+     [](FocusAfterActionTest& t) {
+         for (const char* title : {"Rapat", "Beli susu", "Bayar listrik"})
+             t.f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                           "2025-01-02");
+         t.f.store().reloadAll();
+         t.load();
+         t.reach("itemsList");
+         t.key(Qt::Key_Down);
+         t.key(Qt::Key_Return);
+         ASSERT_TRUE(t.isOpen("canvasCover"));
+         t.reach("canvasDelete");
+     },
+     [](FocusAfterActionTest& t) {
+         t.key(Qt::Key_Return);
+         ASSERT_FALSE(t.isOpen("canvasCover"));
+         EXPECT_EQ(t.item("itemsList")->property("count").toInt(), 2);
+     },
+     [](FocusAfterActionTest&) { return named("itemsList"); }},
+    {"lastItemDeletedInEditor",
+     [](FocusAfterActionTest& t) {
+         t.f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                       "2025-01-02");
+         t.f.store().reloadAll();
+         t.load();
+         t.reach("itemsList");
+         t.key(Qt::Key_Return);
+         ASSERT_TRUE(t.isOpen("canvasCover"));
+         t.reach("canvasDelete");
+     },
+     [](FocusAfterActionTest& t) {
+         t.key(Qt::Key_Return);
+         ASSERT_FALSE(t.isOpen("canvasCover"));
+     },
+     [](FocusAfterActionTest&) { return named("composerField"); }},
     // A finding dropped from the composer's line: the chip after it, the last one back in the line.
     {"composerChipDropped",
      [](FocusAfterActionTest& t) {
