@@ -49,7 +49,14 @@ Item {
     // The drawer takes the keys first, so Escape leaves search mode before it closes the cover.
     Keys.onEscapePressed: (event) => {
         event.accepted = true
+        const searching = vm.showSearch
         vm.escape()
+        if (searching) searchLeftByKeys()
+    }
+    // Search left by the keyboard: the keys go back to the button that opened it, ring and all,
+    // not to the drawer, where Tab starts over.
+    function searchLeftByKeys() {
+        if (!vm.showSearch) searchToggle.control.forceActiveFocus(Qt.TabFocusReason)
     }
     Component.onCompleted: {
         drawer.forceActiveFocus()
@@ -106,6 +113,7 @@ Item {
             }
             Item { Layout.fillWidth: true }
             CircleIconButtonView {
+                id: searchToggle
                 objectName: "drawerSearchToggle"
                 icon: "search"
                 size: 38
@@ -196,7 +204,11 @@ Item {
                 tint: Theme.qlInkMuted
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                onClicked: vm.cancelSearch()
+                onClicked: {
+                    const byKeys = visualFocus
+                    vm.cancelSearch()
+                    if (byKeys) drawer.searchLeftByKeys()
+                }
             }
         }
 

@@ -350,6 +350,36 @@ const AfterCase afterCases[] = {
          ASSERT_FALSE(t.isOpen("drawerCover"));
      },
      [](FocusAfterActionTest&) { return named("drawerButton"); }},
+    // The drawer's search left by Escape or by its Cancel: back on the button that opened it.
+    {"drawerSearchLeft",
+     [](FocusAfterActionTest& t) {
+         t.showDrawer();
+         t.reach("drawerSearchToggle");
+     },
+     [](FocusAfterActionTest& t) {
+         t.key(Qt::Key_Return);
+         // The field takes the keys (offscreen, a moment later than a real window gives them).
+         QQuickItem* field = t.shownItem("drawerSearchField");
+         ASSERT_TRUE(field);
+         field->forceActiveFocus();
+         t.settle();
+         ASSERT_EQ(t.focusName(), "drawerSearchField");
+         t.key(Qt::Key_Escape);
+         ASSERT_TRUE(t.isOpen("drawerCover"));
+     },
+     [](FocusAfterActionTest&) { return named("drawerSearchToggle"); }},
+    {"drawerSearchCancelled",
+     [](FocusAfterActionTest& t) {
+         t.showDrawer();
+         t.reach("drawerSearchToggle");
+     },
+     [](FocusAfterActionTest& t) {
+         t.key(Qt::Key_Return);
+         t.reach("drawerSearchCancel");
+         t.key(Qt::Key_Space);
+         ASSERT_FALSE(t.shownItem("drawerSearchRow"));
+     },
+     [](FocusAfterActionTest&) { return named("drawerSearchToggle"); }},
     {"dateSheetClosed",
      [](FocusAfterActionTest& t) {
          t.openEditor();
