@@ -64,6 +64,15 @@ public:
         ASSERT_EQ(focusName(), entry);
         key(Qt::Key_Return);
     }
+    // The home list with these tasks, the keyboard on it.
+    void listItems(std::initializer_list<const char*> titles) {
+        for (const char* title : titles)
+            f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
+                                        "2025-01-02");
+        f.store().reloadAll();
+        load();
+        reach("itemsList");
+    }
     void person(const std::string& name) { made.push_back(f.store().repo().createPerson(name, "", "", {}, "", "")); }
     QString personRow(std::size_t index) { return "personRow_" + QString::fromStdString(made.at(index).id); }
     void showPeople() {
@@ -180,12 +189,7 @@ const AfterCase afterCases[] = {
     // A task deleted from the list's menu: the list keeps the keyboard, on the row in its place.
     {"itemDeleted",
      [](FocusAfterActionTest& t) {
-         for (const char* title : {"Rapat", "Beli susu", "Bayar listrik"})
-             t.f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                           "2025-01-02");
-         t.f.store().reloadAll();
-         t.load();
-         t.reach("itemsList");
+         t.listItems({"Rapat", "Beli susu", "Bayar listrik"});
          t.key(Qt::Key_Down);
      },
      [](FocusAfterActionTest& t) {
@@ -199,11 +203,7 @@ const AfterCase afterCases[] = {
     // The last item gone hides the list: the composer under it takes the keyboard.
     {"lastItemDeleted",
      [](FocusAfterActionTest& t) {
-         t.f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                       "2025-01-02");
-         t.f.store().reloadAll();
-         t.load();
-         t.reach("itemsList");
+         t.listItems({"Rapat"});
      },
      [](FocusAfterActionTest& t) {
          t.key(Qt::Key_Menu);
@@ -213,12 +213,7 @@ const AfterCase afterCases[] = {
     // An item deleted in its editor: the row in its place, the composer when none is left.
     {"itemDeletedInEditor",
      [](FocusAfterActionTest& t) {
-         for (const char* title : {"Rapat", "Beli susu", "Bayar listrik"})
-             t.f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                           "2025-01-02");
-         t.f.store().reloadAll();
-         t.load();
-         t.reach("itemsList");
+         t.listItems({"Rapat", "Beli susu", "Bayar listrik"});
          t.key(Qt::Key_Down);
          t.key(Qt::Key_Return);
          ASSERT_TRUE(t.isOpen("canvasCover"));
@@ -232,11 +227,7 @@ const AfterCase afterCases[] = {
      [](FocusAfterActionTest&) { return named("itemsList"); }},
     {"lastItemDeletedInEditor",
      [](FocusAfterActionTest& t) {
-         t.f.store().repo().createItem("Rapat", "Rapat", ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                       "2025-01-02");
-         t.f.store().reloadAll();
-         t.load();
-         t.reach("itemsList");
+         t.listItems({"Rapat"});
          t.key(Qt::Key_Return);
          ASSERT_TRUE(t.isOpen("canvasCover"));
          t.reach("canvasDelete");
@@ -407,12 +398,7 @@ const AfterCase afterCases[] = {
     // The editor, opened from the list by Return: the list and the same row.
     {"editorClosed",
      [](FocusAfterActionTest& t) {
-         for (const char* title : {"Rapat", "Beli susu"})
-             t.f.store().repo().createItem(title, title, ItemKind::task, ItemStatus::todo, ItemPriority::normal, "",
-                                           "2025-01-02");
-         t.f.store().reloadAll();
-         t.load();
-         t.reach("itemsList");
+         t.listItems({"Rapat", "Beli susu"});
          t.key(Qt::Key_Down);
      },
      [](FocusAfterActionTest& t) {
