@@ -502,6 +502,59 @@ TEST(DatabaseRecovery, ARemovalOnlyALostFrameHeldStands) {
     }
 }
 
+// A log restarted after a checkpoint holds its latest commits at its start and, after them, frames
+// of earlier ones under other salts: those are no damage, and the file is read as its last commit
+// left it. Where the frame of that last commit took damage, the commit may have been made (and its
+// changes sent): the first sync compares, and the file is a new device.
+TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
+    for (const bool lastCommitDamaged : {false, true}) {
+        SCOPED_TRACE(lastCommitDamaged);
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        const std::string sound = (dir / "sound.db").string();
+        const UsedFile used = writeUsedFile(live, 20);
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            QuilletRepository repo(db, testClock());
+            for (int i = 0; i < 20; ++i)
+                repo.createItem("Dulu " + std::to_string(i), "Dulu", ItemKind::task, ItemStatus::todo,
+                                ItemPriority::normal, std::string(i * 300, 'd'));
+            db->execute("PRAGMA wal_checkpoint(PASSIVE)");
+            repo.createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+            copyInUse(live, path);
+            copyInUse(live, sound);
+        }
+        // The frames under the log's own salts, and after them ones left behind.
+        const std::string log = fileBytes(path + "-wal");
+        const auto frames = logFramesOf(path + "-wal");
+        std::size_t current = 0;
+        while (current < frames.size() && log.compare(frames[current].offset + 8, 8, log, 16, 8) == 0)
+            ++current;
+        ASSERT_GT(current, 0u);
+        ASSERT_LT(current, frames.size());
+        ASSERT_TRUE(frames[current - 1].commit);
+        if (lastCommitDamaged) {
+            ASSERT_TRUE(flipBitAt(path + "-wal", frames[current - 1].offset + 24 + 3000));
+        }
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_EQ(report.firstSyncCompares, lastCommitDamaged);
+        // The lost commit gave out an outbox id: the counter as the one before left it may be behind.
+        EXPECT_EQ(report.deviceKept, !lastCommitDamaged);
+        if (!lastCommitDamaged) {
+            for (const auto& table : report.tables)
+                EXPECT_FALSE(table.damageMet) << table.name;
+            for (const std::string& table : copiedTables()) {
+                SCOPED_TRACE(table);
+                const std::string all = "SELECT * FROM " + table + " ORDER BY id";
+                EXPECT_EQ(rowsOf(recovered, all), rowsOf(sound, all));
+            }
+        }
+    }
+}
+
 // A row read from its own tree on an intact page arrives as it was, whatever else the damage did:
 // a claim on its page that does not fit it (another schema entry naming the items' root, a free
 // list that fails its own count) takes nothing away, header values that make the pages unreadable
@@ -726,7 +779,8 @@ TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
 // acknowledged), the new file is a new device, and a Host PC that answers a repeated (device,
 // outbox id) with its first acknowledgement takes the next change all the same; where the counter
 // reads, from the file or from the log's last commit past a damaged frame, the device stays and
-// the ids go on.
+// the ids go on. A damaged last commit may be one the Host PC took a change of: the counter as the
+// commit before left it may be behind, and the file is a new device too.
 TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
     const struct {
         const char* name;
@@ -735,6 +789,8 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
         // Damages the copy at `path`, whose counter is on page `counter`; false when it failed.
         std::function<bool(const std::string& path, std::int64_t counter)> damage;
         bool renewed;
+        // Before the copy, one more change goes, its reply lost: the Host PC took it.
+        bool takenUnanswered = false;
     } cases[] = {
         {"the counter's page damaged", false,
          [](const std::string& path, std::int64_t) { return damageRootOf(path, "sqlite_sequence"); }, true},
@@ -759,6 +815,20 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
              return frame && writeBytesAt(path + "-wal", frame->offset, std::string(24 + 4096, '\0'));
          },
          true},
+        // No commit follows the damaged frame: the one it ends gave out the id the Host PC took.
+        {"the counter in the log, the frame of its last commit damaged", true,
+         [](const std::string& path, std::int64_t) {
+             const auto frames = logFramesOf(path + "-wal");
+             return !frames.empty() && frames.back().commit &&
+                    flipBitAt(path + "-wal", frames.back().offset + 24 + 3000);
+         },
+         true, true},
+        {"the counter in the log, the salts of its last commit's frame damaged", true,
+         [](const std::string& path, std::int64_t) {
+             const auto frames = logFramesOf(path + "-wal");
+             return !frames.empty() && frames.back().commit && flipBitAt(path + "-wal", frames.back().offset + 13);
+         },
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -784,8 +854,14 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
             // The file holds these; the log the ones after.
             db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
             makeAndSync(5);
+            if (c.takenUnanswered) {
+                repo.createItem("Terkirim", "Terkirim", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+                host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
+                ASSERT_FALSE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+                ASSERT_EQ(host.records("items").size(), 36u);
+            }
             given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
-            ASSERT_EQ(given, 35);
+            ASSERT_EQ(given, c.takenUnanswered ? 36 : 35);
             const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
             if (c.inLog) {
                 copyInUse(live, path);

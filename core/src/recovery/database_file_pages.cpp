@@ -235,6 +235,11 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     // counts: both wait for a commit after them.
     std::unordered_map<PageNumber, Frame> pending;
     std::vector<LostFrame> failed;
+    // Of those failed, the ones written since the log last restarted: where one is, the transaction
+    // it was part of may have committed, its commit frame the damaged one.
+    std::vector<LostFrame> failedSinceRestart;
+    // The frame before was written since the log last restarted (the log's header counts as one).
+    bool afterCurrent = true;
     std::optional<PageNumber> committedCount;
     std::uint64_t order = 0;
     for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
@@ -249,10 +254,17 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
         // left behind carry other salts, and never count.
         first = bigEndian32(frame.data() + 16);
         second = bigEndian32(frame.data() + 20);
-        if (page == 0 || std::memcmp(frame.data() + 8, log.salts, 8) != 0 || a != first || b != second) {
+        const bool salted = std::memcmp(frame.data() + 8, log.salts, 8) == 0;
+        const bool summed = a == first && b == second;
+        if (page == 0 || !salted || !summed) {
             failed.push_back({order, page, at + frameHeaderSize});
+            // Its own salts, or a checksum that runs on from a frame of this log's: damaged where it
+            // was written since the restart. A frame left behind from before runs on from none.
+            afterCurrent = salted || (summed && afterCurrent);
+            if (afterCurrent) failedSinceRestart.push_back(failed.back());
             continue;
         }
+        afterCurrent = true;
         pending[page] = {at + frameHeaderSize, order};
         if (const std::uint32_t committedSize = bigEndian32(frame.data() + 4); committedSize > 0) {
             for (const auto& [number, written] : pending)
@@ -260,8 +272,19 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
             pending.clear();
             lost_.insert(lost_.end(), failed.begin(), failed.end());
             failed.clear();
+            failedSinceRestart.clear();
             committedCount = committedSize;
         }
+    }
+    // The log's last transaction, damaged with no commit after it: its own commit may be the frame
+    // the damage took, so every page it wrote may be newer than the file holds. Its frames that
+    // check out count as lost too, and none of them is read as the page.
+    if (!failedSinceRestart.empty()) {
+        for (const auto& [number, written] : pending)
+            failedSinceRestart.push_back({written.order, number, written.offset});
+        std::sort(failedSinceRestart.begin(), failedSinceRestart.end(),
+                  [](const LostFrame& x, const LostFrame& y) { return x.order < y.order; });
+        lost_.insert(lost_.end(), failedSinceRestart.begin(), failedSinceRestart.end());
     }
     for (const LostFrame& lost : lost_)
         namedByLost_.insert(lost.page);
