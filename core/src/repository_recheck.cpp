@@ -402,6 +402,35 @@ std::int64_t QuilletRepository::finishRecheck() {
                             json::parse(row.stringOrEmpty(base + 6), nullptr, false), row.bool_(base + 5));
                 });
 
+            // Links removed here (with their goal or person) while they waited for their item: a
+            // removal the Host PC's live version lacks is this device's, as no device brings a link
+            // back live, and goes unless a waiting change carries it. The pull that brings the item
+            // keeps the removal here, so it would otherwise stay on this device alone.
+            if (table == "item_goals" || table == "item_people")
+                db()->forEachRow(
+                    "SELECT k.record_id, k.record_json, h.seq, h.record FROM kept_changes k JOIN "
+                    "temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = k.record_id WHERE k.table_name = ?1 AND "
+                    "NOT EXISTS (SELECT 1 FROM " +
+                        table + " r WHERE r.id = k.record_id) ORDER BY k.id",
+                    {table}, [&](const SQLStepRow& row) {
+                        const json kept = json::parse(row.stringOrEmpty(1), nullptr, false);
+                        const json host = json::parse(row.stringOrEmpty(3), nullptr, false);
+                        if (!kept.is_object() || !host.is_object()) return;
+                        const std::string removed = jsonText(kept, "deleted_at");
+                        if (removed.empty() ||
+                            !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr))
+                            return;
+                        const std::string id = row.stringOrEmpty(0);
+                        const auto waiting = waitingValues(table, id);
+                        if (const auto found = waiting.find("deleted_at");
+                            found != waiting.end() && !found->second.isNull())
+                            return;
+                        const std::string stamp = jsonText(kept, "updated_at");
+                        send(table, id,
+                             {{"id", id}, {"deleted_at", removed}, {"updated_at", stamp.empty() ? removed : stamp}},
+                             *row.int_(2));
+                    });
+
             // Items removed here whose rows were lost: the removal goes where the Host PC's version
             // is one the file's last pull had brought.
             if (table == "items" && lastPulled)

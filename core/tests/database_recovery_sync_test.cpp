@@ -381,6 +381,10 @@ Texts everywhere(const std::string& text) {
     return {text, text, text};
 }
 constexpr const char* waitedCategory = "01900000-0000-7000-8000-0000000000c1";
+// Another device's item, and its links, that reach this device apart.
+constexpr const char* laterItem = "01900000-0000-7000-8000-0000000000d1";
+constexpr const char* laterPersonLink = "01900000-0000-7000-8000-0000000000d2";
+constexpr const char* laterGoalLink = "01900000-0000-7000-8000-0000000000d3";
 std::function<bool(const std::string&)> everyOutboxPage() {
     return [](const std::string& path) { return damagePagesOf(path, "sync_outbox") > 0; };
 }
@@ -595,6 +599,39 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              EXPECT_EQ(w.host.record("items", w.items[2])->value("category_id", json()),
                        json(waitedCategory));
              EXPECT_EQ(w.titles(w.items[5]), everywhere("Plan v2"));
+         }},
+        // Another device's links of its new item to the person and the goal reach this device a pull
+        // before the item, and wait for it; the person and the goal are removed here, and their
+        // links with them. Lost with the outbox, the removals of the waiting links still go.
+        {"the person and the goal removed here while links to them waited, the outbox damaged", 0, 0,
+         [](World& w) {
+             const std::string stamp = QuilletIDs::utcNowISO(*w.now);
+             json item = *w.host.record("items", w.items[1]);
+             item["id"] = laterItem;
+             item["title"] = "Dari sana";
+             item["updated_by_device"] = "other";
+             w.host.putRecord("item_people", {{"id", laterPersonLink},
+                                              {"item_id", laterItem},
+                                              {"person_id", w.person},
+                                              {"role", "pic"},
+                                              {"updated_at", stamp}});
+             w.host.putRecord("item_goals",
+                              {{"id", laterGoalLink}, {"item_id", laterItem}, {"goal_id", w.goal}, {"updated_at", stamp}});
+             w.sync(*w.here);
+             ASSERT_EQ(w.here->repo->keptChangeCount(), 2);
+             w.here->repo->deletePerson(w.person);
+             w.here->repo->deleteGoal(w.goal);
+             w.host.putRecord("items", item);
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.titles(laterItem), everywhere("Dari sana"));
+             EXPECT_EQ(w.linked("item_people", laterItem, w.person), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.linked(laterItem), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.linked("item_people", w.items[3], w.person), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{false, false, false}));
+             EXPECT_EQ(hostTitleOf(w.host, "people", w.person), "(removed)");
+             EXPECT_EQ(hostTitleOf(w.host, "goals", w.goal), "(removed)");
          }},
         // Items whose row and outbox page were both lost, as a torn write of the last pages leaves
         // them, come back from the search index with the text typed here last.

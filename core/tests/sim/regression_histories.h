@@ -469,6 +469,23 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::sync, 15245211892397514633u, 75},
            {0, StepKind::editFile, 12008938070378249321u, 47},
            {0, StepKind::recoverWaiting, 3714605784127488412u, 35}}, 7, 2949590243173551041u}},
+        // A pull that fails after a link, before its item: the link waits. Its person is removed
+        // here, the link with it, and a recovery loses the sync state and the outbox leaf holding
+        // both removals. The comparison sent the person's, and the link's stayed here alone.
+        {"a waiting link removed with its person, its removal lost with the outbox",
+         {4, Form::latestRecords, 0.15,
+          {{2, StepKind::createItem, 2664129842085904613u, 106},
+           {2, StepKind::recoverWaiting, 9427774314681574808u, 97},
+           {1, StepKind::createItem, 11019997060302537040u, 47},
+           {2, StepKind::sync, 12360315128833419877u, 111},
+           {3, StepKind::sync, 9880917492535626261u, 26},
+           {0, StepKind::sync, 12221572045727064951u, 8},
+           {0, StepKind::createItem, 2702578132526770077u, 94},
+           {0, StepKind::setDate, 5040431569188361412u, 85},
+           {0, StepKind::sync, 17672346970013619516u, 81},
+           {1, StepKind::sync, 723375822508108180u, 23},
+           {1, StepKind::deletePerson, 16736894523411389541u, 48},
+           {1, StepKind::recover, 5795198240264843666u, 31}}, 7, 4706911492454845533u}},
         // Changes pushed with the reply lost, then the file damaged in use with the outbox and the
         // goals, a byte of the log's last commit flipped: that commit gave out ids the Host PC had
         // taken, and the counter read as the commit before left it. The next changes went under
@@ -513,6 +530,21 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::sync, 10772433140511268422u, 26},
            {0, StepKind::recoverWaiting, 6714833543926661618u, 22},
            {0, StepKind::relink, 513465741258305732u, 15}}, 7, 16782296580512531332u}},
+        // A pull that times out after a link, before its item: the link waits. The person it names
+        // is removed here, the link with it, and a recovery loses the outbox leaf holding both
+        // removals: the link's stayed here alone.
+        {"a waiting link removed with its awaited person, its removal lost with the outbox",
+         {3, Form::latestRecords, 0.15,
+          {{2, StepKind::recover, 5895629537092345966u, 38},
+           {2, StepKind::createItem, 13827365439800065649u, 25},
+           {2, StepKind::sync, 10735077833222354758u, 98},
+           {0, StepKind::createItem, 8135843614776438701u, 18},
+           {2, StepKind::createItem, 5796050958599542258u, 3},
+           {2, StepKind::editItem, 15502412581570575350u, 21},
+           {2, StepKind::sync, 16659851573447781675u, 87},
+           {0, StepKind::sync, 1629383160357767000u, 103},
+           {0, StepKind::removeAwaitedParent, 8418124610529223428u, 103},
+           {0, StepKind::recover, 14855929417835201752u, 2}}, 7, 4401217471710819022u}},
     };
 }
 
