@@ -873,7 +873,7 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
         }
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
-        EXPECT_EQ(report.deviceRenewed, c.renewed);fprintf(stderr,"DBG renewed=%d compares=%d seq=%d\n",report.deviceRenewed,report.firstSyncCompares,(int)report.table("sync_outbox").read);
+        EXPECT_EQ(report.deviceRenewed, c.renewed);
         EXPECT_EQ(report.itemsFromRows, 35);
 
         auto db = std::make_shared<QuilletDatabase>(recovered, clock);
