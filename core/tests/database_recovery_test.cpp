@@ -452,6 +452,50 @@ TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
     }
 }
 
+// A log restarted after a checkpoint keeps the frames of its longer run before behind its own,
+// under that run's salts, failing their checksums: they are no damage. Nothing is marked, the
+// device stays, and every row is the one the last commit left.
+TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
+    TempDir dir;
+    const std::string live = (dir / "live.db").string();
+    const std::string path = (dir / "quillet.db").string();
+    const std::string sound = (dir / "sound.db").string();
+    const UsedFile used = writeUsedFile(live, 60);
+    {
+        auto db = std::make_shared<QuilletDatabase>(live, testClock());
+        QuilletRepository repo(db, testClock());
+        for (int i = 0; i < 12; ++i)
+            repo.createItem("Dulu " + std::to_string(i), "Dulu", ItemKind::task, ItemStatus::todo,
+                            ItemPriority::normal, std::string(i * 400, 'd'));
+        db->execute("PRAGMA wal_checkpoint(PASSIVE)");
+        ItemPatch patch;
+        patch.title = "Sesudah mulai lagi";
+        ASSERT_TRUE(repo.updateItem(used.itemIds[10], patch));
+        copyInUse(live, path);
+        copyInUse(live, sound);
+    }
+    // Frames past the new run's last commit, under other salts than the log's header gives.
+    const std::string log = fileBytes(path + "-wal");
+    const auto frames = logFramesOf(path + "-wal");
+    std::size_t behind = 0;
+    for (const LogFrame& frame : frames)
+        behind += log.compare(frame.offset + 8, 8, log, 16, 8) != 0;
+    ASSERT_GT(behind, 0u);
+    ASSERT_TRUE(std::any_of(frames.begin(), frames.end(), [](const LogFrame& frame) { return frame.commit; }));
+
+    const std::string recovered = (dir / "recovered.db").string();
+    const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+    EXPECT_FALSE(report.firstSyncCompares);
+    EXPECT_TRUE(report.deviceKept);
+    for (const auto& table : report.tables)
+        EXPECT_FALSE(table.damageMet) << table.name;
+    for (const std::string& table : copiedTables()) {
+        SCOPED_TRACE(table);
+        const std::string all = "SELECT * FROM " + table + " ORDER BY id";
+        EXPECT_EQ(rowsOf(recovered, all), rowsOf(sound, all));
+    }
+}
+
 // A damaged frame of the log whose page no later commit writes again: the page is read as the
 // commit before left it, and its rows give way to what the rest of the file holds, so an item the
 // frame's commit removed stays removed, whether the frame's page number or its page took the fault.
@@ -721,6 +765,22 @@ TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
     EXPECT_EQ(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Ada'").size(), 1u);
 }
 
+// Damages by `damage` the frame that ends the log's last commit, where that commit wrote page
+// `counter` in another of its frames.
+std::function<bool(const std::string&, std::int64_t)> damageLastCommitOverCounter(
+    std::function<bool(const std::string& logPath, const LogFrame& frame)> damage) {
+    return [damage](const std::string& path, std::int64_t counter) {
+        const auto frames = logFramesOf(path + "-wal");
+        if (frames.empty() || !frames.back().commit || frames.back().page == counter) return false;
+        std::size_t start = frames.size() - 1;
+        while (start > 0 && !frames[start - 1].commit)
+            --start;
+        const bool holdsCounter = std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(start), frames.end(),
+                                              [&](const LogFrame& frame) { return frame.page == counter; });
+        return holdsCounter && damage(path + "-wal", frames.back());
+    };
+}
+
 // The outbox never gives out an id the Host PC may hold for this device: where its counter is on a
 // damaged page, or its last write in the log is lost, and the outbox is empty (everything
 // acknowledged), the new file is a new device, and a Host PC that answers a repeated (device,
@@ -735,6 +795,9 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
         // Damages the copy at `path`, whose counter is on page `counter`; false when it failed.
         std::function<bool(const std::string& path, std::int64_t counter)> damage;
         bool renewed;
+        // One more change is made after the sync, and sent: the Host PC takes it, its answer is
+        // lost, and the log's last commit is the one that gave out its id.
+        bool lastUnanswered = false;
     } cases[] = {
         {"the counter's page damaged", false,
          [](const std::string& path, std::int64_t) { return damageRootOf(path, "sqlite_sequence"); }, true},
@@ -759,6 +822,23 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
              return frame && writeBytesAt(path + "-wal", frame->offset, std::string(24 + 4096, '\0'));
          },
          true},
+        // No commit follows: the counter's frame checks, but whether its commit was made is lost
+        // with the damaged one.
+        {"the counter in the log's last commit, a byte of the commit's own page damaged", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return flipBitAt(log, frame.offset + 24 + 3000);
+         }),
+         true, true},
+        {"the counter in the log's last commit, a byte of the commit's own salts damaged", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return flipBitAt(log, frame.offset + 13);
+         }),
+         true, true},
+        {"the counter in the log's last commit, the commit's own frame zeroed", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return writeBytesAt(log, frame.offset, std::string(24 + 4096, '\0'));
+         }),
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -786,6 +866,14 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
             makeAndSync(5);
             given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
             ASSERT_EQ(given, 35);
+            if (c.lastUnanswered) {
+                const std::string sent =
+                    repo.createItem("Terkirim", "Terkirim", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
+                host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
+                ASSERT_FALSE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
+                ASSERT_TRUE(host.record("items", sent));
+                given = 36;
+            }
             const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
             if (c.inLog) {
                 copyInUse(live, path);

@@ -235,6 +235,10 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     // counts: both wait for a commit after them.
     std::unordered_map<PageNumber, Frame> pending;
     std::vector<LostFrame> failed;
+    // The frames since the last commit that counts, in order, and whether one of this log's own
+    // frames among them failed.
+    std::vector<LostFrame> tail;
+    bool tailDamaged = false;
     std::optional<PageNumber> committedCount;
     std::uint64_t order = 0;
     for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
@@ -249,17 +253,32 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
         // left behind carry other salts, and never count.
         first = bigEndian32(frame.data() + 16);
         second = bigEndian32(frame.data() + 20);
-        if (page == 0 || std::memcmp(frame.data() + 8, log.salts, 8) != 0 || a != first || b != second) {
+        int saltsOff = 0;
+        bool saltsZeroed = true;
+        for (std::size_t i = 0; i < 8; ++i) {
+            saltsOff += frame[8 + i] != log.salts[i];
+            saltsZeroed = saltsZeroed && frame[8 + i] == 0;
+        }
+        if (page == 0 || saltsOff != 0 || a != first || b != second) {
             failed.push_back({order, page, at + frameHeaderSize});
+            // The log's own frame, damaged: salts a byte away from its own, or zeroed. A run the log
+            // restarted over carries salts that differ from them in more than one byte.
+            if (saltsOff <= 1 || saltsZeroed) {
+                tail.push_back(failed.back());
+                tailDamaged = true;
+            }
             continue;
         }
         pending[page] = {at + frameHeaderSize, order};
+        tail.push_back({order, page, at + frameHeaderSize});
         if (const std::uint32_t committedSize = bigEndian32(frame.data() + 4); committedSize > 0) {
             for (const auto& [number, written] : pending)
                 logged_[number] = written;
             pending.clear();
             lost_.insert(lost_.end(), failed.begin(), failed.end());
             failed.clear();
+            tail.clear();
+            tailDamaged = false;
             committedCount = committedSize;
         }
     }
@@ -280,6 +299,14 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
             ++held;
         }
         pageCount_ = std::min(*committedCount, held);
+    }
+    // A damaged frame of this log after its last commit that counts may have been a commit's own:
+    // the frames since then may be a commit the file made, and what they wrote may be newer than the
+    // pages read. They grow the file by nothing.
+    if (tailDamaged) {
+        for (const LostFrame& lost : tail)
+            namedByLost_.insert(lost.page);
+        lost_.insert(lost_.end(), tail.begin(), tail.end());
     }
     // Pages a commit cut the file below are gone.
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });
