@@ -774,6 +774,22 @@ TEST(DatabaseRecovery, TheSearchIndexHoldsLiveItemsOnly) {
     EXPECT_EQ(db.query("SELECT 1 FROM items_fts WHERE items_fts MATCH 'Ada'").size(), 1u);
 }
 
+// Damages by `damage` the frame that ends the log's last commit, where that commit wrote page
+// `counter` in another of its frames.
+std::function<bool(const std::string&, std::int64_t)> damageLastCommitOverCounter(
+    std::function<bool(const std::string& logPath, const LogFrame& frame)> damage) {
+    return [damage](const std::string& path, std::int64_t counter) {
+        const auto frames = logFramesOf(path + "-wal");
+        if (frames.empty() || !frames.back().commit || frames.back().page == counter) return false;
+        std::size_t start = frames.size() - 1;
+        while (start > 0 && !frames[start - 1].commit)
+            --start;
+        const bool holdsCounter = std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(start), frames.end(),
+                                              [&](const LogFrame& frame) { return frame.page == counter; });
+        return holdsCounter && damage(path + "-wal", frames.back());
+    };
+}
+
 // The outbox never gives out an id the Host PC may hold for this device: where its counter is on a
 // damaged page, or its last write in the log is lost, and the outbox is empty (everything
 // acknowledged), the new file is a new device, and a Host PC that answers a repeated (device,
@@ -789,8 +805,9 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
         // Damages the copy at `path`, whose counter is on page `counter`; false when it failed.
         std::function<bool(const std::string& path, std::int64_t counter)> damage;
         bool renewed;
-        // Before the copy, one more change goes, its reply lost: the Host PC took it.
-        bool takenUnanswered = false;
+        // One more change is made after the sync, and sent: the Host PC takes it, its answer is
+        // lost, and the log's last commit is the one that gave out its id.
+        bool lastUnanswered = false;
     } cases[] = {
         {"the counter's page damaged", false,
          [](const std::string& path, std::int64_t) { return damageRootOf(path, "sqlite_sequence"); }, true},
@@ -815,19 +832,22 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
              return frame && writeBytesAt(path + "-wal", frame->offset, std::string(24 + 4096, '\0'));
          },
          true},
-        // No commit follows the damaged frame: the one it ends gave out the id the Host PC took.
-        {"the counter in the log, the frame of its last commit damaged", true,
-         [](const std::string& path, std::int64_t) {
-             const auto frames = logFramesOf(path + "-wal");
-             return !frames.empty() && frames.back().commit &&
-                    flipBitAt(path + "-wal", frames.back().offset + 24 + 3000);
-         },
+        // No commit follows: the counter's frame checks, but whether its commit was made is lost
+        // with the damaged one.
+        {"the counter in the log's last commit, a byte of the commit's own page damaged", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return flipBitAt(log, frame.offset + 24 + 3000);
+         }),
          true, true},
-        {"the counter in the log, the salts of its last commit's frame damaged", true,
-         [](const std::string& path, std::int64_t) {
-             const auto frames = logFramesOf(path + "-wal");
-             return !frames.empty() && frames.back().commit && flipBitAt(path + "-wal", frames.back().offset + 13);
-         },
+        {"the counter in the log's last commit, a byte of the commit's own salts damaged", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return flipBitAt(log, frame.offset + 13);
+         }),
+         true, true},
+        {"the counter in the log's last commit, the commit's own frame zeroed", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return writeBytesAt(log, frame.offset, std::string(24 + 4096, '\0'));
+         }),
          true, true},
     };
     for (const auto& c : cases) {
@@ -854,14 +874,16 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
             // The file holds these; the log the ones after.
             db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
             makeAndSync(5);
-            if (c.takenUnanswered) {
-                repo.createItem("Terkirim", "Terkirim", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+            given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
+            ASSERT_EQ(given, 35);
+            if (c.lastUnanswered) {
+                const std::string sent =
+                    repo.createItem("Terkirim", "Terkirim", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
                 host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
                 ASSERT_FALSE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
-                ASSERT_EQ(host.records("items").size(), 36u);
+                ASSERT_TRUE(host.record("items", sent));
+                given = 36;
             }
-            given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
-            ASSERT_EQ(given, c.takenUnanswered ? 36 : 35);
             const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
             if (c.inLog) {
                 copyInUse(live, path);

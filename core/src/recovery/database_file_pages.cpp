@@ -258,9 +258,16 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
         const bool summed = a == first && b == second;
         if (page == 0 || !salted || !summed) {
             failed.push_back({order, page, at + frameHeaderSize});
-            // Its own salts, or a checksum that runs on from a frame of this log's: damaged where it
-            // was written since the restart. A frame left behind from before runs on from none.
-            afterCurrent = salted || (summed && afterCurrent);
+            // Its own salts (or a byte away from them, or zeroed), or a checksum that runs on from a
+            // frame of this log's: damaged where it was written since the restart. A frame left
+            // behind from before runs on from none, and its salts differ in more than one byte.
+            int saltsOff = 0;
+            bool saltsZeroed = true;
+            for (std::size_t i = 0; i < 8; ++i) {
+                saltsOff += frame[8 + i] != log.salts[i];
+                saltsZeroed = saltsZeroed && frame[8 + i] == 0;
+            }
+            afterCurrent = saltsOff <= 1 || saltsZeroed || (summed && afterCurrent);
             if (afterCurrent) failedSinceRestart.push_back(failed.back());
             continue;
         }

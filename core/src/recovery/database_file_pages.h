@@ -15,6 +15,8 @@ namespace quillet {
 // frame before it stores, and a commit after it counts: a damaged frame costs its own page only, not
 // every commit after it, as it does where SQLite reads the log. Such a frame, with a commit that
 // counts after it, is lost: the page it wrote is read as the frame before it or the file left it.
+// A damaged frame of the log's own after its last commit that counts may have been a commit's: the
+// frames since that commit are then lost as well, their pages read as that commit left them.
 // The file and its log are read through descriptors opened read-only, so nothing is ever written
 // beside them.
 //
@@ -58,7 +60,8 @@ public:
     // The pages read so far, each time counted: the work a file has made its reader do.
     std::uint64_t pagesRead() const { return pagesRead_; }
 
-    // A frame of the log that failed its checksum or salts with a commit after it that counts.
+    // A frame of the log that failed its checksum or salts with a commit after it that counts; or
+    // any frame of this log after its last commit that counts, where one of them failed.
     struct LostFrame {
         // Its place in the log, from 1.
         std::uint64_t order;

@@ -545,6 +545,21 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::sync, 1629383160357767000u, 103},
            {0, StepKind::removeAwaitedParent, 8418124610529223428u, 103},
            {0, StepKind::recover, 14855929417835201752u, 2}}, 7, 4401217471710819022u}},
+        // The comparison's push reached the Host PC but its answer timed out; a second recovery
+        // found the frame that ended the log's last commit damaged, and dropped that commit and
+        // the outbox id it gave out without a word: a status set next took that id again, and the
+        // Host PC answered it as the change it already held.
+        {"an outbox id given out in a log's last commit, its own frame damaged",
+         {5, Form::latestRecords, 0.15,
+          {{1, StepKind::sync, 1502443418282320757u, 58},
+           {1, StepKind::sync, 8365565308829763723u, 108},
+           {4, StepKind::createItem, 15965109534355661195u, 80},
+           {4, StepKind::sync, 5257957493659306087u, 39},
+           {4, StepKind::addFile, 10421428541772662689u, 5},
+           {4, StepKind::recover, 3875476092357827213u, 113},
+           {4, StepKind::sync, 4196789493888728256u, 80},
+           {4, StepKind::recoverWaiting, 13951267698250896005u, 45},
+           {4, StepKind::setStatus, 1983119146417869935u, 84}}, 7, 5208741535557639818u}},
     };
 }
 
