@@ -749,6 +749,69 @@ TEST(RecoveryThenSync, AChangeWaitingAtTheComparisonGoesOnce) {
     }
 }
 
+// A waiting change that takes back an earlier waiting one of its record leaves the Host PC's value
+// as it was; it still goes, or the earlier one would stand there alone, and the comparison sends
+// nothing of the record again.
+TEST(RecoveryThenSync, AChangeThatTakesBackAnEarlierWaitingOneStillGoes) {
+    const auto setStatus = [](World& w, ItemStatus status) {
+        ASSERT_TRUE(w.here->repo->updateItem(w.items[2], ItemPatch{.status = status}));
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> before;
+        std::function<bool(const std::string&)> damage;
+        std::string status;
+    } cases[] = {
+        {"done and back, the sync state damaged",
+         [&](World& w) {
+             setStatus(w, ItemStatus::done);
+             setStatus(w, ItemStatus::todo);
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+        {"removed and restored, the sync state damaged",
+         [](World& w) {
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[2]));
+             ASSERT_TRUE(w.here->repo->restoreItem(w.items[2]));
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+        // The last change lost with its leaf: the row still holds it, and the comparison sends it.
+        {"done, back and done again, the last lost with the outbox's last leaf",
+         [&](World& w) {
+             setStatus(w, ItemStatus::done);
+             setStatus(w, ItemStatus::todo);
+             w.makeItems(4);
+             setStatus(w, ItemStatus::done);
+         },
+         [](const std::string& path) {
+             return leafPagesOf(path, "sync_outbox").size() >= 3 && damageLeavesOf(path, "sync_outbox", {-1}) > 0;
+         },
+         "done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(0, 0);
+        c.before(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        *w.now += hour;
+        w.here->db->close();
+        ASSERT_TRUE(c.damage(w.path));
+        EXPECT_TRUE(w.recover().firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        for (Device* device : {w.here.get(), w.other.get()})
+            w.sync(*device);
+
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+        const std::string id = w.items[2];
+        EXPECT_EQ(w.titles(id), everywhere("Rapat 2"));
+        const auto statusOf = [&](Device& device) {
+            return device.db->queryOne("SELECT status FROM items WHERE id = ?", {id})->stringOrEmpty("status");
+        };
+        EXPECT_EQ((std::vector<std::string>{statusOf(*w.here), w.host.record("items", id)->value("status", ""),
+                                            statusOf(*w.other)}),
+                  everywhere(c.status));
+    }
+}
+
 // The comparison a recovery asked for still waits after a second recovery that finds nothing
 // damaged: the mark is one of the file's rows like any other, and the creations it stands for
 // reach everyone.
