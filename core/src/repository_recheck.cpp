@@ -631,14 +631,28 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
             else if (held && std::find(itemTexts.begin(), itemTexts.end(), column) != itemTexts.end())
                 newer[column] = jsonOf(*held);
         }
+        // Of the others, a value a change sets where the creation (the row, with what the recovery
+        // reset as it was), or a change before it, left that value already changes nothing there:
+        // sent, it would go twice.
+        json holds = json::object();
+        if (const auto creation = db()->queryOne(
+                "SELECT payload_json FROM sync_outbox WHERE table_name = 'items' AND record_id = ? AND "
+                "base_server_seq = 0 AND id NOT IN (SELECT id FROM temp.sync_recheck_moved) ORDER BY id DESC",
+                {id}))
+            holds = json::parse(creation->stringOrEmpty("payload_json"), nullptr, false);
+        if (!holds.is_object()) holds = json::object();
         for (auto& [outboxId, patch] : changes) {
             bool left = false;
             for (auto it = patch.begin(); it != patch.end();) {
-                if (carried.contains(it.key())) {
+                const bool stamp =
+                    it.key() == "id" || it.key() == "updated_at" || it.key() == "updated_by_device";
+                const auto held = holds.find(it.key());
+                if (carried.contains(it.key()) ||
+                    (!stamp && held != holds.end() && SQLValue::from(*held) == SQLValue::from(it.value()))) {
                     it = patch.erase(it);
                 } else {
-                    left = left ||
-                           (it.key() != "id" && it.key() != "updated_at" && it.key() != "updated_by_device");
+                    if (!stamp) holds[it.key()] = it.value();
+                    left = left || !stamp;
                     ++it;
                 }
             }

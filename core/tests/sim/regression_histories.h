@@ -499,6 +499,16 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {2, StepKind::createItem, 7888759609050954724u, 29},
            {2, StepKind::setStatus, 15689185995470696243u, 8},
            {2, StepKind::recover, 3063067335308308068u, 70}}, 7, 11101674174919325241u}},
+        // An item made and set done here, never synced, back from the search index after a second
+        // recovery: it went as new without its completion time, and the creation's waiting change,
+        // moved after it, sent that empty time again.
+        {"an item back from the index sends a value its creation holds again",
+         {3, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 13973190927232338526u, 61},
+           {0, StepKind::setStatus, 8492183153089537103u, 12},
+           {0, StepKind::recoverWaiting, 5209131615983517912u, 51},
+           {0, StepKind::createPerson, 17229778644475871204u, 53},
+           {0, StepKind::recover, 7952295907253125139u, 6}}}},
     };
 }
 
