@@ -547,22 +547,33 @@ std::int64_t QuilletRepository::finishRecheck() {
                           "h.tbl = o.table_name AND h.id = o.record_id)",
                       {keptUpTo});
 
-        // A waiting change that would change no value the Host PC holds reached it already, its
-        // reply lost (or another device wrote the same): sent again under a device renewed since, it
-        // would be taken twice.
+        // A waiting change that would change no value the Host PC holds, once the changes of its
+        // record waiting before it go, reached it already, its reply lost (or another device wrote
+        // the same): sent again under a device renewed since, it would be taken twice. One that
+        // takes back an earlier waiting change still goes, or that one would stand there alone.
         std::vector<std::int64_t> arrived;
+        std::map<std::pair<std::string, std::string>, json> reached;
         db()->forEachRow(
-            "SELECT o.id, o.payload_json, h.record FROM sync_outbox o JOIN temp.sync_recheck_host h ON "
-            "h.tbl = o.table_name AND h.id = o.record_id WHERE o.id <= ?",
+            "SELECT o.id, o.table_name, o.record_id, o.payload_json, h.record FROM sync_outbox o JOIN "
+            "temp.sync_recheck_host h ON h.tbl = o.table_name AND h.id = o.record_id WHERE o.id <= ? "
+            "ORDER BY o.id",
             {keptUpTo}, [&](const SQLStepRow& row) {
-                const json patch = json::parse(row.stringOrEmpty(1), nullptr, false);
-                const json host = json::parse(row.stringOrEmpty(2), nullptr, false);
-                if (!patch.is_object() || !host.is_object()) return;
+                const json patch = json::parse(row.stringOrEmpty(3), nullptr, false);
+                if (!patch.is_object()) return;
+                const auto key = std::make_pair(row.stringOrEmpty(1), row.stringOrEmpty(2));
+                auto held = reached.find(key);
+                if (held == reached.end())
+                    held = reached.emplace(key, json::parse(row.stringOrEmpty(4), nullptr, false)).first;
+                json& host = held->second;
+                if (!host.is_object()) return;
+                bool changes = false;
                 for (const auto& [column, value] : patch.items())
                     if (column != "updated_at" && column != "updated_by_device" &&
-                        differs(host, column, SQLValue::from(value)))
-                        return;
-                arrived.push_back(*row.int_(0));
+                        differs(host, column, SQLValue::from(value))) {
+                        changes = true;
+                        host[column] = value;
+                    }
+                if (!changes) arrived.push_back(*row.int_(0));
             });
         for (const std::int64_t id : arrived)
             db()->execute("DELETE FROM sync_outbox WHERE id = ?", {id});
@@ -649,14 +660,28 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
             else if (held && std::find(itemTexts.begin(), itemTexts.end(), column) != itemTexts.end())
                 newer[column] = jsonOf(*held);
         }
+        // Of the others, a value a change sets where the creation (the row, with what the recovery
+        // reset as it was), or a change before it, left that value already changes nothing there:
+        // sent, it would go twice.
+        json holds = json::object();
+        if (const auto creation = db()->queryOne(
+                "SELECT payload_json FROM sync_outbox WHERE table_name = 'items' AND record_id = ? AND "
+                "base_server_seq = 0 AND id NOT IN (SELECT id FROM temp.sync_recheck_moved) ORDER BY id DESC",
+                {id}))
+            holds = json::parse(creation->stringOrEmpty("payload_json"), nullptr, false);
+        if (!holds.is_object()) holds = json::object();
         for (auto& [outboxId, patch] : changes) {
             bool left = false;
             for (auto it = patch.begin(); it != patch.end();) {
-                if (carried.contains(it.key())) {
+                const bool stamp =
+                    it.key() == "id" || it.key() == "updated_at" || it.key() == "updated_by_device";
+                const auto held = holds.find(it.key());
+                if (carried.contains(it.key()) ||
+                    (!stamp && held != holds.end() && SQLValue::from(*held) == SQLValue::from(it.value()))) {
                     it = patch.erase(it);
                 } else {
-                    left = left ||
-                           (it.key() != "id" && it.key() != "updated_at" && it.key() != "updated_by_device");
+                    if (!stamp) holds[it.key()] = it.value();
+                    left = left || !stamp;
                     ++it;
                 }
             }

@@ -786,6 +786,112 @@ TEST(RecoveryThenSync, AChangeWaitingAtTheComparisonGoesOnce) {
     }
 }
 
+// A waiting change that takes back an earlier waiting one of its record leaves the Host PC's value
+// as it was; it still goes, or the earlier one would stand there alone, and the comparison sends
+// nothing of the record again.
+TEST(RecoveryThenSync, AChangeThatTakesBackAnEarlierWaitingOneStillGoes) {
+    const auto setStatus = [](World& w, ItemStatus status) {
+        ASSERT_TRUE(w.here->repo->updateItem(w.items[2], ItemPatch{.status = status}));
+    };
+    const struct {
+        const char* name;
+        std::function<void(World&)> before;
+        std::function<bool(const std::string&)> damage;
+        std::string status;
+    } cases[] = {
+        {"done and back, the sync state damaged",
+         [&](World& w) {
+             setStatus(w, ItemStatus::done);
+             setStatus(w, ItemStatus::todo);
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+        {"removed and restored, the sync state damaged",
+         [](World& w) {
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[2]));
+             ASSERT_TRUE(w.here->repo->restoreItem(w.items[2]));
+         },
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+        // The last change lost with its leaf: the row still holds it, and the comparison sends it.
+        {"done, back and done again, the last lost with the outbox's last leaf",
+         [&](World& w) {
+             setStatus(w, ItemStatus::done);
+             setStatus(w, ItemStatus::todo);
+             w.makeItems(4);
+             setStatus(w, ItemStatus::done);
+         },
+         [](const std::string& path) {
+             return leafPagesOf(path, "sync_outbox").size() >= 3 &&
+                    damageLeavesOf(path, "sync_outbox", {-1}) > 0;
+         },
+         "done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(0, 0);
+        c.before(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        *w.now += hour;
+        w.here->db->close();
+        ASSERT_TRUE(c.damage(w.path));
+        EXPECT_TRUE(w.recover().firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        for (Device* device : {w.here.get(), w.other.get()})
+            w.sync(*device);
+
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+        const std::string id = w.items[2];
+        EXPECT_EQ(w.titles(id), everywhere("Rapat 2"));
+        const auto statusOf = [&](Device& device) {
+            return device.db->queryOne("SELECT status FROM items WHERE id = ?", {id})
+                ->stringOrEmpty("status");
+        };
+        EXPECT_EQ(
+            (std::vector<std::string>{statusOf(*w.here), w.host.record("items", id)->value("status", ""),
+                                      statusOf(*w.other)}),
+            everywhere(c.status));
+    }
+}
+
+// An item made here whose row was lost with the sync state comes back from the search index and
+// goes as new, when it was done at its default; its waiting changes follow, and of them only what
+// the creation, or a change before it, does not hold already goes.
+TEST(RecoveryThenSync, AnItemBackFromTheIndexSendsEachWaitingValueOnce) {
+    World w(0, 0);
+    const std::string made = w.here->repo
+                                 ->createItem("Belanja", "Belanja", ItemKind::task, ItemStatus::todo,
+                                              ItemPriority::normal, std::string(300, 'x'))
+                                 .id;
+    ASSERT_TRUE(w.here->repo->setItemDate(made, "2026-02-01"));
+    ASSERT_TRUE(w.here->repo->updateItem(made, ItemPatch{.status = ItemStatus::done}));
+    *w.now += hour;
+    w.here->db->close();
+    ASSERT_GT(damageLeavesOf(w.path, "items", {-1}), 0);
+    ASSERT_GT(damagePagesOf(w.path, "sync_state"), 0);
+    EXPECT_TRUE(w.recover().firstSyncCompares);
+    ASSERT_TRUE(w.here->db->queryOne("SELECT 1 FROM sync_recheck WHERE id = ?", {"index/items/" + made}));
+    w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+    for (Device* device : {w.here.get(), w.other.get()})
+        w.sync(*device);
+
+    EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+    const auto held = [&](Device& device) {
+        const auto row = device.db->queryOne("SELECT * FROM items WHERE id = ?", {made});
+        return row ? std::vector<std::string>{row->stringOrEmpty("title"), row->stringOrEmpty("target_date"),
+                                              row->stringOrEmpty("status"),
+                                              row->stringOrEmpty("completed_at").empty() ? "open"
+                                                                                         : "completed"}
+                   : std::vector<std::string>{};
+    };
+    const json host = w.host.record("items", made).value_or(json::object());
+    const std::vector<std::string> expected{"Belanja", "2026-02-01", "done", "completed"};
+    EXPECT_EQ(held(*w.here), expected);
+    EXPECT_EQ(held(*w.other), expected);
+    EXPECT_EQ((std::vector<std::string>{host.value("title", ""), host.value("target_date", ""),
+                                        host.value("status", ""),
+                                        host.value("completed_at", json()).is_null() ? "open" : "completed"}),
+              expected);
+}
+
 // The comparison a recovery asked for still waits after a second recovery that finds nothing
 // damaged: the mark is one of the file's rows like any other, and the creations it stands for
 // reach everyone.

@@ -560,6 +560,46 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {4, StepKind::sync, 4196789493888728256u, 80},
            {4, StepKind::recoverWaiting, 13951267698250896005u, 45},
            {4, StepKind::setStatus, 1983119146417869935u, 84}}, 7, 5208741535557639818u}},
+        // An item removed and restored here, then the mark's pages damaged with a log frame
+        // flipped after an earlier recovery: the comparison sent the removal, and it was queued
+        // again after it.
+        {"a removal queued again after the comparison, the mark's pages damaged twice",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 15147887089359992721u, 71},
+           {0, StepKind::createItem, 16414695324675258959u, 104},
+           {0, StepKind::sync, 11134524901091284494u, 87},
+           {1, StepKind::createItem, 12242974573109629889u, 77},
+           {1, StepKind::createItem, 1889143610158082852u, 24},
+           {1, StepKind::sync, 2964751299416739930u, 52},
+           {1, StepKind::recoverWaiting, 3030308187957418207u, 73},
+           {1, StepKind::createItem, 10389001862596945334u, 106},
+           {1, StepKind::deleteItem, 9634607727180976241u, 36},
+           {1, StepKind::restoreItem, 2838458546870642277u, 7},
+           {1, StepKind::recoverWaiting, 5114638200513763492u, 31}}, 7, 17790871423864295589u}},
+        // A status set three times here, the sync state and an outbox leaf damaged: the comparison
+        // sent the status, and it was queued again after it.
+        {"a status change queued again after the comparison",
+         {3, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 16151527469416111525u, 56},
+           {0, StepKind::sync, 934297888010792115u, 66},
+           {2, StepKind::createItem, 1380870600436706312u, 86},
+           {2, StepKind::sync, 3400409468002792178u, 61},
+           {2, StepKind::setStatus, 16407860698938700211u, 84},
+           {2, StepKind::setStatus, 11345358148307869299u, 48},
+           {2, StepKind::createItem, 9361220869848844321u, 50},
+           {2, StepKind::createItem, 7888759609050954724u, 29},
+           {2, StepKind::setStatus, 15689185995470696243u, 8},
+           {2, StepKind::recover, 3063067335308308068u, 70}}, 7, 11101674174919325241u}},
+        // An item made and set done here, never synced, back from the search index after a second
+        // recovery: it went as new without its completion time, and the creation's waiting change,
+        // moved after it, sent that empty time again.
+        {"an item back from the index sends a value its creation holds again",
+         {3, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 13973190927232338526u, 61},
+           {0, StepKind::setStatus, 8492183153089537103u, 12},
+           {0, StepKind::recoverWaiting, 5209131615983517912u, 51},
+           {0, StepKind::createPerson, 17229778644475871204u, 53},
+           {0, StepKind::recover, 7952295907253125139u, 6}}}},
     };
 }
 
