@@ -131,8 +131,13 @@ std::int64_t QuilletRepository::finishRecheck() {
                          "PRIMARY KEY (tbl, id)) WITHOUT ROWID");
         std::int64_t sent = 0;
         std::vector<std::string> copies;
-        const auto send = [&](const std::string& table, const std::string& id, const json& payload,
+        const auto send = [&](const std::string& table, const std::string& id, json payload,
                               std::int64_t base) {
+            // A creation names no removal it lacks, as one made here does: a later comparison
+            // would take the live state the Host PC then holds for one a device brought back.
+            if (const auto removed = payload.find("deleted_at");
+                base == 0 && removed != payload.end() && removed->is_null())
+                payload.erase(removed);
             enqueueOutbox(table, id, payload, base, now);
             if (base == 0)
                 db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_created (tbl, id) VALUES (?, ?)",
@@ -272,12 +277,13 @@ std::int64_t QuilletRepository::finishRecheck() {
                 });
             };
             // A removal made here of a record nobody removed there goes over nothing of another
-            // device's, and no pull would bring the record back live here. A link is never brought
-            // back live by any device, so its removal goes whoever wrote the live version.
+            // device's, and no pull would bring the record back live here. Only items and people
+            // are ever brought back live: a live version of any other record never took a removal,
+            // so its removal goes whoever wrote that version.
             const auto sendRemoval = [&] {
                 const auto hostRemoved = host.find("deleted_at");
-                const bool link = table == "item_goals" || table == "item_people";
-                if (live || (hostRemoved != host.end() && (!link || !hostRemoved->is_null())) ||
+                const bool comesBack = table == "items" || table == "people";
+                if (live || (hostRemoved != host.end() && (comesBack || !hostRemoved->is_null())) ||
                     carried("deleted_at"))
                     return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on

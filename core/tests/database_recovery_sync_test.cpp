@@ -633,6 +633,43 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              EXPECT_EQ(hostTitleOf(w.host, "people", w.person), "(removed)");
              EXPECT_EQ(hostTitleOf(w.host, "goals", w.goal), "(removed)");
          }},
+        // No device brings a goal back once removed: a live version the Host PC holds whole, its
+        // removal column empty, is no sign of one, and the removal made here still goes.
+        {"a goal removed here, renamed there and held whole", 0, 0,
+         [](World& w) { w.here->repo->deleteGoal(w.goal); }, everyOutboxPage(),
+         [](World& w) {
+             json goal = *w.host.record("goals", w.goal);
+             goal["title"] = "Anggaran 2027";
+             goal["updated_at"] = QuilletIDs::utcNowISO(*w.now);
+             goal["deleted_at"] = nullptr;
+             goal.erase("server_seq");
+             w.host.putRecord("goals", goal);
+         },
+         [](World& w) {
+             EXPECT_EQ(w.here->titleOf("goals", w.goal), "(removed)");
+             EXPECT_EQ(hostTitleOf(w.host, "goals", w.goal), "(removed)");
+             EXPECT_EQ(w.other->titleOf("goals", w.goal), "(removed)");
+         }},
+        // An item an earlier comparison sent as new carries no removal column, as one made here
+        // does: a later comparison took its live state there for one brought back, and the removal
+        // made here never went.
+        {"an item sent as new by a comparison, removed here, retitled there", 0, 0,
+         [](World& w) {
+             w.makeItems(1);
+             w.here->db->close();
+             ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+             ASSERT_TRUE(w.recover().firstSyncCompares);
+             w.sync(*w.here);
+             w.sync(*w.other);
+             ASSERT_TRUE(w.here->repo->deleteItem(w.made[0]));
+         },
+         everyOutboxPage(),
+         [](World& w) {
+             ItemPatch patch;
+             patch.title = "Judul di sana";
+             ASSERT_TRUE(w.other->repo->updateItem(w.made[0], patch));
+         },
+         [](World& w) { EXPECT_EQ(w.titles(w.made[0]), removedEverywhere); }},
         // Items whose row and outbox page were both lost, as a torn write of the last pages leaves
         // them, come back from the search index with the text typed here last.
         {"the items and the outbox lost", 0, 0,

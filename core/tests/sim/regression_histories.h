@@ -600,6 +600,22 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::recoverWaiting, 5209131615983517912u, 51},
            {0, StepKind::createPerson, 17229778644475871204u, 53},
            {0, StepKind::recover, 7952295907253125139u, 6}}}},
+        // A file sent whole by a comparison, removed here and its removal lost with the outbox,
+        // then edited on another device: the Host PC's record named the file live, and the next
+        // comparison took that for one brought back, so the removal never went.
+        {"a file sent whole, its removal lost with the outbox, edited elsewhere",
+         {3, Form::changeLog, 0.15,
+          {{2, StepKind::createItem, 1750319925125813946u, 55},
+           {2, StepKind::recoverWaiting, 17684841491032598927u, 71},
+           {2, StepKind::addFile, 5564541069851690490u, 26},
+           {2, StepKind::createItem, 17101620444903648129u, 20},
+           {2, StepKind::sync, 17244011473007844827u, 40},
+           {0, StepKind::sync, 4672811949900534329u, 39},
+           {0, StepKind::previewFile, 456812249833134432u, 57},
+           {2, StepKind::deleteFile, 17466207224760377878u, 115},
+           {2, StepKind::recover, 995117075345462347u, 86},
+           {0, StepKind::editFile, 16284496925075851887u, 50},
+           {0, StepKind::recover, 9763132442754208215u, 68}}, 7, 3450453743737662486u}},
     };
 }
 
