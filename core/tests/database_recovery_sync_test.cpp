@@ -389,6 +389,13 @@ std::function<bool(const std::string&)> everyOutboxPage() {
     return [](const std::string& path) { return damagePagesOf(path, "sync_outbox") > 0; };
 }
 
+// Every page of `table` and of the outbox.
+std::function<bool(const std::string&)> everyPageOfWithTheOutbox(std::string table) {
+    return [table](const std::string& path) {
+        return damagePagesOf(path, table) > 0 && damagePagesOf(path, "sync_outbox") > 0;
+    };
+}
+
 // After the recovery the first sync asks the Host PC before it sends: no change another device
 // made after this one's version is undone, whatever the clocks say, and every change made here
 // reaches the Host PC and the other device, or is kept beside the other device's version.
@@ -468,9 +475,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.sync(*w.other);
              w.retitle(*w.here, 5, "Plan v2");
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "sync_state") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("sync_state"),
          [](World& w) { w.retitle(*w.other, 6, "Sesudah pemulihan"); },
          [](World& w) {
              EXPECT_EQ(w.titles(w.items[3]), everywhere("Judul di sana"));
@@ -513,9 +518,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              for (int i : {5, 10, 15})
                  w.rebody(*w.here, i, "Isi baru " + std::to_string(i));
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "categories") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("categories"),
          nullptr,
          [](World& w) {
              for (int i : {0, 5, 10, 15}) {
@@ -536,9 +539,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              ASSERT_TRUE(w.here->repo->updateItem(w.items[1], link));
              ASSERT_TRUE(w.here->repo->updateItem(w.items[2], link));
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("goals"),
          nullptr,
          [](World& w) {
              EXPECT_EQ(w.linked(w.items[1]), (std::vector<bool>{true, true, true}));
@@ -553,9 +554,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              unlink.goalIds = std::vector<std::string>{};
              ASSERT_TRUE(w.here->repo->updateItem(w.items[4], unlink));
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "goals") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("goals"),
          nullptr,
          [](World& w) {
              EXPECT_EQ(w.linked(w.items[4]), (std::vector<bool>{false, false, false}));
@@ -567,9 +566,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              unlink.peopleIds = std::vector<std::string>{};
              ASSERT_TRUE(w.here->repo->updateItem(w.items[3], unlink));
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "people") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("people"),
          nullptr,
          [](World& w) {
              EXPECT_EQ(w.linked("item_people", w.items[3], w.person),
@@ -679,9 +676,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.rebody(*w.here, 19, "Isi baru");
              ASSERT_TRUE(w.here->repo->deleteItem(w.items[17]));
          },
-         [](const std::string& path) {
-             return damagePagesOf(path, "items") > 0 && damagePagesOf(path, "sync_outbox") > 0;
-         },
+         everyPageOfWithTheOutbox("items"),
          [](World& w) { w.retitle(*w.other, 16, "Judul di sana"); },
          [](World& w) {
              EXPECT_EQ(w.titles(w.items[18]), everywhere("Judul baru"));
