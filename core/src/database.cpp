@@ -11,6 +11,7 @@
 #include "failure_cause.h"
 #include "local_day_function.h"
 #include "quillet/text.h"
+#include "sent_outbox_mark.h"
 #include "sql_step_row.h"
 #include "statement_cache.h"
 
@@ -19,6 +20,11 @@ namespace quillet {
 namespace {
 
 constexpr const char* memoryPath = ":memory:";
+// Ids the mark keeps ahead of those sent, so that it is written once in many pushes. Each start
+// of a file that has sent goes on past them.
+constexpr std::int64_t idsKeptAhead = 4096;
+// A mark this far past the file's own counter is no mark of this file's.
+constexpr std::int64_t furthestPlausibleMark = std::int64_t{1} << 40;
 
 // True when the text holds at most one statement: nothing but blanks after its first ';'. A ';'
 // inside a literal only sends the script the uncached way.
@@ -89,6 +95,7 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
         runSchema();
         runMigrations();
         seedDefaults();
+        if (path_ != memoryPath) continueOutboxIdsPastSent();
     } catch (...) {
         close();
         throw;
@@ -307,6 +314,59 @@ void QuilletDatabase::commitOrRollback() {
         rollbackQuietly();
         throw;
     }
+}
+
+void QuilletDatabase::continueOutboxIdsPastSent() {
+    try {
+        const std::string device = deviceId();
+        const std::int64_t sent = SentOutboxMark(path_).upTo(device);
+        if (sent <= 0) return;
+        inTransaction([&] {
+            const auto row = queryOne(
+                "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
+                "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
+                "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
+            const std::int64_t counter = row ? row->int_("counter").value_or(0) : 0;
+            if (sent <= counter || sent - counter > furthestPlausibleMark) return;
+            if (row && row->int_("counted").value_or(0) != 0)
+                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {sent});
+            else
+                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {sent});
+        });
+        sentDevice_ = device;
+        sentUpTo_ = sent;
+    } catch (const QuilletDatabaseError&) {
+        // A file that cannot take the counter now still opens; an acknowledgement naming another
+        // record than the one sent shows the Host PC had the ids.
+    }
+}
+
+void QuilletDatabase::flushCommits() {
+    std::lock_guard guard(lock_);
+    if (!db_) throw QuilletDatabaseError::executeFailed("Database closed");
+    refuseWhenDamaged();
+    if (path_ == memoryPath) return;
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods) {
+        const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK) fail(sqlite3_errstr(rc), rc);
+        return;
+    }
+    // No log open: a checkpoint syncs whatever one holds, and the file after it.
+    execScript("PRAGMA wal_checkpoint(PASSIVE);");
+}
+
+bool QuilletDatabase::keepOutboxIdsSent(std::int64_t highestId) {
+    std::lock_guard guard(lock_);
+    if (path_ == memoryPath) return true;
+    const std::string device = deviceId();
+    if (device == sentDevice_ && highestId <= sentUpTo_) return true;
+    const std::int64_t upTo = highestId + idsKeptAhead;
+    if (!SentOutboxMark(path_).raise(device, upTo)) return false;
+    sentDevice_ = device;
+    sentUpTo_ = upTo;
+    return true;
 }
 
 std::string QuilletDatabase::deviceId() {

@@ -5,6 +5,7 @@
 #include "quillet/ids.h"
 #include "quillet/records.h"
 #include "quillet/text.h"
+#include "sql_step_row.h"
 
 #include <nlohmann/json.hpp>
 
@@ -141,6 +142,30 @@ WHERE id = ?)sql",
                      {now, now, attachmentId});
         const nlohmann::json payload = {{"id", attachmentId}, {"deleted_at", now}, {"updated_at", now}};
         enqueueOutbox("attachments", attachmentId, payload, row->int_("server_seq").value_or(0), now);
+    });
+}
+
+QuilletRepository::HostHeldBytes QuilletRepository::hostHeldBytes(const std::string& attachmentId,
+                                                                  const std::string& sha256) {
+    HostHeldBytes held;
+    if (sha256.empty()) return held;
+    db_->forEachRow(R"sql(SELECT a.id = ?1 AS itself, a.id FROM attachments a
+WHERE (a.id = ?1 AND a.host_sha256 = ?2)
+   OR (a.id != ?1 AND a.deleted_at IS NULL AND (a.host_sha256 = ?2 OR a.synced_sha256 = ?2)
+       AND a.item_id = (SELECT item_id FROM attachments WHERE id = ?1))
+ORDER BY itself DESC, a.id LIMIT 2)sql",
+                    {attachmentId, sha256}, [&](const SQLStepRow& row) {
+                        if (row.value(0).intValue() != 0)
+                            held.asTheFile = true;
+                        else if (!held.asCopy)
+                            held.asCopy = row.stringOrEmpty(1);
+                    });
+    return held;
+}
+
+void QuilletRepository::noteHostBytes(const std::string& attachmentId, const std::string& sha256) {
+    db_->inTransaction([&] {
+        db_->execute("UPDATE attachments SET host_sha256 = ? WHERE id = ?", {sha256, attachmentId});
     });
 }
 

@@ -1,5 +1,7 @@
 #include "quillet/repository.h"
 
+#include <algorithm>
+
 #include "json_values.h"
 #include "quillet/outbox_entry.h"
 #include "quillet/records.h"
@@ -63,11 +65,33 @@ LIMIT ?)",
     return entries;
 }
 
-void QuilletRepository::ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements) {
-    if (acknowledgements.empty()) return;
+std::vector<std::int64_t> QuilletRepository::ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements) {
+    if (acknowledgements.empty()) return {};
     const auto& columns = syncTableColumns();
-    db()->inTransaction([&] {
+    return db()->inTransaction([&] {
+        // The highest outbox id answered with another record than the one it was sent with. Ids
+        // go out in order, so the Host PC knew every one below it as well: those answers are no
+        // more this file's changes than that one, whatever record they name.
+        std::int64_t answeredBefore = 0;
         for (const auto& ack : acknowledgements) {
+            const auto outboxId = jsonNumber(ack, "outbox_id");
+            const auto table = ack.find("table_name");
+            const auto record = ack.find("record_id");
+            if (!outboxId || table == ack.end() || !table->is_string() || record == ack.end() || !record->is_string())
+                continue;
+            const auto row = db()->queryOne("SELECT table_name, record_id FROM sync_outbox WHERE id = ?", {*outboxId});
+            if (row && (row->stringOrEmpty("table_name") != table->get_ref<const std::string&>() ||
+                        row->stringOrEmpty("record_id") != record->get_ref<const std::string&>()))
+                answeredBefore = std::max(answeredBefore, *outboxId);
+        }
+        std::vector<std::int64_t> kept;
+        for (const auto& ack : acknowledgements) {
+            const auto outboxId = jsonNumber(ack, "outbox_id");
+            if (outboxId && *outboxId <= answeredBefore) {
+                if (db()->queryOne("SELECT 1 AS found FROM sync_outbox WHERE id = ?", {*outboxId}))
+                    kept.push_back(*outboxId);
+                continue;
+            }
             const std::string table = jsonText(ack, "table_name");
             const std::string recordId = jsonText(ack, "record_id");
             const std::int64_t seq = jsonNumber(ack, "server_seq").value_or(0);
@@ -76,11 +100,15 @@ void QuilletRepository::ackOutboxEntries(const std::vector<nlohmann::json>& ackn
                 db()->execute("UPDATE " + table + " SET server_seq = MAX(server_seq, ?) WHERE id = ?",
                               {seq, recordId});
             }
-            if (auto outboxId = jsonNumber(ack, "outbox_id")) {
-                db()->execute("DELETE FROM sync_outbox WHERE id = ?", {*outboxId});
-            }
+            if (outboxId) db()->execute("DELETE FROM sync_outbox WHERE id = ?", {*outboxId});
         }
+        return kept;
     });
+}
+
+void QuilletRepository::renewDevice() {
+    db()->inTransaction(
+        [&] { db()->execute("UPDATE sync_state SET device_id = ? WHERE id = 1", {newId()}); });
 }
 
 } // namespace quillet

@@ -56,62 +56,152 @@ std::optional<fs::path> QuilletSyncClient::cacheFileFor(const std::string& id,
 
 std::pair<std::int64_t, std::int64_t>
 QuilletSyncClient::uploadPendingAttachments(const std::string& deviceLabel) {
-    if (serverURL_.empty()) return {0, 0};
+    const UploadStep step = uploadAttachments(deviceLabel, false);
+    return {step.uploaded, step.conflicts};
+}
+
+QuilletSyncClient::UploadStep QuilletSyncClient::uploadAttachments(const std::string& deviceLabel,
+                                                                   bool pullFollows) {
+    UploadStep step;
+    if (serverURL_.empty()) return step;
     std::vector<Attachment> pending;
     try {
         pending = repo_.listPendingUploadAttachments();
+        // The records of what goes are on disk before the bytes reach the Host PC.
+        if (!pending.empty()) repo_.db()->flushCommits();
     } catch (const std::exception&) {
         pending.clear();
     }
-
-    std::int64_t uploaded = 0;
-    std::int64_t fileConflicts = 0;
     for (const Attachment& attachment : pending) {
-        if (!isRegularFile(attachment.localCachePath)) continue;
-        const std::optional<std::string> bytes = readFileBytes(attachment.localCachePath);
-        if (!bytes) continue;
-        const std::string hash = wire::sha256Hex(*bytes);
-        const std::string url = attachmentURL(attachment.id, "blob");
-        if (!isValidHttpURL(url)) continue;
-
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = url;
-        request.headers = {
-            {"Content-Type", attachment.mimeType.empty() ? "application/octet-stream" : attachment.mimeType},
-            {"X-File-Name", wire::percentEncodePath(attachment.fileName)},
-            {"X-Rel-Path",
-             wire::percentEncodePath(attachment.relPath.empty() ? attachment.fileName : attachment.relPath)},
-            {"X-Base-Sha256", attachment.syncedSha256},
-            {"X-Device-Label", wire::percentEncodePath(deviceLabel)},
-        };
-        if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
-        request.body = *bytes;
-        request.maxBodyBytes = wire::maxJSONReplyBytes;
-
-        HttpResponse response;
-        try {
-            response = session_->send(request);
-        } catch (const HttpTransportError&) {
-            continue;
+        switch (uploadAttachment(attachment, deviceLabel, pullFollows)) {
+        case UploadOutcome::uploaded: ++step.uploaded; break;
+        case UploadOutcome::conflict: ++step.conflicts; break;
+        case UploadOutcome::afterPull: step.afterPull.push_back(attachment.id); break;
+        case UploadOutcome::skipped: break;
         }
-        if (response.status < 200 || response.status > 299) continue;
-        const json reply = wire::objectFromBody(response.body);
-
-        if (wire::isTrueAt(reply, "conflict")) {
-            takeOverConflict(attachment, *bytes, hash, reply);
-            ++fileConflicts;
-            continue;
-        }
-        try {
-            repo_.markAttachmentUploaded(attachment.id,
-                                         wire::stringAt(reply, "minio_key", "blob/" + attachment.id), hash);
-        } catch (const std::exception&) {
-            // The Host PC has the bytes; the next run uploads them once more at worst.
-        }
-        ++uploaded;
     }
-    return {uploaded, fileConflicts};
+    return step;
+}
+
+QuilletSyncClient::UploadStep QuilletSyncClient::uploadAfterPull(const std::vector<std::string>& ids,
+                                                                 const std::string& deviceLabel) {
+    UploadStep step;
+    for (const std::string& id : ids) {
+        std::optional<Attachment> attachment;
+        try {
+            attachment = repo_.getAttachment(id);
+        } catch (const std::exception&) {
+            continue;
+        }
+        // The pull may have taken it away or settled it.
+        if (!attachment || attachment->localCachePath.empty() ||
+            (!attachment->minioKey.empty() && !attachment->dirtyLocal))
+            continue;
+        switch (uploadAttachment(*attachment, deviceLabel, false)) {
+        case UploadOutcome::uploaded: ++step.uploaded; break;
+        case UploadOutcome::conflict: ++step.conflicts; break;
+        case UploadOutcome::afterPull:
+        case UploadOutcome::skipped: break;
+        }
+    }
+    return step;
+}
+
+QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attachment& attachment,
+                                                                     const std::string& deviceLabel,
+                                                                     bool pullFollows) {
+    if (!isRegularFile(attachment.localCachePath)) return UploadOutcome::skipped;
+    const std::optional<std::string> bytes = readFileBytes(attachment.localCachePath);
+    if (!bytes) return UploadOutcome::skipped;
+    const std::string hash = wire::sha256Hex(*bytes);
+    const std::string url = attachmentURL(attachment.id, "blob");
+    if (!isValidHttpURL(url)) return UploadOutcome::skipped;
+
+    // The Host PC may hold these bytes already: an upload whose record a power cut or a restored
+    // copy of the file took back. Sent again on the old base they would come back as a conflict copy.
+    const std::string metaURL = attachmentURL(attachment.id, "meta");
+    try {
+        const auto [status, meta] = requestJSON(*session_, "GET", metaURL, apiKey_, std::nullopt);
+        const std::string remote = status == 200 ? wire::stringAt(meta, "sha256", "") : "";
+        if (!remote.empty() && remote == hash) {
+            try {
+                repo_.markAttachmentUploaded(
+                    attachment.id, attachment.minioKey.empty() ? "blob/" + attachment.id : attachment.minioKey, hash);
+            } catch (const std::exception&) {
+            }
+            return UploadOutcome::uploaded;
+        }
+        // The Host PC's bytes moved on from those last synced: the upload makes a conflict copy,
+        // unless an earlier upload of these bytes made one already.
+        if (!remote.empty() && remote != attachment.syncedSha256) {
+            std::optional<std::string> copy;
+            try {
+                copy = repo_.hostHeldBytes(attachment.id, hash).asCopy;
+            } catch (const std::exception&) {
+            }
+            if (copy && takeOverHeldCopy(attachment, *bytes, hash, *copy)) return UploadOutcome::conflict;
+            // The pull brings such a copy if there is one.
+            if (pullFollows) return UploadOutcome::afterPull;
+        }
+    } catch (const HttpTransportError&) {
+        return UploadOutcome::skipped;
+    }
+
+    HttpRequest request;
+    request.method = "PUT";
+    request.url = url;
+    request.headers = {
+        {"Content-Type", attachment.mimeType.empty() ? "application/octet-stream" : attachment.mimeType},
+        {"X-File-Name", wire::percentEncodePath(attachment.fileName)},
+        {"X-Rel-Path", wire::percentEncodePath(attachment.relPath.empty() ? attachment.fileName : attachment.relPath)},
+        {"X-Base-Sha256", attachment.syncedSha256},
+        {"X-Device-Label", wire::percentEncodePath(deviceLabel)},
+    };
+    if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
+    request.body = *bytes;
+    request.maxBodyBytes = wire::maxJSONReplyBytes;
+
+    HttpResponse response;
+    try {
+        response = session_->send(request);
+    } catch (const HttpTransportError&) {
+        return UploadOutcome::skipped;
+    }
+    if (response.status < 200 || response.status > 299) return UploadOutcome::skipped;
+    const json reply = wire::objectFromBody(response.body);
+
+    if (wire::isTrueAt(reply, "conflict")) {
+        takeOverConflict(attachment, *bytes, hash, reply);
+        return UploadOutcome::conflict;
+    }
+    try {
+        repo_.markAttachmentUploaded(attachment.id, wire::stringAt(reply, "minio_key", "blob/" + attachment.id), hash);
+    } catch (const std::exception&) {
+        // The Host PC has the bytes; the next run finds them there.
+    }
+    return UploadOutcome::uploaded;
+}
+
+bool QuilletSyncClient::takeOverHeldCopy(const Attachment& attachment, const std::string& bytes,
+                                         const std::string& hash, const std::string& copyId) {
+    try {
+        const std::optional<Attachment> copy = repo_.getAttachment(copyId);
+        if (!copy) return false;
+        // The copy's own file, or these bytes in one of its own.
+        if (!isRegularFile(copy->localCachePath)) {
+            std::error_code error;
+            fs::create_directories(cacheDirectory_, error);
+            const auto target = cacheFileFor(copyId, copy->fileName);
+            if (!target || target->string() == attachment.localCachePath || !writeFileAtomically(*target, bytes))
+                return false;
+            repo_.setAttachmentLocalCache(copyId, target->string(), hash);
+        }
+        repo_.clearAttachmentDirty(attachment.id);
+        if (const auto original = repo_.getAttachment(attachment.id)) downloadAttachment(*original);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 void QuilletSyncClient::takeOverConflict(const Attachment& attachment, const std::string& bytes,
@@ -197,9 +287,21 @@ std::optional<fs::path> QuilletSyncClient::downloadAttachment(const Attachment& 
     } catch (const HttpTransportError&) {
         return std::nullopt;
     }
-    if (response.status != 200 || !file.commit()) return std::nullopt;
+    if (response.status != 200) return std::nullopt;
+    const std::string bytesHash = hash.hex();
+    // The record names these bytes as the Host PC's, on disk, before they replace the file: should
+    // a power cut take the commit that records the file back, they are still known as no edit.
     try {
-        repo_.setAttachmentLocalCache(attachment.id, target->string(), hash.hex());
+        repo_.noteHostBytes(attachment.id, bytesHash);
+        repo_.db()->flushCommits();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!file.commit()) return std::nullopt;
+    // And the file's record is on disk before a pull can name newer bytes as the Host PC's.
+    try {
+        repo_.setAttachmentLocalCache(attachment.id, target->string(), bytesHash);
+        repo_.db()->flushCommits();
     } catch (const std::exception&) {
     }
     return target;
@@ -220,7 +322,7 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
 
     // Bytes other than those last synced, with no edit recorded: the commit that recorded it was lost
     // (a crash, a recovery). They are this device's edit, kept and marked, never downloaded over;
-    // unless they are the Host PC's own, where a download's record was lost.
+    // unless the Host PC holds them.
     std::optional<std::string> localHash;
     std::int64_t localSize = 0;
     if (local)
@@ -228,7 +330,23 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
             localHash = wire::sha256Hex(*bytes);
             localSize = static_cast<std::int64_t>(bytes->size());
         }
-    const bool unrecorded = localHash && !attachment.syncedSha256.empty() && *localHash != attachment.syncedSha256;
+    // Bytes the Host PC holds are no edit: the file's own version, a download whose record was
+    // lost; or those a conflict copy keeps, left here while the Host PC's version could not come.
+    QuilletRepository::HostHeldBytes held;
+    if (localHash && *localHash != attachment.syncedSha256) {
+        try {
+            held = repo_.hostHeldBytes(attachment.id, *localHash);
+        } catch (const std::exception&) {
+        }
+        if (held.asTheFile) {
+            try {
+                repo_.setAttachmentLocalCache(attachment.id, local->string(), *localHash);
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    const bool unrecorded = localHash && !attachment.syncedSha256.empty() &&
+                            *localHash != attachment.syncedSha256 && !held.asTheFile && !held.asCopy;
     const auto keepEdit = [&] {
         try {
             repo_.markAttachmentDirty(attachment.id, localSize, *localHash);

@@ -108,12 +108,17 @@ SyncResult QuilletSyncClient::syncOnce() {
             if (repo_.finishRecheck() > 0) dataChanged = true;
         }
 
-        const std::string deviceId = repo_.db()->deviceId();
+        std::string deviceId = repo_.db()->deviceId();
+        bool renewed = false;
 
         const std::string pushURL = serverURL_ + "/api/v1/sync/push";
         for (;;) {
             const std::vector<OutboxEntry> batch = repo_.fetchOutboxBatch(pushBatchSize);
             if (batch.empty()) break;
+            // What goes out is on disk first: a power cut must not take back a change the Host PC
+            // holds, nor the ids it went under. The mark keeps them given out past a restored copy.
+            repo_.db()->flushCommits();
+            repo_.db()->keepOutboxIdsSent(batch.back().outboxId);
             json mutations = json::array();
             for (const auto& entry : batch)
                 mutations.push_back(mutationOf(entry));
@@ -130,8 +135,8 @@ SyncResult QuilletSyncClient::syncOnce() {
             const std::vector<json> accepted = wire::objectsAt(reply, "accepted");
             if (accepted.empty()) break;
             const std::int64_t waitingBefore = repo_.outboxCount();
-            repo_.ackOutboxEntries(accepted);
-            pushed += static_cast<std::int64_t>(accepted.size());
+            const std::vector<std::int64_t> answeredBefore = repo_.ackOutboxEntries(accepted);
+            pushed += static_cast<std::int64_t>(accepted.size() - answeredBefore.size());
 
             const std::vector<json> conflicted = wire::objectsAt(reply, "conflicts");
             if (!conflicted.empty()) {
@@ -144,16 +149,24 @@ SyncResult QuilletSyncClient::syncOnce() {
                     dataChanged = true;
                 }
             }
+            // The Host PC answered changes of this file with ones it took before under their ids:
+            // the file went back to an older copy of itself. They go again under a new device id.
+            if (!answeredBefore.empty() && !renewed) {
+                repo_.renewDevice();
+                deviceId = repo_.db()->deviceId();
+                renewed = true;
+                continue;
+            }
             if (static_cast<std::int64_t>(batch.size()) < pushBatchSize) break;
             // A Host PC that accepts entries without naming their outbox rows would otherwise get
             // the same batch for ever.
             if (repo_.outboxCount() >= waitingBefore) break;
         }
 
-        const auto [uploaded, fileConflicts] = uploadPendingAttachments(deviceLabel);
-        pushed += uploaded;
-        if (fileConflicts > 0) {
-            conflicts += fileConflicts;
+        const UploadStep files = uploadAttachments(deviceLabel, true);
+        pushed += files.uploaded;
+        if (files.conflicts > 0) {
+            conflicts += files.conflicts;
             dataChanged = true;
         }
 
@@ -180,6 +193,15 @@ SyncResult QuilletSyncClient::syncOnce() {
             });
         });
         if (fromStart) repo_.endRecheck();
+
+        if (!files.afterPull.empty()) {
+            const UploadStep later = uploadAfterPull(files.afterPull, deviceLabel);
+            pushed += later.uploaded;
+            if (later.conflicts > 0) {
+                conflicts += later.conflicts;
+                dataChanged = true;
+            }
+        }
     } catch (const QuilletSyncError& error) {
         if (error.kind() == QuilletSyncError::Kind::unauthorized) return failed("Invalid API Key", "401");
         return offline(error.what());

@@ -72,7 +72,8 @@ TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
         bool outboxRemoved;
     } cases[] = {
         {"only outbox id", {{"outbox_id", 0}}, 5, true},
-        {"table not synced", {{"table_name", "sync_state"}, {"record_id", "g"}, {"server_seq", 9}}, 5, true},
+        // Another table than the row's: the answer of a change sent before under this id.
+        {"table not synced", {{"table_name", "sync_state"}, {"record_id", "g"}, {"server_seq", 9}}, 5, false},
         {"zero seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 0}}, 5, true},
         {"negative seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", -3}}, 5, true},
         {"seq as text", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", "12"}}, 5, true},
@@ -80,7 +81,7 @@ TEST_F(RepositorySync, AcknowledgementsRaiseSequencesAndRemoveOutboxRows) {
         {"lower seq", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 3}}, 5, true},
         {"fraction", {{"table_name", "goals"}, {"record_id", "g"}, {"server_seq", 12.9}}, 12, true},
         {"outbox id as text", {{"outbox_id", "0"}}, 12, false},
-        {"wrong table case", {{"table_name", "Goals"}, {"record_id", "g"}, {"server_seq", 40}}, 12, true},
+        {"wrong table case", {{"table_name", "Goals"}, {"record_id", "g"}, {"server_seq", 40}}, 12, false},
     };
     for (auto& c : cases) {
         queueOutbox("goals", "g");
@@ -117,6 +118,32 @@ TEST_F(RepositorySync, AcknowledgementsAreAllOrNothing) {
     EXPECT_THROW(repo.ackOutboxEntries(acks), QuilletDatabaseError);
     EXPECT_EQ(seqOf("goals", "g1"), 0);
     EXPECT_EQ(outboxIds(), ids);
+}
+
+// A file put back to an older copy of itself gives ids out again that the Host PC took before; one
+// that remembers them answers with the old acknowledgements. Ids go out in order, so every row up to
+// the last answer that names another record was answered so, whatever record its answer names.
+TEST_F(RepositorySync, AnAcknowledgementNamingAnotherRecordKeepsItsRowAndThoseBefore) {
+    for (int i = 1; i <= 4; ++i) {
+        goal("g" + std::to_string(i));
+        queueOutbox("goals", "g" + std::to_string(i));
+    }
+    const auto ids = outboxIds();
+    std::vector<json> acks;
+    for (int i = 0; i < 4; ++i)
+        acks.push_back({{"outbox_id", ids[i]},
+                        {"table_name", "goals"},
+                        {"record_id", i == 1 ? "earlier" : "g" + std::to_string(i + 1)},
+                        {"server_seq", 10 + i}});
+    EXPECT_EQ(repo.ackOutboxEntries(acks), (std::vector<std::int64_t>{ids[0], ids[1]}));
+    EXPECT_EQ(outboxIds(), (std::vector<std::int64_t>{ids[0], ids[1]}));
+    EXPECT_EQ(seqOf("goals", "g1"), 0);
+    EXPECT_EQ(seqOf("goals", "g3"), 12);
+    EXPECT_EQ(seqOf("goals", "g4"), 13);
+
+    // An answer that names no record cannot tell: it stands.
+    EXPECT_TRUE(repo.ackOutboxEntries({{{"outbox_id", ids[1]}}}).empty());
+    EXPECT_EQ(outboxIds(), (std::vector<std::int64_t>{ids[0]}));
 }
 
 TEST_F(RepositorySync, EmptyCallsOpenNoTransaction) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -74,7 +75,10 @@ TEST_F(SyncClientAttachments, UploadHeadersArePercentEncodedOnTheWire) {
     RawHttpCapture capture;
     QuilletSyncClient client(repo, capture.baseURL(), "", cache, 10);
     EXPECT_EQ(client.uploadPendingAttachments("my phone").first, 2);
-    const auto heads = capture.requestHeads();
+    // Each upload first asks whether the Host PC holds the bytes already.
+    std::vector<std::string> heads;
+    for (const auto& head : capture.requestHeads())
+        if (head.rfind("PUT ", 0) == 0) heads.push_back(head);
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_NE(heads[0].find("\r\nX-File-Name: my%20file%C3%A9.txt\r\n"), std::string::npos) << heads[0];
     EXPECT_NE(heads[0].find("\r\nX-Rel-Path: my%20file%C3%A9.txt\r\n"), std::string::npos) << heads[0];
@@ -141,6 +145,47 @@ TEST_F(SyncClientAttachments, ConflictKeepsTheDeviceBytesInACopyAndTakesTheHostV
         EXPECT_EQ(original->syncedSha256, wire::sha256Hex("host version"));
         for (const auto& file : cacheFiles())
             EXPECT_EQ(file.parent_path(), cache) << file;
+    }
+}
+
+// The Host PC keeps this device's edit as a conflict copy, but its own version cannot be fetched
+// then: the local file still holds the edit the copy keeps. Opened later, on line or off, it is no
+// new edit of this device's, and the edit stays one copy.
+TEST_F(SyncClientAttachments, AnEditKeptAsACopyIsNoNewEditWhileTheHostVersionWaits) {
+    for (const bool offlineFirst : {false, true}) {
+        SCOPED_TRACE(offlineFirst ? "opened offline first" : "opened on line");
+        startOver();
+        SetUp();
+        FakeHostPc fresh(HostPcModel::Options{.conflictRestatesOriginal = true});
+        const Attachment mine = attach("a1", "notes.txt", "first");
+        ASSERT_TRUE(QuilletSyncClient(repo, fresh.baseURL(), "", cache, 10).syncOnce().ok);
+        fresh.putBlob("a1", "edited there");
+        ASSERT_TRUE(writeFileAtomically(mine.localCachePath, "edited here"));
+        repo.markAttachmentDirty("a1", 11, wire::sha256Hex("edited here"));
+        fresh.script("GET", "/api/v1/attachments/a1/blob", Reply::answer(503, R"({"detail":"busy"})"));
+        QuilletSyncClient client(repo, fresh.baseURL(), "", cache, 10);
+        EXPECT_TRUE(client.syncOnce().ok);
+        ASSERT_TRUE(repo.getAttachment("conflict-1"));
+        ASSERT_EQ(contents(mine.localCachePath), "edited here");
+
+        if (offlineFirst) {
+            QuilletSyncClient offline(repo, "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()), "", cache, 10);
+            const auto shown = offline.ensureLatestAttachment(*repo.getAttachment("a1"));
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(contents(*shown), "edited here");
+            EXPECT_FALSE(repo.getAttachment("a1")->dirtyLocal);
+        }
+        const auto shown = client.ensureLatestAttachment(*repo.getAttachment("a1"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(contents(*shown), "edited there");
+        EXPECT_TRUE(client.syncOnce().ok);
+
+        std::vector<std::string> files;
+        for (const auto& record : fresh.records("attachments"))
+            files.push_back(record.value("file_name", "") + ": " + fresh.blob(record.value("id", "")).value_or(""));
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"notes.txt (conflict): edited here", "notes.txt: edited there"}));
+        EXPECT_FALSE(repo.getAttachment("a1")->dirtyLocal);
     }
 }
 

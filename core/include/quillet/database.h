@@ -83,6 +83,15 @@ public:
     // sync_state.device_id, or "" when there is none or the database cannot be read.
     std::string deviceId();
 
+    // Puts every commit made so far on disk. A commit returns once the write-ahead log holds it,
+    // before the disk does, so a power cut can still take it back: what the Host PC is told
+    // rests on commits that are there. Throws QuilletDatabaseError when the disk refuses.
+    void flushCommits();
+    // Called before outbox ids up to `highestId` are sent: they stay given out for this device,
+    // also where the file is later put back to an older copy of itself. False when that could
+    // not be recorded.
+    bool keepOutboxIdsSent(std::int64_t highestId);
+
     // True once SQLite reported the file damaged (corrupt, or not a database) to a statement of
     // this connection, or markDamaged() was called. From then on every statement throws
     // executeFailed with fileDamaged() set and the damage's message (SQLite's words for it, such
@@ -118,6 +127,8 @@ private:
     void runSchema();
     void runMigrations();
     void seedDefaults();
+    // New outbox ids go on past those a copy of this file sent after this one was made.
+    void continueOutboxIdsPastSent();
 
     std::string path_;
     Clock clock_;
@@ -128,6 +139,9 @@ private:
     std::atomic<bool> damaged_ = false;
     std::string damageMessage_;
     std::function<void(const std::string&)> damageListener_;
+    // The device and the outbox id up to which the mark beside the file already keeps ids.
+    std::string sentDevice_;
+    std::int64_t sentUpTo_ = 0;
 };
 
 template <class Body> std::invoke_result_t<Body&> QuilletDatabase::inTransaction(Body&& body) {

@@ -216,6 +216,17 @@ public:
     void setAttachmentLocalCache(const std::string& attachmentId, const std::string& localPath,
                                  const std::optional<std::string>& syncedSha256);
     void deleteAttachment(const std::string& attachmentId);
+    // Where the Host PC is known to hold the bytes with `sha256` of an attachment: as the file's
+    // own version (the hash its record last named), or as another live file of its item (the
+    // conflict copy an upload of them made). Bytes it holds are no edit of this device's.
+    struct HostHeldBytes {
+        bool asTheFile = false;
+        // The other file's id.
+        std::optional<std::string> asCopy;
+    };
+    HostHeldBytes hostHeldBytes(const std::string& attachmentId, const std::string& sha256);
+    // Records that the Host PC holds the bytes with `sha256` as the attachment's version.
+    void noteHostBytes(const std::string& attachmentId, const std::string& sha256);
 
     // ---- Sync state, outbox batches and acknowledgements ----------------------------------------
 
@@ -229,8 +240,14 @@ public:
     // Up to `limit` outbox entries, oldest first (a negative limit gives all).
     std::vector<OutboxEntry> fetchOutboxBatch(std::int64_t limit);
     // Applies a push reply's "accepted" objects as sent, in one transaction: raises each named
-    // record's server_seq and deletes each named outbox row.
-    void ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements);
+    // record's server_seq and deletes each named outbox row. An acknowledgement naming another
+    // record than its outbox row holds answers a change sent before under the same id (the file
+    // was put back to an older copy of itself, and the Host PC remembers the id): that row, and
+    // every row before it the reply answers, is kept to go again under a new device id. Returns
+    // the outbox ids so kept.
+    std::vector<std::int64_t> ackOutboxEntries(const std::vector<nlohmann::json>& acknowledgements);
+    // Gives the file a new device id, under which the Host PC knows none of its outbox ids.
+    void renewDevice();
 
     // ---- The first sync after a recovery whose outbox took damage ------------------------------
 

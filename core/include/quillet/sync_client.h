@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -72,6 +73,23 @@ private:
 
     // The result of a failed run: "Offline" with the number of outbox entries still waiting.
     SyncResult offline(const std::string& error);
+
+    enum class UploadOutcome { uploaded, conflict, skipped, afterPull };
+    struct UploadStep {
+        std::int64_t uploaded = 0;
+        std::int64_t conflicts = 0;
+        // Files whose upload waits for the pull that follows (ids).
+        std::vector<std::string> afterPull;
+    };
+    // Every pending file; with `pullFollows`, one whose upload would make a conflict copy waits
+    // for the pull, which brings the copy an earlier upload of the same bytes made.
+    UploadStep uploadAttachments(const std::string& deviceLabel, bool pullFollows);
+    UploadStep uploadAfterPull(const std::vector<std::string>& ids, const std::string& deviceLabel);
+    UploadOutcome uploadAttachment(const Attachment& attachment, const std::string& deviceLabel, bool pullFollows);
+    // The bytes an upload would send are the Host PC's already, as the conflict copy `copyId`:
+    // taken over as the reply of that upload was. False when nothing was taken over.
+    bool takeOverHeldCopy(const Attachment& attachment, const std::string& bytes, const std::string& hash,
+                          const std::string& copyId);
     void takeOverConflict(const Attachment& attachment, const std::string& bytes, const std::string& hash,
                           const nlohmann::json& reply);
     // The cache file of an attachment, or none when the name would not stay in the cache folder.

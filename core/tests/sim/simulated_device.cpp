@@ -22,11 +22,37 @@ SimulatedDevice::SimulatedDevice(int index, const std::filesystem::path& folder,
     deviceIds_.push_back(deviceId_);
 }
 
+const std::string& SimulatedDevice::deviceId() {
+    if (db_) {
+        const std::string now = db_->deviceId();
+        if (!now.empty() && now != deviceId_) {
+            deviceId_ = now;
+            if (std::find(deviceIds_.begin(), deviceIds_.end(), deviceId_) == deviceIds_.end())
+                deviceIds_.push_back(deviceId_);
+        }
+    }
+    return deviceId_;
+}
+
 void SimulatedDevice::reopen(const std::filesystem::path& file) {
     const Clock clock = repo_->clock();
     repo_.reset();
     db_->close();
     db_.reset();
+    open(file, clock);
+}
+
+void SimulatedDevice::powerCut(testing::PowerCutDisk& disk) {
+    const Clock clock = repo_->clock();
+    disk.powerOff(folder());
+    repo_.reset();
+    db_->close();
+    db_.reset();
+    disk.cut(folder());
+    open(databasePath_, clock);
+}
+
+void SimulatedDevice::open(const std::filesystem::path& file, const Clock& clock) {
     databasePath_ = file;
     db_ = std::make_shared<QuilletDatabase>(databasePath_.string(), clock);
     repo_ = std::make_unique<QuilletRepository>(db_, clock);

@@ -14,6 +14,7 @@
 #include "quillet/clock.h"
 #include "quillet/database.h"
 #include "quillet/repository.h"
+#include "support/power_cut_disk.h"
 
 namespace quillet::sim {
 
@@ -22,7 +23,8 @@ public:
     SimulatedDevice(int index, const std::filesystem::path& folder, const double* worldTime, std::uint64_t seed);
 
     int index() const { return index_; }
-    const std::string& deviceId() const { return deviceId_; }
+    // The file's device id now (a sync may renew it).
+    const std::string& deviceId();
     QuilletRepository& repo() { return *repo_; }
     QuilletDatabase& db() { return *db_; }
     const std::filesystem::path& cache() const { return cache_; }
@@ -34,6 +36,10 @@ public:
     // Goes on with the file at `file` (a recovery's) in place of its own, which it closes first;
     // the recovery may have made it a new device to the Host PC.
     void reopen(const std::filesystem::path& file);
+    // The folder of its file, its cache and its copies.
+    std::filesystem::path folder() const { return cache_.parent_path(); }
+    // The power goes: the file is closed as it stands and put back to its last sync to disk.
+    void powerCut(testing::PowerCutDisk& disk);
     // Every id the device has had to the Host PC.
     const std::vector<std::string>& deviceIds() const { return deviceIds_; }
 
@@ -46,6 +52,8 @@ public:
     const std::vector<std::string>& consoleLines() const { return consoleLines_; }
 
 private:
+    void open(const std::filesystem::path& file, const Clock& clock);
+
     int index_;
     std::filesystem::path cache_;
     std::filesystem::path databasePath_;

@@ -4,61 +4,6 @@
 
 namespace quillet::sim {
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// The path and query of an absolute URL, decoded the way an HTTP server reads them.
-HostPcRequest modelRequest(const HttpRequest& request) {
-    HostPcRequest out;
-    out.method = request.method;
-    std::string_view url = request.url;
-    const auto scheme = url.find("://");
-    const auto pathStart = scheme == std::string_view::npos ? 0 : url.find('/', scheme + 3);
-    std::string_view target = pathStart == std::string_view::npos ? "/" : url.substr(pathStart);
-    const auto question = target.find('?');
-    out.path = percentDecode(target.substr(0, question));
-    if (question != std::string_view::npos) {
-        std::string_view query = target.substr(question + 1);
-        while (!query.empty()) {
-            const auto amp = query.find('&');
-            const std::string_view pair = query.substr(0, amp);
-            const auto eq = pair.find('=');
-            out.params.emplace(percentDecode(pair.substr(0, eq)),
-                               eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1)));
-            if (amp == std::string_view::npos) break;
-            query.remove_prefix(amp + 1);
-        }
-    }
-    out.headers = request.headers;
-    out.body = request.body.value_or("");
-    return out;
-}
-
-} // namespace
-
 const char* faultName(Fault fault) {
     switch (fault) {
     case Fault::none: return "none";
@@ -92,14 +37,23 @@ Fault SimulatedTransport::pickFault(const HttpRequest& request) {
 }
 
 HostPcReply SimulatedTransport::answer(const HttpRequest& request) {
-    return road_.host->answer(modelRequest(request));
+    return road_.host->answer(HostPcRequest::of(request));
 }
 
 HttpResponse SimulatedTransport::send(const HttpRequest& request) {
     if (road_.beforeSend) road_.beforeSend(request);
     const Fault fault = pickFault(request);
-    std::string line = request.method + " " + modelRequest(request).path;
+    std::string line = request.method + " " + HostPcRequest::of(request).path;
     *road_.worldTime += 0.05;
+    if (road_.reachable && !road_.reachable()) {
+        if (road_.log) road_.log(line + " -> unreachable");
+        throw HttpTransportError("Could not connect to server");
+    }
+    if (road_.refused)
+        if (const std::optional<int> status = road_.refused(request)) {
+            if (road_.log) road_.log(line + " -> " + std::to_string(*status) + " refused");
+            return HttpResponse{*status, R"({"detail":"Service Unavailable"})"};
+        }
 
     auto fail = [&](const std::string& text) -> HttpResponse {
         if (road_.log) road_.log(line + " -> " + faultName(fault));
@@ -120,6 +74,11 @@ HttpResponse SimulatedTransport::send(const HttpRequest& request) {
     }
 
     HostPcReply reply = answer(request);
+    if (road_.answered) road_.answered(request);
+    if (road_.reachable && !road_.reachable()) {
+        if (road_.log) road_.log(line + " -> taken, the reply lost with the power");
+        throw HttpTransportError("Connection reset by peer");
+    }
     switch (fault) {
     case Fault::replyLost: return fail("Connection reset by peer");
     case Fault::truncatedBody: return fail("transfer closed with outstanding read data remaining");

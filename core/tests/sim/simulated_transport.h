@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ public:
         std::function<void(const std::string&)> log;
         // Sees each request before it goes, faults or not.
         std::function<void(const HttpRequest&)> beforeSend;
+        // False: the device cannot reach the Host PC (it is offline, or its power has gone).
+        std::function<bool()> reachable;
+        // A status the request is answered with instead of the Host PC's, which never sees it.
+        std::function<std::optional<int>(const HttpRequest&)> refused;
+        // Told once the Host PC has taken a request; the reply is lost when the device can no
+        // longer be reached then.
+        std::function<void(const HttpRequest&)> answered;
     };
 
     SimulatedTransport(Road road, std::uint64_t seed);

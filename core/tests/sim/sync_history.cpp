@@ -21,6 +21,7 @@
 #include "sim/simulated_device.h"
 #include "sim/simulated_transport.h"
 #include "support/damaged_pages.h"
+#include "support/power_cut_disk.h"
 #include "support/temp_dir.h"
 #include "sync_wire.h"
 
@@ -54,6 +55,10 @@ constexpr Weighted stepWeights[] = {
     {StepKind::previewFile, 3},    {StepKind::moveClock, 3},
     {StepKind::sync, 20},          {StepKind::recover, 2},
     {StepKind::recoverWaiting, 2}, {StepKind::removeAwaitedParent, 2},
+    {StepKind::powerCut, 2},       {StepKind::powerCutInSync, 3},
+    {StepKind::powerCutOpeningFile, 2}, {StepKind::backUp, 1},
+    {StepKind::restoreBackup, 1},  {StepKind::syncDownloadsRefused, 2},
+    {StepKind::previewOffline, 2},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -124,8 +129,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 
 class HistoryRun {
 public:
-    explicit HistoryRun(const Plan& plan)
-        : plan_(plan), host_(HostPcModel::Options{.pullForm = plan.pullForm,
+    HistoryRun(const Plan& plan, testing::PowerCutDisk& disk)
+        : plan_(plan), disk_(disk), host_(HostPcModel::Options{.pullForm = plan.pullForm,
                                                   .oncePerOutboxId = true,
                                                   .conflictRestatesOriginal = true,
                                                   .pageCap = plan.pageCap,
@@ -182,9 +187,22 @@ private:
 
     std::unique_ptr<QuilletSyncClient> client(SimulatedDevice& d, std::uint64_t seed, double faultRate,
                                               std::function<void(const HttpRequest&)> beforeSend = {}) {
+        const auto folder = d.folder();
         SimulatedTransport::Road road{&host_, &worldTime_, faultRate,
                                       [this](const std::string& line) { log_.push_back("    " + line); },
-                                      std::move(beforeSend)};
+                                      std::move(beforeSend),
+                                      [this, folder] { return !offline_ && !disk_.isOff(folder); },
+                                      [this](const HttpRequest& request) -> std::optional<int> {
+                                          const bool download = request.method == "GET" &&
+                                                                request.url.ends_with("/blob");
+                                          if (downloadsRefused_ && download) return 503;
+                                          return std::nullopt;
+                                      },
+                                      [this, folder](const HttpRequest&) {
+                                          if (armed_ && !armed_->byCommit && armed_->folder == folder &&
+                                              ++armed_->count == armed_->at)
+                                              disk_.powerOff(folder);
+                                      }};
         return std::make_unique<QuilletSyncClient>(d.repo(), hostURL, "", d.cache(),
                                                    std::make_unique<SimulatedTransport>(road, seed));
     }
@@ -522,7 +540,9 @@ private:
             const auto id = pick(filesWithBytes(d));
             if (!id) break;
             const auto stored = repo.getAttachment(*id);
-            const std::string bytes = "edit of " + *id + " on d" + std::to_string(d.index()) + " " + number();
+            // Bytes no other edit writes: a file that holds them twice holds one edit twice.
+            const std::string bytes = "edit of " + *id + " on d" + std::to_string(d.index()) + " " + number() +
+                                      " #" + std::to_string(++fileEdits_);
             writeFile(stored->localCachePath, bytes);
             const std::string hash = wire::sha256Hex(bytes);
             repo.markAttachmentDirty(*id, static_cast<std::int64_t>(bytes.size()), hash);
@@ -563,6 +583,48 @@ private:
         case StepKind::recoverWaiting:
             recover(d, random, true);
             break;
+        case StepKind::powerCut:
+            powerCut(d);
+            break;
+        case StepKind::powerCutInSync:
+            armPowerCut(d, random() % 2 == 0, 1 + static_cast<int>(random() % 10));
+            sync(d, step.seed, plan_.faultRate);
+            powerCut(d);
+            break;
+        case StepKind::powerCutOpeningFile: {
+            const auto id = pick(d.ids("attachments"));
+            if (!id) break;
+            log_.back() += " " + *id;
+            armPowerCut(d, random() % 2 == 0, 1 + static_cast<int>(random() % 3));
+            if (const auto stored = d.repo().getAttachment(*id))
+                client(d, step.seed, plan_.faultRate)->ensureLatestAttachment(*stored);
+            powerCut(d);
+            break;
+        }
+        case StepKind::backUp:
+            backUp(d);
+            break;
+        case StepKind::restoreBackup:
+            restoreBackup(d);
+            break;
+        case StepKind::syncDownloadsRefused:
+            downloadsRefused_ = true;
+            sync(d, step.seed, plan_.faultRate);
+            downloadsRefused_ = false;
+            break;
+        case StepKind::previewOffline: {
+            const auto id = pick(d.ids("attachments"));
+            if (!id) break;
+            log_.back() += " " + *id;
+            offline_ = true;
+            const auto stored = d.repo().getAttachment(*id);
+            const auto file = client(d, step.seed, 0)->ensureLatestAttachment(*stored);
+            offline_ = false;
+            if (file && !std::filesystem::is_regular_file(*file))
+                broken("preview: device " + std::to_string(d.index()) + " was given " + file->string() +
+                       ", which does not exist");
+            break;
+        }
         case StepKind::removeAwaitedParent: {
             std::vector<std::pair<std::string, std::string>> awaited;
             for (const auto& row :
@@ -686,6 +748,10 @@ private:
         if (report.nothingRead()) broken("recovery: nothing could be read of device " + std::to_string(d.index()));
         if (report.firstSyncCompares) log_.back() += " (marked)";
         d.reopen(recovered);
+        // The recovery syncs the file it wrote; the damaged one and its copies are done with. A
+        // backup from before the recovery is of another file now.
+        disk_.forget(folder);
+        backups_.erase(d.index());
         seenOutbox_[static_cast<std::size_t>(d.index())] =
             d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
 
@@ -720,6 +786,88 @@ private:
         for (OwedColumn& owed : owed_)
             if (owed.device == d.index() && owed.table == "items" && fromIndex.contains(owed.recordId))
                 owed.seenUpTo = std::min(owed.seenUpTo, seenUpTo);
+    }
+
+    // The power goes after the device's `at`th commit, or once the Host PC has taken its `at`th
+    // request, in what runs next.
+    void armPowerCut(SimulatedDevice& d, bool byCommit, int at) {
+        const auto folder = d.folder();
+        armed_ = Armed{folder, byCommit, at, 0};
+        log_.back() += std::string(" (the power goes after ") + (byCommit ? "commit " : "request ") +
+                       std::to_string(at) + ")";
+        if (byCommit)
+            disk_.onCommit(folder, [this, folder, at, count = std::make_shared<int>(0)] {
+                if (++*count == at) disk_.powerOff(folder);
+            });
+    }
+
+    // The power goes now, if it has not yet: the file is what its last sync to disk left.
+    void powerCut(SimulatedDevice& d) {
+        disk_.onCommit(d.folder(), {});
+        armed_.reset();
+        log_.push_back(std::string("  power cut") + (disk_.isOff(d.folder()) ? " (gone during the step)" : ""));
+        d.powerCut(disk_);
+        afterFileWentBack(d);
+    }
+
+    // The app is closed, its file copied aside, and the app started again.
+    void backUp(SimulatedDevice& d) {
+        const auto path = d.databasePath();
+        d.db().close();
+        std::filesystem::copy_file(path, d.folder() / "backup.db", std::filesystem::copy_options::overwrite_existing);
+        d.reopen(path);
+        backups_.insert(d.index());
+    }
+
+    // The app is closed, the copy put back in its file's place, and the app started again.
+    void restoreBackup(SimulatedDevice& d) {
+        if (!backups_.contains(d.index())) {
+            log_.back() += " (no backup)";
+            return;
+        }
+        const auto path = d.databasePath();
+        d.db().close();
+        for (const char* companion : {"-wal", "-shm"})
+            std::filesystem::remove(path.string() + companion);
+        std::filesystem::copy_file(d.folder() / "backup.db", path, std::filesystem::copy_options::overwrite_existing);
+        disk_.forget(d.folder());
+        d.reopen(path);
+        afterFileWentBack(d);
+    }
+
+    // The file went back to an older state of itself: changes it made since that never reached the
+    // Host PC are gone (nobody outside was told of them), and so are file edits whose record went.
+    void afterFileWentBack(SimulatedDevice& d) {
+        std::set<std::pair<std::string, std::int64_t>> onHost;
+        for (const auto& write : host_.writes())
+            if (write.outboxId) onHost.emplace(write.device, *write.outboxId);
+        std::set<std::int64_t> waiting;
+        for (const auto& row : d.db().query("SELECT id FROM sync_outbox")) waiting.insert(row.intOrZero("id"));
+        const std::string device = d.deviceId();
+        std::size_t lost = 0;
+        std::erase_if(changes_, [&](const LocalChange& change) {
+            if (change.device != d.index() || onHost.contains({change.deviceId, change.outboxId}) ||
+                (change.deviceId == device && waiting.contains(change.outboxId)))
+                return false;
+            ++lost;
+            return true;
+        });
+        if (lost > 0) log_.back() += " (" + std::to_string(lost) + " changes taken back)";
+        // Columns owed since a recovery that the file no longer holds went back with it.
+        std::erase_if(owed_, [&](const OwedColumn& owed) {
+            if (owed.device != d.index()) return false;
+            const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
+            const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
+            return !held || !same(owed.value, *held);
+        });
+        seenOutbox_[static_cast<std::size_t>(d.index())] =
+            d.db().queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
+                            "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS id")
+                ->intOrZero("id");
+        for (auto& edit : edits_)
+            if (edit.device == d.index() && !edit.superseded && !hostHasBytes(edit.hash) &&
+                !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
+                edit.superseded = true;
     }
 
     // The changes of the device still waiting: taken out of those checked by their outbox ids, as a
@@ -857,9 +1005,27 @@ private:
                     broken("file bytes: " + who + " attachment " + row.stringOrEmpty("id") + " holds bytes " +
                            hash.substr(0, 8) + ", its record says " + row.stringOrEmpty("sha256").substr(0, 8));
             }
+            // Each edit is kept once: as the file, or as one conflict copy.
+            if (const auto twice = d.db().queryOne(
+                    "SELECT sha256, group_concat(id, ' and ') AS ids FROM attachments WHERE deleted_at IS NULL AND "
+                    "sha256 != '' GROUP BY sha256 HAVING COUNT(*) > 1"))
+                broken("two copies of one edit: " + who + " holds " + twice->stringOrEmpty("sha256").substr(0, 8) +
+                       " as " + twice->stringOrEmpty("ids"));
             const auto integrity = d.db().queryOne("PRAGMA integrity_check");
             if (!integrity || integrity->stringOrEmpty("integrity_check") != "ok")
                 broken("integrity: " + who + " fails PRAGMA integrity_check");
+        }
+
+        std::map<std::string, std::string> heldAs;
+        for (const auto& record : host_.records("attachments")) {
+            if (deleted(record)) continue;
+            const std::string id = record.value("id", "");
+            const auto bytes = host_.blob(id);
+            if (!bytes) continue;
+            const auto [at, first] = heldAs.emplace(wire::sha256Hex(*bytes), id);
+            if (!first)
+                broken("two copies of one edit: the Host PC holds " + at->first.substr(0, 8) + " as " + at->second +
+                       " and " + id);
         }
 
         for (const char* link : {"item_goals", "item_people"}) {
@@ -1004,7 +1170,15 @@ private:
         return out.str();
     }
 
+    struct Armed {
+        std::filesystem::path folder;
+        bool byCommit = true;
+        int at = 0;
+        int count = 0;
+    };
+
     const Plan& plan_;
+    testing::PowerCutDisk& disk_;
     testing::TempDir folder_;
     double worldTime_ = startTime;
     HostPcModel host_;
@@ -1016,6 +1190,11 @@ private:
     std::vector<FileEdit> edits_;
     std::map<std::string, std::int64_t> sizeOfBytes_;
     std::vector<std::string> log_;
+    std::optional<Armed> armed_;
+    bool offline_ = false;
+    bool downloadsRefused_ = false;
+    std::set<int> backups_;
+    int fileEdits_ = 0;
 };
 
 } // namespace
@@ -1047,6 +1226,13 @@ const char* stepName(StepKind kind) {
         return "recover what waits";
     case StepKind::removeAwaitedParent:
         return "remove awaited parent";
+    case StepKind::powerCut: return "power cut";
+    case StepKind::powerCutInSync: return "sync, the power cut";
+    case StepKind::powerCutOpeningFile: return "open a file, the power cut";
+    case StepKind::backUp: return "back up";
+    case StepKind::restoreBackup: return "restore the backup";
+    case StepKind::syncDownloadsRefused: return "sync, downloads refused";
+    case StepKind::previewOffline: return "open a file offline";
     }
     return "?";
 }
@@ -1089,8 +1275,8 @@ Plan Plan::generate(std::uint64_t seed, double faultRate) {
     return plan;
 }
 
-Outcome runPlan(const Plan& plan) {
-    return HistoryRun(plan).run();
+Outcome runPlan(const Plan& plan, testing::PowerCutDisk& disk) {
+    return HistoryRun(plan, disk).run();
 }
 
 std::string describe(const Plan& plan) {
@@ -1113,7 +1299,7 @@ std::string invariantOf(const std::string& failure) {
     return failure.substr(0, failure.find(':'));
 }
 
-Plan shrink(const Plan& plan, const std::string& invariant) {
+Plan shrink(const Plan& plan, const std::string& invariant, testing::PowerCutDisk& disk) {
     Plan best = plan;
     int attempts = 0;
     constexpr int maxAttempts = 3000;
@@ -1123,7 +1309,7 @@ Plan shrink(const Plan& plan, const std::string& invariant) {
             const auto first = candidate.steps.begin() + static_cast<std::ptrdiff_t>(start);
             candidate.steps.erase(first, first + static_cast<std::ptrdiff_t>(std::min(chunk, best.steps.size() - start)));
             ++attempts;
-            const Outcome outcome = runPlan(candidate);
+            const Outcome outcome = runPlan(candidate, disk);
             if (outcome.failure && invariantOf(*outcome.failure) == invariant)
                 best = std::move(candidate);
             else

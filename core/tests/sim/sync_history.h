@@ -11,6 +11,10 @@
 
 #include "support/host_pc_model.h"
 
+namespace quillet::testing {
+class PowerCutDisk;
+}
+
 namespace quillet::sim {
 
 enum class StepKind {
@@ -44,6 +48,19 @@ enum class StepKind {
     recoverWaiting,
     // A goal or person that pulled links wait on (for their item) is removed.
     removeAwaitedParent,
+    // The device's power goes: its file is put back to its last sync to disk.
+    powerCut,
+    // A sync, or a file opened, whose power goes after one of its commits or once the Host PC has
+    // taken one of its requests (or right after it).
+    powerCutInSync,
+    powerCutOpeningFile,
+    // The app is closed and its file copied aside; later that copy is put back in its place.
+    backUp,
+    restoreBackup,
+    // A sync in which every download of a file's bytes is refused.
+    syncDownloadsRefused,
+    // A file opened while the Host PC cannot be reached.
+    previewOffline,
 };
 
 const char* stepName(StepKind kind);
@@ -79,10 +96,11 @@ struct Outcome {
     std::string finalState;
 };
 
-Outcome runPlan(const Plan& plan);
+// Runs on `disk`, SQLite's files' disk while it lives, whose power the plan's steps may cut.
+Outcome runPlan(const Plan& plan, testing::PowerCutDisk& disk);
 
 // A shorter plan that fails the same invariant, found by dropping steps.
-Plan shrink(const Plan& plan, const std::string& invariant);
+Plan shrink(const Plan& plan, const std::string& invariant, testing::PowerCutDisk& disk);
 
 // The plan as C++ initialiser text, for keeping a failing history as a regression case.
 std::string describe(const Plan& plan);

@@ -22,6 +22,7 @@
 
 #include "sim/regression_histories.h"
 #include "sim/sync_history.h"
+#include "support/power_cut_disk.h"
 
 using namespace quillet::sim;
 
@@ -42,12 +43,13 @@ void printLog(const Outcome& outcome) {
 }
 
 // Whether the seed's history passes, as quietly as possible; checked twice with --twice.
-std::optional<std::string> failureOf(std::uint64_t seed, const Options& options, bool verbose) {
+std::optional<std::string> failureOf(std::uint64_t seed, const Options& options, bool verbose,
+                                     quillet::testing::PowerCutDisk& disk) {
     const Plan plan = Plan::generate(seed, options.faultRate);
-    const Outcome outcome = runPlan(plan);
+    const Outcome outcome = runPlan(plan, disk);
     if (verbose) printLog(outcome);
     if (options.twice) {
-        const Outcome again = runPlan(plan);
+        const Outcome again = runPlan(plan, disk);
         if (again.log != outcome.log || again.finalState != outcome.finalState || again.failure != outcome.failure)
             return std::string("determinism: the same seed gave ") +
                    (again.log != outcome.log ? "another step log" : "other final databases");
@@ -55,12 +57,13 @@ std::optional<std::string> failureOf(std::uint64_t seed, const Options& options,
     return outcome.failure;
 }
 
-void report(std::uint64_t seed, const std::string& failure, const Options& options) {
+void report(std::uint64_t seed, const std::string& failure, const Options& options,
+            quillet::testing::PowerCutDisk& disk) {
     std::cout << "seed " << seed << " failed: " << failure << "\n";
     if (options.shrinking && invariantOf(failure) != "determinism") {
         const Plan plan = Plan::generate(seed, options.faultRate);
-        const Plan shortest = shrink(plan, invariantOf(failure));
-        const Outcome shrunk = runPlan(shortest);
+        const Plan shortest = shrink(plan, invariantOf(failure), disk);
+        const Outcome shrunk = runPlan(shortest, disk);
         std::cout << "shortest failing history (" << shortest.steps.size() << " of " << plan.steps.size()
                   << " steps, " << shortest.devices << " devices): " << shrunk.failure.value_or("(passed)") << "\n";
         printLog(shrunk);
@@ -72,6 +75,8 @@ void report(std::uint64_t seed, const std::string& failure, const Options& optio
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every file of every history goes through it.
+    quillet::testing::PowerCutDisk disk;
     Options options;
     bool single = false;
     for (int i = 1; i < argc; ++i) {
@@ -96,7 +101,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--regressions") {
             int failed = 0;
             for (const auto& [name, plan] : regressionHistories()) {
-                const Outcome outcome = runPlan(plan);
+                const Outcome outcome = runPlan(plan, disk);
                 std::cout << (outcome.failure ? "FAILED " : "ok ") << name
                           << (outcome.failure ? ": " + *outcome.failure : "") << "\n";
                 if (outcome.failure) {
@@ -135,7 +140,7 @@ int main(int argc, char** argv) {
         for (;;) {
             const std::uint64_t seed = next++;
             if (seed >= options.first + options.count || seed > firstFailing.load()) return;
-            if (auto failure = failureOf(seed, options, options.verbose)) {
+            if (auto failure = failureOf(seed, options, options.verbose, disk)) {
                 if (seed < failingSeeds[worker]) {
                     failingSeeds[worker] = seed;
                     failures[worker] = failure;
@@ -152,7 +157,7 @@ int main(int argc, char** argv) {
     for (auto& worker : workers) worker.join();
     const auto failed = std::min_element(failingSeeds.begin(), failingSeeds.end());
     if (*failed != UINT64_MAX) {
-        report(*failed, *failures[static_cast<std::size_t>(failed - failingSeeds.begin())], options);
+        report(*failed, *failures[static_cast<std::size_t>(failed - failingSeeds.begin())], options, disk);
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "quillet/http_transport.h"
 #include "sync_wire.h"
 
 namespace quillet {
@@ -25,7 +26,57 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
 } // namespace
+
+HostPcRequest HostPcRequest::of(const HttpRequest& request) {
+    HostPcRequest out;
+    out.method = request.method;
+    std::string_view url = request.url;
+    const auto scheme = url.find("://");
+    const auto pathStart = scheme == std::string_view::npos ? 0 : url.find('/', scheme + 3);
+    std::string_view target = pathStart == std::string_view::npos ? "/" : url.substr(pathStart);
+    const auto question = target.find('?');
+    out.path = percentDecode(target.substr(0, question));
+    if (question != std::string_view::npos) {
+        std::string_view query = target.substr(question + 1);
+        while (!query.empty()) {
+            const auto amp = query.find('&');
+            const std::string_view pair = query.substr(0, amp);
+            const auto eq = pair.find('=');
+            out.params.emplace(percentDecode(pair.substr(0, eq)),
+                               eq == std::string_view::npos ? "" : percentDecode(pair.substr(eq + 1)));
+            if (amp == std::string_view::npos) break;
+            query.remove_prefix(amp + 1);
+        }
+    }
+    out.headers = request.headers;
+    out.body = request.body.value_or("");
+    return out;
+}
 
 std::optional<std::string> HostPcRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers)

@@ -18,7 +18,12 @@
 
 namespace quillet {
 
+struct HttpRequest;
+
 struct HostPcRequest {
+    // The request as an HTTP server reads it: the path and query of its absolute URL, decoded.
+    static HostPcRequest of(const HttpRequest& request);
+
     std::string method;
     std::string path; // decoded, without the query
     std::map<std::string, std::string> params;
