@@ -122,6 +122,8 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
     const std::string metaURL = attachmentURL(attachment.id, "meta");
     try {
         const auto [status, meta] = requestJSON(*session_, "GET", metaURL, apiKey_, std::nullopt);
+        // Not known there (404) goes; an answer that tells nothing waits for the next run.
+        if (status != 200 && status != 404) return UploadOutcome::skipped;
         const std::string remote = status == 200 ? wire::stringAt(meta, "sha256", "") : "";
         if (!remote.empty() && remote == hash) {
             try {

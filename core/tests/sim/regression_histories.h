@@ -616,6 +616,16 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {2, StepKind::recover, 995117075345462347u, 86},
            {0, StepKind::editFile, 16284496925075851887u, 50},
            {0, StepKind::recover, 9763132442754208215u, 68}}, 7, 3450453743737662486u}},
+        // A file's upload taken by the Host PC, its record then taken back by a power cut: asked
+        // whether the Host PC holds the bytes, the next sync got a 500, sent them again on the
+        // old base and made a copy of them.
+        {"an upload taken before a power cut, the question whether it arrived unanswered",
+         {5, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 13731143372042697909u, 52},
+           {0, StepKind::addFile, 7876008695105016801u, 25},
+           {0, StepKind::powerCutInSync, 15570710573540666079u, 82},
+           {0, StepKind::addFile, 4112250839332578513u, 16},
+           {0, StepKind::sync, 1969279348670081665u, 62}}, 7, 6313830455678427449u}},
     };
 }
 
