@@ -133,17 +133,24 @@ public:
         return true;
     }
 
-    // The app is closed and its file copied aside, then the copy put back in its place.
-    void backUp(Device& d) {
+    // The app is closed and its file copied aside (with everything beside it, or alone), then the
+    // copy put back in its place.
+    void backUp(Device& d, bool wholeFolder = false) {
         close(d);
-        fs::copy_file(d.folder / "quillet.db", dir_ / "backup.db", fs::copy_options::overwrite_existing);
+        fs::remove_all(dir_ / "backup");
+        fs::create_directories(dir_ / "backup");
+        for (const auto& entry : fs::directory_iterator(d.folder))
+            if (entry.path().filename() == "quillet.db" ||
+                (wholeFolder && entry.path().filename().string().starts_with("quillet.db")))
+                fs::copy_file(entry.path(), dir_ / "backup" / entry.path().filename());
         open(d);
     }
     void restoreBackup(Device& d) {
         close(d);
+        for (const auto& entry : fs::directory_iterator(dir_ / "backup"))
+            fs::copy_file(entry.path(), d.folder / entry.path().filename(), fs::copy_options::overwrite_existing);
         for (const char* companion : {"-wal", "-shm"})
             fs::remove(d.folder / (std::string("quillet.db") + companion));
-        fs::copy_file(dir_ / "backup.db", d.folder / "quillet.db", fs::copy_options::overwrite_existing);
         disk_.forget(d.folder);
         open(d);
     }
@@ -293,6 +300,20 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              task(w.a(), "before");
              w.sync(w.a());
              w.backUp(w.a());
+             for (const char* title : {"one", "two"}) task(w.a(), title);
+             editTitle(w.a(), "before", "before edited");
+             w.sync(w.a());
+             w.restoreBackup(w.a());
+             task(w.a(), "after the restore");
+             editTitle(w.a(), "before", "edited after the restore");
+         },
+         {}},
+        // Nothing beside the file tells that it went back: the Host PC's answers do.
+        {"a backup of the whole folder put back after its changes were sent",
+         [](World& w) {
+             task(w.a(), "before");
+             w.sync(w.a());
+             w.backUp(w.a(), true);
              for (const char* title : {"one", "two"}) task(w.a(), title);
              editTitle(w.a(), "before", "before edited");
              w.sync(w.a());
