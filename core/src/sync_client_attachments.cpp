@@ -122,9 +122,11 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
     const std::string metaURL = attachmentURL(attachment.id, "meta");
     try {
         const auto [status, meta] = requestJSON(*session_, "GET", metaURL, apiKey_, std::nullopt);
-        // Not known there (404) goes; an answer that tells nothing waits for the next run.
-        if (status != 200 && status != 404) return UploadOutcome::skipped;
-        const std::string remote = status == 200 ? wire::stringAt(meta, "sha256", "") : "";
+        // Bytes not there (404, or no hash) go; an answer that tells nothing waits for the next run.
+        const auto named = meta.find("sha256");
+        if (status != 404 && (status != 200 || named == meta.end() || !named->is_string()))
+            return UploadOutcome::skipped;
+        const std::string remote = status == 200 ? named->get<std::string>() : "";
         if (!remote.empty() && remote == hash) {
             try {
                 repo_.markAttachmentUploaded(

@@ -626,6 +626,16 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::powerCutInSync, 15570710573540666079u, 82},
            {0, StepKind::addFile, 4112250839332578513u, 16},
            {0, StepKind::sync, 1969279348670081665u, 62}}, 7, 6313830455678427449u}},
+        // The same with the answer broken half-way: it named no hash, and the bytes went again.
+        {"an upload whose reply was cut, the question whether it arrived answered with no hash",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 18010389998529609696u, 51},
+           {1, StepKind::addFile, 3529854190331064002u, 5},
+           {1, StepKind::addFile, 17150512638036388786u, 34},
+           {1, StepKind::recover, 2724809302261329191u, 18},
+           {1, StepKind::sync, 9748087187973949457u, 30},
+           {1, StepKind::addFile, 9329109387780486738u, 4},
+           {1, StepKind::sync, 16969554707263318942u, 99}}}},
     };
 }
 

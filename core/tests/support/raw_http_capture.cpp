@@ -80,8 +80,12 @@ void RawHttpCapture::serveConnection(int fd) {
                     heads_.push_back(head);
                 }
                 buffer.erase(0, total);
-                static constexpr std::string_view reply =
+                // It holds nothing to give: a read is not found.
+                static constexpr std::string_view stored =
                     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+                static constexpr std::string_view notFound =
+                    "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+                const std::string_view reply = head.rfind("GET ", 0) == 0 ? notFound : stored;
                 if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) return;
                 continue;
             }

@@ -1,7 +1,8 @@
 #pragma once
 
 // A minimal HTTP server on 127.0.0.1 that keeps the head of every request exactly as it came
-// over the wire (HTTP libraries decode header values) and answers each with 200 and "{}".
+// over the wire (HTTP libraries decode header values) and answers each with "{}": 404 for a GET,
+// 200 for anything else.
 
 #include <atomic>
 #include <mutex>
