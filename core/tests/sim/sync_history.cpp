@@ -942,14 +942,20 @@ private:
 
     static bool deleted(const json& record) { return record.contains("deleted_at") && !record["deleted_at"].is_null(); }
 
-    // An edit's hash is pushed before its bytes are uploaded; when the file is deleted first, the
-    // upload never comes and the Host PC's record keeps naming bytes it never got. A device that
-    // fetched the bytes the Host PC does hold describes those, and both stay as they are.
+    // An edit's hash is pushed before its bytes are uploaded; when the file is deleted first, or the
+    // edit's record goes with a backup put back, the upload never comes and the Host PC's record
+    // keeps naming bytes it never got. A device that fetched the bytes the Host PC does hold
+    // describes those (of a live file, the bytes it holds now), and both stay as they are.
     bool fetchedBytesTheRecordDoesNotName(const SQLRow& row, const json& remote) const {
-        if (row.stringOrEmpty("deleted_at").empty() || !deleted(remote)) return false;
+        const bool removed = !row.stringOrEmpty("deleted_at").empty() && deleted(remote);
+        if (!removed && (!row.stringOrEmpty("deleted_at").empty() || deleted(remote))) return false;
         const std::string id = row.stringOrEmpty("id");
         const auto history = host_.blobHistory().find(id);
         if (history == host_.blobHistory().end() || history->second.contains(remote.value("sha256", ""))) return false;
+        if (!removed) {
+            const auto bytes = host_.blob(id);
+            if (!bytes || wire::sha256Hex(*bytes) != row.stringOrEmpty("sha256")) return false;
+        }
         // A download records the bytes' hash but leaves the size the record gave.
         const std::string hash = row.stringOrEmpty("sha256");
         const auto size = sizeOfBytes_.find(hash);
