@@ -1,16 +1,24 @@
 #include "quillet/repository.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 
 #include "json_values.h"
 #include "quillet/outbox_entry.h"
 #include "quillet/records.h"
+#include "sql_step_row.h"
 
 namespace quillet {
 
 std::int64_t QuilletRepository::outboxCount() {
     auto row = db()->queryOne("SELECT COUNT(*) AS c FROM sync_outbox");
     return row ? row->int_("c").value_or(0) : 0;
+}
+
+std::int64_t QuilletRepository::outboxHighestId() {
+    auto row = db()->queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox");
+    return row ? row->int_("id").value_or(0) : 0;
 }
 
 SyncState QuilletRepository::getSyncState() {
@@ -73,15 +81,31 @@ std::vector<std::int64_t> QuilletRepository::ackOutboxEntries(const std::vector<
         // go out in order, so the Host PC knew every one below it as well: those answers are no
         // more this file's changes than that one, whatever record they name.
         std::int64_t answeredBefore = 0;
+        std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+        std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+        for (const auto& ack : acknowledgements)
+            if (const auto outboxId = jsonNumber(ack, "outbox_id")) {
+                lowest = std::min(lowest, *outboxId);
+                highest = std::max(highest, *outboxId);
+            }
+        // The rows a reply answers are one batch: read together.
+        std::map<std::int64_t, std::pair<std::string, std::string>> sent;
+        if (lowest <= highest)
+            db()->forEachRow("SELECT id, table_name, record_id FROM sync_outbox WHERE id BETWEEN ? AND ? LIMIT ?",
+                             {lowest, highest, static_cast<std::int64_t>(acknowledgements.size())},
+                             [&](const SQLStepRow& row) {
+                                 sent.emplace(row.value(0).intValue(),
+                                              std::pair{row.stringOrEmpty(1), row.stringOrEmpty(2)});
+                             });
         for (const auto& ack : acknowledgements) {
             const auto outboxId = jsonNumber(ack, "outbox_id");
             const auto table = ack.find("table_name");
             const auto record = ack.find("record_id");
             if (!outboxId || table == ack.end() || !table->is_string() || record == ack.end() || !record->is_string())
                 continue;
-            const auto row = db()->queryOne("SELECT table_name, record_id FROM sync_outbox WHERE id = ?", {*outboxId});
-            if (row && (row->stringOrEmpty("table_name") != table->get_ref<const std::string&>() ||
-                        row->stringOrEmpty("record_id") != record->get_ref<const std::string&>()))
+            const auto row = sent.find(*outboxId);
+            if (row != sent.end() && (row->second.first != table->get_ref<const std::string&>() ||
+                                      row->second.second != record->get_ref<const std::string&>()))
                 answeredBefore = std::max(answeredBefore, *outboxId);
         }
         std::vector<std::int64_t> kept;

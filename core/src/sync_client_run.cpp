@@ -110,6 +110,11 @@ SyncResult QuilletSyncClient::syncOnce() {
 
         std::string deviceId = repo_.db()->deviceId();
         bool renewed = false;
+        // Outbox rows up to this id were on disk at the last sync of the log in this run. Rows never
+        // change once written (the comparison, which rewrites some, runs before), so a later batch
+        // of them needs no second sync: a cut can only take back acknowledgements, and the rows
+        // then go again as they went.
+        std::int64_t onDiskUpTo = 0;
 
         const std::string pushURL = serverURL_ + "/api/v1/sync/push";
         for (;;) {
@@ -117,7 +122,10 @@ SyncResult QuilletSyncClient::syncOnce() {
             if (batch.empty()) break;
             // What goes out is on disk first: a power cut must not take back a change the Host PC
             // holds, nor the ids it went under. The mark keeps them given out past a restored copy.
-            repo_.db()->flushCommits();
+            if (batch.back().outboxId > onDiskUpTo) {
+                onDiskUpTo = repo_.outboxHighestId();
+                repo_.db()->flushCommits();
+            }
             repo_.db()->keepOutboxIdsSent(batch.back().outboxId);
             json mutations = json::array();
             for (const auto& entry : batch)

@@ -232,6 +232,8 @@ public:
 
     // Rows waiting in sync_outbox.
     std::int64_t outboxCount();
+    // The highest id of a row waiting in sync_outbox; 0 when none waits.
+    std::int64_t outboxHighestId();
     // The one sync_state row (empty values when it is missing).
     SyncState getSyncState();
     // Updates only the given fields; nothing runs when all are absent.
