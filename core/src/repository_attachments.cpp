@@ -169,6 +169,14 @@ void QuilletRepository::noteHostBytes(const std::string& attachmentId, const std
     });
 }
 
+void QuilletRepository::takeHostFileState(const std::string& attachmentId) {
+    db_->inTransaction([&] {
+        db_->execute(R"sql(UPDATE attachments SET dirty_local = 0, sha256 = COALESCE(host_sha256, sha256),
+    size_bytes = COALESCE(host_size_bytes, size_bytes) WHERE id = ?)sql",
+                     {attachmentId});
+    });
+}
+
 Attachment QuilletRepository::mapAttachment(const SQLRow& row) {
     Attachment attachment;
     attachment.id = row.stringOrEmpty("id");

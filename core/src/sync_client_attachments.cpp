@@ -200,7 +200,7 @@ bool QuilletSyncClient::takeOverHeldCopy(const Attachment& attachment, const std
                 return false;
             repo_.setAttachmentLocalCache(copyId, target->string(), hash);
         }
-        repo_.clearAttachmentDirty(attachment.id);
+        repo_.takeHostFileState(attachment.id);
         if (const auto original = repo_.getAttachment(attachment.id)) downloadAttachment(*original);
     } catch (const std::exception&) {
         return false;

@@ -227,6 +227,9 @@ public:
     HostHeldBytes hostHeldBytes(const std::string& attachmentId, const std::string& sha256);
     // Records that the Host PC holds the bytes with `sha256` as the attachment's version.
     void noteHostBytes(const std::string& attachmentId, const std::string& sha256);
+    // The local edit is given up for the Host PC's version, which another file keeps it beside: the
+    // record takes the hash and size the Host PC's record last named, as it would by its reply.
+    void takeHostFileState(const std::string& attachmentId);
 
     // ---- Sync state, outbox batches and acknowledgements ----------------------------------------
 

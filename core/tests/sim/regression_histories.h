@@ -636,6 +636,25 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::sync, 9748087187973949457u, 30},
            {1, StepKind::addFile, 9329109387780486738u, 4},
            {1, StepKind::sync, 16969554707263318942u, 99}}}},
+        // A file's bytes the Host PC took with the reply lost, then edited: the edit went as a
+        // conflict copy whose commits a power cut took back. The next sync found the copy the
+        // Host PC holds and took it over, but left the file's record with the edit's size.
+        {"an edit kept beside, taken over again after a cut, takes the Host PC's size back",
+         {5, Form::latestRecords, 0.15,
+          {{4, StepKind::sync, 12710307107648903863u, 57},
+           {1, StepKind::createItem, 5112410876117819855u, 106},
+           {1, StepKind::sync, 3552960806055719714u, 52},
+           {3, StepKind::createPerson, 4592944479382159330u, 17},
+           {4, StepKind::recoverWaiting, 1545024046278238522u, 106},
+           {3, StepKind::sync, 8473312967319909176u, 89},
+           {3, StepKind::addFile, 11238947873622581040u, 81},
+           {4, StepKind::createItem, 6040060314883933283u, 48},
+           {3, StepKind::sync, 15864802124046634126u, 58},
+           {3, StepKind::sync, 13844679191362646226u, 101},
+           {3, StepKind::editFile, 6772658618225192317u, 117},
+           {3, StepKind::createItem, 1347570651961283671u, 42},
+           {3, StepKind::syncDownloadsRefused, 8569718189901232359u, 35},
+           {3, StepKind::powerCutInSync, 6777872877430424229u, 72}}, 7, 3584933152317049061u}},
     };
 }
 
