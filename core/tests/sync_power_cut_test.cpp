@@ -191,7 +191,7 @@ public:
             if (removed(file)) continue;
             const auto bytes = host.blob(file.value("id", ""));
             out << "file " << file.value("id", "") << " " << file.value("file_name", "") << " "
-                << (bytes ? *bytes : "(no bytes)") << "\n";
+                << file.value("size_bytes", -1) << " " << (bytes ? *bytes : "(no bytes)") << "\n";
         }
         return out.str();
     }
@@ -204,9 +204,10 @@ public:
                 << row.stringOrEmpty("priority") << (row.stringOrEmpty("deleted_at").empty() ? "" : " removed")
                 << "\n";
         for (const auto& row : d.db->query(
-                 "SELECT id, file_name, local_cache_path FROM attachments WHERE deleted_at IS NULL ORDER BY id"))
+                 "SELECT id, file_name, size_bytes, local_cache_path FROM attachments WHERE deleted_at IS NULL "
+                 "ORDER BY id"))
             out << "file " << row.stringOrEmpty("id") << " " << row.stringOrEmpty("file_name") << " "
-                << readFileBytes(row.stringOrEmpty("local_cache_path")).value_or("(no bytes)") << "\n";
+                << row.intOrZero("size_bytes") << " " << readFileBytes(row.stringOrEmpty("local_cache_path")).value_or("(no bytes)") << "\n";
         return out.str();
     }
     // The Host PC and both devices show the same, and every device has sent all it had.
