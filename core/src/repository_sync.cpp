@@ -1,7 +1,6 @@
 #include "quillet/repository.h"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 
 #include "json_values.h"
@@ -81,19 +80,14 @@ std::vector<std::int64_t> QuilletRepository::ackOutboxEntries(const std::vector<
         // go out in order, so the Host PC knew every one below it as well: those answers are no
         // more this file's changes than that one, whatever record they name.
         std::int64_t answeredBefore = 0;
-        std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
-        std::int64_t highest = std::numeric_limits<std::int64_t>::min();
+        nlohmann::json ids = nlohmann::json::array();
         for (const auto& ack : acknowledgements)
-            if (const auto outboxId = jsonNumber(ack, "outbox_id")) {
-                lowest = std::min(lowest, *outboxId);
-                highest = std::max(highest, *outboxId);
-            }
-        // The rows a reply answers are one batch: read together.
+            if (const auto outboxId = jsonNumber(ack, "outbox_id")) ids.push_back(*outboxId);
+        // The rows a reply answers, read together.
         std::map<std::int64_t, std::pair<std::string, std::string>> sent;
-        if (lowest <= highest)
-            db()->forEachRow("SELECT id, table_name, record_id FROM sync_outbox WHERE id BETWEEN ? AND ? LIMIT ?",
-                             {lowest, highest, static_cast<std::int64_t>(acknowledgements.size())},
-                             [&](const SQLStepRow& row) {
+        if (!ids.empty())
+            db()->forEachRow("SELECT id, table_name, record_id FROM sync_outbox WHERE id IN (SELECT value FROM json_each(?))",
+                             {ids.dump()}, [&](const SQLStepRow& row) {
                                  sent.emplace(row.value(0).intValue(),
                                               std::pair{row.stringOrEmpty(1), row.stringOrEmpty(2)});
                              });
