@@ -258,7 +258,7 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         if (const json* size = member(record, "size_bytes"); size && size->is_number_integer())
             hostSizeBytes = SQLValue::from(*size);
         auto local = db()->queryOne("SELECT local_cache_path, sha256, size_bytes, dirty_local, deleted_at, "
-                                    "host_sha256 FROM attachments WHERE id = ?",
+                                    "host_sha256, host_size_bytes FROM attachments WHERE id = ?",
                                     {id});
         if (local) {
             record["local_cache_path"] = local->stringOrEmpty("local_cache_path");
@@ -273,6 +273,17 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
             if (local->int_("dirty_local").value_or(0) != 0 && !removed && !givenUp) {
                 record["sha256"] = local->stringOrEmpty("sha256");
                 record["size_bytes"] = local->int_("size_bytes").value_or(0);
+            } else if (local->int_("dirty_local").value_or(0) != 0 && removed) {
+                // A removal that names no bytes (a log of writes brings only what it wrote) gives
+                // the edit up all the same: the record takes what the Host PC last named.
+                if (!record.contains("sha256") && !local->stringOrEmpty("host_sha256").empty()) {
+                    record["sha256"] = local->stringOrEmpty("host_sha256");
+                    if (!contains(present, "sha256")) present.push_back("sha256");
+                }
+                if (const auto size = local->int_("host_size_bytes"); !record.contains("size_bytes") && size) {
+                    record["size_bytes"] = *size;
+                    if (!contains(present, "size_bytes")) present.push_back("size_bytes");
+                }
             }
         } else {
             record["local_cache_path"] = "";

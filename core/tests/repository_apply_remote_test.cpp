@@ -205,12 +205,19 @@ TEST_F(RepositoryApplyRemote, ARemovedFileTakesTheHostsHashEvenWithALocalEdit) {
         "created_at, updated_at, deleted_at) VALUES "
         "('gone', 'i1', 'a.txt', 'localhash', 10, 1, '/cache/gone_a.txt', 'c', 'u', 'D'), "
         "('going', 'i1', 'b.txt', 'localhash', 10, 1, '/cache/going_b.txt', 'c', 'u', NULL)");
+    // A log of writes brings a removal as the columns it wrote: the bytes it names are those the
+    // Host PC named last.
+    db->execute(
+        "INSERT INTO attachments (id, item_id, file_name, sha256, size_bytes, dirty_local, local_cache_path, "
+        "host_sha256, host_size_bytes, created_at, updated_at) VALUES "
+        "('bare', 'i1', 'c.txt', 'localhash', 10, 1, '/cache/bare_c.txt', 'remote', 99, 'c', 'u')");
     EXPECT_EQ(repo.applyRemoteChanges(
                   {change("attachments", {{"id", "gone"}, {"sha256", "remote"}, {"size_bytes", 99}}, 1),
                    change("attachments",
-                          {{"id", "going"}, {"sha256", "remote"}, {"size_bytes", 99}, {"deleted_at", "D"}}, 2)}),
-              2);
-    for (const char* id : {"gone", "going"}) {
+                          {{"id", "going"}, {"sha256", "remote"}, {"size_bytes", 99}, {"deleted_at", "D"}}, 2),
+                   change("attachments", {{"id", "bare"}, {"deleted_at", "D"}, {"updated_at", "D"}}, 3)}),
+              3);
+    for (const char* id : {"gone", "going", "bare"}) {
         auto row = findRow("attachments", id);
         EXPECT_EQ(row->stringOrEmpty("sha256"), "remote") << id;
         EXPECT_EQ(row->intOrZero("size_bytes"), 99) << id;

@@ -655,6 +655,22 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {3, StepKind::createItem, 1347570651961283671u, 42},
            {3, StepKind::syncDownloadsRefused, 8569718189901232359u, 35},
            {3, StepKind::powerCutInSync, 6777872877430424229u, 72}}, 7, 3584933152317049061u}},
+        // A file edited here while its upload could not go, removed on another device: the
+        // removal came from a log of writes, without the bytes it names, and the record kept the
+        // edit's hash and size.
+        {"a file's waiting edit given up by a removal that names no bytes",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 6074019106744329755u, 65},
+           {1, StepKind::addFile, 17069261312222587023u, 7},
+           {1, StepKind::sync, 8114096953965751911u, 25},
+           {0, StepKind::syncDownloadsRefused, 4030450916211700229u, 87},
+           {0, StepKind::setStatus, 16269571999125268426u, 110},
+           {0, StepKind::deleteFile, 11704618133217555560u, 88},
+           {1, StepKind::editFile, 842094847614371763u, 84},
+           {0, StepKind::sync, 18205125495059989133u, 9},
+           {1, StepKind::editItem, 12851465621834528578u, 8},
+           {1, StepKind::recoverWaiting, 10526957878701845202u, 78},
+           {1, StepKind::sync, 15059124562174467261u, 55}}}},
     };
 }
 
