@@ -516,10 +516,23 @@ TEST(DatabaseRecovery, ARemovalOnlyALostFrameHeldStands) {
 // A log restarted after a checkpoint holds its latest commits at its start and, after them, frames
 // of earlier ones under other salts: those are no damage, and the file is read as its last commit
 // left it. Where the frame of that last commit took damage, the commit may have been made (and its
-// changes sent): the first sync compares, and the file is a new device.
+// changes sent): the first sync compares, and the file is a new device. A damaged header does not
+// change which frames are the log's own: those that check from the checksum it stores.
 TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
-    for (const bool lastCommitDamaged : {false, true}) {
-        SCOPED_TRACE(lastCommitDamaged);
+    const struct {
+        const char* name;
+        bool lastCommitDamaged;
+        // A byte of the log's header flipped, 0 for none.
+        std::size_t inHeader;
+    } cases[] = {
+        {"no fault", false, 0},
+        {"a byte of the last commit's frame", true, 0},
+        // Its first salt may then be the older log's.
+        {"the low byte of the header's first salt", false, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool lastCommitDamaged = c.lastCommitDamaged;
         TempDir dir;
         const std::string live = (dir / "live.db").string();
         const std::string path = (dir / "quillet.db").string();
@@ -547,6 +560,9 @@ TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
         ASSERT_TRUE(frames[current - 1].commit);
         if (lastCommitDamaged) {
             ASSERT_TRUE(flipBitAt(path + "-wal", frames[current - 1].offset + 24 + 3000));
+        }
+        if (c.inHeader != 0) {
+            ASSERT_TRUE(flipBitAt(path + "-wal", c.inHeader));
         }
 
         const std::string recovered = (dir / "recovered.db").string();
