@@ -33,8 +33,10 @@ using testing::damagePagesOf;
 using testing::flipBitAt;
 using testing::frameWrittenAgain;
 using testing::leafPagesOf;
+using testing::logFramesOf;
 using testing::recoverOrStop;
 using testing::tearFirstPage;
+using testing::writeBytesAt;
 using testing::TempDir;
 
 constexpr Instant start = 1767225600.0;
@@ -991,6 +993,51 @@ TEST(RecoveryThenSync, AMarkOutlivesTheLossOfItsPage) {
             EXPECT_EQ(w.titles(w.items[5]), everywhere("Rapat Senin"));
             EXPECT_EQ(copies(*w.here), 0);
         }
+        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+    }
+}
+
+// A commit of the log lost where nothing tells which page it wrote leaves the comparison's mark as
+// the recovery wrote it: a recovery writes its mark into the file itself, and a later commit only
+// changes or drops it. A change made after the recovery then still goes where a second recovery
+// loses the outbox, and is not kept beside the Host PC's version as another device's might be.
+TEST(RecoveryThenSync, AChangeAfterALostCommitOfTheLogStillGoes) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& logPath)> damage;
+    } cases[] = {
+        {"a frame zeroed, a later commit writing its page again",
+         [](const std::string& log) {
+             const auto frame = frameWrittenAgain(log);
+             return frame && writeBytesAt(log, frame->offset, std::string(24 + 4096, '\0'));
+         }},
+        {"the log cut where its last commit's frame starts",
+         [](const std::string& log) {
+             const auto frames = logFramesOf(log);
+             if (frames.empty() || !frames.back().commit) return false;
+             std::filesystem::resize_file(log, frames.back().offset);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w(0, 0);
+        w.retitle(*w.here, 5, "Rapat Senin");
+        const std::string inUse = (w.dir / "in-use.db").string();
+        copyInUse(w.path, inUse);
+        w.here->db->close();
+        w.path = inUse;
+        ASSERT_TRUE(c.damage(inUse + "-wal"));
+        ASSERT_TRUE(w.recover().firstSyncCompares);
+        w.retitle(*w.here, 6, "Rapat Selasa");
+        w.here->db->close();
+        ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+        ASSERT_TRUE(w.recover().firstSyncCompares);
+        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+        for (Device* device : {w.here.get(), w.other.get(), w.here.get()})
+            w.sync(*device);
+
+        EXPECT_EQ(w.titles(w.items[6]), everywhere("Rapat Selasa"));
         EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
     }
 }

@@ -46,6 +46,8 @@ using testing::bigEndian32;
 using testing::leafPagesOf;
 using testing::rewriteSchema;
 using testing::writeBytesAt;
+using testing::writeGarbageSector;
+using testing::writeOlderLogFrameAt;
 using testing::pointFirstPageAtItself;
 using testing::tearFirstPage;
 using testing::fileBytes;
@@ -391,17 +393,26 @@ std::optional<LogFrame> lastFrameOf(const std::string& logPath, std::int64_t pag
 // A file in use with its latest commits in the log, one frame of which a fault damaged, a page a
 // later commit writes again: every commit after it comes back, so every row is the one the last
 // commit left. The report names the table whose page the frame held, and the first sync compares,
-// as the frame's own changes could have been lost.
+// as the frame's own changes could have been lost. A fault in the log's header loses nothing: its
+// frames carry their salts, and check from the checksum it stores under the byte order and page
+// size they were written with, whatever else it says.
 TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
     const struct {
         const char* name;
-        // The byte of the frame flipped, from the start of its header.
+        // The byte flipped, from the start of the frame's header, or of the log where `inHeader`.
         std::size_t at;
+        bool inHeader = false;
     } cases[] = {
         {"a byte of its page", 24 + 3000},
         {"a byte of its salts", 13},
         // Its page number is then past the file's end: what it holds says whose page it was.
         {"the high byte of its page number", 0},
+        {"the log header's magic number", 0, true},
+        {"the log header's byte order", 3, true},
+        {"the log header's format version", 6, true},
+        {"the log header's page size", 10, true},
+        {"a byte of the log header's first salt", 17, true},
+        {"a byte of the log header's second salt", 22, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,13 +441,13 @@ TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
         }
         const auto frame = frameWrittenAgain(path + "-wal", leafPagesOf(sound, "items"));
         ASSERT_TRUE(frame);
-        ASSERT_TRUE(flipBitAt(path + "-wal", frame->offset + c.at));
+        ASSERT_TRUE(flipBitAt(path + "-wal", c.inHeader ? c.at : frame->offset + c.at));
 
         const std::string recovered = (dir / "recovered.db").string();
         const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
-        EXPECT_TRUE(report.firstSyncCompares);
+        EXPECT_EQ(report.firstSyncCompares, !c.inHeader);
         for (const auto& table : report.tables)
-            EXPECT_EQ(table.damageMet, table.name == "items") << table.name;
+            EXPECT_EQ(table.damageMet, !c.inHeader && table.name == "items") << table.name;
         EXPECT_EQ(report.itemsLost, 0);
         EXPECT_TRUE(report.deviceKept);
         for (const std::string& table : copiedTables()) {
@@ -505,10 +516,23 @@ TEST(DatabaseRecovery, ARemovalOnlyALostFrameHeldStands) {
 // A log restarted after a checkpoint holds its latest commits at its start and, after them, frames
 // of earlier ones under other salts: those are no damage, and the file is read as its last commit
 // left it. Where the frame of that last commit took damage, the commit may have been made (and its
-// changes sent): the first sync compares, and the file is a new device.
+// changes sent): the first sync compares, and the file is a new device. A damaged header does not
+// change which frames are the log's own: those that check from the checksum it stores.
 TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
-    for (const bool lastCommitDamaged : {false, true}) {
-        SCOPED_TRACE(lastCommitDamaged);
+    const struct {
+        const char* name;
+        bool lastCommitDamaged;
+        // A byte of the log's header flipped, 0 for none.
+        std::size_t inHeader;
+    } cases[] = {
+        {"no fault", false, 0},
+        {"a byte of the last commit's frame", true, 0},
+        // Its first salt may then be the older log's.
+        {"the low byte of the header's first salt", false, 19},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool lastCommitDamaged = c.lastCommitDamaged;
         TempDir dir;
         const std::string live = (dir / "live.db").string();
         const std::string path = (dir / "quillet.db").string();
@@ -536,6 +560,9 @@ TEST(DatabaseRecovery, FramesARestartedLogLeftBehindAreNoDamage) {
         ASSERT_TRUE(frames[current - 1].commit);
         if (lastCommitDamaged) {
             ASSERT_TRUE(flipBitAt(path + "-wal", frames[current - 1].offset + 24 + 3000));
+        }
+        if (c.inHeader != 0) {
+            ASSERT_TRUE(flipBitAt(path + "-wal", c.inHeader));
         }
 
         const std::string recovered = (dir / "recovered.db").string();
@@ -849,6 +876,31 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
              return writeBytesAt(log, frame.offset, std::string(24 + 4096, '\0'));
          }),
          true, true},
+        // From its salts on: no frame after it tells it was this log's, and the frame before holds.
+        {"the counter in the log's last commit, a garbage sector over the commit's salts and on", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return writeGarbageSector(log, frame.offset + 8, 7);
+         }),
+         true, true},
+        // The commit's frame was never written whole: the log was cut short, or a restart left an
+        // older log's frame where it belongs.
+        {"the counter in the log's last commit, the log ending inside the commit's frame", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             fs::resize_file(log, frame.offset + 24 + 2000);
+             return true;
+         }),
+         true, true},
+        {"the counter in the log's last commit, the log ending where the commit's frame starts", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             fs::resize_file(log, frame.offset);
+             return true;
+         }),
+         true, true},
+        {"the counter in the log's last commit, an older log's frame in the commit's slot", true,
+         damageLastCommitOverCounter([](const std::string& log, const LogFrame& frame) {
+             return writeOlderLogFrameAt(log, frame);
+         }),
+         true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -897,6 +949,11 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(path, recovered, clock);
         EXPECT_EQ(report.deviceRenewed, c.renewed);
         EXPECT_EQ(report.itemsFromRows, 35);
+        // The lost commit made an item: the report says so, and the first sync asks the Host PC.
+        if (c.lastUnanswered) {
+            EXPECT_TRUE(report.table("items").damageMet);
+            EXPECT_TRUE(report.firstSyncCompares);
+        }
 
         auto db = std::make_shared<QuilletDatabase>(recovered, clock);
         QuilletRepository repo(db, clock);

@@ -720,10 +720,12 @@ void DamagedFileScan::readLostFrames() {
             // any of its table's pages as an earlier commit left it may be older than the last.
             if (owner < firstLeaf || trees_[owner - firstLeaf].name != key) unnamedLost_.push_back({key, lost.order});
         } else if (!numbered) {
-            // Nothing tells which page it wrote: it may have been any table's.
+            // Nothing tells which page it wrote: it may have been any table's. Only not a
+            // recovery's mark of its own: the recovery writes one whole into the file, so a commit
+            // of the log only ever changed or dropped it, and the mark as it was is read.
             unnamedLost_.push_back({"", lost.order});
             for (const TableShape& shape : shapes_)
-                damaged_.insert(keyOf(shape));
+                if (!tableNames::isRecheckMark(shape.table)) damaged_.insert(keyOf(shape));
         }
     }
 }

@@ -27,6 +27,8 @@ constexpr std::uint64_t lockByteOffset = 1073741824;
 constexpr std::size_t headerSize = 100;
 constexpr std::size_t logHeaderSize = 32;
 constexpr std::size_t frameHeaderSize = 24;
+// How many restarts an older log's frames may lie behind this log's: each adds one to the first salt.
+constexpr std::uint32_t restartsBehind = 65536;
 // Blocks of the file sampled to tell which page size and reserved space its pages read under.
 constexpr std::uint64_t sampledBlocks = 64;
 
@@ -116,16 +118,69 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
     if (logSize_ < logHeaderSize) return log;
     std::uint8_t header[logHeaderSize] = {};
     readAt(logFd_, 0, header, logHeaderSize);
-    const std::uint32_t magic = bigEndian32(header);
-    if ((magic & 0xfffffffe) != 0x377f0682 || bigEndian32(header + 4) != 3007000) return log;
-    log.bigEndian = magic & 1;
-    log.pageSize = bigEndian32(header + 8);
-    if (!isPageSize(log.pageSize)) return log;
     // The first frame's checksum runs on from the one the header stores.
     log.first = bigEndian32(header + 24);
     log.second = bigEndian32(header + 28);
     std::memcpy(log.salts, header + 16, 8);
-    log.sound = true;
+    const std::uint32_t magic = bigEndian32(header);
+    const bool magicSound = (magic & 0xfffffffe) == 0x377f0682;
+    const std::uint32_t named = bigEndian32(header + 8);
+    // A header whose own checksum holds is as it was written, its version whatever it says.
+    if (magicSound && isPageSize(named)) {
+        std::uint32_t first = 0, second = 0;
+        logChecksum(magic & 1, header, 24, first, second);
+        if (first == log.first && second == log.second) {
+            log.bigEndian = magic & 1;
+            log.pageSize = named;
+            log.sound = true;
+            return log;
+        }
+    }
+    // A damaged header: the frames tell the byte order and page size they were written under, as
+    // the first frame checks from the checksum the header stores under them alone; or, where that
+    // checksum or the first frame took the damage, the second from the first.
+    std::vector<std::uint8_t> frame, next;
+    const auto checks = [&](bool bigEndian, const std::vector<std::uint8_t>& data, std::uint32_t first,
+                            std::uint32_t second) {
+        logChecksum(bigEndian, data.data(), 8, first, second);
+        logChecksum(bigEndian, data.data() + frameHeaderSize, data.size() - frameHeaderSize, first, second);
+        return first == bigEndian32(data.data() + 16) && second == bigEndian32(data.data() + 20);
+    };
+    std::vector<std::uint32_t> sizes;
+    if (isPageSize(named)) sizes.push_back(named);
+    for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1)
+        if (size != named) sizes.push_back(size);
+    for (const bool fromSecond : {false, true}) {
+        for (const bool bigEndian : {magicSound ? bool(magic & 1) : false, magicSound ? !(magic & 1) : true}) {
+            for (const std::uint32_t size : sizes) {
+                const std::uint64_t frameSize = frameHeaderSize + size;
+                if (logSize_ < logHeaderSize + (fromSecond ? 2 : 1) * frameSize) continue;
+                frame.resize(frameSize);
+                readAt(logFd_, logHeaderSize, frame.data(), frame.size());
+                if (!fromSecond) {
+                    if (!checks(bigEndian, frame, log.first, log.second)) continue;
+                    // The first frame of the log's own: its salts are the log's.
+                    std::memcpy(log.salts, frame.data() + 8, 8);
+                } else {
+                    next.resize(frameSize);
+                    readAt(logFd_, logHeaderSize + frameSize, next.data(), next.size());
+                    if (!checks(bigEndian, next, bigEndian32(frame.data() + 16), bigEndian32(frame.data() + 20)))
+                        continue;
+                    // Salts a byte or two off the header's are the header's damaged; others are an
+                    // older log's, whose frames a restart has not yet written over, and stay none
+                    // of this one's.
+                    int off = 0;
+                    for (std::size_t i = 0; i < 8; ++i)
+                        off += next[8 + i] != log.salts[i];
+                    if (off <= 2) std::memcpy(log.salts, next.data() + 8, 8);
+                }
+                log.bigEndian = bigEndian;
+                log.pageSize = size;
+                log.sound = true;
+                return log;
+            }
+        }
+    }
     return log;
 }
 
@@ -235,14 +290,29 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     // counts: both wait for a commit after them.
     std::unordered_map<PageNumber, Frame> pending;
     std::vector<LostFrame> failed;
-    // Of those failed, the ones written since the log last restarted: where one is, the transaction
-    // it was part of may have committed, its commit frame the damaged one.
+    // Of those failed, the ones written since the log last restarted: the transaction they were part
+    // of may have committed, its commit frame the damaged one.
     std::vector<LostFrame> failedSinceRestart;
     // The frame before was written since the log last restarted (the log's header counts as one).
     bool afterCurrent = true;
     std::optional<PageNumber> committedCount;
     std::uint64_t order = 0;
-    for (std::uint64_t at = logHeaderSize; at + frame.size() <= logSize_; at += frame.size()) {
+    // Whether a frame that fails was written since the restart, by what its salts still show: this
+    // log's (or a byte away from them, or zeroed), or an older log's, a few restarts behind; other
+    // bytes are this log's damaged where they follow a frame of its own.
+    const auto sinceRestart = [&](const std::uint8_t* salts, bool summed) {
+        int off = 0;
+        bool zeroed = true;
+        for (std::size_t i = 0; i < 8; ++i) {
+            off += salts[i] != log.salts[i];
+            zeroed = zeroed && salts[i] == 0;
+        }
+        const std::uint32_t behind = bigEndian32(log.salts) - bigEndian32(salts);
+        const bool older = behind > 0 && behind <= restartsBehind;
+        return off <= 1 || zeroed || (afterCurrent && (summed || !older));
+    };
+    std::uint64_t at = logHeaderSize;
+    for (; at + frame.size() <= logSize_; at += frame.size()) {
         if (++order % 256 == 0 && stop_.stop_requested()) throw DatabaseRecovery::Stopped();
         readAt(logFd_, at, frame.data(), frame.size());
         const PageNumber page = bigEndian32(frame.data());
@@ -258,16 +328,7 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
         const bool summed = a == first && b == second;
         if (page == 0 || !salted || !summed) {
             failed.push_back({order, page, at + frameHeaderSize});
-            // Its own salts (or a byte away from them, or zeroed), or a checksum that runs on from a
-            // frame of this log's: damaged where it was written since the restart. A frame left
-            // behind from before runs on from none, and its salts differ in more than one byte.
-            int saltsOff = 0;
-            bool saltsZeroed = true;
-            for (std::size_t i = 0; i < 8; ++i) {
-                saltsOff += frame[8 + i] != log.salts[i];
-                saltsZeroed = saltsZeroed && frame[8 + i] == 0;
-            }
-            afterCurrent = saltsOff <= 1 || saltsZeroed || (summed && afterCurrent);
+            afterCurrent = sinceRestart(frame.data() + 8, summed);
             if (afterCurrent) failedSinceRestart.push_back(failed.back());
             continue;
         }
@@ -283,10 +344,20 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
             committedCount = committedSize;
         }
     }
-    // The log's last transaction, damaged with no commit after it: its own commit may be the frame
-    // the damage took, so every page it wrote may be newer than the file holds. Its frames that
-    // check out count as lost too, and none of them is read as the page.
-    if (!failedSinceRestart.empty()) {
+    // A log that ends inside a frame of its own was cut short while it was written, or after: that
+    // frame may have been its last commit's. Its page is known where its header's first bytes are.
+    if (const std::uint64_t held = logSize_ - std::min(at, logSize_); held > 0) {
+        readAt(logFd_, at, frame.data(), frame.size());
+        if (held < 16 ? afterCurrent : sinceRestart(frame.data() + 8, false))
+            failedSinceRestart.push_back({++order, held >= 4 ? bigEndian32(frame.data()) : 0, at + frameHeaderSize});
+    }
+    // The log's last transaction with no sound commit after it: its own commit may be the frame the
+    // damage took or the log's end cut, so every page it wrote may be newer than the file holds.
+    // Its frames that check out count as lost too, and none of them is read as the page.
+    if (!failedSinceRestart.empty() || !pending.empty()) {
+        // Every frame of it checks and none commits: its commit frame never reached the log (cut
+        // short before it, or its slot holding an older log's frame), and may have written any page.
+        if (failedSinceRestart.empty()) failedSinceRestart.push_back({++order, 0, logSize_});
         for (const auto& [number, written] : pending)
             failedSinceRestart.push_back({written.order, number, written.offset});
         std::sort(failedSinceRestart.begin(), failedSinceRestart.end(),

@@ -15,8 +15,11 @@ namespace quillet {
 // frame before it stores, and a commit after it counts: a damaged frame costs its own page only, not
 // every commit after it, as it does where SQLite reads the log. Such a frame, with a commit that
 // counts after it, is lost: the page it wrote is read as the frame before it or the file left it.
-// A damaged frame of the log's own after its last commit that counts may have been a commit's: the
-// frames since that commit are then lost as well, their pages read as that commit left them.
+// The log's own frames after its last commit that counts (a transaction with no sound commit, the
+// log cut short inside a frame, a damaged frame) may have been a commit's: they are lost as well,
+// their pages read as that commit left them. The log's header is not needed for its frames: where
+// its own checksum fails, the byte order, page size and salts are those of the frames that check
+// from the checksum it stores.
 // The file and its log are read through descriptors opened read-only, so nothing is ever written
 // beside them.
 //
@@ -61,7 +64,8 @@ public:
     std::uint64_t pagesRead() const { return pagesRead_; }
 
     // A frame of the log that failed its checksum or salts with a commit after it that counts; or
-    // any frame of this log after its last commit that counts, where one of them failed.
+    // any frame of this log after its last commit that counts, with the commit frame that never
+    // reached the log where none of them may be it (page 0, its content past the log's end).
     struct LostFrame {
         // Its place in the log, from 1.
         std::uint64_t order;
@@ -85,8 +89,8 @@ public:
     bool namedByLostFrame(PageNumber number) const { return namedByLost_.contains(number); }
 
 private:
-    // What the log's header says, where it reads as a log's header. Its own checksum is not asked
-    // for: its frames check from the checksum it stores, and what they hold counts where they do.
+    // How the log's frames are laid out and checked: as its header says where its own checksum
+    // holds, else as the frames that check from the checksum it stores were written.
     struct LogHeader {
         bool sound = false;
         bool bigEndian = false;

@@ -671,6 +671,19 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editItem, 12851465621834528578u, 8},
            {1, StepKind::recoverWaiting, 10526957878701845202u, 78},
            {1, StepKind::sync, 15059124562174467261u, 55}}}},
+        // The log's last commit (a goal's removal) lost with its frame written over by an older
+        // log's: nothing told which page that frame wrote, so the recovery counted its own mark
+        // lost as well, and a rename made after it, whose waiting change a second recovery lost,
+        // was kept beside the Host PC's version instead of sent.
+        {"a lost commit of the log whose page nothing tells, a change after it",
+         {4, Form::changeLog, 0.15,
+          {{1, StepKind::createGoal, 1310861358079508016u, 90},
+           {1, StepKind::sync, 9058525432275622637u, 59},
+           {0, StepKind::sync, 12249901083973979566u, 6},
+           {0, StepKind::deleteGoal, 1893759489002909279u, 9},
+           {0, StepKind::recover, 8157288306781116016u, 51},
+           {0, StepKind::renameGoal, 7899290786987046602u, 64},
+           {0, StepKind::recover, 5029465345136350899u, 5}}}},
     };
 }
 

@@ -524,7 +524,9 @@ private:
         case StepKind::addFile: {
             const auto itemId = pick(d.ids("items"));
             if (!itemId) break;
-            const std::string id = "file-" + std::to_string(d.index()) + "-" + std::to_string(random() % 1000000);
+            // Numbered as well: two draws may give one number.
+            const std::string id = "file-" + std::to_string(d.index()) + "-" + std::to_string(random() % 1000000) +
+                                   "-" + std::to_string(++filesAdded_);
             const std::string name = "note " + number() + ".txt";
             const std::string bytes = "bytes of " + id + " " + number();
             const auto path = attachmentCachePath(d.cache(), id, name);
@@ -732,17 +734,7 @@ private:
             }
         }
         log_.back() += inLog ? ", in the log" : ", checkpointed";
-        // A file in use: half the time a byte of one frame of its log flips as well, commits after it
-        // or none.
-        if (inLog && random() % 2 == 0) {
-            const auto frames = logFramesOf(damaged + "-wal");
-            if (!frames.empty()) {
-                const LogFrame& frame = frames[random() % frames.size()];
-                const std::size_t frameSize = frames.size() > 1 ? frames[1].offset - frames[0].offset : 24 + 4096;
-                flipBitAt(damaged + "-wal", frame.offset + random() % frameSize);
-                log_.back() += ", a log frame flipped";
-            }
-        }
+        if (inLog) damageLog(damaged + "-wal", random);
 
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(damaged, recovered, d.repo().clock());
         if (report.nothingRead()) broken("recovery: nothing could be read of device " + std::to_string(d.index()));
@@ -868,6 +860,56 @@ private:
             if (edit.device == d.index() && !edit.superseded && !hostHasBytes(edit.hash) &&
                 !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
                 edit.superseded = true;
+    }
+
+    // A file in use: its log takes a fault as well, most of the time. A byte of one of its frames
+    // flips, commits after it or none; or a byte of its header (its magic number, byte order,
+    // version, page size or salts); or its last commit's frame never reaches it whole: the log is
+    // cut inside it, or its slot holds a garbage sector or a frame an older log left there.
+    void damageLog(const std::string& logPath, std::mt19937_64& random) {
+        using namespace testing;
+        const auto frames = logFramesOf(logPath);
+        if (frames.empty()) return;
+        const std::size_t frameSize = frames.size() > 1 ? frames[1].offset - frames[0].offset : 24 + 4096;
+        auto lastCommit = frames.rbegin();
+        while (lastCommit != frames.rend() && !lastCommit->commit)
+            ++lastCommit;
+        switch (random() % 8) {
+        case 0:
+        case 1:
+        case 2:
+            break;
+        case 3:
+        case 4: {
+            const LogFrame& frame = frames[random() % frames.size()];
+            flipBitAt(logPath, frame.offset + random() % frameSize);
+            log_.back() += ", a log frame flipped";
+            break;
+        }
+        case 5: {
+            // The checksums the header stores stay: the frames still check from them.
+            const std::size_t at = random() % 20;
+            flipBitAt(logPath, at < 12 ? at : at + 4);
+            log_.back() += ", log header byte " + std::to_string(at < 12 ? at : at + 4) + " flipped";
+            break;
+        }
+        default:
+            if (lastCommit == frames.rend()) break;
+            switch (random() % 3) {
+            case 0:
+                std::filesystem::resize_file(logPath, lastCommit->offset + random() % frameSize);
+                log_.back() += ", the log cut inside its last commit";
+                break;
+            case 1:
+                writeGarbageSector(logPath, (lastCommit->offset + random() % frameSize) / 512 * 512,
+                                   static_cast<std::uint32_t>(random()));
+                log_.back() += ", a garbage sector over the log's last commit";
+                break;
+            default:
+                writeOlderLogFrameAt(logPath, *lastCommit);
+                log_.back() += ", an older log's frame over the log's last commit";
+            }
+        }
     }
 
     // The changes of the device still waiting: taken out of those checked by their outbox ids, as a
@@ -1201,6 +1243,7 @@ private:
     bool downloadsRefused_ = false;
     std::set<int> backups_;
     int fileEdits_ = 0;
+    int filesAdded_ = 0;
 };
 
 } // namespace

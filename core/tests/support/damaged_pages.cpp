@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sqlite3.h>
 #include <vector>
 
@@ -273,6 +274,29 @@ bool flipBitAt(const std::string& path, std::uint64_t offset) {
     const std::string bytes = fileBytes(path);
     if (offset >= bytes.size()) return false;
     return writeBytesAt(path, offset, std::string(1, static_cast<char>(bytes[offset] ^ 1)));
+}
+
+bool writeOlderLogFrameAt(const std::string& logPath, const LogFrame& frame) {
+    const std::string log = fileBytes(logPath);
+    if (log.size() < frame.offset + frameHeaderSize) return false;
+    std::string header = log.substr(frame.offset, frameHeaderSize);
+    header.replace(8, 4, bigEndian32(wordAt(log, 16) - 1));
+    header.replace(12, 4, bigEndian32(~wordAt(log, 20)));
+    header.replace(16, 4, bigEndian32(wordAt(log, frame.offset + 16) ^ 0x5a5a5a5a));
+    header.replace(20, 4, bigEndian32(wordAt(log, frame.offset + 20) ^ 0xa5a5a5a5));
+    return writeBytesAt(logPath, frame.offset, header);
+}
+
+bool writeGarbageSector(const std::string& path, std::uint64_t offset, std::uint32_t seed) {
+    constexpr std::uint64_t sector = 512;
+    const std::uint64_t size = fileBytes(path).size();
+    if (offset >= size) return false;
+    // The file keeps its size.
+    std::string garbage(std::min(sector, size - offset), '\0');
+    std::minstd_rand random(seed);
+    for (char& byte : garbage)
+        byte = static_cast<char>(random());
+    return writeBytesAt(path, offset, garbage);
 }
 
 std::string fileBytes(const std::string& path) {

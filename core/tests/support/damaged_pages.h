@@ -76,6 +76,13 @@ std::optional<LogFrame> frameWrittenAgain(const std::string& logPath, const std:
 // Flips the lowest bit of the file's byte at `offset`, as a fault on the disk does. False when the
 // file is shorter or cannot be written.
 bool flipBitAt(const std::string& path, std::uint64_t offset);
+// Writes over `frame` of the write-ahead log `logPath` a frame an older log left in its slot: the
+// same page, under the salts the log had a restart before, with that log's checksums, which do not
+// run on from this one's. False when the log cannot be read or written.
+bool writeOlderLogFrameAt(const std::string& logPath, const LogFrame& frame);
+// Writes 512 bytes of `seed`'s garbage from `offset` on, as a disk that lost a sector leaves them,
+// the file's size kept. False when the file is shorter or cannot be written.
+bool writeGarbageSector(const std::string& path, std::uint64_t offset, std::uint32_t seed);
 
 // The file's bytes; "" when there is no such file.
 std::string fileBytes(const std::string& path);
