@@ -1049,7 +1049,14 @@ private:
             for (const auto& row : d.db().query("SELECT id, sha256, local_cache_path FROM attachments WHERE "
                                                 "deleted_at IS NULL AND local_cache_path != ''")) {
                 const std::string hash = hashOfFile(row.stringOrEmpty("local_cache_path"));
-                if (hash != row.stringOrEmpty("sha256"))
+                // A record naming bytes the Host PC never got (the edit's upload taken with a
+                // backup put back): the file holds those it does hold.
+                const auto history = host_.blobHistory().find(row.stringOrEmpty("id"));
+                const auto bytes = host_.blob(row.stringOrEmpty("id"));
+                const bool namesBytesNeverSent = history != host_.blobHistory().end() &&
+                                                 !history->second.contains(row.stringOrEmpty("sha256")) && bytes &&
+                                                 wire::sha256Hex(*bytes) == hash;
+                if (hash != row.stringOrEmpty("sha256") && !namesBytesNeverSent)
                     broken("file bytes: " + who + " attachment " + row.stringOrEmpty("id") + " holds bytes " +
                            hash.substr(0, 8) + ", its record says " + row.stringOrEmpty("sha256").substr(0, 8));
             }
