@@ -69,11 +69,12 @@ ORDER BY created_at ASC, id ASC)sql");
 }
 
 void QuilletRepository::markAttachmentUploaded(const std::string& attachmentId, const std::string& minioKey,
-                                               const std::string& syncedSha256) {
+                                               const std::string& syncedSha256, std::optional<std::int64_t> sizeBytes) {
     db_->inTransaction([&] {
         db_->execute(
-            R"sql(UPDATE attachments SET minio_key = ?, sha256 = ?, synced_sha256 = ?, dirty_local = 0 WHERE id = ?)sql",
-            {minioKey, syncedSha256, syncedSha256, attachmentId});
+            R"sql(UPDATE attachments SET minio_key = ?, sha256 = ?, synced_sha256 = ?, dirty_local = 0,
+    size_bytes = COALESCE(?, size_bytes) WHERE id = ?)sql",
+            {minioKey, syncedSha256, syncedSha256, sizeBytes ? SQLValue::int_(*sizeBytes) : SQLValue(), attachmentId});
     });
 }
 

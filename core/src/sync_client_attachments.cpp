@@ -120,6 +120,8 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
     // The Host PC may hold these bytes already: an upload whose record a power cut or a restored
     // copy of the file took back. Sent again on the old base they would come back as a conflict copy.
     const std::string metaURL = attachmentURL(attachment.id, "meta");
+    // The version the bytes were made on, as the Host PC confirmed it.
+    std::string base = attachment.syncedSha256;
     try {
         const auto [status, meta] = requestJSON(*session_, "GET", metaURL, apiKey_, std::nullopt);
         // Bytes not there (404, or no hash) go; an answer that tells nothing waits for the next run.
@@ -129,15 +131,19 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
         const std::string remote = status == 200 ? named->get<std::string>() : "";
         if (!remote.empty() && remote == hash) {
             try {
-                repo_.markAttachmentUploaded(
-                    attachment.id, attachment.minioKey.empty() ? "blob/" + attachment.id : attachment.minioKey, hash);
+                repo_.markAttachmentUploaded(attachment.id,
+                                             attachment.minioKey.empty() ? "blob/" + attachment.id : attachment.minioKey,
+                                             hash, static_cast<std::int64_t>(bytes->size()));
             } catch (const std::exception&) {
             }
             return UploadOutcome::uploaded;
         }
+        // A file made here, never confirmed, that the Host PC holds as its record names it: the
+        // upload was taken and its record lost, and the bytes here now are an edit made on it.
+        if (!remote.empty() && base.empty() && attachment.dirtyLocal && remote == attachment.sha256) base = remote;
         // The Host PC's bytes moved on from those last synced: the upload makes a conflict copy,
         // unless an earlier upload of these bytes made one already.
-        if (!remote.empty() && remote != attachment.syncedSha256) {
+        if (!remote.empty() && remote != base) {
             std::optional<std::string> copy;
             try {
                 copy = repo_.hostHeldBytes(attachment.id, hash).asCopy;
@@ -158,7 +164,7 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
         {"Content-Type", attachment.mimeType.empty() ? "application/octet-stream" : attachment.mimeType},
         {"X-File-Name", wire::percentEncodePath(attachment.fileName)},
         {"X-Rel-Path", wire::percentEncodePath(attachment.relPath.empty() ? attachment.fileName : attachment.relPath)},
-        {"X-Base-Sha256", attachment.syncedSha256},
+        {"X-Base-Sha256", base},
         {"X-Device-Label", wire::percentEncodePath(deviceLabel)},
     };
     if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);
@@ -179,7 +185,8 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
         return UploadOutcome::conflict;
     }
     try {
-        repo_.markAttachmentUploaded(attachment.id, wire::stringAt(reply, "minio_key", "blob/" + attachment.id), hash);
+        repo_.markAttachmentUploaded(attachment.id, wire::stringAt(reply, "minio_key", "blob/" + attachment.id), hash,
+                                     static_cast<std::int64_t>(bytes->size()));
     } catch (const std::exception&) {
         // The Host PC has the bytes; the next run finds them there.
     }

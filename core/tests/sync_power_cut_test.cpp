@@ -333,6 +333,16 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              w.cut(w.a());
          },
          {"notes.txt: version 2"}},
+        {"a new file edited before its first upload, the edit's record taken by a cut",
+         [](World& w) {
+             const Item item = task(w.a(), "with a file");
+             w.sync(w.a());
+             w.attach(w.a(), "f1", item.id, "first");
+             w.sync(w.a());
+             w.edit(w.a(), "f1", "edited before it went");
+             w.cut(w.a());
+         },
+         {"notes.txt: edited before it went"}},
         {"a conflict copy made, its commits taken by a cut",
          [](World& w) {
              const Item item = task(w.a(), "with a file");

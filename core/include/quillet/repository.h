@@ -206,8 +206,10 @@ public:
                              std::int64_t sizeBytes, const std::string& sha256, const std::string& localCachePath);
     // Live attachments with a local copy that the host does not hold yet, oldest first.
     std::vector<Attachment> listPendingUploadAttachments();
+    // With `sizeBytes`, the size of the bytes the Host PC took: they may be an edit whose record a
+    // lost commit took, with another size than the record names.
     void markAttachmentUploaded(const std::string& attachmentId, const std::string& minioKey,
-                                const std::string& syncedSha256);
+                                const std::string& syncedSha256, std::optional<std::int64_t> sizeBytes = std::nullopt);
     void markAttachmentDirty(const std::string& attachmentId, std::int64_t sizeBytes, const std::string& sha256);
     void clearAttachmentDirty(const std::string& attachmentId);
     std::optional<Attachment> getAttachment(const std::string& attachmentId);

@@ -684,6 +684,17 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::recover, 8157288306781116016u, 51},
            {0, StepKind::renameGoal, 7899290786987046602u, 64},
            {0, StepKind::recover, 5029465345136350899u, 5}}}},
+        // A new file edited, the edit's record taken by a cut and its bytes uploaded: the record
+        // took their hash but kept the size of the bytes it was added with.
+        {"a new file's edit whose record a cut took, uploaded, keeps its size",
+         {5, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 14779054463835816191u, 78},
+           {1, StepKind::addFile, 15190195570198633355u, 11},
+           {1, StepKind::sync, 14979833302736481143u, 38},
+           {1, StepKind::editFile, 1726068870504695772u, 111},
+           {1, StepKind::powerCutOpeningFile, 5722575164840133200u, 57},
+           {1, StepKind::powerCutInSync, 3388385548374434207u, 86},
+           {1, StepKind::sync, 14252475917401417518u, 58}}}},
     };
 }
 
