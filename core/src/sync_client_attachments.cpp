@@ -341,19 +341,16 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
             localHash = wire::sha256Hex(*bytes);
             localSize = static_cast<std::int64_t>(bytes->size());
         }
-    // Bytes the Host PC holds are no edit: the file's own version, a download whose record was
-    // lost; or those a conflict copy keeps, left here while the Host PC's version could not come.
+    // Bytes the Host PC holds are no edit: those a conflict copy keeps, left here while the Host
+    // PC's version could not come; and the file's own version as the Host PC's record last named
+    // it, a download whose record was lost. A record may name bytes that never reached the Host
+    // PC, though (an edit's hash goes before its bytes): those count as its own while it cannot
+    // be asked, and as this device's edit where it says it holds others.
     QuilletRepository::HostHeldBytes held;
     if (localHash && *localHash != attachment.syncedSha256) {
         try {
             held = repo_.hostHeldBytes(attachment.id, *localHash);
         } catch (const std::exception&) {
-        }
-        if (held.asTheFile) {
-            try {
-                repo_.setAttachmentLocalCache(attachment.id, local->string(), *localHash);
-            } catch (const std::exception&) {
-            }
         }
     }
     const bool unrecorded = localHash && !attachment.syncedSha256.empty() &&
@@ -385,7 +382,7 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
     if (!localHash) return local;
     const std::string remote = wire::stringAt(meta, "sha256", "");
     if (!remote.empty() && remote == *localHash) {
-        if (unrecorded) {
+        if (unrecorded || held.asTheFile) {
             try {
                 repo_.setAttachmentLocalCache(attachment.id, local->string(), *localHash);
             } catch (const std::exception&) {
@@ -393,7 +390,7 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
         }
         return local;
     }
-    if (unrecorded) return keepEdit();
+    if (unrecorded || (held.asTheFile && !held.asCopy && !remote.empty())) return keepEdit();
     if (remote.empty()) return local;
     return downloadAttachment(attachment);
 }

@@ -227,6 +227,7 @@ public:
     }
 
     bool reachable = true;
+    bool filesReachable = true;
 
 private:
     static bool removed(const json& record) {
@@ -242,7 +243,12 @@ private:
         d.db.reset();
     }
     std::unique_ptr<QuilletSyncClient> client(Device& d) {
-        InProcessHost::Road road{&host, [this, folder = d.folder] { return reachable && !disk_.isOff(folder); }, {}};
+        InProcessHost::Road road{&host,
+                                 [this, folder = d.folder](const HttpRequest& request) {
+                                     return reachable && !disk_.isOff(folder) &&
+                                            (filesReachable || request.url.find("/attachments/") == std::string::npos);
+                                 },
+                                 {}};
         return std::make_unique<QuilletSyncClient>(*d.repo, hostURL, "", d.cache,
                                                    std::make_unique<InProcessHost>(std::move(road)));
     }
@@ -323,6 +329,25 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              editTitle(w.a(), "before", "edited after the restore");
          },
          {}},
+        {"a backup put back after a file's edit went without its bytes",
+         [](World& w) {
+             const Item item = task(w.a(), "with a file");
+             w.attach(w.a(), "f1", item.id, "version 1");
+             w.settle();
+             w.backUp(w.a());
+             w.edit(w.a(), "f1", "edited after the backup");
+             // The edit's record goes; its bytes cannot.
+             w.filesReachable = false;
+             w.sync(w.a());
+             w.restoreBackup(w.a());
+             // The pull brings the Host PC's record, which names the edit's bytes.
+             w.sync(w.a());
+             w.filesReachable = true;
+             w.reachable = false;
+             w.open(w.a(), "f1");
+             w.reachable = true;
+         },
+         {"notes.txt: edited after the backup"}},
         {"an upload the Host PC took, its record taken by a cut",
          [](World& w) {
              const Item item = task(w.a(), "with a file");

@@ -695,6 +695,22 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::powerCutOpeningFile, 5722575164840133200u, 57},
            {1, StepKind::powerCutInSync, 3388385548374434207u, 86},
            {1, StepKind::sync, 14252475917401417518u, 58}}}},
+        // A file's edit went as a record without its bytes, and a backup from before it was put
+        // back: the Host PC's record named the edit's bytes, which the file still held, and they
+        // were taken for the Host PC's own and never sent.
+        {"a backup put back after a file's edit went without its bytes",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 4960695946769279924u, 116},
+           {1, StepKind::createItem, 11915466035030128747u, 108},
+           {0, StepKind::addFile, 9201556047118510476u, 92},
+           {1, StepKind::addFile, 6450655073029164599u, 44},
+           {1, StepKind::sync, 1932635325797443485u, 76},
+           {0, StepKind::sync, 18311600253221167016u, 7},
+           {0, StepKind::backUp, 4513812625858615886u, 29},
+           {0, StepKind::editFile, 1711862468757086078u, 93},
+           {0, StepKind::syncDownloadsRefused, 4337412801640781162u, 111},
+           {0, StepKind::restoreBackup, 4843574857702913825u, 101},
+           {0, StepKind::sync, 13692317508135530449u, 1}}, 7, 17983839954982486511u}},
     };
 }
 

@@ -3,7 +3,7 @@
 namespace quillet::testing {
 
 HttpResponse InProcessHost::send(const HttpRequest& request) {
-    if (road_.reachable && !road_.reachable()) throw HttpTransportError("Could not connect to server");
+    if (road_.reachable && !road_.reachable(request)) throw HttpTransportError("Could not connect to server");
     HostPcReply reply = road_.host->answer(HostPcRequest::of(request));
     if (road_.answered) road_.answered(request, reply);
     if (request.maxBodyBytes && reply.body.size() > *request.maxBodyBytes)

@@ -15,7 +15,7 @@ public:
     struct Road {
         HostPcModel* host = nullptr;
         // False: the request fails as if no connection could be made.
-        std::function<bool()> reachable;
+        std::function<bool(const HttpRequest&)> reachable;
         // Sees each reply once the Host PC has taken its request, before the client does; an
         // HttpTransportError thrown here loses the reply.
         std::function<void(const HttpRequest&, const HostPcReply&)> answered;
