@@ -120,8 +120,6 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
     // The Host PC may hold these bytes already: an upload whose record a power cut or a restored
     // copy of the file took back. Sent again on the old base they would come back as a conflict copy.
     const std::string metaURL = attachmentURL(attachment.id, "meta");
-    // The version the bytes were made on, as the Host PC confirmed it.
-    std::string base = attachment.syncedSha256;
     try {
         const auto [status, meta] = requestJSON(*session_, "GET", metaURL, apiKey_, std::nullopt);
         // Bytes not there (404, or no hash) go; an answer that tells nothing waits for the next run.
@@ -138,21 +136,16 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
             }
             return UploadOutcome::uploaded;
         }
-        // A file made here, never confirmed, that the Host PC holds as its record names it: the
-        // upload was taken and its record lost, and the bytes here now are an edit made on it.
-        if (!remote.empty() && base.empty() && attachment.dirtyLocal && remote == attachment.sha256) base = remote;
-        // The Host PC's bytes moved on from those last synced: the upload makes a conflict copy,
-        // unless an earlier upload of these bytes made one already.
-        if (!remote.empty() && remote != base) {
-            std::optional<std::string> copy;
-            try {
-                copy = repo_.hostHeldBytes(attachment.id, hash).asCopy;
-            } catch (const std::exception&) {
-            }
-            if (copy && takeOverHeldCopy(attachment, *bytes, hash, *copy)) return UploadOutcome::conflict;
-            // The pull brings such a copy if there is one.
-            if (pullFollows) return UploadOutcome::afterPull;
+        // An earlier upload of these bytes made a conflict copy of them: they are not sent again.
+        std::optional<std::string> copy;
+        try {
+            copy = repo_.hostHeldBytes(attachment.id, hash).asCopy;
+        } catch (const std::exception&) {
         }
+        if (copy && takeOverHeldCopy(attachment, *bytes, hash, *copy)) return UploadOutcome::conflict;
+        // The Host PC's bytes moved on from those last synced: the upload makes a conflict copy,
+        // unless an earlier one made it already, which the pull brings.
+        if (!remote.empty() && remote != attachment.syncedSha256 && pullFollows) return UploadOutcome::afterPull;
     } catch (const HttpTransportError&) {
         return UploadOutcome::skipped;
     }
@@ -164,7 +157,7 @@ QuilletSyncClient::UploadOutcome QuilletSyncClient::uploadAttachment(const Attac
         {"Content-Type", attachment.mimeType.empty() ? "application/octet-stream" : attachment.mimeType},
         {"X-File-Name", wire::percentEncodePath(attachment.fileName)},
         {"X-Rel-Path", wire::percentEncodePath(attachment.relPath.empty() ? attachment.fileName : attachment.relPath)},
-        {"X-Base-Sha256", base},
+        {"X-Base-Sha256", attachment.syncedSha256},
         {"X-Device-Label", wire::percentEncodePath(deviceLabel)},
     };
     if (!apiKey_.empty()) request.headers.emplace_back("X-API-Key", apiKey_);

@@ -358,6 +358,8 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              w.cut(w.a());
          },
          {"notes.txt: version 2"}},
+        // The Host PC took the file's first bytes, whose record the cut took: nothing tells they
+        // were this device's, so the edit made since goes beside them.
         {"a new file edited before its first upload, the edit's record taken by a cut",
          [](World& w) {
              const Item item = task(w.a(), "with a file");
@@ -367,7 +369,7 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              w.edit(w.a(), "f1", "edited before it went");
              w.cut(w.a());
          },
-         {"notes.txt: edited before it went"}},
+         {"notes.txt (conflict): edited before it went", "notes.txt: first"}},
         {"a conflict copy made, its commits taken by a cut",
          [](World& w) {
              const Item item = task(w.a(), "with a file");

@@ -711,6 +711,33 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::syncDownloadsRefused, 4337412801640781162u, 111},
            {0, StepKind::restoreBackup, 4843574857702913825u, 101},
            {0, StepKind::sync, 13692317508135530449u, 1}}, 7, 17983839954982486511u}},
+        // A new file's first upload taken with its reply cut, then edited here: the edit went as a
+        // conflict copy whose reply was lost. A pull then named the edit's hash for the Host PC's,
+        // the record took the first bytes' hash back, and the edit went again as the file's own:
+        // every device held it twice.
+        {"a new file's edit kept as a copy, its reply lost, sent again as the file",
+         {4, Form::changeLog, 0.15,
+          {{3, StepKind::syncDownloadsRefused, 12263818016829958687u, 100},
+           {2, StepKind::sync, 9052499749887302170u, 20},
+           {2, StepKind::recover, 12292990294018012519u, 113},
+           {0, StepKind::sync, 7190286698979605265u, 115},
+           {1, StepKind::sync, 2242072771367676119u, 97},
+           {3, StepKind::createItem, 18188403059216833261u, 4},
+           {0, StepKind::sync, 1044531710343111430u, 115},
+           {1, StepKind::powerCutInSync, 18349782764415485513u, 43},
+           {1, StepKind::createItem, 18348346532365064627u, 47},
+           {1, StepKind::sync, 3301329591710585948u, 117},
+           {3, StepKind::addFile, 5483855488490007396u, 22},
+           {3, StepKind::syncDownloadsRefused, 13728949225656520059u, 115},
+           {0, StepKind::createPerson, 7972653305201779606u, 117},
+           {0, StepKind::sync, 6305362035241390671u, 8},
+           {3, StepKind::sync, 9763928044740985587u, 115},
+           {3, StepKind::editFile, 6346085704589531650u, 104},
+           {2, StepKind::sync, 12691927274736221190u, 58},
+           {3, StepKind::addFile, 1073055881375720533u, 100},
+           {1, StepKind::syncDownloadsRefused, 2272381907917510892u, 80},
+           {1, StepKind::sync, 17260958637837657838u, 48},
+           {3, StepKind::sync, 15335750967819279952u, 59}}, 7, 1097414254863924213u}},
     };
 }
 
