@@ -69,6 +69,7 @@ SyncResult QuilletSyncClient::syncOnce() {
         // Every page after `from`, each handed to `take` with the sequence it reached. With `whole`,
         // a reply that is no page fails the run instead of ending the pull: what is taken must be
         // all the Host PC holds.
+        // Returns whether the pull reached the end: its last page was a page, with nothing more to come.
         const auto pullPages = [&](std::int64_t from, bool whole,
                                    const std::function<void(const std::vector<json>&, std::int64_t)>& take) {
             for (int page = 1;; ++page) {
@@ -89,9 +90,9 @@ SyncResult QuilletSyncClient::syncOnce() {
                 from = std::max(from, wire::integerAt(reply, "next_seq", from));
                 take(wire::objectsAt(reply, "changes"), from);
 
-                if (!wire::isTrueAt(reply, "has_more")) break;
+                if (!wire::isTrueAt(reply, "has_more")) return reply.contains("changes") && reply["changes"].is_array();
                 // "More" from the same sequence would be the same page again, for ever.
-                if (from == previous) break;
+                if (from == previous) return false;
                 if (page >= maxPullPages)
                     throw std::runtime_error("Pull stopped after " + std::to_string(maxPullPages) +
                                              " pages.");
@@ -187,7 +188,7 @@ SyncResult QuilletSyncClient::syncOnce() {
         // After a recovery every record is pulled again, from the beginning, until one pull is whole.
         const bool fromStart = repo_.pullsAllAgain();
         since = fromStart ? 0 : repo_.getSyncState().lastPulledSeq;
-        pullPages(since, false, [&](const std::vector<json>& changes, std::int64_t reached) {
+        const bool pulledToTheEnd = pullPages(since, false, [&](const std::vector<json>& changes, std::int64_t reached) {
             since = reached;
             // The changes kept for a parent a later page brings are stored with the sequence that
             // moves past them, or not at all.
@@ -202,7 +203,8 @@ SyncResult QuilletSyncClient::syncOnce() {
         });
         if (fromStart) repo_.endRecheck();
 
-        if (!files.afterPull.empty()) {
+        // Only a pull that reached the end can tell that no copy of the bytes is there yet.
+        if (!files.afterPull.empty() && pulledToTheEnd) {
             const UploadStep later = uploadAfterPull(files.afterPull, deviceLabel);
             pushed += later.uploaded;
             if (later.conflicts > 0) {

@@ -738,6 +738,19 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::syncDownloadsRefused, 2272381907917510892u, 80},
            {1, StepKind::sync, 17260958637837657838u, 48},
            {3, StepKind::sync, 15335750967819279952u, 59}}, 7, 1097414254863924213u}},
+        // A file's first upload taken, its record lost with a cut, then edited: its upload made a
+        // conflict copy whose reply was cut. The next pull was answered with no page, so the copy
+        // never came, and the edit went again as a second copy.
+        {"a conflict copy's reply lost, the pull after it answered with no page",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 16134348497598604146u, 17},
+           {0, StepKind::addFile, 606976285935023878u, 102},
+           {0, StepKind::syncDownloadsRefused, 2252364683537241200u, 44},
+           {0, StepKind::powerCut, 7035646066812639457u, 55},
+           {0, StepKind::editFile, 6961074822431085783u, 74},
+           {0, StepKind::sync, 14123612168288956529u, 9},
+           {0, StepKind::createPerson, 2378125268959517611u, 20},
+           {0, StepKind::sync, 1038453306181286506u, 109}}}},
     };
 }
 
