@@ -616,6 +616,42 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {2, StepKind::recover, 995117075345462347u, 86},
            {0, StepKind::editFile, 16284496925075851887u, 50},
            {0, StepKind::recover, 9763132442754208215u, 68}}, 7, 3450453743737662486u}},
+        // An item back from the search index, removed here and its removal lost with the outbox
+        // again, edited on another device: the comparison kept the other device's text and sent
+        // nothing of the removal.
+        {"an item back from the index, its removal lost with the outbox, edited elsewhere",
+         {3, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 10823429981312730166u, 0},
+           {2, StepKind::createItem, 4577368916582961819u, 21},
+           {2, StepKind::createItem, 6734245145530061598u, 24},
+           {0, StepKind::sync, 4385178806977555573u, 6},
+           {2, StepKind::sync, 6958490840857086886u, 109},
+           {2, StepKind::removeRestored, 9231766482075001736u, 40},
+           {1, StepKind::join, 0u, 0},
+           {0, StepKind::deleteItem, 4223079103259556886u, 73},
+           {0, StepKind::editItem, 8453590872749038751u, 28},
+           {2, StepKind::deleteItem, 16817988098453479447u, 28},
+           {2, StepKind::recover, 5080161348719914988u, 29}}, 7, 3859167438830891491u}},
+        // A priority set and set back after many edits of other items, the setting back lost with
+        // the outbox's last leaf: the first setting went, judged against the Host PC alone.
+        {"a priority set back, the setting back lost with the outbox's last leaf",
+         {5, Form::latestRecords, 0.15,
+          {{3, StepKind::createItem, 8556766873971666497u, 19},
+           {3, StepKind::sync, 8178011701911009270u, 117},
+           {3, StepKind::takeBack, 11049248089659060406u, 33}}, 7, 16120202535877403823u}},
+        {"a status set back, the setting back lost with the outbox's last leaf",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 13743590853443186638u, 76},
+           {1, StepKind::sync, 9659016198047572085u, 22},
+           {1, StepKind::takeBack, 16942705649072896103u, 54}}}},
+        // A person removed and restored here and synced, renamed on another device, then removed
+        // here with the removal lost: the Host PC's record named an empty removal, and the removal
+        // was held back as if another device had brought the person back.
+        {"a person once brought back removed, the removal lost with the outbox",
+         {4, Form::latestRecords, 0.15,
+          {{1, StepKind::createPerson, 4050115731963982444u, 106},
+           {1, StepKind::sync, 8170730866205833829u, 53},
+           {1, StepKind::removeRestored, 5746967194281781523u, 10}}, 7, 7762852264863515927u}},
     };
 }
 
