@@ -202,7 +202,7 @@ std::int64_t QuilletRepository::finishRecheck() {
 
         // Whether the Host PC took the removal `removed` of the record, and a later write took it
         // back: a log of writes tells; whole records tell only the state they end in.
-        const auto takenBack = [&](const std::string& table, const std::string& id, const SQLValue& removed) {
+        const auto undoneThere = [&](const std::string& table, const std::string& id, const SQLValue& removed) {
             return db()
                 ->queryOne("SELECT 1 AS found FROM temp.sync_recheck_removals WHERE tbl = ? AND id = ? AND "
                            "deleted_at = ?",
@@ -325,7 +325,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                 const auto hostRemoved = host.find("deleted_at");
                 const bool comesBack = table == "items" || table == "people";
                 if (live || (hostRemoved != host.end() && !isNullOrMissing(&*hostRemoved)) ||
-                    (comesBack && takenBack(table, id, at("deleted_at"))) || carried("deleted_at"))
+                    (comesBack && undoneThere(table, id, at("deleted_at"))) || carried("deleted_at"))
                     return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on
                 // each device.
@@ -494,7 +494,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                         const std::string removed = jsonText(detail, "deleted_at");
                         if (!host.is_object() || removed.empty() ||
                             !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr) ||
-                            takenBack("items", row.stringOrEmpty(0), SQLValue(removed)))
+                            undoneThere("items", row.stringOrEmpty(0), SQLValue(removed)))
                             return;
                         const std::string id = row.stringOrEmpty(0);
                         // A waiting removal goes as itself.

@@ -426,7 +426,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
         // Between this device's last sync and the damage: what each device does.
         std::function<void(World&)> before;
         std::function<bool(const std::string&)> damage;
-        // The other device after the recovery, before this one syncs.
+        // The other device (or this one again) after the recovery, before this one syncs.
         std::function<void(World&)> after;
         std::function<void(World&)> expect;
         // Run with each form of the Host PC's answers, where the case turns on them.
@@ -734,8 +734,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.expectMadeEverywhere();
          }},
         // An item removed and restored here long ago: the Host PC's record names an empty removal.
-        // That tells of no removal after the version this file saw, and the one made here goes
-        // over the other device's later edit.
+        // That tells nothing of the removal made here since, which never reached it: it goes over
+        // the other device's later edit.
         {"an item removed and restored, synced, edited there, removed here", 0, 0,
          [](World& w) {
              ASSERT_TRUE(w.here->repo->deleteItem(w.items[11]));

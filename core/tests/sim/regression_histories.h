@@ -652,6 +652,29 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
           {{1, StepKind::createPerson, 4050115731963982444u, 106},
            {1, StepKind::sync, 8170730866205833829u, 53},
            {1, StepKind::removeRestored, 5746967194281781523u, 10}}, 7, 7762852264863515927u}},
+        // An item removed here and synced, restored, then removed again with every waiting change
+        // lost: the Host PC still holds the first removal, and the second owes nothing more.
+        {"an item removed again where the Host PC holds an earlier removal",
+         {3, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 13740715126753278041u, 102},
+           {1, StepKind::createItem, 14115657309811651415u, 78},
+           {1, StepKind::renamePerson, 86795922041349176u, 77},
+           {0, StepKind::sync, 10683314404855960121u, 82},
+           {1, StepKind::setStatus, 18248524001664954706u, 44},
+           {0, StepKind::recoverWaiting, 18188085642115557391u, 85},
+           {0, StepKind::deleteItem, 3174456239554796530u, 44},
+           {1, StepKind::sync, 6719218907273293745u, 32},
+           {0, StepKind::createItem, 9710200951334061675u, 71},
+           {1, StepKind::setDate, 15446062010115678767u, 38},
+           {0, StepKind::sync, 15691388559134790897u, 1},
+           {1, StepKind::removeRestored, 9155901375168213199u, 54},
+           {0, StepKind::sync, 3478951417044009913u, 98},
+           {1, StepKind::sync, 17379441682657366993u, 1},
+           {0, StepKind::restoreItem, 14226724237027016352u, 33},
+           {2, StepKind::sync, 11667983660228990207u, 29},
+           {0, StepKind::takeBack, 2333009941415340807u, 57},
+           {2, StepKind::takeBack, 15486763221904739820u, 6},
+           {0, StepKind::removeRestored, 7911586757453027140u, 88}}, 7, 10216964602478671772u}},
     };
 }
 

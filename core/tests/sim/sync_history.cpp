@@ -1139,6 +1139,8 @@ private:
                 continue;
             // A removal goes whoever wrote the record since, unless a later write took up its column.
             const bool removal = owed.column == "deleted_at" && !owed.value.is_null();
+            // Removed there too, by whatever removal: nothing of it is lost.
+            if (removal && record && deleted(*record)) continue;
             const bool overtaken = std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
                 if (w.table != owed.table || w.id != owed.recordId) return false;
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
