@@ -3,6 +3,7 @@
 // one's may have been set back). The Host PC's records are pulled first and set beside the rows;
 // what differs is then sent only where the Host PC's version is the one this file last saw.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -759,8 +760,8 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
     // differs from the Host PC's. Sent, the waiting values would go over it, a removal, a status
     // or a title taken back standing on every device. Not where the row may hold what is none of
     // the user's: a value the recovery reset, an item back from the search index, a row from a
-    // page no tree reached (an older copy, maybe), a file's record (its bytes' state is the
-    // upload's). A creation stays whole: it is known by what it names.
+    // page no tree reached (an older copy, maybe) but for a value set since, a file's record (its
+    // bytes' state is the upload's). A creation stays whole: it is known by what it names.
     struct Waiting {
         std::int64_t id;
         std::int64_t base;
@@ -771,8 +772,7 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
         "SELECT o.id, o.table_name, o.record_id, o.payload_json, o.base_server_seq FROM sync_outbox o WHERE "
         "o.id <= ? AND o.table_name != 'attachments' AND EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE "
         "h.tbl = o.table_name AND h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM sync_recheck k WHERE "
-        "k.id IN ('index/' || o.table_name || '/' || o.record_id, 'untrusted/' || o.table_name || '/' || "
-        "o.record_id)) ORDER BY o.id",
+        "k.id = 'index/' || o.table_name || '/' || o.record_id) ORDER BY o.id",
         {keptUpTo}, [&](const SQLStepRow& row) {
             json payload = json::parse(row.stringOrEmpty(3), nullptr, false);
             if (!payload.is_object()) return;
@@ -795,17 +795,25 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
         if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = ?",
                                              {"reset/" + table + "/" + id}))
             reset = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
+        // A row read from a page no tree reached holds the user's value of a column only where a
+        // change made after that recovery set it.
+        std::int64_t untrustedUpTo = 0;
+        if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = ?",
+                                             {"untrusted/" + table + "/" + id})) {
+            const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
+            untrustedUpTo = jsonNumber(detail, "outbox_up_to").value_or(std::numeric_limits<std::int64_t>::max());
+        }
         const std::int64_t seen = row->intOrZero("server_seq");
-        // Each column's value in the last waiting change that carries it, and that change's base.
-        std::map<std::string, std::pair<SQLValue, std::int64_t>> last;
+        // Each column's last waiting change that carries it.
+        std::map<std::string, const Waiting*> last;
         for (const Waiting& entry : entries)
             for (const auto& [column, value] : entry.payload.items())
-                last[column] = {SQLValue::from(value), entry.base};
+                last[column] = &entry;
         std::set<std::string> takenBack;
-        for (const auto& [column, value] : last) {
+        for (const auto& [column, entry] : last) {
             const SQLValue* held = row->values.find(column);
-            if (stamp(column) || !held || *held == value.first || seen > value.second ||
-                (reset.is_object() && reset.contains(column)))
+            if (stamp(column) || !held || *held == SQLValue::from(entry->payload[column]) || seen > entry->base ||
+                entry->id <= untrustedUpTo || (reset.is_object() && reset.contains(column)))
                 continue;
             takenBack.insert(column);
         }

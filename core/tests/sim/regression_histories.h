@@ -675,6 +675,18 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::takeBack, 2333009941415340807u, 57},
            {2, StepKind::takeBack, 15486763221904739820u, 6},
            {0, StepKind::removeRestored, 7911586757453027140u, 88}}, 7, 10216964602478671772u}},
+        // A status set and set back after a recovery that read the item's row from a page no tree
+        // reached: the row's status was the user's, set since, and the change it took back went.
+        {"a status set back on a row once read from a page no tree reached",
+         {5, Form::changeLog, 0.15,
+          {{4, StepKind::createItem, 10417113366589266298u, 44},
+           {4, StepKind::createItem, 16490113853017548383u, 86},
+           {4, StepKind::sync, 2963918421034978974u, 9},
+           {4, StepKind::createItem, 6396012353087316593u, 3},
+           {4, StepKind::removeRestored, 1546735049942991054u, 91},
+           {4, StepKind::deleteItem, 12496907666959244722u, 47},
+           {4, StepKind::recover, 8692801084656606556u, 3},
+           {4, StepKind::takeBack, 7274081853992923703u, 83}}, 7, 7979475638584242772u}},
     };
 }
 
