@@ -3,6 +3,7 @@
 // one's may have been set back). The Host PC's records are pulled first and set beside the rows;
 // what differs is then sent only where the Host PC's version is the one this file last saw.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -51,6 +52,23 @@ std::string payloadAt(const std::string& function, const std::string& path, cons
            ".payload_json, '" + path + "') END)";
 }
 
+// Columns every write moves, which tell nothing of what it changed.
+bool stamp(const std::string& column) {
+    return column == "id" || column == "updated_at" || column == "updated_by_device" || column == "server_seq";
+}
+
+// A waiting change that creates its record: it names its parent, or its creation time; of an
+// item, its kind too.
+bool namesCreation(const std::string& table, const json& payload, std::int64_t base) {
+    const auto named = [&](const char* column) {
+        const auto found = payload.find(column);
+        return found != payload.end() && !found->is_null();
+    };
+    if (base != 0) return false;
+    if (table == "item_goals" || table == "item_people" || table == "subtasks") return named("item_id");
+    return named("created_at") && (table != "items" || payload.contains("kind"));
+}
+
 } // namespace
 
 bool QuilletRepository::awaitsRecheck() {
@@ -74,7 +92,10 @@ void QuilletRepository::beginRecheck() {
     db()->execScript(
         "DROP TABLE IF EXISTS temp.sync_recheck_host; "
         "CREATE TEMP TABLE sync_recheck_host (tbl TEXT NOT NULL, id TEXT NOT NULL, seq INTEGER NOT NULL, "
-        "record TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID");
+        "record TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID; "
+        "DROP TABLE IF EXISTS temp.sync_recheck_removals; "
+        "CREATE TEMP TABLE sync_recheck_removals (tbl TEXT NOT NULL, id TEXT NOT NULL, deleted_at NOT NULL, "
+        "PRIMARY KEY (tbl, id, deleted_at)) WITHOUT ROWID");
 }
 
 void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
@@ -103,6 +124,12 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
                 "INSERT INTO temp.sync_recheck_host (tbl, id, seq, record) VALUES (?, ?, ?, ?) "
                 "ON CONFLICT (tbl, id) DO UPDATE SET seq = MAX(seq, excluded.seq), record = excluded.record",
                 {table, id, seq, jsonString(merged)});
+            // Each removal the Host PC took of the record, by its value: where a log of writes tells
+            // of those a later write took back.
+            if (const auto removal = record->find("deleted_at");
+                removal != record->end() && !isNullOrMissing(&*removal))
+                db()->execute("INSERT OR IGNORE INTO temp.sync_recheck_removals (tbl, id, deleted_at) VALUES (?, ?, ?)",
+                              {table, id, SQLValue::from(*removal)});
         }
     });
 }
@@ -154,6 +181,10 @@ std::int64_t QuilletRepository::finishRecheck() {
             "temp.sync_recheck_host h WHERE h.tbl = o.table_name AND h.id = o.record_id AND h.seq > "
             "o.base_server_seq)",
             {renewedUpTo, keptUpTo});
+        // Where the mark's details are lost, a row may hold what the recovery reset or gave its
+        // default: nothing tells the user's values from those.
+        if (!lost) dropChangesTakenBack(keptUpTo);
+
         // Each column's value in the last waiting change of the record that carries it: what the
         // Host PC holds of it once those changes go.
         const auto waitingValues = [&](const std::string& table, const std::string& id) {
@@ -168,6 +199,16 @@ std::int64_t QuilletRepository::finishRecheck() {
                         last[column] = SQLValue::from(value);
                 });
             return last;
+        };
+
+        // Whether the Host PC took the removal `removed` of the record, and a later write took it
+        // back: a log of writes tells; whole records tell only the state they end in.
+        const auto undoneThere = [&](const std::string& table, const std::string& id, const SQLValue& removed) {
+            return db()
+                ->queryOne("SELECT 1 AS found FROM temp.sync_recheck_removals WHERE tbl = ? AND id = ? AND "
+                           "deleted_at = ?",
+                           {table, id, removed})
+                .has_value();
         };
 
         // Whether the Host PC holds the record once this sync's changes go: it does, the comparison
@@ -276,15 +317,16 @@ std::int64_t QuilletRepository::finishRecheck() {
                     return !carried(c) && differs(host, c, at(c));
                 });
             };
-            // A removal made here of a record nobody removed there goes over nothing of another
-            // device's, and no pull would bring the record back live here. Only items and people
-            // are ever brought back live: a live version of any other record never took a removal,
-            // so its removal goes whoever wrote that version.
+            // A removal made here of a record live there goes over nothing of another device's,
+            // whoever wrote the live version, and no pull would bring the record back live here:
+            // a record once removed and brought back tells nothing of it. Only where the Host PC
+            // took this very removal and a later write took it back does that write stand. Only
+            // items and people are ever brought back live.
             const auto sendRemoval = [&] {
                 const auto hostRemoved = host.find("deleted_at");
                 const bool comesBack = table == "items" || table == "people";
-                if (live || (hostRemoved != host.end() && (comesBack || !hostRemoved->is_null())) ||
-                    carried("deleted_at"))
+                if (live || (hostRemoved != host.end() && !isNullOrMissing(&*hostRemoved)) ||
+                    (comesBack && undoneThere(table, id, at("deleted_at"))) || carried("deleted_at"))
                     return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on
                 // each device.
@@ -325,6 +367,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                 // wrote it since.
                 if ((!lastPulled || hostSeq > *lastPulled) && !wroteHere(host)) {
                     if (live && textDiffers()) copies.push_back(id);
+                    sendRemoval();
                     return;
                 }
             } else if (hostSeq <= seenSeq || wroteHere(host)) {
@@ -437,21 +480,22 @@ std::int64_t QuilletRepository::finishRecheck() {
                              *row.int_(2));
                     });
 
-            // Items removed here whose rows were lost: the removal goes where the Host PC's version
-            // is one the file's last pull had brought.
-            if (table == "items" && lastPulled)
+            // Items removed here whose rows were lost: the removal goes where the Host PC holds the
+            // item live, whoever wrote that version, as one whose row is still here does.
+            if (table == "items")
                 db()->forEachRow(
                     "SELECT k.record_id, k.detail, h.seq, h.record FROM sync_recheck k JOIN "
                     "temp.sync_recheck_host h "
-                    "ON h.tbl = 'items' AND h.id = k.record_id WHERE k.kind = 'removed' AND h.seq <= ?1 AND "
+                    "ON h.tbl = 'items' AND h.id = k.record_id WHERE k.kind = 'removed' AND "
                     "NOT "
                     "EXISTS (SELECT 1 FROM items i WHERE i.id = k.record_id) ORDER BY k.id",
-                    {*lastPulled}, [&](const SQLStepRow& row) {
+                    {}, [&](const SQLStepRow& row) {
                         const json host = json::parse(row.stringOrEmpty(3), nullptr, false);
                         const json detail = json::parse(row.stringOrEmpty(1), nullptr, false);
                         const std::string removed = jsonText(detail, "deleted_at");
                         if (!host.is_object() || removed.empty() ||
-                            !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr))
+                            !isNullOrMissing(host.contains("deleted_at") ? &host["deleted_at"] : nullptr) ||
+                            undoneThere("items", row.stringOrEmpty(0), SQLValue(removed)))
                             return;
                         const std::string id = row.stringOrEmpty(0);
                         // A waiting removal goes as itself.
@@ -623,7 +667,8 @@ std::int64_t QuilletRepository::finishRecheck() {
                 ++sent;
             }
         db()->execScript("DROP TABLE temp.sync_recheck_moved; DROP TABLE temp.sync_recheck_created; "
-                         "DROP TABLE temp.sync_recheck_host; DELETE FROM sync_recheck WHERE id != 'mark'; "
+                         "DROP TABLE temp.sync_recheck_host; DROP TABLE temp.sync_recheck_removals; "
+                         "DELETE FROM sync_recheck WHERE id != 'mark'; "
                          "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
         keepMarkCopy();
         return sent;
@@ -706,6 +751,94 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
         texts.emplace_back(id, std::move(newer));
     }
     return texts;
+}
+
+void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
+    // A row that holds another value of a column than the last waiting change of it, and took no
+    // version from the Host PC after that change was made, was set by a later change of the user's
+    // the damage took: the row holds what the user left, and the comparison sends it where it
+    // differs from the Host PC's. Sent, the waiting values would go over it, a removal, a status
+    // or a title taken back standing on every device. Not where the row may hold what is none of
+    // the user's: a value the recovery reset, an item back from the search index, a row from a
+    // page no tree reached (an older copy, maybe) but for a value set since, a file's record (its
+    // bytes' state is the upload's). A creation stays whole: it is known by what it names.
+    struct Waiting {
+        std::int64_t id;
+        std::int64_t base;
+        json payload;
+    };
+    std::map<std::pair<std::string, std::string>, std::vector<Waiting>> records;
+    db()->forEachRow(
+        "SELECT o.id, o.table_name, o.record_id, o.payload_json, o.base_server_seq FROM sync_outbox o WHERE "
+        "o.id <= ? AND o.table_name != 'attachments' AND EXISTS (SELECT 1 FROM temp.sync_recheck_host h WHERE "
+        "h.tbl = o.table_name AND h.id = o.record_id) AND NOT EXISTS (SELECT 1 FROM sync_recheck k WHERE "
+        "k.id = 'index/' || o.table_name || '/' || o.record_id) ORDER BY o.id",
+        {keptUpTo}, [&](const SQLStepRow& row) {
+            json payload = json::parse(row.stringOrEmpty(3), nullptr, false);
+            if (!payload.is_object()) return;
+            records[{row.stringOrEmpty(1), row.stringOrEmpty(2)}].push_back(
+                {*row.int_(0), row.int_(4).value_or(0), std::move(payload)});
+        });
+    const auto& tables = syncTableColumns();
+    for (auto& [record, entries] : records) {
+        const auto& [table, id] = record;
+        const auto columns = tables.find(table);
+        if (columns == tables.end()) continue;
+        std::string select;
+        // A value that damage left as bytes, as its text.
+        for (const std::string& column : columns->second)
+            select += (select.empty() ? "" : ", ") + std::string("CASE WHEN typeof(") + column +
+                      ") = 'blob' THEN CAST(" + column + " AS TEXT) ELSE " + column + " END AS " + column;
+        const auto row = db()->queryOne("SELECT " + select + " FROM " + table + " WHERE id = ?", {id});
+        if (!row) continue;
+        json reset;
+        if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = ?",
+                                             {"reset/" + table + "/" + id}))
+            reset = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
+        // A row read from a page no tree reached holds the user's value of a column only where a
+        // change made after that recovery set it.
+        std::int64_t untrustedUpTo = 0;
+        if (const auto mark = db()->queryOne("SELECT detail FROM sync_recheck WHERE id = ?",
+                                             {"untrusted/" + table + "/" + id})) {
+            const json detail = json::parse(mark->stringOrEmpty("detail"), nullptr, false);
+            untrustedUpTo = jsonNumber(detail, "outbox_up_to").value_or(std::numeric_limits<std::int64_t>::max());
+        }
+        const std::int64_t seen = row->intOrZero("server_seq");
+        // Each column's last waiting change that carries it.
+        std::map<std::string, const Waiting*> last;
+        for (const Waiting& entry : entries)
+            for (const auto& [column, value] : entry.payload.items())
+                last[column] = &entry;
+        std::set<std::string> takenBack;
+        for (const auto& [column, entry] : last) {
+            const SQLValue* held = row->values.find(column);
+            if (stamp(column) || !held || *held == SQLValue::from(entry->payload[column]) || seen > entry->base ||
+                entry->id <= untrustedUpTo || (reset.is_object() && reset.contains(column)))
+                continue;
+            takenBack.insert(column);
+        }
+        if (takenBack.empty()) continue;
+        for (Waiting& entry : entries) {
+            if (namesCreation(table, entry.payload, entry.base)) continue;
+            bool changed = false;
+            bool left = false;
+            for (auto it = entry.payload.begin(); it != entry.payload.end();) {
+                if (takenBack.contains(it.key())) {
+                    it = entry.payload.erase(it);
+                    changed = true;
+                } else {
+                    left = left || !stamp(it.key());
+                    ++it;
+                }
+            }
+            if (!changed) continue;
+            if (left)
+                db()->execute("UPDATE sync_outbox SET payload_json = ? WHERE id = ?",
+                              {jsonString(entry.payload), entry.id});
+            else
+                db()->execute("DELETE FROM sync_outbox WHERE id = ?", {entry.id});
+        }
+    }
 }
 
 void QuilletRepository::keepMarkCopy() {

@@ -232,8 +232,8 @@ TEST(RecoveryThenSync, EveryChangeReachesTheHostPcAndTheOtherDevice) {
 // Two devices and the Host PC, each device's clock off the world's as a case says; this one's file
 // is damaged with changes still waiting, recovered, and synced.
 struct World {
-    World(double hereSkew, double otherSkew)
-        : now(std::make_shared<Instant>(start)), hereSkew(std::make_shared<double>(hereSkew)),
+    World(double hereSkew, double otherSkew, HostPcModel::Options hostForm = {})
+        : host(hostForm), now(std::make_shared<Instant>(start)), hereSkew(std::make_shared<double>(hereSkew)),
           path((dir / "this.db").string()), here(std::make_unique<Device>(path, now, this->hereSkew)),
           other(std::make_unique<Device>((dir / "other.db").string(), now,
                                          std::make_shared<double>(otherSkew))) {
@@ -398,6 +398,24 @@ std::function<bool(const std::string&)> everyPageOfWithTheOutbox(std::string tab
     };
 }
 
+// The Host PC's ways of answering a change sent again and of handing out changes, by name.
+using HostForms = std::vector<std::pair<std::string, HostPcModel::Options>>;
+const HostForms& everyHostForm() {
+    static const HostForms forms{
+        {"whole records", {.pullForm = HostPcModel::PullForm::latestRecords}},
+        {"a log of writes", {.pullForm = HostPcModel::PullForm::changeLog}},
+        {"whole records, an outbox id answered once",
+         {.pullForm = HostPcModel::PullForm::latestRecords, .oncePerOutboxId = true}},
+        {"a log of writes, an outbox id answered once",
+         {.pullForm = HostPcModel::PullForm::changeLog, .oncePerOutboxId = true}},
+    };
+    return forms;
+}
+const HostForms& defaultHostForm() {
+    static const HostForms forms{{"whole records", {}}};
+    return forms;
+}
+
 // After the recovery the first sync asks the Host PC before it sends: no change another device
 // made after this one's version is undone, whatever the clocks say, and every change made here
 // reaches the Host PC and the other device, or is kept beside the other device's version.
@@ -410,9 +428,11 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
         // Between this device's last sync and the damage: what each device does.
         std::function<void(World&)> before;
         std::function<bool(const std::string&)> damage;
-        // The other device after the recovery, before this one syncs.
+        // The other device (or this one again) after the recovery, before this one syncs.
         std::function<void(World&)> after;
         std::function<void(World&)> expect;
+        // Run with each form of the Host PC's answers, where the case turns on them.
+        bool everyForm = false;
     } cases[] = {
         // Records pulled from a device whose clock runs ahead look changed after the last sync.
         {"the other device's clock 10 minutes ahead", 0, 10 * minute,
@@ -715,36 +735,92 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              }
              w.expectMadeEverywhere();
          }},
+        // An item removed and restored here long ago: the Host PC's record names an empty removal.
+        // That tells nothing of the removal made here since, which never reached it: it goes over
+        // the other device's later edit.
+        {"an item removed and restored, synced, edited there, removed here", 0, 0,
+         [](World& w) {
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[11]));
+             ASSERT_TRUE(w.here->repo->restoreItem(w.items[11]));
+             w.sync(*w.here);
+             w.sync(*w.other);
+             *w.now += hour;
+             w.retitle(*w.other, 11, "Judul di sana");
+             w.sync(*w.other);
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[11]));
+         },
+         everyOutboxPage(), nullptr, [](World& w) { EXPECT_EQ(w.titles(w.items[11]), removedEverywhere); },
+         true},
+        {"a person removed and restored, synced, renamed there, removed here", 0, 0,
+         [](World& w) {
+             w.here->repo->deletePerson(w.person);
+             w.here->repo->restorePerson(w.person, "Budi", "", "", {}, "", std::nullopt);
+             w.sync(*w.here);
+             w.sync(*w.other);
+             *w.now += hour;
+             ASSERT_TRUE(w.other->repo->updatePerson(w.person, "Budi Santoso", std::nullopt, std::nullopt,
+                                                     std::nullopt, std::nullopt, std::nullopt));
+             w.sync(*w.other);
+             w.here->repo->deletePerson(w.person);
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) {
+             EXPECT_EQ((std::vector<std::string>{w.here->titleOf("people", w.person),
+                                                 hostTitleOf(w.host, "people", w.person),
+                                                 w.other->titleOf("people", w.person)}),
+                       removedEverywhere);
+         },
+         true},
+        // Its row lost with the items' pages, the removal is known from the recovery's mark alone;
+        // another device's edit after the file's last pull takes nothing from it.
+        {"an item removed here and edited there, the items and the outbox lost", 0, 0,
+         [](World& w) { ASSERT_TRUE(w.here->repo->deleteItem(w.items[17])); },
+         everyPageOfWithTheOutbox("items"), [](World& w) { w.retitle(*w.other, 17, "Judul di sana"); },
+         [](World& w) { EXPECT_EQ(w.titles(w.items[17]), removedEverywhere); }, true},
+        // Back from the search index, the item is removed here before the first sync, the removal
+        // lost with the outbox again, and edited there: its texts stay the other device's, and the
+        // removal still goes.
+        {"an item back from the search index removed here, the outbox lost again, edited there", 0, 0,
+         [](World&) {}, everyPageOfWithTheOutbox("items"),
+         [](World& w) {
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[16]));
+             w.here->db->close();
+             ASSERT_GT(damagePagesOf(w.path, "sync_outbox"), 0);
+             ASSERT_TRUE(w.recover().firstSyncCompares);
+             w.retitle(*w.other, 16, "Judul di sana");
+         },
+         [](World& w) { EXPECT_EQ(w.titles(w.items[16]), removedEverywhere); }, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        World w(c.hereSkew, c.otherSkew);
-        c.before(w);
-        if (::testing::Test::HasFatalFailure()) return;
-        *w.now += hour;
-        w.here->db->close();
-        ASSERT_TRUE(c.damage(w.path));
-        const DatabaseRecoveryReport report = w.recover();
-        EXPECT_TRUE(report.firstSyncCompares);
-        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
-        if (c.after) {
-            c.after(w);
-            w.sync(*w.other);
+    for (const auto& c : cases)
+        for (const auto& [form, hostForm] : c.everyForm ? everyHostForm() : defaultHostForm()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + form);
+            World w(c.hereSkew, c.otherSkew, hostForm);
+            c.before(w);
+            if (::testing::Test::HasFatalFailure()) return;
+            *w.now += hour;
+            w.here->db->close();
+            ASSERT_TRUE(c.damage(w.path));
+            const DatabaseRecoveryReport report = w.recover();
+            EXPECT_TRUE(report.firstSyncCompares);
+            w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+            if (c.after) {
+                c.after(w);
+                w.sync(*w.other);
+            }
+            *w.now += hour;
+            for (Device* device : {w.here.get(), w.other.get(), w.here.get(), w.other.get()})
+                w.sync(*device);
+            c.expect(w);
+            EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+            // The two devices end equal.
+            for (const auto& row : w.other->db->query("SELECT id FROM items")) {
+                const std::string id = row.stringOrEmpty("id");
+                EXPECT_EQ(w.here->titleOf("items", id), w.other->titleOf("items", id)) << id;
+                EXPECT_EQ(w.here->bodyOf(id), w.other->bodyOf(id)) << id;
+            }
+            EXPECT_EQ(w.here->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"),
+                      w.other->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"));
         }
-        *w.now += hour;
-        for (Device* device : {w.here.get(), w.other.get(), w.here.get(), w.other.get()})
-            w.sync(*device);
-        c.expect(w);
-        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
-        // The two devices end equal.
-        for (const auto& row : w.other->db->query("SELECT id FROM items")) {
-            const std::string id = row.stringOrEmpty("id");
-            EXPECT_EQ(w.here->titleOf("items", id), w.other->titleOf("items", id)) << id;
-            EXPECT_EQ(w.here->bodyOf(id), w.other->bodyOf(id)) << id;
-        }
-        EXPECT_EQ(w.here->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"),
-                  w.other->db->queryOne("SELECT COUNT(*) AS n FROM items")->intOrZero("n"));
-    }
 }
 
 // A second recovery before a sync adds nothing twice: each record is sent once, and the changes
@@ -822,68 +898,120 @@ TEST(RecoveryThenSync, AChangeWaitingAtTheComparisonGoesOnce) {
 
 // A waiting change that takes back an earlier waiting one of its record leaves the Host PC's value
 // as it was; it still goes, or the earlier one would stand there alone, and the comparison sends
-// nothing of the record again.
-TEST(RecoveryThenSync, AChangeThatTakesBackAnEarlierWaitingOneStillGoes) {
+// nothing of the record again. Where the change that took it back was lost with the outbox, the
+// row holds what the user left: the earlier one goes no more, whatever another device wrote.
+TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
     const auto setStatus = [](World& w, ItemStatus status) {
         ASSERT_TRUE(w.here->repo->updateItem(w.items[2], ItemPatch{.status = status}));
     };
+    const auto setPriority = [](World& w, ItemPriority priority) {
+        ASSERT_TRUE(w.here->repo->updateItem(w.items[2], ItemPatch{.priority = priority}));
+    };
+    // Offline, a change of the item, 48 edits of others, and the change taken back: the last goes
+    // with the outbox's last leaf.
+    const auto takenBack = [](std::function<void(World&)> change, std::function<void(World&)> back) {
+        return [change, back](World& w) {
+            change(w);
+            for (int i = 0; i < 48; ++i)
+                w.rebody(*w.here, 3 + i % 17, "Isi lain " + std::to_string(i) + std::string(120, 'y'));
+            back(w);
+        };
+    };
+    const auto lastOutboxLeaf = [](const std::string& path) {
+        return leafPagesOf(path, "sync_outbox").size() >= 3 && damageLeavesOf(path, "sync_outbox", {-1}) > 0;
+    };
+    const auto removal = [](World& w) { ASSERT_TRUE(w.here->repo->deleteItem(w.items[2])); };
+    const auto restore = [](World& w) { ASSERT_TRUE(w.here->repo->restoreItem(w.items[2])); };
+    const auto done = [&](World& w) { setStatus(w, ItemStatus::done); };
+    const auto todo = [&](World& w) { setStatus(w, ItemStatus::todo); };
+    const std::vector<std::string> asMade{"Rapat 2", "todo", "normal"};
     const struct {
         const char* name;
         std::function<void(World&)> before;
         std::function<bool(const std::string&)> damage;
-        std::string status;
+        // Title, or "(removed)", status and priority.
+        std::vector<std::string> held;
+        // The change taken back was lost: run with each form of the Host PC's answers.
+        bool everyForm = false;
     } cases[] = {
         {"done and back, the sync state damaged",
          [&](World& w) {
-             setStatus(w, ItemStatus::done);
-             setStatus(w, ItemStatus::todo);
+             done(w);
+             todo(w);
          },
-         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, asMade},
         {"removed and restored, the sync state damaged",
-         [](World& w) {
-             ASSERT_TRUE(w.here->repo->deleteItem(w.items[2]));
-             ASSERT_TRUE(w.here->repo->restoreItem(w.items[2]));
+         [&](World& w) {
+             removal(w);
+             restore(w);
          },
-         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, "todo"},
+         [](const std::string& path) { return damagePagesOf(path, "sync_state") > 0; }, asMade},
         // The last change lost with its leaf: the row still holds it, and the comparison sends it.
         {"done, back and done again, the last lost with the outbox's last leaf",
          [&](World& w) {
-             setStatus(w, ItemStatus::done);
-             setStatus(w, ItemStatus::todo);
+             done(w);
+             todo(w);
              w.makeItems(4);
-             setStatus(w, ItemStatus::done);
+             done(w);
          },
-         [](const std::string& path) {
-             return leafPagesOf(path, "sync_outbox").size() >= 3 &&
-                    damageLeavesOf(path, "sync_outbox", {-1}) > 0;
+         lastOutboxLeaf, {"Rapat 2", "done", "normal"}},
+        {"removed, edits of others, restored", takenBack(removal, restore), lastOutboxLeaf, asMade, true},
+        {"done, edits of others, back to do", takenBack(done, todo), lastOutboxLeaf, asMade, true},
+        {"high, edits of others, back to normal",
+         takenBack([&](World& w) { setPriority(w, ItemPriority::high); },
+                   [&](World& w) { setPriority(w, ItemPriority::normal); }),
+         lastOutboxLeaf, asMade, true},
+        {"retitled, edits of others, its title back",
+         takenBack([](World& w) { w.retitle(*w.here, 2, "Bayar pajak"); },
+                   [](World& w) { w.retitle(*w.here, 2, "Rapat 2"); }),
+         lastOutboxLeaf, asMade, true},
+        // The Host PC's version is then newer than the file's: the removal taken back still goes
+        // no more.
+        {"removed, edits of others, restored, retitled there",
+         [&](World& w) {
+             w.retitle(*w.other, 2, "Judul di sana");
+             w.sync(*w.other);
+             takenBack(removal, restore)(w);
          },
-         "done"},
+         lastOutboxLeaf, {"Judul di sana", "todo", "normal"}, true},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        World w(0, 0);
-        c.before(w);
-        if (::testing::Test::HasFatalFailure()) return;
-        *w.now += hour;
-        w.here->db->close();
-        ASSERT_TRUE(c.damage(w.path));
-        EXPECT_TRUE(w.recover().firstSyncCompares);
-        w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
-        for (Device* device : {w.here.get(), w.other.get()})
-            w.sync(*device);
+    for (const auto& c : cases)
+        for (const auto& [form, hostForm] : c.everyForm ? everyHostForm() : defaultHostForm()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + form);
+            World w(0, 0, hostForm);
+            c.before(w);
+            if (::testing::Test::HasFatalFailure()) return;
+            const std::string id = w.items[2];
+            const auto waitingOfIt = [&] {
+                return w.here->db->queryOne("SELECT COUNT(*) AS n FROM sync_outbox WHERE record_id = ?", {id})
+                    ->intOrZero("n");
+            };
+            const std::int64_t waiting = waitingOfIt();
+            *w.now += hour;
+            w.here->db->close();
+            ASSERT_TRUE(c.damage(w.path));
+            EXPECT_TRUE(w.recover().firstSyncCompares);
+            // Of a change taken back, the change is still waiting and the taking back is lost.
+            if (c.everyForm) {
+                ASSERT_EQ(waitingOfIt(), waiting - 1);
+            }
+            w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
+            for (Device* device : {w.here.get(), w.other.get()})
+                w.sync(*device);
 
-        EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
-        const std::string id = w.items[2];
-        EXPECT_EQ(w.titles(id), everywhere("Rapat 2"));
-        const auto statusOf = [&](Device& device) {
-            return device.db->queryOne("SELECT status FROM items WHERE id = ?", {id})
-                ->stringOrEmpty("status");
-        };
-        EXPECT_EQ(
-            (std::vector<std::string>{statusOf(*w.here), w.host.record("items", id)->value("status", ""),
-                                      statusOf(*w.other)}),
-            everywhere(c.status));
-    }
+            EXPECT_EQ(w.pushedTwice(w.pushesAtRecovery), std::vector<std::string>{});
+            const auto heldBy = [&](Device& device) {
+                const auto row = device.db->queryOne("SELECT status, priority FROM items WHERE id = ?", {id});
+                return std::vector<std::string>{device.titleOf("items", id), row->stringOrEmpty("status"),
+                                                row->stringOrEmpty("priority")};
+            };
+            const json host = w.host.record("items", id).value_or(json::object());
+            EXPECT_EQ(heldBy(*w.here), c.held);
+            EXPECT_EQ((std::vector<std::string>{hostTitleOf(w.host, "items", id), host.value("status", ""),
+                                                host.value("priority", "")}),
+                      c.held);
+            EXPECT_EQ(heldBy(*w.other), c.held);
+        }
 }
 
 // An item made here whose row was lost with the sync state comes back from the search index and

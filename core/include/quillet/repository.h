@@ -276,8 +276,10 @@ public:
     // is kept beside it as a copy. What the recovery reset, or a value waiting for its parent, is
     // never sent, nor again what a waiting change carries, and a kept change that names a record
     // sent as new goes after it; a waiting change that changes nothing the Host PC holds, one a
-    // lost device gave out of a record the Host PC has moved past, and one of a record the damage
-    // took without its creation or its parents, goes no more. Where the mark's details are lost,
+    // lost device gave out of a record the Host PC has moved past, one of a record the damage
+    // took without its creation or its parents, and the columns of one the row has since set
+    // otherwise, go no more. A removal made here goes over any live version but one the Host PC
+    // brought back after taking that very removal. Where the mark's details are lost,
     // only new records, removals and copies beside go. Leaves the mark for the pull from the
     // beginning (with the file's last pull in it, for a recovery before that pull ends); the
     // number of changes and copies queued.
@@ -445,6 +447,9 @@ private:
     // search index, takes out the columns the creation carries as they end; the texts the index
     // holds newer than they leave them, to go after them (item id, payload).
     std::vector<std::pair<std::string, nlohmann::json>> settleChangesOfIndexItems();
+    // Takes out of the waiting changes (up to `keptUpTo`) of records the Host PC holds the columns
+    // whose rows the user has since set to another value, by a change the damage took.
+    void dropChangesTakenBack(std::int64_t keptUpTo);
     // Writes the recovery's mark again into its copy, where the file keeps one.
     void keepMarkCopy();
     // Settles an incoming live link against another live local link of the same pair.

@@ -21,8 +21,8 @@ std::string jsonValue(const std::string& column) {
 
 void WaitingChanges::makeMarkTable(sqlite3* target) {
     // The rows: "mark" (the file's last pull and device), the items back from the search index,
-    // the removed items only the index of their states still knows, the values the recovery reset
-    // and the rows it set aside for a lost parent.
+    // the removed items only the index of their states still knows, the rows read from pages no
+    // tree reached, the values the recovery reset and the rows it set aside for a lost parent.
     for (const char* table : {tableNames::recheckMark, tableNames::recheckMarkCopy})
         exec(target,
              "CREATE TABLE " + quotedIdentifier(table) +
@@ -59,6 +59,13 @@ void WaitingChanges::markForRecheck(sqlite3* target, bool lost) {
     exec(target,
          "INSERT OR IGNORE INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'removed/items/' || "
          "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
+    // A row such a page gave may be an older copy of it: what it holds need not be what the user
+    // left, but for the values of changes made after this recovery, which gave out no id above
+    // the outbox's last.
+    exec(target, "INSERT INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'untrusted/' || tbl || "
+                 "'/' || id, tbl, id, 'untrusted', json_object('outbox_up_to', (SELECT COALESCE(MAX(id), 0) FROM "
+                 "sync_outbox)) FROM recovery_untrusted_rows WHERE tbl != 'sync_outbox' AND typeof(id) = 'text' "
+                 "ON CONFLICT (id) DO UPDATE SET detail = excluded.detail");
 }
 
 void WaitingChanges::markRenewed(sqlite3* target) {

@@ -751,6 +751,77 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::sync, 14123612168288956529u, 9},
            {0, StepKind::createPerson, 2378125268959517611u, 20},
            {0, StepKind::sync, 1038453306181286506u, 109}}}},
+        // An item back from the search index, removed here and its removal lost with the outbox
+        // again, edited on another device: the comparison kept the other device's text and sent
+        // nothing of the removal.
+        {"an item back from the index, its removal lost with the outbox, edited elsewhere",
+         {3, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 10823429981312730166u, 0},
+           {2, StepKind::createItem, 4577368916582961819u, 21},
+           {2, StepKind::createItem, 6734245145530061598u, 24},
+           {0, StepKind::sync, 4385178806977555573u, 6},
+           {2, StepKind::sync, 6958490840857086886u, 109},
+           {2, StepKind::removeRestored, 9231766482075001736u, 40},
+           {1, StepKind::join, 0u, 0},
+           {0, StepKind::deleteItem, 4223079103259556886u, 73},
+           {0, StepKind::editItem, 8453590872749038751u, 28},
+           {2, StepKind::deleteItem, 16817988098453479447u, 28},
+           {2, StepKind::recover, 5080161348719914988u, 29}}, 7, 3859167438830891491u}},
+        // A priority set and set back after many edits of other items, the setting back lost with
+        // the outbox's last leaf: the first setting went, judged against the Host PC alone.
+        {"a priority set back, the setting back lost with the outbox's last leaf",
+         {5, Form::latestRecords, 0.15,
+          {{3, StepKind::createItem, 8556766873971666497u, 19},
+           {3, StepKind::sync, 8178011701911009270u, 117},
+           {3, StepKind::takeBack, 11049248089659060406u, 33}}, 7, 16120202535877403823u}},
+        {"a status set back, the setting back lost with the outbox's last leaf",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 13743590853443186638u, 76},
+           {1, StepKind::sync, 9659016198047572085u, 22},
+           {1, StepKind::takeBack, 16942705649072896103u, 54}}}},
+        // A person removed and restored here and synced, renamed on another device, then removed
+        // here with the removal lost: the Host PC's record named an empty removal, and the removal
+        // was held back as if another device had brought the person back.
+        {"a person once brought back removed, the removal lost with the outbox",
+         {4, Form::latestRecords, 0.15,
+          {{1, StepKind::createPerson, 4050115731963982444u, 106},
+           {1, StepKind::sync, 8170730866205833829u, 53},
+           {1, StepKind::removeRestored, 5746967194281781523u, 10}}, 7, 7762852264863515927u}},
+        // An item removed here and synced, restored, then removed again with every waiting change
+        // lost: the Host PC still holds the first removal, and the second owes nothing more.
+        {"an item removed again where the Host PC holds an earlier removal",
+         {3, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 13740715126753278041u, 102},
+           {1, StepKind::createItem, 14115657309811651415u, 78},
+           {1, StepKind::renamePerson, 86795922041349176u, 77},
+           {0, StepKind::sync, 10683314404855960121u, 82},
+           {1, StepKind::setStatus, 18248524001664954706u, 44},
+           {0, StepKind::recoverWaiting, 18188085642115557391u, 85},
+           {0, StepKind::deleteItem, 3174456239554796530u, 44},
+           {1, StepKind::sync, 6719218907273293745u, 32},
+           {0, StepKind::createItem, 9710200951334061675u, 71},
+           {1, StepKind::setDate, 15446062010115678767u, 38},
+           {0, StepKind::sync, 15691388559134790897u, 1},
+           {1, StepKind::removeRestored, 9155901375168213199u, 54},
+           {0, StepKind::sync, 3478951417044009913u, 98},
+           {1, StepKind::sync, 17379441682657366993u, 1},
+           {0, StepKind::restoreItem, 14226724237027016352u, 33},
+           {2, StepKind::sync, 11667983660228990207u, 29},
+           {0, StepKind::takeBack, 2333009941415340807u, 57},
+           {2, StepKind::takeBack, 15486763221904739820u, 6},
+           {0, StepKind::removeRestored, 7911586757453027140u, 88}}, 7, 10216964602478671772u}},
+        // A status set and set back after a recovery that read the item's row from a page no tree
+        // reached: the row's status was the user's, set since, and the change it took back went.
+        {"a status set back on a row once read from a page no tree reached",
+         {5, Form::changeLog, 0.15,
+          {{4, StepKind::createItem, 10417113366589266298u, 44},
+           {4, StepKind::createItem, 16490113853017548383u, 86},
+           {4, StepKind::sync, 2963918421034978974u, 9},
+           {4, StepKind::createItem, 6396012353087316593u, 3},
+           {4, StepKind::removeRestored, 1546735049942991054u, 91},
+           {4, StepKind::deleteItem, 12496907666959244722u, 47},
+           {4, StepKind::recover, 8692801084656606556u, 3},
+           {4, StepKind::takeBack, 7274081853992923703u, 83}}, 7, 7979475638584242772u}},
     };
 }
 

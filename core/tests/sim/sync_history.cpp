@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -59,6 +60,8 @@ constexpr Weighted stepWeights[] = {
     {StepKind::powerCutOpeningFile, 2}, {StepKind::backUp, 1},
     {StepKind::restoreBackup, 1},  {StepKind::syncDownloadsRefused, 2},
     {StepKind::previewOffline, 2},
+    {StepKind::takeBack, 2},       {StepKind::restorePerson, 1},
+    {StepKind::removeRestored, 2},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -94,6 +97,9 @@ struct OwedColumn {
     // Of an item back from the search index, the file's last pull: a removal after it is nobody's
     // the file can name, since a removal leaves the record's writer as it was.
     std::int64_t seenUpTo = std::numeric_limits<std::int64_t>::max();
+    // The last outbox id the file had given out when the column was owed: a change under a later
+    // one is the user's after it.
+    std::int64_t waitingUpTo = 0;
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -654,14 +660,187 @@ private:
             log_.back() += " " + table + " " + shortId(id);
             break;
         }
+        case StepKind::takeBack:
+            takeBack(d, random);
+            break;
+        case StepKind::restorePerson: {
+            const auto id = pick(d.deletedIds("people"));
+            if (!id) break;
+            const auto row = d.db().queryOne("SELECT name, phone, org, note FROM people WHERE id = ?", {*id});
+            repo.restorePerson(*id, row->stringOrEmpty("name").empty() ? "Ani" : row->stringOrEmpty("name"),
+                               row->stringOrEmpty("phone"), row->stringOrEmpty("org"), {}, row->stringOrEmpty("note"),
+                               std::nullopt);
+            log_.back() += " " + shortId(*id);
+            break;
+        }
+        case StepKind::removeRestored:
+            removeRestored(d, random);
+            break;
         }
         recordOutbox(d);
+    }
+
+    // The file's latest pages written into it, so that damage to them stands: a log holding them
+    // would give them back whole.
+    static void checkpoint(SimulatedDevice& d) { d.db().execScript("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
+    // Offline, a change of one item and many edits of others, the change taken back last; then the
+    // outbox's last leaf, which holds the taking back, damaged and the file recovered. The row holds
+    // what the user left; the change taken back must not go.
+    void takeBack(SimulatedDevice& d, std::mt19937_64& random) {
+        QuilletRepository& repo = d.repo();
+        const std::vector<std::string> live = d.ids("items");
+        if (live.empty()) {
+            log_.back() += " (no item)";
+            return;
+        }
+        // One the Host PC holds, where there is one: of another the comparison sends the row whole.
+        std::vector<std::string> held;
+        for (const std::string& id : live)
+            if (host_.record("items", id)) held.push_back(id);
+        const std::vector<std::string>& from = held.empty() ? live : held;
+        const std::string id = from[random() % from.size()];
+        const Item item = *repo.getItem(id);
+        std::function<void()> back;
+        switch (random() % 4) {
+        case 0:
+            repo.deleteItem(id);
+            back = [&repo, id] { repo.restoreItem(id); };
+            log_.back() += " removes " + shortId(id);
+            break;
+        case 1:
+            repo.updateItem(id, ItemPatch{.status = static_cast<ItemStatus>((static_cast<int>(item.status) + 1 +
+                                                                             static_cast<int>(random() % 3)) % 4)});
+            back = [&repo, id, status = item.status] { repo.updateItem(id, ItemPatch{.status = status}); };
+            log_.back() += " sets the status of " + shortId(id);
+            break;
+        case 2:
+            repo.updateItem(id, ItemPatch{.priority = static_cast<ItemPriority>((static_cast<int>(item.priority) + 1 +
+                                                                                 static_cast<int>(random() % 2)) % 3)});
+            back = [&repo, id, priority = item.priority] { repo.updateItem(id, ItemPatch{.priority = priority}); };
+            log_.back() += " sets the priority of " + shortId(id);
+            break;
+        default:
+            repo.updateItem(id, ItemPatch{.title = "item " + std::to_string(1000 + random() % 1000)});
+            back = [&repo, id, title = item.title] { repo.updateItem(id, ItemPatch{.title = title}); };
+            log_.back() += " retitles " + shortId(id);
+        }
+        std::vector<std::string> others;
+        for (const std::string& other : live)
+            if (other != id) others.push_back(other);
+        const int edits = 40 + static_cast<int>(random() % 20);
+        for (int i = 0; i < edits; ++i) {
+            const std::string body = "body " + std::to_string(random() % 1000) + " " + std::string(60, 'x');
+            if (others.empty())
+                others.push_back(repo.createItem("note " + std::to_string(i), "", ItemKind::note, ItemStatus::todo,
+                                                 ItemPriority::normal, body)
+                                     .id);
+            else
+                repo.updateItem(others[random() % others.size()], ItemPatch{.bodyMd = body});
+        }
+        back();
+        log_.back() += ", " + std::to_string(edits) + " other edits, and takes it back;";
+        recordOutbox(d);
+        checkpoint(d);
+        recover(d, random, false, [](const std::string& damaged) {
+            testing::damageLeavesOf(damaged, "sync_outbox", {-1});
+            return std::string("the outbox's last leaf");
+        });
+    }
+
+    // An item or person whose record on the Host PC took a removal and then a write that took it
+    // back (another device's restore, or this one's), preferably one another device wrote since
+    // this one's version, is removed here; the removal is lost with the outbox before any sync, now
+    // and then with a leaf of the items. Where there is none yet, one is made so: removed and
+    // restored here and synced, then edited on another device and synced there, each sync with the
+    // history's faults.
+    void removeRestored(SimulatedDevice& d, std::mt19937_64& random) {
+        std::vector<std::pair<std::string, std::string>> restored;
+        std::vector<std::pair<std::string, std::string>> writtenSince;
+        for (const char* table : {"items", "people"})
+            for (const std::string& id : d.ids(table)) {
+                bool removed = false;
+                bool back = false;
+                for (const auto& write : host_.writes()) {
+                    if (write.table != table || write.id != id || !write.columns.contains("deleted_at")) continue;
+                    back = back || (removed && write.columns["deleted_at"].is_null());
+                    removed = removed || !write.columns["deleted_at"].is_null();
+                }
+                const auto record = host_.record(table, id);
+                if (!back || !record || deleted(*record)) continue;
+                restored.emplace_back(table, id);
+                const auto row = d.db().queryOne("SELECT server_seq FROM " + std::string(table) + " WHERE id = ?", {id});
+                if (record->value("server_seq", std::int64_t{0}) > row->intOrZero("server_seq"))
+                    writtenSince.emplace_back(table, id);
+            }
+        std::pair<std::string, std::string> chosen;
+        if (!writtenSince.empty()) {
+            chosen = writtenSince[random() % writtenSince.size()];
+            log_.back() += " " + chosen.first + " " + shortId(chosen.second) + ", written elsewhere since";
+        } else if (!restored.empty() && random() % 2 == 0) {
+            chosen = restored[random() % restored.size()];
+            log_.back() += " " + chosen.first + " " + shortId(chosen.second);
+        } else {
+            std::vector<std::pair<std::string, std::string>> held;
+            for (const char* table : {"items", "people"})
+                for (const std::string& id : d.ids(table))
+                    if (host_.record(table, id)) held.emplace_back(table, id);
+            std::vector<int> others;
+            for (int i = 0; i < plan_.devices; ++i)
+                if (i != d.index() && devices_[static_cast<std::size_t>(i)]) others.push_back(i);
+            if (held.empty() || others.empty()) {
+                log_.back() += " (none brought back, none held)";
+                return;
+            }
+            chosen = held[random() % held.size()];
+            const auto& [table, id] = chosen;
+            SimulatedDevice& other = device(others[random() % others.size()]);
+            log_.back() += " " + table + " " + shortId(id) + ", removed and restored here, edited on d" +
+                           std::to_string(other.index());
+            if (table == "items") {
+                d.repo().deleteItem(id);
+                d.repo().restoreItem(id);
+            } else {
+                const auto row = d.db().queryOne("SELECT name FROM people WHERE id = ?", {id});
+                d.repo().deletePerson(id);
+                d.repo().restorePerson(id, row->stringOrEmpty("name"), "", "", {}, "", std::nullopt);
+            }
+            recordOutbox(d);
+            sync(d, random(), plan_.faultRate);
+            sync(other, random(), plan_.faultRate);
+            worldTime_ += 1;
+            if (table == "items")
+                other.repo().updateItem(id, ItemPatch{.title = "item " + std::to_string(random() % 1000)});
+            else
+                other.repo().updatePerson(id, peopleNames[random() % peopleNames.size()] + " " +
+                                                  std::to_string(random() % 1000),
+                                          std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            recordOutbox(other);
+            sync(other, random(), plan_.faultRate);
+            worldTime_ += 1;
+            log_.push_back("  then removed here");
+        }
+        const auto& [table, id] = chosen;
+        if (table == "items")
+            d.repo().deleteItem(id);
+        else
+            d.repo().deletePerson(id);
+        log_.back() += ";";
+        recordOutbox(d);
+        checkpoint(d);
+        const bool itemRow = table == "items" && random() % 3 == 0;
+        recover(d, random, false, [itemRow](const std::string& damaged) {
+            if (itemRow) testing::damageOneLeafOf(damaged, "items");
+            testing::damagePagesOf(damaged, "sync_outbox");
+            return std::string(itemRow ? "an items leaf and the outbox" : "every outbox page");
+        });
     }
 
     // Damages the device's file (checkpointed, or with its latest pages still in the log) in a way
     // `random` picks, recovers it and goes on with the recovered file. The changes still waiting
     // become columns owed: those the recovered file holds.
-    void recover(SimulatedDevice& d, std::mt19937_64& random, bool waiting) {
+    void recover(SimulatedDevice& d, std::mt19937_64& random, bool waiting,
+                 const std::function<std::string(const std::string&)>& damage = {}) {
         const auto folder = d.databasePath().parent_path();
         const std::string damaged = (folder / "damaged.db").string();
         const std::string recovered = (folder / ("recovered-" + std::to_string(++recoveries_) + ".db")).string();
@@ -679,7 +858,9 @@ private:
         if (inLog && std::filesystem::exists(d.databasePath().string() + "-wal"))
             std::filesystem::copy_file(d.databasePath().string() + "-wal", damaged + "-wal");
         using namespace testing;
-        if (!waiting) {
+        if (damage) {
+            log_.back() += " " + damage(damaged);
+        } else if (!waiting) {
             const unsigned kind = static_cast<unsigned>(random() % 5);
             switch (kind) {
             case 0:
@@ -937,10 +1118,14 @@ private:
                                                    "server_seq", "local_cache_path", "sha256", "size_bytes",
                                                    "minio_key"};
         static const std::set<std::string> texts{"title", "raw_text", "body_md", "deleted_at"};
+        const std::size_t first = owed_.size();
         for (const LocalChange& change : waiting) {
             if (!change.payload.is_object()) continue;
             const auto row = d.db().queryOne("SELECT * FROM " + change.table + " WHERE id = ?", {change.recordId});
-            if (!row) continue;
+            if (!row) {
+                oweRemovalOfLostRow(d, change);
+                continue;
+            }
             for (const auto& [col, value] : change.payload.items()) {
                 if (notOwed.contains(col) || (fromIndex.contains(change.recordId) && !texts.contains(col))) continue;
                 const SQLValue* held = row->values.find(col);
@@ -949,6 +1134,25 @@ private:
                                                host_.latestSeq()});
             }
         }
+        const std::int64_t waitingUpTo =
+            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
+        for (std::size_t o = first; o < owed_.size(); ++o)
+            owed_[o].waitingUpTo = waitingUpTo;
+    }
+
+    // A removal of an item the Host PC holds, whose row the damage took: the recovery's mark still
+    // holds it, and it is owed as a change the row held would be.
+    void oweRemovalOfLostRow(SimulatedDevice& d, const LocalChange& change) {
+        const auto removal = change.payload.find("deleted_at");
+        if (change.table != "items" || removal == change.payload.end() || removal->is_null() ||
+            !d.repo().awaitsRecheck() || !host_.record(change.table, change.recordId))
+            return;
+        const auto mark = d.db().queryOne("SELECT json_extract(detail, '$.deleted_at') AS deleted_at FROM "
+                                          "sync_recheck WHERE id = ? AND json_valid(detail)",
+                                          {"removed/items/" + change.recordId});
+        if (mark && same(*removal, *mark->values.find("deleted_at")))
+            owed_.push_back(OwedColumn{d.index(), change.table, change.recordId, "deleted_at", *removal, change.base,
+                                       host_.latestSeq()});
     }
 
     // Faults stop; every device syncs until nothing moves, then looks at each file once.
@@ -1154,14 +1358,23 @@ private:
                                        later.recordId == owed.recordId && later.column == owed.column;
                             }))
                 continue;
+            // A removal goes whoever wrote the record since, unless a later write took up its column.
+            const bool removal = owed.column == "deleted_at" && !owed.value.is_null();
+            // Removed there too, by whatever removal: nothing of it is lost.
+            if (removal && record && deleted(*record)) continue;
             const bool overtaken = std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
                 if (w.table != owed.table || w.id != owed.recordId) return false;
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
+                // A change that was waiting when the column was owed, sent after the recovery: one
+                // the row had taken back, which takes nothing from what the row held.
+                const bool waitingThen =
+                    mine && w.seq > owed.recoveredAt && w.outboxId && *w.outboxId <= owed.waitingUpTo;
+                if (removal) return w.seq > owed.base && w.columns.contains("deleted_at") && !waitingThen;
                 return (w.seq > owed.base && w.seq <= owed.recoveredAt) ||
                        (w.seq > owed.seenUpTo && w.seq <= owed.recoveredAt && w.columns.contains("deleted_at") &&
                         !w.columns["deleted_at"].is_null()) ||
                        (!mine && w.seq > owed.base) ||
-                       (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column));
+                       (mine && w.seq > owed.recoveredAt && w.columns.contains(owed.column) && !waitingThen);
             });
             // Text kept beside another device's version, as a copy.
             const auto keptBeside = [&] {
@@ -1289,6 +1502,9 @@ const char* stepName(StepKind kind) {
     case StepKind::restoreBackup: return "restore the backup";
     case StepKind::syncDownloadsRefused: return "sync, downloads refused";
     case StepKind::previewOffline: return "open a file offline";
+    case StepKind::takeBack: return "take back after many changes";
+    case StepKind::restorePerson: return "restore person";
+    case StepKind::removeRestored: return "remove a record brought back";
     }
     return "?";
 }

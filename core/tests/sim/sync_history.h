@@ -61,6 +61,15 @@ enum class StepKind {
     syncDownloadsRefused,
     // A file opened while the Host PC cannot be reached.
     previewOffline,
+    // Offline, an item is removed, set to another status or priority, or retitled; many other
+    // items are edited; the change is taken back. The outbox's last leaf is then damaged, with the
+    // taking back on it, and the file recovered.
+    takeBack,
+    // A removed person comes back.
+    restorePerson,
+    // An item or person the Host PC once brought back is removed, and the removal lost with the
+    // outbox (and the item's row, now and then, with a leaf of the items) before any sync.
+    removeRestored,
 };
 
 const char* stepName(StepKind kind);
