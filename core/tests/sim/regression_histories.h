@@ -822,6 +822,18 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {4, StepKind::deleteItem, 12496907666959244722u, 47},
            {4, StepKind::recover, 8692801084656606556u, 3},
            {4, StepKind::takeBack, 7274081853992923703u, 83}}, 7, 7979475638584242772u}},
+        // An item's body edited, the sync state lost with an outbox leaf, then the item's page:
+        // back from the search index with nothing to judge its text by, and removed here. A live
+        // one would keep its text beside the Host PC's as a copy; a removed one keeps none.
+        {"an item's text judged by nothing, removed here after two recoveries",
+         {5, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 17743205721987676975u, 68},
+           {0, StepKind::sync, 14717672339537137676u, 17},
+           {4, StepKind::sync, 6310215440043810440u, 85},
+           {4, StepKind::editItem, 16965755981587675282u, 117},
+           {4, StepKind::recover, 16150110351881257740u, 93},
+           {4, StepKind::recover, 517250429486303196u, 69},
+           {4, StepKind::deleteItem, 14221640263772020322u, 68}}}},
     };
 }
 

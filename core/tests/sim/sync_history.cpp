@@ -1388,7 +1388,14 @@ private:
                     if (item.value("id", "") != owed.recordId && item.value("title", "").ends_with(" (conflict)") &&
                         item.contains(owed.column) && item[owed.column] == copyValue)
                         return true;
-                return false;
+                // Where a copy would be kept beside, an item this device removed since keeps none:
+                // its text went with it.
+                return record && deleted(*record) &&
+                       std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
+                           return w.table == owed.table && w.id == owed.recordId && w.seq > owed.recoveredAt &&
+                                  std::find(ids.begin(), ids.end(), w.device) != ids.end() &&
+                                  w.columns.contains("deleted_at") && !w.columns["deleted_at"].is_null();
+                       });
             };
             if (!overtaken && !keptBeside())
                 broken("lost change: device " + std::to_string(owed.device) + " held " + owed.table + " " +
