@@ -121,7 +121,9 @@ TEST(DamagedFileScan, CellsNamingALoopingChainCostNoMoreThanTheFile) {
         ASSERT_EQ(pages.pageCount(), crafted.pages);
         DamagedFileScan scan(pages, shapesOfT(), {}, {});
         std::vector<std::int64_t> rows;
-        scan.run([&](const TableShape&, std::int64_t rowid, const FileRecord&, bool) { rows.push_back(rowid); });
+        scan.run([&](const TableShape&, std::int64_t rowid, const FileRecord&, DamagedFileScan::RowAge) {
+            rows.push_back(rowid);
+        });
         EXPECT_EQ(rows, std::vector<std::int64_t>{1});
         EXPECT_TRUE(scan.damageMet("t"));
         EXPECT_LE(pages.pagesRead(), 3u * crafted.pages);
@@ -136,7 +138,7 @@ TEST(DamagedFileScan, AStopEndsItBeforeTheNextChain) {
     std::stop_source stop;
     DamagedFileScan scan(pages, shapesOfT(), {}, stop.get_token());
     std::uint64_t readAtStop = 0;
-    EXPECT_THROW(scan.run([&](const TableShape&, std::int64_t, const FileRecord&, bool) {
+    EXPECT_THROW(scan.run([&](const TableShape&, std::int64_t, const FileRecord&, DamagedFileScan::RowAge) {
         stop.request_stop();
         readAtStop = pages.pagesRead();
     }),

@@ -933,6 +933,9 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
         std::vector<std::string> held;
         // The change taken back was lost: run with each form of the Host PC's answers.
         bool everyForm = false;
+        // Then the item's body edited, that commit lost with the log's end, and a second recovery:
+        // every page is read as the commit before it left it, the row as the outbox.
+        bool thenLastCommitLost = false;
     } cases[] = {
         {"done and back, the sync state damaged",
          [&](World& w) {
@@ -961,6 +964,8 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
          takenBack([&](World& w) { setPriority(w, ItemPriority::high); },
                    [&](World& w) { setPriority(w, ItemPriority::normal); }),
          lastOutboxLeaf, asMade, true},
+        {"done, edits of others, back to do, then a commit lost with the log's end", takenBack(done, todo),
+         lastOutboxLeaf, asMade, true, true},
         {"retitled, edits of others, its title back",
          takenBack([](World& w) { w.retitle(*w.here, 2, "Bayar pajak"); },
                    [](World& w) { w.retitle(*w.here, 2, "Rapat 2"); }),
@@ -994,6 +999,17 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
             // Of a change taken back, the change is still waiting and the taking back is lost.
             if (c.everyForm) {
                 ASSERT_EQ(waitingOfIt(), waiting - 1);
+            }
+            if (c.thenLastCommitLost) {
+                w.rebody(*w.here, 2, "Isi yang hilang");
+                const std::string inUse = (w.dir / "in-use.db").string();
+                copyInUse(w.path, inUse);
+                w.here->db->close();
+                w.path = inUse;
+                const auto frames = logFramesOf(inUse + "-wal");
+                ASSERT_TRUE(!frames.empty() && frames.back().commit);
+                std::filesystem::resize_file(inUse + "-wal", frames.back().offset);
+                EXPECT_TRUE(w.recover().firstSyncCompares);
             }
             w.pushesAtRecovery = w.host.requests("POST", "/api/v1/sync/push").size();
             for (Device* device : {w.here.get(), w.other.get()})

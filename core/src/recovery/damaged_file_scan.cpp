@@ -349,7 +349,8 @@ void DamagedFileScan::walk(std::size_t index) {
                 continue;
             }
             // An index's inner pages hold entries too.
-            if (tree.use == Use::defer && tree.index) noted_[tree.name].push_back({number, &tree.layout, true, true});
+            if (tree.use == Use::defer && tree.index)
+                noted_[tree.name].push_back({number, &tree.layout, RowAge::current, true});
             std::vector<std::uint32_t> children;
             for (int i = 0; i < page->cellCount(); ++i) {
                 if (const auto cell = page->cell(i))
@@ -461,11 +462,11 @@ void DamagedFileScan::readFreedPages(const OnRow& onRow) {
         // A freed page's older copy, for all the file tells: another copy of a row beats it.
         apart_.insert(key);
         if (deferredNames_.contains(key)) {
-            noted_[key].push_back({number, shape, false, false});
+            noted_[key].push_back({number, shape, RowAge::older, false});
             continue;
         }
         bool damagedCells = false;
-        readRows(number, data.data(), *shape, false, false, onRow, damagedCells);
+        readRows(number, data.data(), *shape, RowAge::older, false, onRow, damagedCells);
     }
 }
 
@@ -478,18 +479,18 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (owner >= firstLeaf) {
         const Tree& tree = trees_[owner - firstLeaf];
         const bool ownKind = page && page->isLeaf() && page->isTable() != tree.index;
-        const bool older = olderThanLost(number, tree.name);
-        const bool trusted = !takenFromFreelist_.contains(number) && !older;
-        if (older && tree.use != Use::mark) damaged_.insert(tree.name);
+        const RowAge besideLost = ageBesideLost(number, tree.name);
+        const RowAge age = takenFromFreelist_.contains(number) ? RowAge::older : besideLost;
+        if (besideLost != RowAge::current && tree.use != Use::mark) damaged_.insert(tree.name);
         if (tree.use == Use::copy && ownKind) {
             bool damagedCells = false;
-            const bool fits = readRows(number, data, tree.layout, trusted, true, onRow, damagedCells);
+            const bool fits = readRows(number, data, tree.layout, age, true, onRow, damagedCells);
             if (damagedCells) damaged_.insert(tree.name);
             if (fits) return;
         }
         // Read later, with the other rows of its table.
         if (tree.use == Use::defer && ownKind && (page->cellCount() == 0 || anyRecordFits(*page, tree.layout))) {
-            noted_[tree.name].push_back({number, &tree.layout, trusted, true});
+            noted_[tree.name].push_back({number, &tree.layout, age, true});
             return;
         }
         // Not a page of this tree: its parent is damaged. It may be another table's.
@@ -500,18 +501,19 @@ void DamagedFileScan::scanPage(std::uint32_t number, const std::uint8_t* data, c
     if (!shape) return;
     const std::string key = keyOf(*shape);
     apart_.insert(key);
-    const bool older = olderThanLost(number, key);
-    if (older || pages_.namedByLostFrame(number)) damaged_.insert(key);
+    const RowAge besideLost = ageBesideLost(number, key);
+    if (besideLost != RowAge::current || pages_.namedByLostFrame(number)) damaged_.insert(key);
+    const RowAge age = freelistKnown_ ? besideLost : RowAge::older;
     if (deferredNames_.contains(key)) {
-        noted_[key].push_back({number, shape, freelistKnown_ && !older, false});
+        noted_[key].push_back({number, shape, age, false});
         return;
     }
     bool damagedCells = false;
-    readRows(number, data, *shape, freelistKnown_ && !older, false, onRow, damagedCells);
+    readRows(number, data, *shape, age, false, onRow, damagedCells);
 }
 
 bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape,
-                               bool trusted, bool assigned, const OnRow& onRow, bool& damagedCells) {
+                               RowAge age, bool assigned, const OnRow& onRow, bool& damagedCells) {
     const auto page = BTreePage::parse(data, pages_.pageSize(), pages_.usableSize(), false);
     if (!page) return false;
     // A page of the tree's own with none of its records fitting the table is some other page.
@@ -530,7 +532,7 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
             // Another row's chain from its first page: the claims are weighed once every page is read.
             if (const std::uint32_t first = chains_.contested();
                 first != 0 && onDrop_ && !deferredNames_.contains(keyOf(shape)))
-                claims_.push_back({first, number, i, &shape, assigned, trusted});
+                claims_.push_back({first, number, i, &shape, assigned, age});
             damagedCells = true;
             continue;
         }
@@ -559,7 +561,7 @@ bool DamagedFileScan::readRows(std::uint32_t number, const std::uint8_t* data, c
         // Only the rows handed to run()'s caller can be taken back.
         if (!chain.empty() && onDrop_ && !deferredNames_.contains(keyOf(shape)))
             chainedRows_[chain.front()] = {number, i, &shape, assigned};
-        onRow(shape, cell->rowid, *record, trusted);
+        onRow(shape, cell->rowid, *record, age);
     }
     return true;
 }
@@ -574,7 +576,7 @@ void DamagedFileScan::settleClaims(const OnRow& onRow) {
         std::vector<Claim>& claims = byChain[claim.first];
         if (claims.empty()) {
             const ChainedRow& holder = held->second;
-            claims.push_back({claim.first, holder.page, holder.cell, holder.shape, holder.assigned, true});
+            claims.push_back({claim.first, holder.page, holder.cell, holder.shape, holder.assigned, RowAge::current});
         }
         claims.push_back(claim);
     }
@@ -665,13 +667,15 @@ std::map<std::string, DamagedFileScan::IndexCopy> DamagedFileScan::indexCopiesOf
                                    : std::nullopt;
             const auto id = head ? textOf(*head, key) : std::nullopt;
             // A freed page's older copy gives way to the current one.
-            if (!id || !ids.contains(*id) || (copies.contains(*id) && (copies[*id].trusted || !at.trusted))) continue;
+            if (!id || !ids.contains(*id) ||
+                (copies.contains(*id) && (copies[*id].trusted || at.age != RowAge::current)))
+                continue;
             chain.clear();
             if (!chains_.follow(cell->payload, payload, chain)) continue;
             const auto record =
                 FileRecord::parse(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size(), cell->payload.size);
             if (!record) continue;
-            IndexCopy copy{{}, at.trusted};
+            IndexCopy copy{{}, at.age == RowAge::current};
             for (const auto& [column, field] : {std::pair{"title", "c1"}, {"raw_text", "c2"}, {"body_md", "c3"}})
                 copy.texts.emplace_back(column, textOf(*record, at.shape->columnOf(field)));
             copies[*id] = std::move(copy);
@@ -686,7 +690,7 @@ void DamagedFileScan::handOut(const Claim& claim, const OnRow& onRow) {
     for (const std::uint32_t page : claimChain_)
         if (page < owner_.size() && owner_[page] == unknown) owner_[page] = unused;
     chainedRows_[claim.first] = {claim.page, claim.cell, claim.shape, claim.assigned};
-    onRow(*claim.shape, claimRowid_, *record, claim.trusted);
+    onRow(*claim.shape, claimRowid_, *record, claim.age);
 }
 
 void DamagedFileScan::dropRowOf(std::uint32_t first) {
@@ -730,13 +734,20 @@ void DamagedFileScan::readLostFrames() {
     }
 }
 
-bool DamagedFileScan::olderThanLost(std::uint32_t number, const std::string& key) const {
-    if (!pages_.commitsMayBeLost()) return false;
-    if (pages_.stale(number)) return true;
+DamagedFileScan::RowAge DamagedFileScan::ageBesideLost(std::uint32_t number, const std::string& key) const {
+    if (!pages_.commitsMayBeLost()) return RowAge::current;
     const std::uint64_t version = pages_.versionOf(number);
-    return std::any_of(unnamedLost_.begin(), unnamedLost_.end(), [&](const UnnamedLost& lost) {
+    const auto olderThan = [&](const UnnamedLost& lost) {
         return (lost.key.empty() || lost.key == key) && version < lost.order;
-    });
+    };
+    // A frame lost before a commit that counts: that commit's pages are read, this one maybe not.
+    if (pages_.staleBeforeLastCommit(number) ||
+        std::any_of(unnamedLost_.begin(), unnamedLost_.end(),
+                    [&](const UnnamedLost& lost) { return lost.order < pages_.lastCommit() && olderThan(lost); }))
+        return RowAge::older;
+    if (pages_.stale(number) || std::any_of(unnamedLost_.begin(), unnamedLost_.end(), olderThan))
+        return RowAge::lastCommit;
+    return RowAge::current;
 }
 
 bool DamagedFileScan::anyRecordFits(const BTreePage& page, const TableShape& shape) {
@@ -773,8 +784,8 @@ void DamagedFileScan::readDeferred(const std::string& name, const OnRow& onRow) 
         checkStop();
         if (!pages_.read(page.page, data.data())) continue;
         bool damagedCells = false;
-        const bool trusted = page.trusted && !olderThanLost(page.page, name);
-        if (!readRows(page.page, data.data(), *page.shape, trusted, page.assigned, onRow, damagedCells) &&
+        const RowAge age = std::min(page.age, ageBesideLost(page.page, name));
+        if (!readRows(page.page, data.data(), *page.shape, age, page.assigned, onRow, damagedCells) &&
             page.assigned)
             damaged_.insert(name);
         if (damagedCells) damaged_.insert(name);

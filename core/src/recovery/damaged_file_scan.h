@@ -32,18 +32,31 @@ struct CreateTableStatement;
 // are read for rows only for a table whose tree lost pages; their rows, and where the free list
 // cannot be read whole those of pages no tree of theirs reaches, are marked as possibly a freed
 // page's older copy. So are the rows of a page that a lost frame of the log wrote last (see
-// DatabaseFilePages), whose table counts as damaged; a row whose overflow chain runs through such a
-// page is not read, as part of its text may be another version's. Two cells that name one chain
-// from its first page are weighed once every page is read, as a damaged one takes the other's later
-// values laid out to fit: the one whose record with the chain is a row of its table (its JSON whole
-// and naming its own record, an item's texts those the search index holds, its page reached by its
-// tree) keeps it, and where they are alike neither does.
+// DatabaseFilePages), whose table counts as damaged; where only the log's last transaction's frames
+// are lost, the page is as the commit before that left it, as every page read is. A row whose
+// overflow chain runs through such a page is not read, as part of its text may be another
+// version's. Two cells that name one chain from its first page are weighed once every page is read,
+// as a damaged one takes the other's later values laid out to fit: the one whose record with the
+// chain is a row of its table (its JSON whole and naming its own record, an item's texts those the
+// search index holds, its page reached by its tree) keeps it, and where they are alike neither does.
 class DamagedFileScan {
 public:
-    // One row: its table's layout, its row id, its record (whole, overflow read), and whether its
+    // How far the page a row was read from is known to hold the file's rows as they are.
+    enum class RowAge {
+        // Possibly an older copy: a freed page's, one no tree reached where the free list did not
+        // read whole, or one a lost frame of the log may have written with a commit after it.
+        older,
+        // As the log's last commit that counts left it, with every other page: only the lost
+        // transaction after that commit may have written it since.
+        lastCommit,
+        // The file's current rows.
+        current,
+    };
+
+    // One row: its table's layout, its row id, its record (whole, overflow read), and how far its
     // page is known to hold the file's current rows.
     using OnRow = std::function<void(const TableShape& shape, std::int64_t rowid, const FileRecord& record,
-                                     bool trusted)>;
+                                     RowAge age)>;
 
     // A row handed to OnRow earlier whose overflow pages were found to be another row's: its
     // record as its own page holds it, without them.
@@ -96,7 +109,7 @@ private:
     struct Noted {
         std::uint32_t page;
         const TableShape* shape;
-        bool trusted;
+        RowAge age;
         // Reached by its table's tree (else found apart, by the shape of its rows).
         bool assigned;
     };
@@ -114,7 +127,7 @@ private:
     // The rows of pages on a free list that holds, for the tables whose trees lost pages.
     void readFreedPages(const OnRow& onRow);
     // The rows of leaf `number` (or an index's inner page) read as `shape`; false when none fits it.
-    bool readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape, bool trusted,
+    bool readRows(std::uint32_t number, const std::uint8_t* data, const TableShape& shape, RowAge age,
                   bool assigned, const OnRow& onRow, bool& damagedCells);
     // The shape most records of a page no tree reached fit; null when none does.
     const TableShape* classify(const std::uint8_t* data) const;
@@ -124,9 +137,10 @@ private:
     // Names damaged the table each lost frame of the log was a page of, by what it still holds.
     void readLostFrames();
     // Whether page `number`, read as one of `key`'s, may be older than the file's last commit: a
-    // lost frame wrote it, or may have where the frame's own page number is not to be believed.
+    // lost frame wrote it, or may have where the frame's own page number is not to be believed;
+    // `current` where none did, `lastCommit` where only the log's last transaction's did.
     // Called once every tree is walked.
-    bool olderThanLost(std::uint32_t number, const std::string& key) const;
+    RowAge ageBesideLost(std::uint32_t number, const std::string& key) const;
     // Takes back the row whose overflow chain began at `first`, where it was handed out.
     void dropRowOf(std::uint32_t first);
     // A cell whose payload names the first page of a chain a row handed out holds, as long as it needs.
@@ -137,7 +151,7 @@ private:
         const TableShape* shape;
         // Its page was reached by its table's tree.
         bool assigned;
-        bool trusted;
+        RowAge age;
     };
     // The texts of an item as the search index's copy holds them, by the items' column names.
     struct IndexCopy {

@@ -342,6 +342,7 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
             failed.clear();
             failedSinceRestart.clear();
             committedCount = committedSize;
+            lastCommit_ = order;
         }
     }
     // A log that ends inside a frame of its own was cut short while it was written, or after: that
@@ -386,7 +387,10 @@ void DatabaseFilePages::readLog(const LogHeader& log) {
     std::erase_if(logged_, [&](const auto& entry) { return entry.first > pageCount_; });
     std::erase_if(namedByLost_, [&](PageNumber page) { return page == 0 || page > pageCount_; });
     for (const LostFrame& lost : lost_)
-        if (namedByLost_.contains(lost.page) && versionOf(lost.page) < lost.order) stale_.insert(lost.page);
+        if (namedByLost_.contains(lost.page) && versionOf(lost.page) < lost.order) {
+            stale_.insert(lost.page);
+            if (lost.order < lastCommit_) staleBeforeLastCommit_.insert(lost.page);
+        }
     // The free list as the log's own first page names it; one that may be older than the last
     // commit is known from the trees alone.
     if (const auto logged = logged_.find(1); logged != logged_.end() && !stale(1)) {

@@ -87,6 +87,12 @@ public:
     bool stale(PageNumber number) const { return stale_.contains(number); }
     // A lost frame names the page, whether or not a later frame wrote it again.
     bool namedByLostFrame(PageNumber number) const { return namedByLost_.contains(number); }
+    // The place in the log of its last commit that counts, 0 for none. A lost frame after it is the
+    // log's last transaction's, lost whole: no page is read newer than that commit left it.
+    std::uint64_t lastCommit() const { return lastCommit_; }
+    // A lost frame with a commit that counts after it names the page, and no frame that counts
+    // after it does: the page may be older than pages that commit wrote.
+    bool staleBeforeLastCommit(PageNumber number) const { return staleBeforeLastCommit_.contains(number); }
 
 private:
     // How the log's frames are laid out and checked: as its header says where its own checksum
@@ -135,6 +141,8 @@ private:
     std::unordered_map<PageNumber, Frame> logged_;
     std::vector<LostFrame> lost_;
     std::unordered_set<PageNumber> stale_;
+    std::unordered_set<PageNumber> staleBeforeLastCommit_;
+    std::uint64_t lastCommit_ = 0;
     std::unordered_set<PageNumber> namedByLost_;
     mutable std::uint64_t pagesRead_ = 0;
 };

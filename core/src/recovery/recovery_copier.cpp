@@ -64,12 +64,14 @@ DatabaseRecoveryReport RecoveryCopier::run() {
                               quotedIdentifier(reinterpret_cast<const char*>(sqlite3_column_text(triggers.get(), 0))));
         }
     }
-    exec(target_, "CREATE TABLE recovery_untrusted_rows (tbl TEXT NOT NULL, id NOT NULL, PRIMARY KEY (tbl, id)) "
-                  "WITHOUT ROWID; "
+    // `older`: the row's copy may be older than the file's other rows, not only than a lost last
+    // transaction.
+    exec(target_, "CREATE TABLE recovery_untrusted_rows (tbl TEXT NOT NULL, id NOT NULL, older INTEGER NOT NULL, "
+                  "PRIMARY KEY (tbl, id)) WITHOUT ROWID; "
                   "CREATE TABLE recovery_from_index (id TEXT PRIMARY KEY) WITHOUT ROWID; "
                   "CREATE TABLE recovery_removed (id TEXT PRIMARY KEY, deleted_at) WITHOUT ROWID");
     scan_.run([&](const TableShape& shape, std::int64_t rowid, const FileRecord& record,
-                  bool trusted) { copyRow(shape, rowid, record, trusted); },
+                  DamagedFileScan::RowAge age) { copyRow(shape, rowid, record, age); },
               [&](const TableShape& shape, std::int64_t rowid, const FileRecord& record) {
                   dropRow(shape, rowid, record);
               });
@@ -199,8 +201,10 @@ RecoveryCopier::Insert& RecoveryCopier::insertFor(const TableShape& shape, int f
     return insert;
 }
 
-void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted) {
+void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record,
+                             DamagedFileScan::RowAge age) {
     checkStop();
+    const bool trusted = age == DamagedFileScan::RowAge::current;
     if (shape.table == tableNames::sequences) {
         if (trusted && textOf(record, 0) == "sync_outbox" && record.kind(1) == FileRecord::Kind::integer)
             outboxCounter_ = std::max(outboxCounter_.value_or(0), record.integer(1));
@@ -229,12 +233,14 @@ void RecoveryCopier::copyRow(const TableShape& shape, std::int64_t rowid, const 
     recoverySql::Statement& mark = trusted ? markTrusted_ : markUntrusted_;
     if (!mark)
         mark = prepare(target_, trusted ? "DELETE FROM recovery_untrusted_rows WHERE tbl = ?1 AND id = ?2"
-                                        : "INSERT OR IGNORE INTO recovery_untrusted_rows (tbl, id) VALUES (?1, ?2)");
+                                        : "INSERT INTO recovery_untrusted_rows (tbl, id, older) VALUES (?1, ?2, ?3) "
+                                          "ON CONFLICT (tbl, id) DO UPDATE SET older = excluded.older");
     sqlite3_bind_text(mark.get(), 1, shape.table.c_str(), -1, SQLITE_TRANSIENT);
     if (*insert.keyField < 0)
         sqlite3_bind_int64(mark.get(), 2, rowid);
     else
         bindField(mark.get(), 2, record, *insert.keyField);
+    if (!trusted) sqlite3_bind_int(mark.get(), 3, age == DamagedFileScan::RowAge::older ? 1 : 0);
     write(target_, mark.get());
     if (!trusted) ++untrusted;
 }
@@ -276,7 +282,7 @@ void RecoveryCopier::itemsFromIndex(DatabaseRecoveryReport& report) {
                      "deleted_at = COALESCE(recovery_states.deleted_at, excluded.deleted_at), "
                      "removed = MAX(recovery_states.removed, excluded.removed)");
         scan_.readDeferred(tableNames::itemStates, [&](const TableShape& shape, std::int64_t, const FileRecord& record,
-                                                       bool) {
+                                                       DamagedFileScan::RowAge) {
             checkStop();
             const int id = shape.columnOf("id");
             if (!textOf(record, id)) return;
@@ -298,7 +304,7 @@ void RecoveryCopier::itemsFromIndex(DatabaseRecoveryReport& report) {
             target_, "INSERT INTO items (id, kind, status, title, raw_text, body_md, created_at, updated_at, "
                      "deleted_at) VALUES (?1, COALESCE(?2, 'task'), COALESCE(?3, 'todo'), ?4, ?5, ?6, ?7, ?7, ?8)");
         scan_.readDeferred(tableNames::indexCopy, [&](const TableShape& shape, std::int64_t, const FileRecord& record,
-                                                      bool) {
+                                                      DamagedFileScan::RowAge) {
             checkStop();
             ++indexCopy_.read;
             const auto id = textOf(record, shape.columnOf("c0"));

@@ -49,7 +49,7 @@ private:
     void checkStop() const;
     bool hasItem(const std::string& id);
     Insert& insertFor(const TableShape& shape, int fields);
-    void copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, bool trusted);
+    void copyRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record, DamagedFileScan::RowAge age);
     // Takes out a row copied earlier whose overflow pages were another row's.
     void dropRow(const TableShape& shape, std::int64_t rowid, const FileRecord& record);
     void itemsFromIndex(DatabaseRecoveryReport& report);

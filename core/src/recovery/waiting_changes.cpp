@@ -61,11 +61,12 @@ void WaitingChanges::markForRecheck(sqlite3* target, bool lost) {
          "id, 'items', id, 'removed', json_object('deleted_at', deleted_at) FROM recovery_removed");
     // A row such a page gave may be an older copy of it: what it holds need not be what the user
     // left, but for the values of changes made after this recovery, which gave out no id above
-    // the outbox's last.
+    // the outbox's last. One only a lost last transaction may have written since is as that
+    // transaction found it, as the outbox is: it holds what the user left before it.
     exec(target, "INSERT INTO sync_recheck (id, tbl, record_id, kind, detail) SELECT 'untrusted/' || tbl || "
                  "'/' || id, tbl, id, 'untrusted', json_object('outbox_up_to', (SELECT COALESCE(MAX(id), 0) FROM "
                  "sync_outbox)) FROM recovery_untrusted_rows WHERE tbl != 'sync_outbox' AND typeof(id) = 'text' "
-                 "ON CONFLICT (id) DO UPDATE SET detail = excluded.detail");
+                 "AND older ON CONFLICT (id) DO UPDATE SET detail = excluded.detail");
 }
 
 void WaitingChanges::markRenewed(sqlite3* target) {

@@ -834,6 +834,44 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {4, StepKind::recover, 16150110351881257740u, 93},
            {4, StepKind::recover, 517250429486303196u, 69},
            {4, StepKind::deleteItem, 14221640263772020322u, 68}}}},
+        // A priority set and taken back among many edits, the outbox's last leaf lost; then a file
+        // edited and the second recovery's log cut over its last commit: every table damaged and
+        // the device renewed, and the change taken back went over the priority the user left.
+        {"a priority taken back, a second recovery naming every table damaged",
+         {3, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 6430349725750838154u, 90},
+           {0, StepKind::sync, 3695987762677113469u, 89},
+           {0, StepKind::addFile, 6976435520759097524u, 47},
+           {0, StepKind::takeBack, 7419678481116668027u, 40},
+           {0, StepKind::editFile, 12837018100794468614u, 83},
+           {0, StepKind::recoverWaiting, 14439024804144921667u, 11}}, 7, 12453650884196873983u}},
+        // A status set and taken back, the outbox's last leaf lost; then an item edited and the
+        // second recovery's log cut inside its last commit: the change taken back went, and the
+        // item ended done on the Host PC while the user had left it open.
+        {"a status taken back, a second recovery's log cut inside its last commit",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 16195276684111427279u, 74},
+           {0, StepKind::sync, 18275278467481378881u, 72},
+           {0, StepKind::takeBack, 18058771830217868125u, 81},
+           {0, StepKind::editItem, 10923634512809049286u, 108},
+           {0, StepKind::recoverWaiting, 14708887052311384523u, 112}}}},
+        // A removal taken back, the outbox's last leaf lost; then the item edited and the second
+        // recovery's log holding a flipped frame, so that the item's row may be an older copy: the
+        // removal still waiting goes, as nothing tells the user's restore from an older row.
+        {"a removal taken back, the row then read as maybe an older copy",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::recover, 9768164955691281771u, 1},
+           {1, StepKind::createItem, 15079389471064588869u, 56},
+           {0, StepKind::createItem, 8369119146456192831u, 47},
+           {0, StepKind::createPerson, 1760662711265835088u, 119},
+           {1, StepKind::createItem, 7184777932877302144u, 75},
+           {1, StepKind::createPerson, 9672936866014468103u, 83},
+           {0, StepKind::createItem, 12385014241315983369u, 49},
+           {1, StepKind::powerCutInSync, 1518465429468259016u, 9},
+           {0, StepKind::sync, 13988566997356735431u, 14},
+           {0, StepKind::takeBack, 17476181067780673206u, 99},
+           {0, StepKind::editItem, 479354483475748338u, 53},
+           {0, StepKind::recoverWaiting, 15708157182846307585u, 65}}, 7, 9194364809477301464u}},
     };
 }
 

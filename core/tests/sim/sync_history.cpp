@@ -946,8 +946,31 @@ private:
                                               "sync_recheck WHERE id = 'mark'");
             seenUpTo = mark ? mark->intOrZero("seq") : 0;
         }
+        // Where this recovery lost the mark's details, or read the row from a page that may hold
+        // an older copy of it, a value an earlier one found the user took back, a change of it
+        // still waiting, cannot be told from one a recovery reset or an older copy held: the
+        // waiting change goes.
+        const bool markLost =
+            d.repo().awaitsRecheck() &&
+            d.db().queryOne("SELECT 1 AS found FROM sync_recheck WHERE id = 'mark' AND json_valid(detail) AND "
+                            "json_extract(detail, '$.lost') = 1");
         std::erase_if(owed_, [&](const OwedColumn& owed) {
             if (owed.device != d.index()) return false;
+            std::int64_t takenBack = 0;
+            for (const auto& row : d.db().query("SELECT id, payload_json FROM sync_outbox WHERE table_name = ? AND "
+                                                "record_id = ? ORDER BY id",
+                                                {owed.table, owed.recordId})) {
+                const json patch = json::parse(row.stringOrEmpty("payload_json"), nullptr, false);
+                if (patch.is_object() && patch.contains(owed.column))
+                    takenBack = patch[owed.column] != owed.value ? row.intOrZero("id") : 0;
+            }
+            if (takenBack > 0 && d.repo().awaitsRecheck()) {
+                const auto untrusted = d.db().queryOne(
+                    "SELECT json_extract(detail, '$.outbox_up_to') AS up_to FROM sync_recheck WHERE id = ? AND "
+                    "json_valid(detail)",
+                    {"untrusted/" + owed.table + "/" + owed.recordId});
+                if (markLost || (untrusted && untrusted->intOrZero("up_to") >= takenBack)) return true;
+            }
             if (owed.table == "items" && fromIndex.contains(owed.recordId) && owed.column != "title" &&
                 owed.column != "raw_text" && owed.column != "body_md" && owed.column != "deleted_at")
                 return true;
