@@ -872,6 +872,19 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::takeBack, 17476181067780673206u, 99},
            {0, StepKind::editItem, 479354483475748338u, 53},
            {0, StepKind::recoverWaiting, 15708157182846307585u, 65}}, 7, 9194364809477301464u}},
+        // A removal taken back, then a recovery that renews the device; the user removes the item
+        // again under an outbox id the old device had given out: that removal is the user's own.
+        {"a removal taken back, the device renewed, the item removed again",
+         {3, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 9808574504261550147u, 3},
+           {0, StepKind::createItem, 4997080637037604541u, 72},
+           {1, StepKind::takeBack, 3956848189074934696u, 110},
+           {0, StepKind::takeBack, 10778538339590616154u, 103},
+           {1, StepKind::sync, 5758729843789320819u, 114},
+           {0, StepKind::createPerson, 15921914420990741122u, 51},
+           {0, StepKind::recover, 2880995259783897698u, 55},
+           {0, StepKind::sync, 4920056640087629308u, 58},
+           {0, StepKind::deleteItem, 4084782576700442761u, 6}}, 7, 15066685584957078849u}},
     };
 }
 

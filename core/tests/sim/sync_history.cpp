@@ -97,9 +97,10 @@ struct OwedColumn {
     // Of an item back from the search index, the file's last pull: a removal after it is nobody's
     // the file can name, since a removal leaves the record's writer as it was.
     std::int64_t seenUpTo = std::numeric_limits<std::int64_t>::max();
-    // The last outbox id the file had given out when the column was owed: a change under a later
-    // one is the user's after it.
-    std::int64_t waitingUpTo = 0;
+    // The changes of the column waiting when it was owed, by outbox id, with the value each
+    // carried: one of them sent later is no write of the user's after it. Ids, not a bound: a
+    // renewed device may give out lower ones again.
+    std::map<std::int64_t, json> waiting;
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -1157,10 +1158,14 @@ private:
                                                host_.latestSeq()});
             }
         }
-        const std::int64_t waitingUpTo =
-            d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
         for (std::size_t o = first; o < owed_.size(); ++o)
-            owed_[o].waitingUpTo = waitingUpTo;
+            for (const auto& row : d.db().query("SELECT id, payload_json FROM sync_outbox WHERE table_name = ? AND "
+                                                "record_id = ?",
+                                                {owed_[o].table, owed_[o].recordId})) {
+                const json patch = json::parse(row.stringOrEmpty("payload_json"), nullptr, false);
+                if (patch.is_object() && patch.contains(owed_[o].column))
+                    owed_[o].waiting[row.intOrZero("id")] = patch[owed_[o].column];
+            }
     }
 
     // A removal of an item the Host PC holds, whose row the damage took: the recovery's mark still
@@ -1390,8 +1395,9 @@ private:
                 const bool mine = std::find(ids.begin(), ids.end(), w.device) != ids.end();
                 // A change that was waiting when the column was owed, sent after the recovery: one
                 // the row had taken back, which takes nothing from what the row held.
-                const bool waitingThen =
-                    mine && w.seq > owed.recoveredAt && w.outboxId && *w.outboxId <= owed.waitingUpTo;
+                const auto then = w.outboxId ? owed.waiting.find(*w.outboxId) : owed.waiting.end();
+                const bool waitingThen = mine && w.seq > owed.recoveredAt && then != owed.waiting.end() &&
+                                         w.columns.contains(owed.column) && w.columns[owed.column] == then->second;
                 if (removal) return w.seq > owed.base && w.columns.contains("deleted_at") && !waitingThen;
                 return (w.seq > owed.base && w.seq <= owed.recoveredAt) ||
                        (w.seq > owed.seenUpTo && w.seq <= owed.recoveredAt && w.columns.contains("deleted_at") &&
