@@ -122,12 +122,13 @@ SyncResult QuilletSyncClient::syncOnce() {
             const std::vector<OutboxEntry> batch = repo_.fetchOutboxBatch(pushBatchSize);
             if (batch.empty()) break;
             // What goes out is on disk first: a power cut must not take back a change the Host PC
-            // holds, nor the ids it went under. The mark keeps them given out past a restored copy.
+            // holds, nor the ids it went under. The mark keeps them given out past a restored copy;
+            // it names every row on disk, so that a long push writes it once.
             if (batch.back().outboxId > onDiskUpTo) {
                 onDiskUpTo = repo_.outboxHighestId();
                 repo_.db()->flushCommits();
             }
-            repo_.db()->keepOutboxIdsSent(batch.back().outboxId);
+            repo_.db()->keepOutboxIdsSent(onDiskUpTo);
             json mutations = json::array();
             for (const auto& entry : batch)
                 mutations.push_back(mutationOf(entry));
