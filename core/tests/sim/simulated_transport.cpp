@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "support/in_process_host.h"
+
 namespace quillet::sim {
 
 const char* faultName(Fault fault) {
@@ -93,15 +95,7 @@ HttpResponse SimulatedTransport::send(const HttpRequest& request) {
     }
     if (road_.log) road_.log(line + " -> " + std::to_string(reply.status) + (fault == Fault::none ? "" : " malformed"));
 
-    if (request.maxBodyBytes && reply.body.size() > *request.maxBodyBytes)
-        throw HttpTransportError("The reply is too large.");
-    HttpResponse response{reply.status, {}};
-    if (request.bodySink) {
-        if (!request.bodySink(reply.body)) throw HttpTransportError("The reply could not be stored.");
-    } else {
-        response.body = std::move(reply.body);
-    }
-    return response;
+    return testing::InProcessHost::delivered(request, std::move(reply));
 }
 
 } // namespace quillet::sim

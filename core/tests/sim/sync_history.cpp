@@ -100,7 +100,7 @@ struct OwedColumn {
     // The changes of the column waiting when it was owed, by outbox id, with the value each
     // carried: one of them sent later is no write of the user's after it. Ids, not a bound: a
     // renewed device may give out lower ones again.
-    std::map<std::int64_t, json> waiting;
+    std::map<std::int64_t, json> waiting{};
 };
 
 // Bytes a device wrote into an attachment's cache file.

@@ -25,6 +25,10 @@ public:
 
     HttpResponse send(const HttpRequest& request) override;
 
+    // The reply as the client's transport hands it over: to the request's sink where it has one,
+    // failing as a transfer does where it is larger than the request takes.
+    static HttpResponse delivered(const HttpRequest& request, HostPcReply reply);
+
 private:
     Road road_;
 };
