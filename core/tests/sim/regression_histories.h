@@ -885,6 +885,19 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::recover, 2880995259783897698u, 55},
            {0, StepKind::sync, 4920056640087629308u, 58},
            {0, StepKind::deleteItem, 4084782576700442761u, 6}}, 7, 15066685584957078849u}},
+        // A backup taken before the file was first downloaded; the file opened (the power going
+        // after its second commit) and edited, then the backup put back: the record names no
+        // cache file, and the edit goes with the changes the restore took back.
+        {"a file edited after its download, a backup from before the download put back",
+         {2, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 72620604129673349u, 22},
+           {1, StepKind::addFile, 3573432314985363325u, 105},
+           {1, StepKind::sync, 5873400302008648926u, 68},
+           {0, StepKind::sync, 4001102143670133243u, 69},
+           {0, StepKind::backUp, 11516788720101889299u, 46},
+           {0, StepKind::powerCutOpeningFile, 1572623306532407732u, 18},
+           {0, StepKind::editFile, 17761294432989836526u, 85},
+           {0, StepKind::restoreBackup, 7377770181324722393u, 54}}, 7, 12573144995121889058u}},
     };
 }
 

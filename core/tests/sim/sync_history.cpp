@@ -1061,10 +1061,22 @@ private:
             d.db().queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
                             "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS id")
                 ->intOrZero("id");
-        for (auto& edit : edits_)
-            if (edit.device == d.index() && !edit.superseded && !hostHasBytes(edit.hash) &&
-                !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
+        // An edit whose bytes the Host PC never got reaches it only through a record that names
+        // the cache file holding them: one the file went back to before the file was downloaded
+        // leads nowhere, and the edit went with the changes taken back.
+        for (auto& edit : edits_) {
+            if (edit.device != d.index() || edit.superseded || hostHasBytes(edit.hash)) continue;
+            const auto row = d.db().queryOne("SELECT local_cache_path FROM attachments WHERE id = ?",
+                                             {edit.attachmentId});
+            const std::string path = row ? row->stringOrEmpty("local_cache_path") : "";
+            if (path.empty() || !std::filesystem::is_regular_file(path)) {
                 edit.superseded = true;
+                continue;
+            }
+            std::ifstream in(path, std::ios::binary);
+            const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (wire::sha256Hex(held) != edit.hash) edit.superseded = true;
+        }
     }
 
     // A file in use: its log takes a fault as well, most of the time. A byte of one of its frames
