@@ -319,9 +319,13 @@ void QuilletDatabase::commitOrRollback() {
 void QuilletDatabase::continueOutboxIdsPastSent() {
     try {
         const std::string device = deviceId();
-        const std::int64_t sent = SentOutboxMark(path_).upTo(device);
+        const SentOutboxMark mark(path_);
+        const std::int64_t sent = mark.upTo(device);
         if (sent <= 0) return;
+        const std::vector<std::int64_t> dropped = mark.dropped(device);
         inTransaction([&] {
+            for (const std::int64_t id : dropped)
+                execute("DELETE FROM sync_outbox WHERE id = ?", {id});
             const auto row = queryOne(
                 "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
                 "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
@@ -367,6 +371,12 @@ bool QuilletDatabase::keepOutboxIdsSent(std::int64_t highestId) {
     sentDevice_ = device;
     sentUpTo_ = upTo;
     return true;
+}
+
+bool QuilletDatabase::keepOutboxIdsDropped(const std::vector<std::int64_t>& ids) {
+    std::lock_guard guard(lock_);
+    if (path_ == memoryPath || ids.empty()) return true;
+    return SentOutboxMark(path_).keepDropped(deviceId(), ids);
 }
 
 std::string QuilletDatabase::deviceId() {

@@ -135,7 +135,8 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
 }
 
 std::int64_t QuilletRepository::finishRecheck() {
-    return db()->inTransaction([&] {
+    std::vector<std::int64_t> dropped;
+    const std::int64_t sent = db()->inTransaction([&] {
         std::optional<std::int64_t> lastPulled;
         bool lost = false;
         std::int64_t renewedUpTo = 0;
@@ -152,6 +153,9 @@ std::int64_t QuilletRepository::finishRecheck() {
         // Changes waiting now are the user's own patches: a record they name needs nothing kept beside it.
         const std::int64_t keptUpTo =
             db()->queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->int_("id").value_or(0);
+        std::set<std::int64_t> waitingBefore;
+        for (const auto& row : db()->query("SELECT id FROM sync_outbox WHERE id <= ?", {keptUpTo}))
+            waitingBefore.insert(row.intOrZero("id"));
         const std::string now = nowISO();
         db()->execScript("DROP TABLE IF EXISTS temp.sync_recheck_created; "
                          "CREATE TEMP TABLE sync_recheck_created (tbl TEXT NOT NULL, id TEXT NOT NULL, "
@@ -671,8 +675,18 @@ std::int64_t QuilletRepository::finishRecheck() {
                          "DELETE FROM sync_recheck WHERE id != 'mark'; "
                          "UPDATE sync_recheck SET kind = 'pull' WHERE id = 'mark'");
         keepMarkCopy();
+        for (const auto& row : db()->query("SELECT id FROM sync_outbox WHERE id <= ?", {keptUpTo}))
+            waitingBefore.erase(row.intOrZero("id"));
+        dropped.assign(waitingBefore.begin(), waitingBefore.end());
         return sent;
     });
+    // Changes the comparison dropped unsent stay dropped in an older copy of the file put back
+    // later, once this is on disk: the Host PC may take changes made after them from this sync on.
+    if (!dropped.empty()) {
+        db()->flushCommits();
+        db()->keepOutboxIdsDropped(dropped);
+    }
+    return sent;
 }
 
 std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfIndexItems() {

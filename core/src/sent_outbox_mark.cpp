@@ -15,7 +15,9 @@ namespace quillet {
 namespace {
 
 // A mark names a few device ids and numbers; anything longer is no mark of ours.
-constexpr std::uintmax_t maxMarkBytes = 16 * 1024;
+constexpr std::uintmax_t maxMarkBytes = 64 * 1024;
+// Dropped ids kept a device, the latest: the few a comparison drops, not a log.
+constexpr std::size_t keptDropped = 512;
 // The ids of the devices a file had before its latest: a backup may be older than a renewal.
 constexpr std::size_t keptDevices = 8;
 
@@ -32,8 +34,8 @@ bool syncFolder(const std::filesystem::path& folder) {
 SentOutboxMark::SentOutboxMark(const std::filesystem::path& databasePath)
     : file_(databasePath.string() + "-sent") {}
 
-std::vector<std::pair<std::string, std::int64_t>> SentOutboxMark::read() const {
-    std::vector<std::pair<std::string, std::int64_t>> devices;
+std::vector<SentOutboxMark::Device> SentOutboxMark::read() const {
+    std::vector<Device> devices;
     std::error_code error;
     const auto size = std::filesystem::file_size(file_, error);
     if (error || size > maxMarkBytes) return devices;
@@ -47,7 +49,13 @@ std::vector<std::pair<std::string, std::int64_t>> SentOutboxMark::read() const {
         const auto upTo = device.find("up_to");
         if (id == device.end() || !id->is_string() || upTo == device.end() || !upTo->is_number_integer())
             continue;
-        devices.emplace_back(id->get<std::string>(), std::max<std::int64_t>(upTo->get<std::int64_t>(), 0));
+        Device read{id->get<std::string>(), std::max<std::int64_t>(upTo->get<std::int64_t>(), 0), {}};
+        if (const auto dropped = device.find("dropped"); dropped != device.end() && dropped->is_array())
+            for (const auto& outboxId : *dropped)
+                if (outboxId.is_number_integer() && outboxId.get<std::int64_t>() > 0 &&
+                    read.dropped.size() < keptDropped)
+                    read.dropped.push_back(outboxId.get<std::int64_t>());
+        devices.push_back(std::move(read));
     }
     return devices;
 }
@@ -55,24 +63,60 @@ std::vector<std::pair<std::string, std::int64_t>> SentOutboxMark::read() const {
 std::int64_t SentOutboxMark::upTo(const std::string& deviceId) const {
     if (deviceId.empty()) return 0;
     std::int64_t found = 0;
-    for (const auto& [id, upTo] : read())
-        if (id == deviceId) found = std::max(found, upTo);
+    for (const Device& device : read())
+        if (device.id == deviceId) found = std::max(found, device.upTo);
     return found;
+}
+
+std::vector<std::int64_t> SentOutboxMark::dropped(const std::string& deviceId) const {
+    std::vector<std::int64_t> ids;
+    if (deviceId.empty()) return ids;
+    for (const Device& device : read())
+        if (device.id == deviceId) ids.insert(ids.end(), device.dropped.begin(), device.dropped.end());
+    return ids;
 }
 
 bool SentOutboxMark::raise(const std::string& deviceId, std::int64_t upTo) const {
     auto devices = read();
-    std::erase_if(devices, [&](const auto& device) {
-        if (device.first != deviceId) return false;
-        upTo = std::max(upTo, device.second);
+    Device kept{deviceId, upTo, {}};
+    std::erase_if(devices, [&](const Device& device) {
+        if (device.id != deviceId) return false;
+        kept.upTo = std::max(kept.upTo, device.upTo);
+        kept.dropped.insert(kept.dropped.end(), device.dropped.begin(), device.dropped.end());
         return true;
     });
-    devices.emplace_back(deviceId, upTo);
+    devices.push_back(std::move(kept));
+    return write(std::move(devices));
+}
+
+bool SentOutboxMark::keepDropped(const std::string& deviceId, const std::vector<std::int64_t>& ids) const {
+    if (ids.empty()) return true;
+    auto devices = read();
+    Device kept{deviceId, 0, {}};
+    std::erase_if(devices, [&](const Device& device) {
+        if (device.id != deviceId) return false;
+        kept.upTo = std::max(kept.upTo, device.upTo);
+        kept.dropped.insert(kept.dropped.end(), device.dropped.begin(), device.dropped.end());
+        return true;
+    });
+    kept.dropped.insert(kept.dropped.end(), ids.begin(), ids.end());
+    if (kept.dropped.size() > keptDropped)
+        kept.dropped.erase(kept.dropped.begin(), kept.dropped.end() - static_cast<std::ptrdiff_t>(keptDropped));
+    // An id recorded here is never given out again, or a new change under it would be dropped.
+    kept.upTo = std::max(kept.upTo, *std::max_element(ids.begin(), ids.end()));
+    devices.push_back(std::move(kept));
+    return write(std::move(devices));
+}
+
+bool SentOutboxMark::write(std::vector<Device> devices) const {
     if (devices.size() > keptDevices)
         devices.erase(devices.begin(), devices.end() - static_cast<std::ptrdiff_t>(keptDevices));
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& [id, up] : devices)
-        list.push_back({{"id", id}, {"up_to", up}});
+    for (const Device& device : devices) {
+        nlohmann::json entry{{"id", device.id}, {"up_to", device.upTo}};
+        if (!device.dropped.empty()) entry["dropped"] = device.dropped;
+        list.push_back(std::move(entry));
+    }
     AtomicFileWriter writer(file_);
     // The new name must be on disk as well as the bytes before anything is sent past the old mark.
     return writer.write(nlohmann::json{{"devices", list}}.dump()) && writer.commit() &&

@@ -24,10 +24,22 @@ public:
     std::int64_t upTo(const std::string& deviceId) const;
     // Records that `deviceId` may send ids up to `upTo`; true once that is on disk.
     bool raise(const std::string& deviceId, std::int64_t upTo) const;
+    // The waiting changes of `deviceId` that a sync dropped unsent, by outbox id: a copy of the
+    // file put back from before that sync holds them again, and sent now they would go after
+    // later changes the Host PC took.
+    std::vector<std::int64_t> dropped(const std::string& deviceId) const;
+    // Records `ids` as dropped unsent, the ids kept given out past them; true once on disk.
+    bool keepDropped(const std::string& deviceId, const std::vector<std::int64_t>& ids) const;
 
 private:
+    struct Device {
+        std::string id;
+        std::int64_t upTo = 0;
+        std::vector<std::int64_t> dropped;
+    };
     // The devices the mark names, oldest first; empty when the file is missing or not a mark.
-    std::vector<std::pair<std::string, std::int64_t>> read() const;
+    std::vector<Device> read() const;
+    bool write(std::vector<Device> devices) const;
 
     std::filesystem::path file_;
 };

@@ -91,6 +91,10 @@ public:
     // also where the file is later put back to an older copy of itself. False when that could
     // not be recorded.
     bool keepOutboxIdsSent(std::int64_t highestId);
+    // Called once a sync dropped the waiting changes `ids` unsent and that is on disk: an older
+    // copy of the file put back later drops them again when it opens. False when that could not
+    // be recorded.
+    bool keepOutboxIdsDropped(const std::vector<std::int64_t>& ids);
 
     // True once SQLite reported the file damaged (corrupt, or not a database) to a statement of
     // this connection, or markDamaged() was called. From then on every statement throws

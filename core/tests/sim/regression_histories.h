@@ -898,6 +898,25 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::powerCutOpeningFile, 1572623306532407732u, 18},
            {0, StepKind::editFile, 17761294432989836526u, 85},
            {0, StepKind::restoreBackup, 7377770181324722393u, 54}}, 7, 12573144995121889058u}},
+        // A recovery's first comparison found a status change to change nothing and dropped it
+        // unsent, and a later one went; a backup from before that sync put back: the dropped
+        // change went after all, over the later one the Host PC held.
+        {"a change a comparison dropped unsent, then a backup from before it put back",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 11138732580082671724u, 49},
+           {0, StepKind::deleteItem, 17721478511321766290u, 73},
+           {0, StepKind::createItem, 16035307611831818194u, 45},
+           {0, StepKind::sync, 8441737047143344481u, 73},
+           {0, StepKind::takeBack, 16256319662452303824u, 53},
+           {0, StepKind::createItem, 15483219499027554838u, 26},
+           {0, StepKind::createItem, 9654041465275356588u, 42},
+           {0, StepKind::createItem, 4427755240479784926u, 118},
+           {0, StepKind::restoreItem, 8644390466465345848u, 0},
+           {0, StepKind::setStatus, 1368532297994770946u, 94},
+           {0, StepKind::setStatus, 5971333694714117422u, 115},
+           {0, StepKind::backUp, 4400618459800112390u, 35},
+           {0, StepKind::sync, 4643747797285735720u, 41},
+           {0, StepKind::restoreBackup, 9365781057848376003u, 86}}, 7, 16925245730704325279u}},
     };
 }
 
