@@ -161,6 +161,10 @@ ORDER BY itself DESC, a.id LIMIT 2)sql",
                         else if (!held.asCopy)
                             held.asCopy = row.stringOrEmpty(1);
                     });
+    held.hostNamed = held.asTheFile ||
+                     db_->queryOne("SELECT 1 AS found FROM attachments WHERE id = ? AND COALESCE(host_sha256, '') != ''",
+                                   {attachmentId})
+                         .has_value();
     return held;
 }
 

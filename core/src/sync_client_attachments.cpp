@@ -346,7 +346,9 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
         } catch (const std::exception&) {
         }
     }
-    const bool unrecorded = localHash && !attachment.syncedSha256.empty() &&
+    // With no version synced, a cache file came by a download whose record was lost: the version
+    // the download noted tells an edit from it.
+    const bool unrecorded = localHash && (!attachment.syncedSha256.empty() || held.hostNamed) &&
                             *localHash != attachment.syncedSha256 && !held.asTheFile && !held.asCopy;
     const auto keepEdit = [&] {
         try {

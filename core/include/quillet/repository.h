@@ -225,6 +225,8 @@ public:
         bool asTheFile = false;
         // The other file's id.
         std::optional<std::string> asCopy;
+        // The record names some version the Host PC holds of the file (a download noted it).
+        bool hostNamed = false;
     };
     HostHeldBytes hostHeldBytes(const std::string& attachmentId, const std::string& sha256);
     // Records that the Host PC holds the bytes with `sha256` as the attachment's version.

@@ -917,6 +917,27 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::backUp, 4400618459800112390u, 35},
            {0, StepKind::sync, 4643747797285735720u, 41},
            {0, StepKind::restoreBackup, 9365781057848376003u, 86}}, 7, 16925245730704325279u}},
+        // A file made here goes as a conflict copy of the Host PC's version; the file's synced
+        // version lost with a cut, it is edited again and that edit's record lost too: the cache
+        // file's bytes differ from the version the record noted as the Host PC's, and are this
+        // device's edit, not a cache to download over.
+        {"a file edited again, its synced version and the edit's record lost with cuts",
+         {3, Form::latestRecords, 0.15,
+          {{1, StepKind::createItem, 11088751618261350108u, 48},
+           {1, StepKind::createItem, 8401433283600500867u, 48},
+           {1, StepKind::addFile, 700226479397858723u, 85},
+           {0, StepKind::powerCutInSync, 13241744793717049776u, 75},
+           {1, StepKind::sync, 5987167338324222982u, 57},
+           {1, StepKind::powerCutOpeningFile, 5031063726000847641u, 46},
+           {2, StepKind::sync, 17099315525605700112u, 34},
+           {1, StepKind::setDate, 13359180563778286137u, 22},
+           {2, StepKind::sync, 15809104837646973354u, 79},
+           {1, StepKind::editFile, 2159232492090333260u, 117},
+           {1, StepKind::sync, 12650915237391110507u, 56},
+           {1, StepKind::setStatus, 17007627404929407694u, 84},
+           {1, StepKind::syncDownloadsRefused, 10694125032464427644u, 57},
+           {1, StepKind::editFile, 16830233149568233838u, 50},
+           {1, StepKind::powerCutOpeningFile, 9092519668605754837u, 11}}, 7, 217669296633146024u}},
     };
 }
 
