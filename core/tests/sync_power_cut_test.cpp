@@ -290,6 +290,21 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
         // The files every device lists at the end, as name and bytes; none: not looked at.
         std::vector<std::string> files;
     };
+    // Changes sent after a backup, the backup put back, and changes made then; `wholeFolder`: the
+    // mark beside the file went back with it.
+    const auto backupPutBack = [](bool wholeFolder) {
+        return [wholeFolder](World& w) {
+            task(w.a(), "before");
+            w.sync(w.a());
+            w.backUp(w.a(), wholeFolder);
+            for (const char* title : {"one", "two"}) task(w.a(), title);
+            editTitle(w.a(), "before", "before edited");
+            w.sync(w.a());
+            w.restoreBackup(w.a());
+            task(w.a(), "after the restore");
+            editTitle(w.a(), "before", "edited after the restore");
+        };
+    };
     const std::vector<Case> cases{
         {"outbox ids acknowledged, then taken back by a cut",
          [](World& w) {
@@ -302,33 +317,9 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              editTitle(w.a(), "one", "one edited");
          },
          {}},
-        {"a backup put back after its changes were sent",
-         [](World& w) {
-             task(w.a(), "before");
-             w.sync(w.a());
-             w.backUp(w.a());
-             for (const char* title : {"one", "two"}) task(w.a(), title);
-             editTitle(w.a(), "before", "before edited");
-             w.sync(w.a());
-             w.restoreBackup(w.a());
-             task(w.a(), "after the restore");
-             editTitle(w.a(), "before", "edited after the restore");
-         },
-         {}},
+        {"a backup put back after its changes were sent", backupPutBack(false), {}},
         // Nothing beside the file tells that it went back: the Host PC's answers do.
-        {"a backup of the whole folder put back after its changes were sent",
-         [](World& w) {
-             task(w.a(), "before");
-             w.sync(w.a());
-             w.backUp(w.a(), true);
-             for (const char* title : {"one", "two"}) task(w.a(), title);
-             editTitle(w.a(), "before", "before edited");
-             w.sync(w.a());
-             w.restoreBackup(w.a());
-             task(w.a(), "after the restore");
-             editTitle(w.a(), "before", "edited after the restore");
-         },
-         {}},
+        {"a backup of the whole folder put back after its changes were sent", backupPutBack(true), {}},
         {"a backup put back after a file's edit went without its bytes",
          [](World& w) {
              const Item item = task(w.a(), "with a file");
