@@ -340,10 +340,12 @@ std::int64_t QuilletRepository::finishRecheck() {
                       {"updated_at", jsonOf(at("updated_at"))}},
                      hostSeq);
             };
+            // A row that names no writer and never took a version from the Host PC came back from
+            // the search index in an earlier recovery: its texts are this device's too.
             const bool ownText = table == "items" && live &&
                                  (at("updated_by_device").isText() &&
                                   (ownDevices.contains(at("updated_by_device").textValue()) ||
-                                   (lost && at("updated_by_device").textValue().empty())));
+                                   ((lost || seenSeq == 0) && at("updated_by_device").textValue().empty())));
 
             json payload = json::object();
             if (lost) {

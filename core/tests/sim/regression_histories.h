@@ -938,6 +938,29 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::syncDownloadsRefused, 10694125032464427644u, 57},
            {1, StepKind::editFile, 16830233149568233838u, 50},
            {1, StepKind::powerCutOpeningFile, 9092519668605754837u, 11}}, 7, 217669296633146024u}},
+        // An item back from the search index, its body sent by the comparison and that change lost
+        // with the outbox in a second recovery: the row, which took no version from the Host PC
+        // and names no writer, keeps its text beside the Host PC's as a copy.
+        {"an item's text from the index, the change sending it lost with a second recovery",
+         {4, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 9513440189054575130u, 24},
+           {3, StepKind::createItem, 11095149172285816033u, 14},
+           {3, StepKind::sync, 6493573786508955796u, 13},
+           {0, StepKind::createItem, 2850266430166663819u, 59},
+           {0, StepKind::sync, 16062553719505990651u, 38},
+           {1, StepKind::sync, 6165126854000177690u, 110},
+           {1, StepKind::createItem, 16967371570681185649u, 27},
+           {0, StepKind::recover, 16840059284404168795u, 0},
+           {1, StepKind::createItem, 8644162922305213022u, 15},
+           {0, StepKind::createPerson, 9891574912330196346u, 118},
+           {1, StepKind::createItem, 14178938399584168478u, 90},
+           {1, StepKind::sync, 15212554915550816793u, 100},
+           {1, StepKind::removeRestored, 1824375801708521645u, 56},
+           {1, StepKind::sync, 17317416731378353529u, 82},
+           {1, StepKind::takeBack, 6499869227887771418u, 43},
+           {1, StepKind::powerCutInSync, 18089670994773566012u, 95},
+           {1, StepKind::recover, 11560428671138900261u, 21},
+           {1, StepKind::removeRestored, 7948108519293502751u, 84}}, 7, 404889865203259296u}},
     };
 }
 
