@@ -150,21 +150,22 @@ QuilletRepository::HostHeldBytes QuilletRepository::hostHeldBytes(const std::str
                                                                   const std::string& sha256) {
     HostHeldBytes held;
     if (sha256.empty()) return held;
-    db_->forEachRow(R"sql(SELECT a.id = ?1 AS itself, a.id FROM attachments a
-WHERE (a.id = ?1 AND a.host_sha256 = ?2)
+    // The file's own row, with the version its record names as the Host PC's, and the first
+    // other file of its item that holds these bytes.
+    db_->forEachRow(R"sql(SELECT a.id = ?1 AS itself, a.id, COALESCE(a.host_sha256, '') AS host FROM attachments a
+WHERE a.id = ?1
    OR (a.id != ?1 AND a.deleted_at IS NULL AND (a.host_sha256 = ?2 OR a.synced_sha256 = ?2)
        AND a.item_id = (SELECT item_id FROM attachments WHERE id = ?1))
 ORDER BY itself DESC, a.id LIMIT 2)sql",
                     {attachmentId, sha256}, [&](const SQLStepRow& row) {
-                        if (row.value(0).intValue() != 0)
-                            held.asTheFile = true;
-                        else if (!held.asCopy)
+                        if (row.value(0).intValue() != 0) {
+                            const std::string host = row.stringOrEmpty(2);
+                            held.asTheFile = host == sha256;
+                            held.hostNamed = !host.empty();
+                        } else if (!held.asCopy) {
                             held.asCopy = row.stringOrEmpty(1);
+                        }
                     });
-    held.hostNamed = held.asTheFile ||
-                     db_->queryOne("SELECT 1 AS found FROM attachments WHERE id = ? AND COALESCE(host_sha256, '') != ''",
-                                   {attachmentId})
-                         .has_value();
     return held;
 }
 

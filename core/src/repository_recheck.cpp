@@ -52,19 +52,18 @@ std::string payloadAt(const std::string& function, const std::string& path, cons
            ".payload_json, '" + path + "') END)";
 }
 
-// Columns every write moves, which tell nothing of what it changed.
+// Columns of a waiting change that every write moves, which tell nothing of what it changed.
 bool stamp(const std::string& column) {
-    return column == "id" || column == "updated_at" || column == "updated_by_device" || column == "server_seq";
+    return column == "id" || column == "updated_at" || column == "updated_by_device";
 }
 
-// A waiting change that creates its record: it names its parent, or its creation time; of an
-// item, its kind too.
-bool namesCreation(const std::string& table, const json& payload, std::int64_t base) {
+// A waiting change (or a row kept aside) that creates its record: it names its parent, or its
+// creation time; of an item, its kind too.
+bool namesCreation(const std::string& table, const json& payload) {
     const auto named = [&](const char* column) {
         const auto found = payload.find(column);
         return found != payload.end() && !found->is_null();
     };
-    if (base != 0) return false;
     if (table == "item_goals" || table == "item_people" || table == "subtasks") return named("item_id");
     return named("created_at") && (table != "items" || payload.contains("kind"));
 }
@@ -241,9 +240,6 @@ std::int64_t QuilletRepository::finishRecheck() {
                 std::set<std::pair<std::string, std::string>> parents;
             };
             std::map<std::string, Unheld> unheld;
-            const bool child = table == "item_goals" || table == "item_people" || table == "subtasks";
-            // A creation names its parent, or its creation time; of an item, its kind too.
-            const char* mark = child ? "item_id" : "created_at";
             db()->forEachRow(
                 "SELECT o.id, o.record_id, o.payload_json, k.detail FROM sync_outbox o LEFT JOIN "
                 "sync_recheck k "
@@ -260,10 +256,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                         const json named = json::parse(row.stringOrEmpty(at), nullptr, false);
                         if (!named.is_object()) continue;
                         // A row set aside is no creation: had its parents reached, it went as new.
-                        const bool creation =
-                            at == 2 && !isNullOrMissing(named.contains(mark) ? &named[mark] : nullptr) &&
-                            (table != "items" || named.contains("kind"));
-                        record.created = record.created || creation;
+                        record.created = record.created || (at == 2 && namesCreation(table, named));
                         for (const auto& [column, parent] : parentColumns)
                             if (const std::string id = jsonText(named, column); !id.empty())
                                 record.parents.emplace(parent, id);
@@ -720,7 +713,7 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
         std::set<std::string> carried;
         json newer = json::object();
         for (const auto& [column, value] : last) {
-            if (column == "id" || column == "updated_at" || column == "updated_by_device") continue;
+            if (stamp(column)) continue;
             const SQLValue* held = item->values.find(column);
             if (held && *held == value)
                 carried.insert(column);
@@ -740,15 +733,14 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
         for (auto& [outboxId, patch] : changes) {
             bool left = false;
             for (auto it = patch.begin(); it != patch.end();) {
-                const bool stamp =
-                    it.key() == "id" || it.key() == "updated_at" || it.key() == "updated_by_device";
+                const bool stamped = stamp(it.key());
                 const auto held = holds.find(it.key());
                 if (carried.contains(it.key()) ||
-                    (!stamp && held != holds.end() && SQLValue::from(*held) == SQLValue::from(it.value()))) {
+                    (!stamped && held != holds.end() && SQLValue::from(*held) == SQLValue::from(it.value()))) {
                     it = patch.erase(it);
                 } else {
-                    if (!stamp) holds[it.key()] = it.value();
-                    left = left || !stamp;
+                    if (!stamped) holds[it.key()] = it.value();
+                    left = left || !stamped;
                     ++it;
                 }
             }
@@ -835,7 +827,7 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
         }
         if (takenBack.empty()) continue;
         for (Waiting& entry : entries) {
-            if (namesCreation(table, entry.payload, entry.base)) continue;
+            if (entry.base == 0 && namesCreation(table, entry.payload)) continue;
             bool changed = false;
             bool left = false;
             for (auto it = entry.payload.begin(); it != entry.payload.end();) {

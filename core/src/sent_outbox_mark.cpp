@@ -1,6 +1,7 @@
 #include "sent_outbox_mark.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,21 +78,24 @@ std::vector<std::int64_t> SentOutboxMark::dropped(const std::string& deviceId) c
 }
 
 bool SentOutboxMark::raise(const std::string& deviceId, std::int64_t upTo) const {
-    auto devices = read();
-    Device kept{deviceId, upTo, {}};
-    std::erase_if(devices, [&](const Device& device) {
-        if (device.id != deviceId) return false;
-        kept.upTo = std::max(kept.upTo, device.upTo);
-        kept.dropped.insert(kept.dropped.end(), device.dropped.begin(), device.dropped.end());
-        return true;
-    });
-    devices.push_back(std::move(kept));
-    return write(std::move(devices));
+    return update(deviceId, [&](Device& device) { device.upTo = std::max(device.upTo, upTo); });
 }
 
 bool SentOutboxMark::keepDropped(const std::string& deviceId, const std::vector<std::int64_t>& ids) const {
     if (ids.empty()) return true;
+    return update(deviceId, [&](Device& device) {
+        device.dropped.insert(device.dropped.end(), ids.begin(), ids.end());
+        if (device.dropped.size() > keptDropped)
+            device.dropped.erase(device.dropped.begin(),
+                                 device.dropped.end() - static_cast<std::ptrdiff_t>(keptDropped));
+        // An id recorded here is never given out again, or a new change under it would be dropped.
+        device.upTo = std::max(device.upTo, *std::max_element(ids.begin(), ids.end()));
+    });
+}
+
+bool SentOutboxMark::update(const std::string& deviceId, const std::function<void(Device&)>& change) const {
     auto devices = read();
+    // The device goes last, as the latest; what the mark named of it twice is joined.
     Device kept{deviceId, 0, {}};
     std::erase_if(devices, [&](const Device& device) {
         if (device.id != deviceId) return false;
@@ -99,11 +103,7 @@ bool SentOutboxMark::keepDropped(const std::string& deviceId, const std::vector<
         kept.dropped.insert(kept.dropped.end(), device.dropped.begin(), device.dropped.end());
         return true;
     });
-    kept.dropped.insert(kept.dropped.end(), ids.begin(), ids.end());
-    if (kept.dropped.size() > keptDropped)
-        kept.dropped.erase(kept.dropped.begin(), kept.dropped.end() - static_cast<std::ptrdiff_t>(keptDropped));
-    // An id recorded here is never given out again, or a new change under it would be dropped.
-    kept.upTo = std::max(kept.upTo, *std::max_element(ids.begin(), ids.end()));
+    change(kept);
     devices.push_back(std::move(kept));
     return write(std::move(devices));
 }

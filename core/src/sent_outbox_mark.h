@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,8 @@ private:
     };
     // The devices the mark names, oldest first; empty when the file is missing or not a mark.
     std::vector<Device> read() const;
+    // Applies `change` to the device's entry (a new one where the mark names none) and writes the mark.
+    bool update(const std::string& deviceId, const std::function<void(Device&)>& change) const;
     bool write(std::vector<Device> devices) const;
 
     std::filesystem::path file_;
