@@ -961,6 +961,24 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::powerCutInSync, 18089670994773566012u, 95},
            {1, StepKind::recover, 11560428671138900261u, 21},
            {1, StepKind::removeRestored, 7948108519293502751u, 84}}, 7, 404889865203259296u}},
+        // A removal the Host PC took, the record brought back by another device, then the outbox
+        // lost with the log's last commit: with whole records the comparison sends the removal
+        // again (as the README says), and nothing else goes twice.
+        {"a removal taken and undone elsewhere, sent again by a comparison on whole records",
+         {3, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 15897555756528111693u, 101},
+           {0, StepKind::createItem, 5659511318868590265u, 39},
+           {0, StepKind::deleteItem, 15765827091305127172u, 113},
+           {0, StepKind::takeBack, 11317871084931520316u, 15},
+           {0, StepKind::deleteItem, 14377818970644415050u, 94},
+           {0, StepKind::sync, 15459207638406921995u, 93},
+           {1, StepKind::sync, 8546901939559395026u, 83},
+           {1, StepKind::deleteItem, 5504368512465013122u, 106},
+           {1, StepKind::sync, 15026126773750700101u, 63},
+           {1, StepKind::createGoal, 12892772821285234092u, 117},
+           {1, StepKind::recoverWaiting, 5981845922653341420u, 22},
+           {0, StepKind::deleteItem, 13939718170951601897u, 119},
+           {0, StepKind::restoreItem, 4497763510835720630u, 61}}, 7, 7774609704648843823u}},
     };
 }
 

@@ -1364,6 +1364,21 @@ private:
 
         // A change goes once: none that the Host PC took under a device's id goes again under the
         // id a recovery renewed the device to.
+        // Whole records do not show that the Host PC took a removal and another device brought the
+        // record back after it: a comparison on the latest version sends that removal again, as the
+        // README says.
+        const auto removalAgain = [&](const HostPcModel::Write& earlier, const HostPcModel::Write& again,
+                                      const std::vector<std::string>& ids) {
+            const auto removed = again.columns.find("deleted_at");
+            if (plan_.pullForm != HostPcModel::PullForm::latestRecords || removed == again.columns.end() ||
+                removed->is_null())
+                return false;
+            return std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
+                return w.seq > earlier.seq && w.seq <= again.base && w.table == again.table && w.id == again.id &&
+                       std::find(ids.begin(), ids.end(), w.device) == ids.end() && w.columns.contains("deleted_at") &&
+                       w.columns["deleted_at"].is_null();
+            });
+        };
         std::map<std::pair<int, std::int64_t>, const HostPcModel::Write*> firstUnder;
         for (const auto& write : host_.writes()) {
             if (!write.outboxId) continue;
@@ -1373,7 +1388,7 @@ private:
                 const auto [at, first] = firstUnder.try_emplace({dp->index(), *write.outboxId}, &write);
                 const HostPcModel::Write& earlier = *at->second;
                 if (!first && earlier.device != write.device && earlier.table == write.table &&
-                    earlier.id == write.id && earlier.columns == write.columns)
+                    earlier.id == write.id && earlier.columns == write.columns && !removalAgain(earlier, write, ids))
                     broken("pushed twice: device " + std::to_string(dp->index()) + " outbox " +
                            std::to_string(*write.outboxId) + " (" + write.table + " " + write.id +
                            ") went under two of its ids");
