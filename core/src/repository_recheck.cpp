@@ -319,11 +319,13 @@ std::int64_t QuilletRepository::finishRecheck() {
             // a record once removed and brought back tells nothing of it. Only where the Host PC
             // took this very removal and a later write took it back does that write stand. Only
             // items and people are ever brought back live.
+            const auto broughtBackAfter = [&] {
+                return (table == "items" || table == "people") && undoneThere(table, id, at("deleted_at"));
+            };
             const auto sendRemoval = [&] {
                 const auto hostRemoved = host.find("deleted_at");
-                const bool comesBack = table == "items" || table == "people";
                 if (live || (hostRemoved != host.end() && !isNullOrMissing(&*hostRemoved)) ||
-                    (comesBack && undoneThere(table, id, at("deleted_at"))) || carried("deleted_at"))
+                    broughtBackAfter() || carried("deleted_at"))
                     return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on
                 // each device.
@@ -371,10 +373,12 @@ std::int64_t QuilletRepository::finishRecheck() {
                 }
             } else if (hostSeq <= seenSeq || wroteHere(host)) {
                 // The version this file last saw, or one this device pushed and never pulled back:
-                // what differs is this device's change.
+                // what differs is this device's change. A restore names no writer either: a removal
+                // the Host PC took and another device took back since is no change of the row's.
                 for (std::size_t c = 0; c < columns.size(); ++c) {
                     if (!compared(table, columns[c]) || (reset.is_object() && reset.contains(columns[c])) ||
-                        waitsForParent(columns[c]) || carried(columns[c]))
+                        waitsForParent(columns[c]) || carried(columns[c]) ||
+                        (columns[c] == "deleted_at" && !live && broughtBackAfter()))
                         continue;
                     if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
                 }

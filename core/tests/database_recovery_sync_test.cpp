@@ -411,6 +411,10 @@ const HostForms& everyHostForm() {
     };
     return forms;
 }
+const HostForms& logOfWritesForms() {
+    static const HostForms forms{everyHostForm()[1], everyHostForm()[3]};
+    return forms;
+}
 const HostForms& defaultHostForm() {
     static const HostForms forms{{"whole records", {}}};
     return forms;
@@ -433,6 +437,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
         std::function<void(World&)> expect;
         // Run with each form of the Host PC's answers, where the case turns on them.
         bool everyForm = false;
+        // Or with only these.
+        const HostForms* forms = nullptr;
     } cases[] = {
         // Records pulled from a device whose clock runs ahead look changed after the last sync.
         {"the other device's clock 10 minutes ahead", 0, 10 * minute,
@@ -771,6 +777,21 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
                        removedEverywhere);
          },
          true},
+        // A restore names no writer: the Host PC's live record still names this device, which
+        // wrote it last before its removal. Only a log of writes shows the Host PC took that very
+        // removal and the other device took it back after.
+        {"an item edited and removed here, synced, restored there", 0, 0,
+         [](World& w) {
+             w.retitle(*w.here, 12, "Judul di sini");
+             ASSERT_TRUE(w.here->repo->deleteItem(w.items[12]));
+             w.sync(*w.here);
+             w.sync(*w.other);
+             ASSERT_TRUE(w.other->repo->restoreItem(w.items[12]));
+             w.sync(*w.other);
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) { EXPECT_EQ(w.titles(w.items[12]), everywhere("Judul di sini")); },
+         false, &logOfWritesForms()},
         // Its row lost with the items' pages, the removal is known from the recovery's mark alone;
         // another device's edit after the file's last pull takes nothing from it.
         {"an item removed here and edited there, the items and the outbox lost", 0, 0,
@@ -792,7 +813,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          [](World& w) { EXPECT_EQ(w.titles(w.items[16]), removedEverywhere); }, true},
     };
     for (const auto& c : cases)
-        for (const auto& [form, hostForm] : c.everyForm ? everyHostForm() : defaultHostForm()) {
+        for (const auto& [form, hostForm] :
+             c.forms ? *c.forms : c.everyForm ? everyHostForm() : defaultHostForm()) {
             SCOPED_TRACE(std::string(c.name) + ", " + form);
             World w(c.hereSkew, c.otherSkew, hostForm);
             c.before(w);

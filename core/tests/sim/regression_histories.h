@@ -979,6 +979,35 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::recoverWaiting, 5981845922653341420u, 22},
            {0, StepKind::deleteItem, 13939718170951601897u, 119},
            {0, StepKind::restoreItem, 4497763510835720630u, 61}}, 7, 7774609704648843823u}},
+        // A removal the Host PC took, the item brought back by another device (a restore names no
+        // writer, so the record still names this one), then the outbox lost: the comparison takes
+        // the live version for this device's own and would send the removal again over the restore.
+        {"a removal taken and brought back elsewhere, the record still naming this device",
+         {3, Form::changeLog, 0.15,
+          {{1, StepKind::createItem, 6920665298464576733u, 59},
+           {1, StepKind::deleteItem, 7742607022942636209u, 92},
+           {1, StepKind::syncDownloadsRefused, 11770611674151012267u, 118},
+           {0, StepKind::sync, 5776276766546868804u, 65},
+           {0, StepKind::restoreItem, 2808435558820743558u, 91},
+           {0, StepKind::sync, 9238357336783778342u, 107},
+           {1, StepKind::recover, 16994106726412388790u, 105},
+           {1, StepKind::removeRestored, 12471474537894491472u, 37},
+           {0, StepKind::editItem, 9076509778836453207u, 115}}}},
+        // The same, the removal's device taking a change back before it removes a record brought back,
+        // with the outbox lost twice.
+        {"a removal taken and brought back elsewhere, the outbox lost twice",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 16274482438626237465u, 53},
+           {0, StepKind::deleteItem, 9578470362914666075u, 18},
+           {0, StepKind::sync, 3995188219743917051u, 76},
+           {1, StepKind::sync, 2161483615253843437u, 48},
+           {1, StepKind::restoreItem, 220424879760629316u, 84},
+           {0, StepKind::createItem, 1191924925362235832u, 102},
+           {1, StepKind::createItem, 18371129418136590746u, 86},
+           {1, StepKind::sync, 8088957713739046202u, 33},
+           {0, StepKind::takeBack, 3347841788370155063u, 87},
+           {1, StepKind::setStatus, 3353081626667533081u, 9},
+           {0, StepKind::removeRestored, 15609684911202066984u, 53}}}},
     };
 }
 

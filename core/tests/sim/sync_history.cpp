@@ -1374,9 +1374,9 @@ private:
                 removed->is_null())
                 return false;
             return std::any_of(host_.writes().begin(), host_.writes().end(), [&](const auto& w) {
-                return w.seq > earlier.seq && w.seq <= again.base && w.table == again.table && w.id == again.id &&
-                       std::find(ids.begin(), ids.end(), w.device) == ids.end() && w.columns.contains("deleted_at") &&
-                       w.columns["deleted_at"].is_null();
+                return w.seq > earlier.seq && w.seq <= again.base && w.table == again.table &&
+                       w.id == again.id && std::find(ids.begin(), ids.end(), w.device) == ids.end() &&
+                       w.columns.contains("deleted_at") && w.columns["deleted_at"].is_null();
             });
         };
         std::map<std::pair<int, std::int64_t>, const HostPcModel::Write*> firstUnder;
@@ -1388,7 +1388,8 @@ private:
                 const auto [at, first] = firstUnder.try_emplace({dp->index(), *write.outboxId}, &write);
                 const HostPcModel::Write& earlier = *at->second;
                 if (!first && earlier.device != write.device && earlier.table == write.table &&
-                    earlier.id == write.id && earlier.columns == write.columns && !removalAgain(earlier, write, ids))
+                    earlier.id == write.id && earlier.columns == write.columns &&
+                    !removalAgain(earlier, write, ids))
                     broken("pushed twice: device " + std::to_string(dp->index()) + " outbox " +
                            std::to_string(*write.outboxId) + " (" + write.table + " " + write.id +
                            ") went under two of its ids");
