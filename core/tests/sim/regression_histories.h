@@ -1008,6 +1008,24 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::takeBack, 3347841788370155063u, 87},
            {1, StepKind::setStatus, 3353081626667533081u, 9},
            {0, StepKind::removeRestored, 15609684911202066984u, 53}}}},
+        // A priority set and set back, the setting back lost with the outbox, set again after the
+        // recovery (a change the comparison drops, as the first one sends the same value); the
+        // pull from the start stops after an old version of the item, and a power cut takes back
+        // the next pull: the row holds the old value, but what the user set last went.
+        {"a value set again after a recovery, the row back at an old version after a cut",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::sync, 2581704481491326473u, 54},
+           {1, StepKind::createItem, 8814143845498818797u, 67},
+           {0, StepKind::createItem, 11840845915929758334u, 29},
+           {1, StepKind::sync, 9469077388560861698u, 81},
+           {0, StepKind::sync, 13359471334312990638u, 22},
+           {0, StepKind::takeBack, 2894103796352594786u, 48},
+           {0, StepKind::editItem, 14147469599388403980u, 17},
+           {0, StepKind::sync, 8558884142114268477u, 33},
+           {0, StepKind::sync, 6334527409384932716u, 82},
+           {0, StepKind::createItem, 17111276326559437566u, 106},
+           {0, StepKind::sync, 10567139213433201763u, 118},
+           {0, StepKind::powerCut, 4531575349586978341u, 85}}, 7, 2385750338476353835u}},
     };
 }
 

@@ -1050,9 +1050,14 @@ private:
             return true;
         });
         if (lost > 0) log_.back() += " (" + std::to_string(lost) + " changes taken back)";
-        // Columns owed since a recovery that the file no longer holds went back with it.
+        // Columns owed since a recovery that the file no longer holds went back with it, unless
+        // the Host PC holds them already: a change that sent the same value went, and a pull
+        // from the start may have left the row at an older version until the next one.
         std::erase_if(owed_, [&](const OwedColumn& owed) {
             if (owed.device != d.index()) return false;
+            if (const auto record = host_.record(owed.table, owed.recordId);
+                record && record->contains(owed.column) && (*record)[owed.column] == owed.value)
+                return false;
             const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
             const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
             return !held || !same(owed.value, *held);
