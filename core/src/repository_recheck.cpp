@@ -373,8 +373,15 @@ std::int64_t QuilletRepository::finishRecheck() {
                 }
             } else if (hostSeq <= seenSeq || wroteHere(host)) {
                 // The version this file last saw, or one this device pushed and never pulled back:
-                // what differs is this device's change. A restore names no writer either: a removal
-                // the Host PC took and another device took back since is no change of the row's.
+                // what differs is this device's change. A live row of a record nobody brings back,
+                // that the Host PC holds removed, is none: an older copy, whose sequence the
+                // acknowledgement of its removal raised; the pull from the start takes it.
+                const auto hostRemoved = host.find("deleted_at");
+                if (live && table != "items" && table != "people" && hostRemoved != host.end() &&
+                    !isNullOrMissing(&*hostRemoved))
+                    return;
+                // A restore names no writer either: a removal the Host PC took and another device
+                // took back since is no change of the row's.
                 for (std::size_t c = 0; c < columns.size(); ++c) {
                     if (!compared(table, columns[c]) || (reset.is_object() && reset.contains(columns[c])) ||
                         waitsForParent(columns[c]) || carried(columns[c]) ||

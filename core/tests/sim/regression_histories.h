@@ -1026,6 +1026,29 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::createItem, 17111276326559437566u, 106},
            {0, StepKind::sync, 10567139213433201763u, 118},
            {0, StepKind::powerCut, 4531575349586978341u, 85}}, 7, 2385750338476353835u}},
+        // A link removed here, read back live from an older page by a recovery, its waiting removal
+        // sent and acknowledged (raising the row's sequence), the pull after it taken by a power
+        // cut, then a second recovery: the comparison took the live row for this device's change
+        // and brought the link back.
+        {"a link's older live copy, its removal acknowledged, a cut and a second recovery",
+         {2, Form::changeLog, 0.15,
+          {{1, StepKind::createGoal, 11296201862660567061u, 113},
+           {1, StepKind::createItem, 5272594566311707715u, 23},
+           {0, StepKind::createGoal, 9173004667527803782u, 114},
+           {0, StepKind::syncDownloadsRefused, 3114163214432671917u, 38},
+           {1, StepKind::createItem, 15287971472506916074u, 35},
+           {1, StepKind::addFile, 7912959385272586912u, 14},
+           {1, StepKind::createGoal, 17335528338827973501u, 48},
+           {1, StepKind::sync, 9360455739885968131u, 74},
+           {1, StepKind::takeBack, 17016220859183448583u, 38},
+           {1, StepKind::editItem, 4385668367601822773u, 2},
+           {1, StepKind::relink, 10644323864364825974u, 119},
+           {1, StepKind::createItem, 4948447011605879320u, 75},
+           {1, StepKind::createPerson, 1081298292840635380u, 86},
+           {1, StepKind::recover, 5666589968018946195u, 100},
+           {1, StepKind::editFile, 18355053531289003001u, 45},
+           {1, StepKind::powerCutInSync, 15678601988835626821u, 81},
+           {1, StepKind::recoverWaiting, 11968939621842432280u, 106}}}},
     };
 }
 
