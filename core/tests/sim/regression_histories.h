@@ -1049,6 +1049,20 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editFile, 18355053531289003001u, 45},
            {1, StepKind::powerCutInSync, 15678601988835626821u, 81},
            {1, StepKind::recoverWaiting, 11968939621842432280u, 106}}}},
+        // A file edited after its download, the edit's record taken by a power cut while the file
+        // opened, then a recovery whose lost log frames take the file's record back to before the
+        // download: the record names no cache file, and the edit goes with the damage.
+        {"a file's edit, its record and then its download's taken back by a cut and a recovery",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 14124306238260147605u, 114},
+           {0, StepKind::addFile, 13042308633728103870u, 100},
+           {0, StepKind::sync, 16052898609137325467u, 100},
+           {1, StepKind::sync, 15919952423883851890u, 62},
+           {1, StepKind::recoverWaiting, 5371153723569814907u, 91},
+           {1, StepKind::powerCutOpeningFile, 9456621985007137702u, 9},
+           {1, StepKind::editFile, 16422735088372797876u, 54},
+           {1, StepKind::powerCutOpeningFile, 1078129722557849294u, 63},
+           {1, StepKind::recoverWaiting, 14222625730040188559u, 76}}, 7, 17208046488229347193u}},
     };
 }
 

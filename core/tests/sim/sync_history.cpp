@@ -929,12 +929,9 @@ private:
         seenOutbox_[static_cast<std::size_t>(d.index())] =
             d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
 
-        // A file whose record the damage took goes with it: its bytes have nothing to reach the
-        // Host PC by.
-        for (auto& edit : edits_)
-            if (edit.device == d.index() && !edit.superseded && !hostHasBytes(edit.hash) &&
-                !d.db().queryOne("SELECT 1 AS found FROM attachments WHERE id = ?", {edit.attachmentId}))
-                edit.superseded = true;
+        // A file whose record the damage took, or took back to before it named a cache file, goes
+        // with it: its bytes have nothing to reach the Host PC by.
+        dropEditsLeadingNowhere(d, false);
 
         // What a recovery before owed and this one lost is lost to the damage; of an item now back
         // from the search index, only its texts and its removal are still owed.
@@ -1066,9 +1063,15 @@ private:
             d.db().queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
                             "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS id")
                 ->intOrZero("id");
-        // An edit whose bytes the Host PC never got reaches it only through a record that names
-        // the cache file holding them: one the file went back to before the file was downloaded
-        // leads nowhere, and the edit went with the changes taken back.
+        dropEditsLeadingNowhere(d, true);
+    }
+
+    // An edit whose bytes the Host PC never got reaches it only through a record that names the
+    // cache file holding them: one the file went back to before the file was downloaded leads
+    // nowhere, and the edit went with the changes taken back. `byBytes`: one that names a cache
+    // file holding other bytes too (the file went back to before the edit, and a later download
+    // wrote there).
+    void dropEditsLeadingNowhere(SimulatedDevice& d, bool byBytes) {
         for (auto& edit : edits_) {
             if (edit.device != d.index() || edit.superseded || hostHasBytes(edit.hash)) continue;
             const auto row = d.db().queryOne("SELECT local_cache_path FROM attachments WHERE id = ?",
@@ -1078,6 +1081,7 @@ private:
                 edit.superseded = true;
                 continue;
             }
+            if (!byBytes) continue;
             std::ifstream in(path, std::ios::binary);
             const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (wire::sha256Hex(held) != edit.hash) edit.superseded = true;
