@@ -1063,6 +1063,23 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::editFile, 16422735088372797876u, 54},
            {1, StepKind::powerCutOpeningFile, 1078129722557849294u, 63},
            {1, StepKind::recoverWaiting, 14222625730040188559u, 76}}, 7, 17208046488229347193u}},
+        // A status set, the item's page lost in a recovery that does not compare (it comes back from
+        // the search index, its status the index's), then the waiting change lost in one that
+        // does: what came back from the index is the recovery's, and the Host PC's status stands.
+        {"a status held by an item back from the index of a recovery that did not compare",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 16742785769603953332u, 69},
+           {0, StepKind::createItem, 10541996711685342573u, 50},
+           {0, StepKind::sync, 14207440792860507453u, 56},
+           {1, StepKind::createItem, 537203628130084003u, 31},
+           {1, StepKind::createItem, 2012037505848670681u, 83},
+           {1, StepKind::createItem, 4808029847487024165u, 107},
+           {1, StepKind::sync, 1825735334913108557u, 73},
+           {1, StepKind::setStatus, 11354659518866323910u, 20},
+           {1, StepKind::recover, 12122728159269165365u, 60},
+           {1, StepKind::createPerson, 12103173039740764400u, 118},
+           {1, StepKind::recover, 17378156240728472953u, 27},
+           {1, StepKind::recover, 9772912683308637279u, 39}}, 7, 18193713951434280986u}},
     };
 }
 

@@ -938,8 +938,7 @@ private:
         std::set<std::string> fromIndex;
         std::int64_t seenUpTo = 0;
         if (d.repo().awaitsRecheck()) {
-            for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
-                fromIndex.insert(row.stringOrEmpty("record_id"));
+            fromIndex = itemsFromIndex(d);
             const auto mark = d.db().queryOne("SELECT json_extract(detail, '$.last_pulled_seq') AS seq FROM "
                                               "sync_recheck WHERE id = 'mark'");
             seenUpTo = mark ? mark->intOrZero("seq") : 0;
@@ -1152,13 +1151,22 @@ private:
         return waiting;
     }
 
+    // Items a recovery brought back from the search index, while the file awaits its comparison:
+    // those its mark names, and those an earlier recovery that did not compare brought back,
+    // known by their rows, which name no writer and never took a version from the Host PC.
+    std::set<std::string> itemsFromIndex(SimulatedDevice& d) {
+        std::set<std::string> ids;
+        if (!d.repo().awaitsRecheck()) return ids;
+        for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index' UNION "
+                                            "SELECT id FROM items WHERE server_seq = 0 AND updated_by_device = ''"))
+            ids.insert(row.stringOrEmpty("record_id"));
+        return ids;
+    }
+
     // The columns of `waiting` the device's file holds now are owed to the Host PC.
     void owe(SimulatedDevice& d, const std::vector<LocalChange>& waiting) {
         // An item back from the search index holds only its texts and its removal as this device's.
-        std::set<std::string> fromIndex;
-        if (d.repo().awaitsRecheck())
-            for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index'"))
-                fromIndex.insert(row.stringOrEmpty("record_id"));
+        const std::set<std::string> fromIndex = itemsFromIndex(d);
         static const std::set<std::string> notOwed{"id",         "updated_at", "updated_by_device", "created_at",
                                                    "server_seq", "local_cache_path", "sha256", "size_bytes",
                                                    "minio_key"};
