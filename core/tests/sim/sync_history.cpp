@@ -1157,8 +1157,9 @@ private:
     std::set<std::string> itemsFromIndex(SimulatedDevice& d) {
         std::set<std::string> ids;
         if (!d.repo().awaitsRecheck()) return ids;
-        for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index' UNION "
-                                            "SELECT id FROM items WHERE server_seq = 0 AND updated_by_device = ''"))
+        for (const auto& row : d.db().query("SELECT record_id FROM sync_recheck WHERE kind = 'from_index' "
+                                            "UNION SELECT id FROM items WHERE server_seq = 0 AND "
+                                            "updated_by_device = ''"))
             ids.insert(row.stringOrEmpty("record_id"));
         return ids;
     }
