@@ -319,14 +319,14 @@ std::int64_t QuilletRepository::finishRecheck() {
             // a record once removed and brought back tells nothing of it. Only where the Host PC
             // took this very removal and a later write took it back does that write stand. Only
             // items and people are ever brought back live.
-            const auto broughtBackAfter = [&] {
-                return (table == "items" || table == "people") && undoneThere(table, id, at("deleted_at"));
-            };
+            const bool comesBack = table == "items" || table == "people";
+            const bool hostHoldsRemoved = [&] {
+                const auto removed = host.find("deleted_at");
+                return removed != host.end() && !isNullOrMissing(&*removed);
+            }();
+            const auto broughtBackAfter = [&] { return comesBack && undoneThere(table, id, at("deleted_at")); };
             const auto sendRemoval = [&] {
-                const auto hostRemoved = host.find("deleted_at");
-                if (live || (hostRemoved != host.end() && !isNullOrMissing(&*hostRemoved)) ||
-                    broughtBackAfter() || carried("deleted_at"))
-                    return;
+                if (live || hostHoldsRemoved || broughtBackAfter() || carried("deleted_at")) return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on
                 // each device.
                 send(table, id,
@@ -376,10 +376,7 @@ std::int64_t QuilletRepository::finishRecheck() {
                 // what differs is this device's change. A live row of a record nobody brings back,
                 // that the Host PC holds removed, is none: an older copy, whose sequence the
                 // acknowledgement of its removal raised; the pull from the start takes it.
-                const auto hostRemoved = host.find("deleted_at");
-                if (live && table != "items" && table != "people" && hostRemoved != host.end() &&
-                    !isNullOrMissing(&*hostRemoved))
-                    return;
+                if (live && !comesBack && hostHoldsRemoved) return;
                 // A restore names no writer either: a removal the Host PC took and another device
                 // took back since is no change of the row's.
                 for (std::size_t c = 0; c < columns.size(); ++c) {
