@@ -10,6 +10,7 @@
 #include "damaged_file_code.h"
 #include "failure_cause.h"
 #include "local_day_function.h"
+#include "quillet/ids.h"
 #include "quillet/text.h"
 #include "sent_outbox_mark.h"
 #include "sql_step_row.h"
@@ -23,8 +24,9 @@ constexpr const char* memoryPath = ":memory:";
 // Ids the mark keeps ahead of those sent, so that it is written once in many pushes. Each start
 // of a file that has sent goes on past them.
 constexpr std::int64_t idsKeptAhead = 4096;
-// A mark this far past the file's own counter is no mark of this file's.
-constexpr std::int64_t furthestPlausibleMark = std::int64_t{1} << 40;
+// A mark this far past the file's own counter is no mark of this file's. Each start steps the
+// counter up to 2^32 on, so a copy put back may lag its mark by many of those.
+constexpr std::int64_t furthestPlausibleMark = std::int64_t{1} << 48;
 
 // True when the text holds at most one statement: nothing but blanks after its first ';'. A ';'
 // inside a literal only sends the script the uncached way.
@@ -95,7 +97,7 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
         runSchema();
         runMigrations();
         seedDefaults();
-        if (path_ != memoryPath) continueOutboxIdsPastSent();
+        if (path_ != memoryPath) startOutboxIdsAfresh();
     } catch (...) {
         close();
         throw;
@@ -316,13 +318,17 @@ void QuilletDatabase::commitOrRollback() {
     }
 }
 
-void QuilletDatabase::continueOutboxIdsPastSent() {
+void QuilletDatabase::startOutboxIdsAfresh() {
     try {
         const std::string device = deviceId();
         const SentOutboxMark mark(path_);
         const std::int64_t sent = mark.upTo(device);
-        if (sent <= 0) return;
-        const std::vector<std::int64_t> dropped = mark.dropped(device);
+        const std::vector<std::int64_t> dropped = sent > 0 ? mark.dropped(device) : std::vector<std::int64_t>{};
+        unsigned char bits[4];
+        QuilletIDs::fillRandom(clock_.randomBytes, bits, sizeof bits);
+        std::int64_t step = 0;
+        for (const unsigned char bit : bits)
+            step = (step << 8) | bit;
         inTransaction([&] {
             for (const std::int64_t id : dropped)
                 execute("DELETE FROM sync_outbox WHERE id = ?", {id});
@@ -331,14 +337,17 @@ void QuilletDatabase::continueOutboxIdsPastSent() {
                 "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
                 "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
             const std::int64_t counter = row ? row->int_("counter").value_or(0) : 0;
-            if (sent <= counter || sent - counter > furthestPlausibleMark) return;
+            const bool markHolds = sent > counter && sent - counter <= furthestPlausibleMark;
+            const std::int64_t from = (markHolds ? sent : counter) + 1 + step;
             if (row && row->int_("counted").value_or(0) != 0)
-                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {sent});
+                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {from});
             else
-                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {sent});
+                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {from});
         });
-        sentDevice_ = device;
-        sentUpTo_ = sent;
+        if (sent > 0) {
+            sentDevice_ = device;
+            sentUpTo_ = sent;
+        }
     } catch (const QuilletDatabaseError&) {
         // A file that cannot take the counter now still opens; an acknowledgement naming another
         // record than the one sent shows the Host PC had the ids.

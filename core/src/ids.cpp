@@ -178,7 +178,7 @@ std::string formatDateLabel(std::string_view text, const std::array<const char*,
            monthWord + " " + std::to_string(year);
 }
 
-void fillRandom(unsigned char* bytes, std::size_t count) {
+void fillFromSystem(unsigned char* bytes, std::size_t count) {
     std::size_t filled = 0;
     while (filled < count) {
         const ssize_t n = getrandom(bytes + filled, count - filled, 0);
@@ -213,6 +213,13 @@ bool expect(std::string_view s, std::size_t& pos, char c) {
 
 } // namespace
 
+void QuilletIDs::fillRandom(const RandomBytes& randomBytes, unsigned char* bytes, std::size_t count) {
+    if (randomBytes)
+        randomBytes(bytes, count);
+    else
+        fillFromSystem(bytes, count);
+}
+
 std::string QuilletIDs::uuidv7(Instant now) {
     return uuidv7(now, nullptr);
 }
@@ -230,10 +237,7 @@ std::string QuilletIDs::uuidv7(Instant now, const RandomBytes& randomBytes) {
         ms = static_cast<std::uint64_t>(msDouble);
     }
     unsigned char b[16];
-    if (randomBytes)
-        randomBytes(b, sizeof b);
-    else
-        fillRandom(b, sizeof b);
+    fillRandom(randomBytes, b, sizeof b);
     for (int i = 0; i < 6; ++i)
         b[i] = static_cast<unsigned char>((ms >> (8 * (5 - i))) & 0xFF);
     b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x70);

@@ -915,6 +915,8 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
             auto db = std::make_shared<QuilletDatabase>(live, clock);
             QuilletRepository repo(db, clock);
             deviceId = db->deviceId();
+            const std::int64_t first =
+                db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
             const auto makeAndSync = [&](int count) {
                 for (int i = 0; i < count; ++i)
                     repo.createItem("Rapat " + std::to_string(i), "Rapat", ItemKind::task, ItemStatus::todo,
@@ -927,14 +929,14 @@ TEST(DatabaseRecovery, TheOutboxNeverGivesOutAnIdTwice) {
             db->execute("PRAGMA wal_checkpoint(TRUNCATE)");
             makeAndSync(5);
             given = db->queryOne("SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'")->intOrZero("seq");
-            ASSERT_EQ(given, 35);
+            ASSERT_EQ(given, first + 35);
             if (c.lastUnanswered) {
                 const std::string sent =
                     repo.createItem("Terkirim", "Terkirim", ItemKind::task, ItemStatus::todo, ItemPriority::normal).id;
                 host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().dropped());
                 ASSERT_FALSE(QuilletSyncClient(repo, host.baseURL(), "", dir / "cache").syncOnce().ok);
                 ASSERT_TRUE(host.record("items", sent));
-                given = 36;
+                given = first + 36;
             }
             const std::int64_t counter = testing::rootPageOf(live, "sqlite_sequence");
             if (c.inLog) {

@@ -218,6 +218,13 @@ public:
         EXPECT_EQ(a().repo->outboxCount(), 0);
         EXPECT_EQ(b().repo->outboxCount(), 0);
     }
+    std::vector<std::string> hostTitles() const {
+        std::vector<std::string> titles;
+        for (const json& item : host.records("items"))
+            if (!removed(item)) titles.push_back(item.value("title", ""));
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    }
     std::vector<std::string> hostFiles() const {
         std::vector<std::string> files;
         for (const json& file : host.records("attachments"))
@@ -289,6 +296,8 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
         std::function<void(World&)> run;
         // The files every device lists at the end, as name and bytes; none: not looked at.
         std::vector<std::string> files;
+        // The titles of the live items the Host PC holds at the end; none: not looked at.
+        std::vector<std::string> titles = {};
     };
     // Changes sent after a backup, the backup put back, and changes made then; `wholeFolder`: the
     // mark beside the file went back with it.
@@ -320,6 +329,20 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
         {"a backup put back after its changes were sent", backupPutBack(false), {}},
         // Nothing beside the file tells that it went back: the Host PC's answers do.
         {"a backup of the whole folder put back after its changes were sent", backupPutBack(true), {}},
+        // The copy gives the first change after it the same id each time it starts; the Host PC
+        // answers the second change with the first one's acknowledgement, which names its record.
+        {"a backup of the whole folder put back, one record changed first after it both times",
+         [](World& w) {
+             task(w.a(), "shared");
+             w.sync(w.a());
+             w.backUp(w.a(), true);
+             editTitle(w.a(), "shared", "edited before the restore");
+             w.sync(w.a());
+             w.restoreBackup(w.a());
+             editTitle(w.a(), "shared", "edited after the restore");
+         },
+         {},
+         {"edited after the restore"}},
         {"a backup put back after a file's edit went without its bytes",
          [](World& w) {
              const Item item = task(w.a(), "with a file");
@@ -419,6 +442,9 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
             world.expectAllAgree();
             if (!c.files.empty()) {
                 EXPECT_EQ(world.hostFiles(), c.files);
+            }
+            if (!c.titles.empty()) {
+                EXPECT_EQ(world.hostTitles(), c.titles);
             }
         }
 }

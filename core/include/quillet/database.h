@@ -131,8 +131,12 @@ private:
     void runSchema();
     void runMigrations();
     void seedDefaults();
-    // New outbox ids go on past those a copy of this file sent after this one was made.
-    void continueOutboxIdsPastSent();
+    // Each start gives out outbox ids from where no earlier start of this file, or of a copy of it,
+    // gave any: past the counter and the mark beside the file, and a random step of up to 2^32
+    // further. A copy put back with its mark (a backup of the whole folder) would otherwise give
+    // the ids a start from the same copy gave, and a Host PC that remembers ids would take a new
+    // change for the old one it acknowledged under that id.
+    void startOutboxIdsAfresh();
 
     std::string path_;
     Clock clock_;

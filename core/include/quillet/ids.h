@@ -50,6 +50,8 @@ struct QuilletIDs {
     static std::string uuidv7(Instant now);
     // The same with the random bits from `randomBytes` (the system's source when unset).
     static std::string uuidv7(Instant now, const RandomBytes& randomBytes);
+    // `count` random bytes from `randomBytes`, or from the system's secure source when it is unset.
+    static void fillRandom(const RandomBytes& randomBytes, unsigned char* bytes, std::size_t count);
 
     // "2025-02-03T04:05:06.789Z": UTC, exactly three fractional digits, sub-milliseconds dropped.
     static std::string utcNowISO(Instant now);
