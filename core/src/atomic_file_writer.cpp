@@ -1,5 +1,7 @@
 #include "atomic_file_writer.h"
 
+#include "folder_sync.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -48,8 +50,13 @@ bool AtomicFileWriter::commit() {
     done = (::close(fd_) == 0) && done;
     fd_ = -1;
     done = done && std::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!done) ::unlink(temporary_.c_str());
-    return done;
+    if (!done) {
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    // The new name is on disk before anything that names the file is: a record naming the bytes
+    // must never outlive a rename a power cut took back.
+    return syncFolder(target_.parent_path());
 }
 
 } // namespace quillet

@@ -21,8 +21,9 @@ public:
     bool ok() const { return fd_ >= 0; }
     // False when the bytes could not be written (the writer is then spent).
     bool write(std::string_view bytes);
-    // Flushes the file to disk and moves it over the target; false on any failure (the target is
-    // then untouched and the temporary file removed).
+    // Flushes the file to disk, moves it over the target and puts the folder's new entry on disk;
+    // false on any failure (the target is then untouched and the temporary file removed, unless the
+    // folder alone could not be synced: the target then holds the new bytes, maybe not yet on disk).
     bool commit();
 
 private:

@@ -126,7 +126,8 @@ CREATE TABLE IF NOT EXISTS attachments (
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    downloaded_sha256 TEXT NOT NULL DEFAULT ''
 );
 
 CREATE TABLE IF NOT EXISTS sync_state (
@@ -194,7 +195,9 @@ const std::vector<TableMigrations>& migrations() {
           {"dirty_local",
            R"SQL(ALTER TABLE attachments ADD COLUMN dirty_local INTEGER NOT NULL DEFAULT 0)SQL"},
           {"host_sha256", R"SQL(ALTER TABLE attachments ADD COLUMN host_sha256 TEXT)SQL"},
-          {"host_size_bytes", R"SQL(ALTER TABLE attachments ADD COLUMN host_size_bytes INTEGER)SQL"}}},
+          {"host_size_bytes", R"SQL(ALTER TABLE attachments ADD COLUMN host_size_bytes INTEGER)SQL"},
+          {"downloaded_sha256",
+           R"SQL(ALTER TABLE attachments ADD COLUMN downloaded_sha256 TEXT NOT NULL DEFAULT '')SQL"}}},
         {R"SQL(PRAGMA table_info(people))SQL",
          {{"phone", R"SQL(ALTER TABLE people ADD COLUMN phone TEXT NOT NULL DEFAULT '')SQL"},
           {"org", R"SQL(ALTER TABLE people ADD COLUMN org TEXT NOT NULL DEFAULT '')SQL"},

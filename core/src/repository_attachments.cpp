@@ -150,9 +150,10 @@ QuilletRepository::HostHeldBytes QuilletRepository::hostHeldBytes(const std::str
                                                                   const std::string& sha256) {
     HostHeldBytes held;
     if (sha256.empty()) return held;
-    // The file's own row, with the version its record names as the Host PC's, and the first
-    // other file of its item that holds these bytes.
-    db_->forEachRow(R"sql(SELECT a.id = ?1 AS itself, a.id, COALESCE(a.host_sha256, '') AS host FROM attachments a
+    // The file's own row, with the version its record names as the Host PC's and the bytes its last
+    // download brought, and the first other file of its item that holds these bytes.
+    db_->forEachRow(R"sql(SELECT a.id = ?1 AS itself, a.id, COALESCE(a.host_sha256, '') AS host, a.downloaded_sha256
+FROM attachments a
 WHERE a.id = ?1
    OR (a.id != ?1 AND a.deleted_at IS NULL AND (a.host_sha256 = ?2 OR a.synced_sha256 = ?2)
        AND a.item_id = (SELECT item_id FROM attachments WHERE id = ?1))
@@ -162,6 +163,7 @@ ORDER BY itself DESC, a.id LIMIT 2)sql",
                             const std::string host = row.stringOrEmpty(2);
                             held.asTheFile = host == sha256;
                             held.hostNamed = !host.empty();
+                            held.downloaded = row.stringOrEmpty(3) == sha256;
                         } else if (!held.asCopy) {
                             held.asCopy = row.stringOrEmpty(1);
                         }
@@ -171,7 +173,8 @@ ORDER BY itself DESC, a.id LIMIT 2)sql",
 
 void QuilletRepository::noteHostBytes(const std::string& attachmentId, const std::string& sha256) {
     db_->inTransaction([&] {
-        db_->execute("UPDATE attachments SET host_sha256 = ? WHERE id = ?", {sha256, attachmentId});
+        db_->execute("UPDATE attachments SET host_sha256 = ?2, downloaded_sha256 = ?2 WHERE id = ?1",
+                     {attachmentId, sha256});
     });
 }
 

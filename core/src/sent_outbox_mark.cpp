@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <functional>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "atomic_file_writer.h"
@@ -21,14 +18,6 @@ constexpr std::uintmax_t maxMarkBytes = 64 * 1024;
 constexpr std::size_t keptDropped = 512;
 // The ids of the devices a file had before its latest: a backup may be older than a renewal.
 constexpr std::size_t keptDevices = 8;
-
-bool syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 } // namespace
 
@@ -117,10 +106,10 @@ bool SentOutboxMark::write(std::vector<Device> devices) const {
         if (!device.dropped.empty()) entry["dropped"] = device.dropped;
         list.push_back(std::move(entry));
     }
+    // The writer puts the new name on disk as well as the bytes, before anything is sent past the
+    // old mark.
     AtomicFileWriter writer(file_);
-    // The new name must be on disk as well as the bytes before anything is sent past the old mark.
-    return writer.write(nlohmann::json{{"devices", list}}.dump()) && writer.commit() &&
-           syncFolder(file_.parent_path());
+    return writer.write(nlohmann::json{{"devices", list}}.dump()) && writer.commit();
 }
 
 } // namespace quillet

@@ -347,9 +347,11 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
         }
     }
     // With no version synced, a cache file came by a download whose record was lost: the version
-    // the download noted tells an edit from it.
+    // the download noted tells an edit from it. Bytes a download brought are the Host PC's, also
+    // where a later pull names newer ones: a cut took the download's record, not its file.
     const bool unrecorded = localHash && (!attachment.syncedSha256.empty() || held.hostNamed) &&
-                            *localHash != attachment.syncedSha256 && !held.asTheFile && !held.asCopy;
+                            *localHash != attachment.syncedSha256 && !held.asTheFile && !held.asCopy &&
+                            !held.downloaded;
     const auto keepEdit = [&] {
         try {
             repo_.markAttachmentDirty(attachment.id, localSize, *localHash);
@@ -377,7 +379,7 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
     if (!localHash) return local;
     const std::string remote = wire::stringAt(meta, "sha256", "");
     if (!remote.empty() && remote == *localHash) {
-        if (unrecorded || held.asTheFile) {
+        if (unrecorded || held.asTheFile || held.downloaded) {
             try {
                 repo_.setAttachmentLocalCache(attachment.id, local->string(), *localHash);
             } catch (const std::exception&) {
@@ -385,7 +387,7 @@ std::optional<fs::path> QuilletSyncClient::ensureLatestAttachment(const Attachme
         }
         return local;
     }
-    if (unrecorded || (held.asTheFile && !held.asCopy && !remote.empty())) return keepEdit();
+    if (unrecorded || (held.asTheFile && !held.asCopy && !held.downloaded && !remote.empty())) return keepEdit();
     if (remote.empty()) return local;
     return downloadAttachment(attachment);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/damaged_pages.h"
+#include "support/power_cut_disk.h"
 #include "support/temp_dir.h"
 
 namespace quillet {
@@ -67,6 +68,29 @@ TEST(DamagedFileSwap, KeepsTheDamagedFilesAsideAndPutsTheRecoveredOneInPlace) {
         EXPECT_EQ(fileBytes(aside), "damaged");
         EXPECT_EQ(fileBytes(database.string()), "recovered again");
     }
+}
+
+// The app starts on the recovered file once it is in place: a power cut after that must not bring
+// the damaged file back under the database's name.
+TEST(DamagedFileSwap, TheSwapIsOnDiskWhenItReturns) {
+    const Clock clock = Clock::fixed(1767225600.0, "Asia/Jakarta");
+    testing::PowerCutDisk disk;
+    TempDir dir;
+    const fs::path database = dir / "quillet.db";
+    const fs::path recovered = dir / "recovered.db";
+    write(database, "damaged");
+    write(recovered, "recovered");
+    write(dir / "quillet.db-wal", "log");
+    disk.forget(dir.path());
+
+    DamagedFileSwap::putInPlace(recovered.string(), database.string(), clock);
+    // A file renamed into the folder since, never synced.
+    write(dir / "notes.tmp", "written since");
+    fs::rename(dir / "notes.tmp", dir / "notes.txt");
+    disk.powerOff(dir.path());
+    disk.cut(dir.path());
+    ASSERT_FALSE(fs::exists(dir / "notes.txt")) << "the cut took nothing back";
+    EXPECT_EQ(fileBytes(database.string()), "recovered");
 }
 
 } // namespace

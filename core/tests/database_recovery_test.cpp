@@ -413,6 +413,7 @@ TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
         {"the log header's page size", 10, true},
         {"a byte of the log header's first salt", 17, true},
         {"a byte of the log header's second salt", 22, true},
+        {"a byte of the checksum the log header stores", 29, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +461,35 @@ TEST(DatabaseRecovery, EveryCommitOfTheLogAfterADamagedFrameComesBack) {
         EXPECT_EQ(rowsOf(recovered, "SELECT device_id FROM sync_state"),
                   (std::vector<std::vector<std::string>>{{used.deviceId}}));
         expectMirrorsCountedAnew(recovered);
+    }
+}
+
+// A log of one frame, a one-page commit of the sync state, whose header took one damaged byte: the
+// frame checks from the header, or, where the checksum the header stores took it, from the
+// checksum of the rest of the header. Its commit comes back and nothing is reported lost.
+TEST(DatabaseRecovery, ALogOfOneFrameKeepsItsCommitUnderADamagedHeader) {
+    for (const std::size_t at : {std::size_t(3), std::size_t(17), std::size_t(24), std::size_t(31)}) {
+        SCOPED_TRACE("log header byte " + std::to_string(at));
+        TempDir dir;
+        const std::string live = (dir / "live.db").string();
+        const std::string path = (dir / "quillet.db").string();
+        writeUsedFile(live, 20);
+        {
+            auto db = std::make_shared<QuilletDatabase>(live, testClock());
+            db->execScript("PRAGMA wal_checkpoint(TRUNCATE)");
+            db->execute("UPDATE sync_state SET server_url = 'http://kept.test' WHERE id = 1");
+            copyInUse(live, path);
+        }
+        ASSERT_EQ(logFramesOf(path + "-wal").size(), 1u);
+        ASSERT_TRUE(flipBitAt(path + "-wal", at));
+
+        const std::string recovered = (dir / "recovered.db").string();
+        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+        EXPECT_EQ(rowsOf(recovered, "SELECT server_url FROM sync_state"),
+                  (std::vector<std::vector<std::string>>{{"http://kept.test"}}));
+        EXPECT_FALSE(report.firstSyncCompares);
+        for (const auto& table : report.tables)
+            EXPECT_FALSE(table.damageMet) << table.name;
     }
 }
 

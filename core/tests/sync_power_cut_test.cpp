@@ -103,11 +103,12 @@ public:
         return client(d)->ensureLatestAttachment(*stored);
     }
 
-    // The power goes: the device's files are as their last sync to disk left them.
-    void cut(Device& d) {
+    // The power goes: the device's files are as their last sync to disk left them; renames into
+    // folders not synced since gone, or, with `renamesKept`, written out by the file system already.
+    void cut(Device& d, bool renamesKept = false) {
         disk_.powerOff(d.folder);
         close(d);
-        disk_.cut(d.folder);
+        disk_.cut(d.folder, renamesKept);
         open(d);
     }
     // The power goes right after the device's `n`th commit from now; the rest of what runs then
@@ -124,11 +125,11 @@ public:
         disk_.onCommit(d.folder, {});
         return commits;
     }
-    bool cutIfOff(Device& d) {
+    bool cutIfOff(Device& d, bool renamesKept = false) {
         disk_.onCommit(d.folder, {});
         if (!disk_.isOff(d.folder)) return false;
         close(d);
-        disk_.cut(d.folder);
+        disk_.cut(d.folder, renamesKept);
         open(d);
         return true;
     }
@@ -396,7 +397,9 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              w.cut(w.b());
          },
          {"notes.txt (conflict): edited on b", "notes.txt: edited on a"}},
-        {"a download taken by a cut, the file edited again elsewhere",
+        // The file is in place before the record that names it: a cut that keeps a later commit
+        // keeps the rename.
+        {"a download whose rename a cut took back, its record on disk",
          [](World& w) {
              const Item item = task(w.a(), "with a file");
              w.attach(w.a(), "f1", item.id, "version 1");
@@ -405,7 +408,29 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
              w.sync(w.a());
              w.sync(w.b());
              ASSERT_EQ(readFileBytes(*w.open(w.b(), "f1")), "version 2");
+             task(w.b(), "typed after the download");
              w.cut(w.b());
+             ASSERT_EQ(itemTitled(w.b(), "typed after the download"), "") << "the cut took nothing back";
+             EXPECT_EQ(w.b().repo->getAttachment("f1")->syncedSha256, wire::sha256Hex("version 2"));
+             EXPECT_EQ(readFileBytes(w.b().repo->getAttachment("f1")->localCachePath), "version 2");
+         },
+         {"notes.txt: version 2"}},
+        // The download's bytes are the Host PC's whatever a later pull names; the cut comes after
+        // the rename, which is on disk, and before the commit that records the file is.
+        {"a download's record taken by a cut, the file edited again elsewhere",
+         [](World& w) {
+             const Item item = task(w.a(), "with a file");
+             w.attach(w.a(), "f1", item.id, "version 1");
+             w.settle();
+             w.edit(w.a(), "f1", "version 2");
+             w.sync(w.a());
+             w.sync(w.b());
+             w.powerOffAfterCommit(w.b(), 2);
+             w.open(w.b(), "f1");
+             ASSERT_TRUE(w.cutIfOff(w.b(), true));
+             ASSERT_EQ(w.b().repo->getAttachment("f1")->syncedSha256, wire::sha256Hex("version 1"))
+                 << "the cut took nothing back";
+             ASSERT_EQ(readFileBytes(w.b().repo->getAttachment("f1")->localCachePath), "version 2");
              w.edit(w.a(), "f1", "version 3");
              w.sync(w.a());
              w.sync(w.b());

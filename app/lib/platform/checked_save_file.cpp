@@ -1,7 +1,10 @@
 #include "platform/checked_save_file.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace quillet::app {
@@ -32,6 +35,14 @@ std::optional<QString> CheckedSaveFile::commit() {
         return failure(reason);
     }
     if (!file_.commit()) return failure(file_.errorString());
+    // The new name is on disk before anything that names the file (an attachment's record) is: a
+    // power cut may keep a later sync of another file and take a rename not synced back.
+    const QByteArray folder = QFile::encodeName(QFileInfo(file_.fileName()).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) return failure(QString::fromLocal8Bit(std::strerror(error)));
     return std::nullopt;
 }
 

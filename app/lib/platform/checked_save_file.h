@@ -23,8 +23,10 @@ public:
     std::optional<QString> open(std::optional<QFileDevice::Permissions> permissions = std::nullopt);
     // Where the content goes between open() and commit().
     QIODevice& device() { return file_; }
-    // Puts the written content in place; the reason when any write, the flush or the sync failed
-    // (the temporary file is gone then, the target untouched).
+    // Puts the written content in place, its new name on disk; the reason when any write, the flush
+    // or the sync failed (the temporary file is gone then, the target untouched), or when the
+    // folder could not be synced after the rename (the target then holds the new content, maybe
+    // not yet on disk).
     std::optional<QString> commit();
     // Drops what was written; the target stays as it was.
     void cancel();

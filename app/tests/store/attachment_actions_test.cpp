@@ -2,6 +2,7 @@
 #include "support/fake_sync_backend.h"
 #include "support/fifo_unblocker.h"
 #include "support/full_disk_guard.h"
+#include "support/power_cut_disk.h"
 #include "support/store_fixture.h"
 #include "support/toast_text.h"
 
@@ -119,6 +120,30 @@ TEST_F(AttachmentActionsTest, AddAttachmentWritesTheCacheFileAndRecordsIt) {
     ASSERT_EQ(store->items().size(), 1u);
     EXPECT_EQ(store->items()[0].attachments.size(), std::size(cases));
     EXPECT_EQ(store->repo().listPendingUploadAttachments().size(), std::size(cases));
+}
+
+// The file is in the cache before the record that names it can reach the disk: a power cut that
+// keeps the record (a push puts the commits before it on disk) keeps the file.
+TEST(AttachmentActionsPowerCut, AnAttachedFileOutlivesACutThatKeepsItsRecord) {
+    quillet::testing::PowerCutDisk disk;
+    StoreFixture fixture;
+    auto store = fixture.makeStore();
+    const Item item =
+        store->repo().createItem("Laporan", "Laporan", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+    const auto attachment = store->addAttachment(QString::fromStdString(item.id), "notes.txt", "the bytes", "");
+    ASSERT_TRUE(attachment);
+    store->repo().db()->flushCommits();
+    store->repo().createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
+    store.reset();
+    disk.powerOff(fixture.appFolder().toStdString());
+    disk.cut(fixture.appFolder().toStdString());
+
+    store = fixture.makeStore();
+    ASSERT_FALSE(store->repo().db()->queryOne("SELECT 1 AS found FROM items WHERE title = 'Sesudah'"))
+        << "the cut took nothing back";
+    const auto stored = store->repo().getAttachment(attachment->id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(readAll(stored->localCachePath), "the bytes");
 }
 
 TEST_F(AttachmentActionsTest, SameNameOnOneItemGetsTwoCacheFiles) {

@@ -227,9 +227,12 @@ public:
         std::optional<std::string> asCopy;
         // The record names some version the Host PC holds of the file (a download noted it).
         bool hostNamed = false;
+        // The bytes the file's last download brought: the Host PC's, whatever a later pull names.
+        bool downloaded = false;
     };
     HostHeldBytes hostHeldBytes(const std::string& attachmentId, const std::string& sha256);
-    // Records that the Host PC holds the bytes with `sha256` as the attachment's version.
+    // Records that the Host PC holds the bytes with `sha256` as the attachment's version, and that
+    // a download brings them.
     void noteHostBytes(const std::string& attachmentId, const std::string& sha256);
     // The local edit is given up for the Host PC's version, which another file keeps it beside: the
     // record takes the hash and size the Host PC's record last named, as it would by its reply.

@@ -1,10 +1,12 @@
 #include "quillet/damaged_file_swap.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include <unicode/timezone.h>
 
+#include "folder_sync.h"
 #include "quillet/ids.h"
 
 namespace quillet {
@@ -37,6 +39,14 @@ fs::path asideName(const fs::path& database, const Clock& clock) {
     }
 }
 
+// The names are on disk before the app starts on the recovered file: a power cut must not bring
+// the damaged file back under its name once changes made on the recovered one have gone out.
+void onDisk(const fs::path& folder) {
+    if (!syncFolder(folder))
+        throw fs::filesystem_error("the recovered file is in place, but its folder could not be synced", folder,
+                                   std::error_code(errno, std::generic_category()));
+}
+
 } // namespace
 
 std::string DamagedFileSwap::putInPlace(const std::string& recoveredPath, const std::string& databasePath,
@@ -61,6 +71,7 @@ std::string DamagedFileSwap::putInPlace(const std::string& recoveredPath, const 
         for (std::size_t i = 1; i < moves.size(); ++i)
             fs::remove(moves[i].first);
         fs::rename(recoveredPath, database);
+        onDisk(database.parent_path());
         return aside.string();
     }
     // A file system without links: the extra names go, and each file is moved, its log first.
@@ -70,6 +81,7 @@ std::string DamagedFileSwap::putInPlace(const std::string& recoveredPath, const 
         fs::rename(moves[i].first, moves[i].second);
     fs::rename(database, aside);
     fs::rename(recoveredPath, database);
+    onDisk(database.parent_path());
     return aside.string();
 }
 

@@ -125,6 +125,13 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
     const std::uint32_t magic = bigEndian32(header);
     const bool magicSound = (magic & 0xfffffffe) == 0x377f0682;
     const std::uint32_t named = bigEndian32(header + 8);
+    std::vector<std::uint8_t> frame, next;
+    const auto checks = [&](bool bigEndian, const std::vector<std::uint8_t>& data, std::uint32_t first,
+                            std::uint32_t second) {
+        logChecksum(bigEndian, data.data(), 8, first, second);
+        logChecksum(bigEndian, data.data() + frameHeaderSize, data.size() - frameHeaderSize, first, second);
+        return first == bigEndian32(data.data() + 16) && second == bigEndian32(data.data() + 20);
+    };
     // A header whose own checksum holds is as it was written, its version whatever it says.
     if (magicSound && isPageSize(named)) {
         std::uint32_t first = 0, second = 0;
@@ -135,17 +142,24 @@ DatabaseFilePages::LogHeader DatabaseFilePages::readLogHeader() {
             log.sound = true;
             return log;
         }
+        // The checksum it stores took the damage, and the rest is as written: the first frame
+        // checks from the checksum of the rest. A log of one frame has no second to tell it by.
+        frame.resize(frameHeaderSize + named);
+        if (logSize_ >= logHeaderSize + frame.size()) {
+            readAt(logFd_, logHeaderSize, frame.data(), frame.size());
+            if (checks(magic & 1, frame, first, second)) {
+                log.first = first;
+                log.second = second;
+                log.bigEndian = magic & 1;
+                log.pageSize = named;
+                log.sound = true;
+                return log;
+            }
+        }
     }
     // A damaged header: the frames tell the byte order and page size they were written under, as
     // the first frame checks from the checksum the header stores under them alone; or, where that
     // checksum or the first frame took the damage, the second from the first.
-    std::vector<std::uint8_t> frame, next;
-    const auto checks = [&](bool bigEndian, const std::vector<std::uint8_t>& data, std::uint32_t first,
-                            std::uint32_t second) {
-        logChecksum(bigEndian, data.data(), 8, first, second);
-        logChecksum(bigEndian, data.data() + frameHeaderSize, data.size() - frameHeaderSize, first, second);
-        return first == bigEndian32(data.data() + 16) && second == bigEndian32(data.data() + 20);
-    };
     std::vector<std::uint32_t> sizes;
     if (isPageSize(named)) sizes.push_back(named);
     for (std::uint32_t size = smallestPage; size <= largestPage; size <<= 1)

@@ -202,6 +202,12 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
             if (const int at = shape.columnOf(column); at >= 0)
                 shape.columns[static_cast<std::size_t>(at)].allowed = std::move(values);
         shape.fewestFields = static_cast<int>(shape.columns.size());
+        // Columns a file of this layout got at its end since: rows written before hold fewer fields.
+        for (const auto& [table, added] : addedLater)
+            while (table == name && shape.fewestFields > 0 &&
+                   std::find(added.begin(), added.end(),
+                             shape.columns[static_cast<std::size_t>(shape.fewestFields - 1)].name) != added.end())
+                --shape.fewestFields;
         shapes.push_back(shape);
 
         // Files made earlier got some columns at the end, and keep rows written before them.

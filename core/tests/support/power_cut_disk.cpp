@@ -4,6 +4,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <iterator>
+
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -12,6 +20,27 @@
 namespace quillet::testing {
 
 namespace {
+
+// The disk that stands in for the process's renames and syncs: one at a time, as SQLite has one
+// default VFS.
+std::atomic<PowerCutDisk*> renamingDisk{nullptr};
+
+template <class Function> Function systemCall(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// `path` with its folder's symbolic links resolved, as the folder's own descriptor names it.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto folder = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error).parent_path(), error);
+    return error ? path.lexically_normal() : folder / path.filename();
+}
+
+bool within(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const std::string f = folder.string();
+    const std::string p = path.string();
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
 
 constexpr std::int64_t sectorSize = 512;
 constexpr int logFrameHeaderSize = 24;
@@ -291,16 +320,60 @@ PowerCutDisk::PowerCutDisk() : base_(sqlite3_vfs_find(nullptr)), vfs_(std::make_
     vfs.xGetLastError = shimGetLastError;
     vfs.xCurrentTimeInt64 = shimCurrentTimeInt64;
     sqlite3_vfs_register(vfs_.get(), 1);
+    renamingDisk = this;
 }
 
 PowerCutDisk::~PowerCutDisk() {
+    renamingDisk = nullptr;
     sqlite3_vfs_unregister(vfs_.get());
     sqlite3_vfs_register(base_, 1);
+}
+
+int PowerCutDisk::rename(const char* from, const char* to, int (*next)(const char*, const char*)) {
+    const std::filesystem::path target = resolved(to);
+    std::lock_guard guard(mutex_);
+    if (offLocked(target.string()) || offLocked(resolved(from).string())) {
+        errno = EIO;
+        return -1;
+    }
+    const bool kept = std::any_of(folders_.begin(), folders_.end(), [&](const std::filesystem::path& folder) {
+        return target.parent_path() == folder || within(folder, target);
+    });
+    std::optional<std::string> before;
+    if (kept) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(target, error)) {
+            std::ifstream in(target, std::ios::binary);
+            before = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+    }
+    const int rc = next(from, to);
+    if (rc == 0 && kept) renames_.push_back({target, std::move(before)});
+    return rc;
+}
+
+int PowerCutDisk::sync(int fd, int (*next)(int)) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return next(fd);
+    char link[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, PATH_MAX);
+    if (length <= 0) return next(fd);
+    const std::filesystem::path path(std::string(link, static_cast<std::size_t>(length)));
+    std::lock_guard guard(mutex_);
+    if (offLocked(path.string())) {
+        errno = EIO;
+        return -1;
+    }
+    const int rc = next(fd);
+    if (rc == 0 && S_ISDIR(status.st_mode))
+        std::erase_if(renames_, [&](const Rename& rename) { return rename.target.parent_path() == path; });
+    return rc;
 }
 
 PowerCutDisk::Track& PowerCutDisk::track(const std::string& path) {
     auto found = tracks_.find(path);
     if (found != tracks_.end()) return found->second;
+    folders_.insert(resolved(path).parent_path());
     Track fresh;
     fresh.syncedSize = sizeOnDisk(path, fresh.existedAtSync);
     return tracks_.emplace(path, std::move(fresh)).first->second;
@@ -337,7 +410,7 @@ bool PowerCutDisk::isOff(const std::filesystem::path& folder) const {
     return off_.contains(folderKey(folder));
 }
 
-void PowerCutDisk::cut(const std::filesystem::path& folder) {
+void PowerCutDisk::cut(const std::filesystem::path& folder, bool renamesKept) {
     const std::string key = folderKey(folder);
     std::lock_guard guard(mutex_);
     for (auto it = tracks_.begin(); it != tracks_.end();) {
@@ -364,6 +437,20 @@ void PowerCutDisk::cut(const std::filesystem::path& folder) {
         }
         it = tracks_.erase(it);
     }
+    // Renames into folders not synced since are gone, the latest first: their targets hold what
+    // they held before, or are no more.
+    const std::filesystem::path root = resolved(folder / "x").parent_path();
+    for (auto it = renames_.rbegin(); it != renames_.rend(); ++it) {
+        if (renamesKept || !within(root, it->target)) continue;
+        if (!it->before) {
+            ::unlink(it->target.c_str());
+            continue;
+        }
+        std::ofstream out(it->target, std::ios::binary | std::ios::trunc);
+        out << *it->before;
+        if (!out) throw std::runtime_error("a cut could not put " + it->target.string() + " back");
+    }
+    std::erase_if(renames_, [&](const Rename& rename) { return within(root, rename.target); });
     // The index of the log lives in memory; a file of it may hold anything after a cut.
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
@@ -373,8 +460,11 @@ void PowerCutDisk::cut(const std::filesystem::path& folder) {
 
 void PowerCutDisk::forget(const std::filesystem::path& folder) {
     const std::string key = folderKey(folder);
+    const std::filesystem::path root = resolved(folder / "x").parent_path();
     std::lock_guard guard(mutex_);
     std::erase_if(tracks_, [&](const auto& entry) { return under(key, entry.first); });
+    std::erase_if(renames_, [&](const Rename& rename) { return within(root, rename.target); });
+    folders_.insert(root);
 }
 
 void PowerCutDisk::onCommit(const std::filesystem::path& folder, std::function<void()> listener) {
@@ -395,3 +485,22 @@ int PowerCutDisk::logSyncs(const std::filesystem::path& folder) const {
 }
 
 } // namespace quillet::testing
+
+// The process's renames and syncs, through the disk while one lives.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto next = quillet::testing::systemCall<int (*)(const char*, const char*)>("rename");
+    if (auto* disk = quillet::testing::renamingDisk.load()) return disk->rename(from, to, next);
+    return next(from, to);
+}
+
+extern "C" int fsync(int fd) {
+    static const auto next = quillet::testing::systemCall<int (*)(int)>("fsync");
+    if (auto* disk = quillet::testing::renamingDisk.load()) return disk->sync(fd, next);
+    return next(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto next = quillet::testing::systemCall<int (*)(int)>("fdatasync");
+    if (auto* disk = quillet::testing::renamingDisk.load()) return disk->sync(fd, next);
+    return next(fd);
+}

@@ -1,0 +1,16 @@
+#include "folder_sync.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quillet {
+
+bool syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace quillet
