@@ -97,7 +97,7 @@ QuilletDatabase::QuilletDatabase(std::string path, Clock clock)
         runSchema();
         runMigrations();
         seedDefaults();
-        if (path_ != memoryPath) startOutboxIdsAfresh();
+        if (path_ != memoryPath) continueOutboxIdsPastSent();
     } catch (...) {
         close();
         throw;
@@ -297,6 +297,7 @@ void QuilletDatabase::execute(const std::string& sql, const std::vector<SQLValue
 }
 
 void QuilletDatabase::rollbackQuietly() {
+    if (outboxIds_ == OutboxIds::startedInTransaction) outboxIds_ = OutboxIds::notStarted;
     // Past the refusal of a damaged file: a rollback only drops this transaction's own changes.
     if (damaged_) {
         if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -316,19 +317,16 @@ void QuilletDatabase::commitOrRollback() {
         rollbackQuietly();
         throw;
     }
+    if (outboxIds_ == OutboxIds::startedInTransaction) outboxIds_ = OutboxIds::started;
 }
 
-void QuilletDatabase::startOutboxIdsAfresh() {
+void QuilletDatabase::continueOutboxIdsPastSent() {
     try {
         const std::string device = deviceId();
         const SentOutboxMark mark(path_);
         const std::int64_t sent = mark.upTo(device);
-        const std::vector<std::int64_t> dropped = sent > 0 ? mark.dropped(device) : std::vector<std::int64_t>{};
-        unsigned char bits[4];
-        QuilletIDs::fillRandom(clock_.randomBytes, bits, sizeof bits);
-        std::int64_t step = 0;
-        for (const unsigned char bit : bits)
-            step = (step << 8) | bit;
+        if (sent <= 0) return;
+        const std::vector<std::int64_t> dropped = mark.dropped(device);
         inTransaction([&] {
             for (const std::int64_t id : dropped)
                 execute("DELETE FROM sync_outbox WHERE id = ?", {id});
@@ -337,21 +335,40 @@ void QuilletDatabase::startOutboxIdsAfresh() {
                 "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
                 "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
             const std::int64_t counter = row ? row->int_("counter").value_or(0) : 0;
-            const bool markHolds = sent > counter && sent - counter <= furthestPlausibleMark;
-            const std::int64_t from = (markHolds ? sent : counter) + 1 + step;
+            if (sent <= counter || sent - counter > furthestPlausibleMark) return;
             if (row && row->int_("counted").value_or(0) != 0)
-                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {from});
+                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {sent});
             else
-                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {from});
+                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {sent});
         });
-        if (sent > 0) {
-            sentDevice_ = device;
-            sentUpTo_ = sent;
-        }
+        sentDevice_ = device;
+        sentUpTo_ = sent;
     } catch (const QuilletDatabaseError&) {
         // A file that cannot take the counter now still opens; an acknowledgement naming another
         // record than the one sent shows the Host PC had the ids.
     }
+}
+
+void QuilletDatabase::startOutboxIdsAfresh() {
+    std::lock_guard guard(lock_);
+    if (outboxIds_ != OutboxIds::notStarted || path_ == memoryPath) return;
+    unsigned char bits[4];
+    QuilletIDs::fillRandom(clock_.randomBytes, bits, sizeof bits);
+    std::int64_t step = 0;
+    for (const unsigned char bit : bits)
+        step = (step << 8) | bit;
+    inTransaction([&] {
+        const auto row = queryOne(
+            "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
+            "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
+            "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
+        const std::int64_t from = (row ? row->int_("counter").value_or(0) : 0) + 1 + step;
+        if (row && row->int_("counted").value_or(0) != 0)
+            execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {from});
+        else
+            execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {from});
+        outboxIds_ = OutboxIds::startedInTransaction;
+    });
 }
 
 void QuilletDatabase::flushCommits() {

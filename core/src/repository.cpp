@@ -81,6 +81,7 @@ std::vector<std::string> QuilletRepository::decodeStringArray(const std::optiona
 void QuilletRepository::enqueueOutbox(const std::string& tableName, const std::string& recordId,
                                       const nlohmann::json& payload, std::int64_t baseServerSeq,
                                       const std::string& now) {
+    db_->startOutboxIdsAfresh();
     db_->execute(
         R"SQL(INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at)
 VALUES (?, ?, ?, ?, ?))SQL",

@@ -136,6 +136,8 @@ void QuilletRepository::stageHostChanges(const std::vector<json>& changes) {
 std::int64_t QuilletRepository::finishRecheck() {
     std::vector<std::int64_t> dropped;
     const std::int64_t sent = db()->inTransaction([&] {
+        // The changes this rewrites take new ids.
+        db()->startOutboxIdsAfresh();
         std::optional<std::int64_t> lastPulled;
         bool lost = false;
         std::int64_t renewedUpTo = 0;

@@ -134,8 +134,8 @@ TEST(AttachmentActionsPowerCut, AnAttachedFileOutlivesACutThatKeepsItsRecord) {
     ASSERT_TRUE(attachment);
     store->repo().db()->flushCommits();
     store->repo().createItem("Sesudah", "Sesudah", ItemKind::task, ItemStatus::todo, ItemPriority::normal);
-    store.reset();
     disk.powerOff(fixture.appFolder().toStdString());
+    store.reset();
     disk.cut(fixture.appFolder().toStdString());
 
     store = fixture.makeStore();

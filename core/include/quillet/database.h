@@ -91,6 +91,13 @@ public:
     // also where the file is later put back to an older copy of itself. False when that could
     // not be recorded.
     bool keepOutboxIdsSent(std::int64_t highestId);
+    // Called before an outbox id is given out. The first time in this connection, it moves the
+    // counter a random step of up to 2^32 on, in the caller's transaction: a start gives out ids
+    // from where no earlier start of this file, or of a copy of it, gave any. A copy put back with
+    // its mark (a backup of the whole folder) would otherwise give the ids a start from the same
+    // copy gave, and a Host PC that remembers ids would take a new change for the old one it
+    // acknowledged under that id. Throws QuilletDatabaseError.
+    void startOutboxIdsAfresh();
     // Called once a sync dropped the waiting changes `ids` unsent and that is on disk: an older
     // copy of the file put back later drops them again when it opens. False when that could not
     // be recorded.
@@ -131,12 +138,8 @@ private:
     void runSchema();
     void runMigrations();
     void seedDefaults();
-    // Each start gives out outbox ids from where no earlier start of this file, or of a copy of it,
-    // gave any: past the counter and the mark beside the file, and a random step of up to 2^32
-    // further. A copy put back with its mark (a backup of the whole folder) would otherwise give
-    // the ids a start from the same copy gave, and a Host PC that remembers ids would take a new
-    // change for the old one it acknowledged under that id.
-    void startOutboxIdsAfresh();
+    // New outbox ids go on past those a copy of this file sent after this one was made.
+    void continueOutboxIdsPastSent();
 
     std::string path_;
     Clock clock_;
@@ -147,6 +150,10 @@ private:
     std::atomic<bool> damaged_ = false;
     std::string damageMessage_;
     std::function<void(const std::string&)> damageListener_;
+    // Whether this connection moved the outbox counter on: in a transaction not yet committed, the
+    // move goes with it where it is rolled back.
+    enum class OutboxIds { notStarted, startedInTransaction, started };
+    OutboxIds outboxIds_ = OutboxIds::notStarted;
     // The device and the outbox id up to which the mark beside the file already keeps ids.
     std::string sentDevice_;
     std::int64_t sentUpTo_ = 0;

@@ -42,13 +42,13 @@ void SimulatedDevice::reopen(const std::filesystem::path& file) {
     open(file, clock);
 }
 
-void SimulatedDevice::powerCut(testing::PowerCutDisk& disk) {
+void SimulatedDevice::powerCut(testing::PowerCutDisk& disk, bool renamesKept) {
     const Clock clock = repo_->clock();
     disk.powerOff(folder());
     repo_.reset();
     db_->close();
     db_.reset();
-    disk.cut(folder());
+    disk.cut(folder(), renamesKept);
     open(databasePath_, clock);
 }
 

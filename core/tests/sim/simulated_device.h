@@ -38,8 +38,9 @@ public:
     void reopen(const std::filesystem::path& file);
     // The folder of its file, its cache and its copies.
     std::filesystem::path folder() const { return cache_.parent_path(); }
-    // The power goes: the file is closed as it stands and put back to its last sync to disk.
-    void powerCut(testing::PowerCutDisk& disk);
+    // The power goes: the file is closed as it stands and put back to its last sync to disk, renames
+    // into folders not synced since taken back unless `renamesKept`.
+    void powerCut(testing::PowerCutDisk& disk, bool renamesKept);
     // Every id the device has had to the Host PC.
     const std::vector<std::string>& deviceIds() const { return deviceIds_; }
 

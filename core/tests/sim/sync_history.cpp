@@ -61,7 +61,7 @@ constexpr Weighted stepWeights[] = {
     {StepKind::restoreBackup, 1},  {StepKind::syncDownloadsRefused, 2},
     {StepKind::previewOffline, 2},
     {StepKind::takeBack, 2},       {StepKind::restorePerson, 1},
-    {StepKind::removeRestored, 2},
+    {StepKind::removeRestored, 2},  {StepKind::backUpFolder, 1},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -593,12 +593,12 @@ private:
             recover(d, random, true);
             break;
         case StepKind::powerCut:
-            powerCut(d);
+            powerCut(d, random() % 4 == 0);
             break;
         case StepKind::powerCutInSync:
             armPowerCut(d, random() % 2 == 0, 1 + static_cast<int>(random() % 10));
             sync(d, step.seed, plan_.faultRate);
-            powerCut(d);
+            powerCut(d, random() % 4 == 0);
             break;
         case StepKind::powerCutOpeningFile: {
             const auto id = pick(d.ids("attachments"));
@@ -607,11 +607,14 @@ private:
             armPowerCut(d, random() % 2 == 0, 1 + static_cast<int>(random() % 3));
             if (const auto stored = d.repo().getAttachment(*id))
                 client(d, step.seed, plan_.faultRate)->ensureLatestAttachment(*stored);
-            powerCut(d);
+            powerCut(d, random() % 4 == 0);
             break;
         }
         case StepKind::backUp:
-            backUp(d);
+            backUp(d, false);
+            break;
+        case StepKind::backUpFolder:
+            backUp(d, true);
             break;
         case StepKind::restoreBackup:
             restoreBackup(d);
@@ -994,27 +997,37 @@ private:
             });
     }
 
-    // The power goes now, if it has not yet: the file is what its last sync to disk left.
-    void powerCut(SimulatedDevice& d) {
+    // The power goes now, if it has not yet: the file is what its last sync to disk left, and
+    // renames into folders not synced since are gone, unless the file system wrote them out
+    // already (`renamesKept`).
+    void powerCut(SimulatedDevice& d, bool renamesKept) {
         disk_.onCommit(d.folder(), {});
         armed_.reset();
-        log_.push_back(std::string("  power cut") + (disk_.isOff(d.folder()) ? " (gone during the step)" : ""));
-        d.powerCut(disk_);
+        log_.push_back(std::string("  power cut") + (disk_.isOff(d.folder()) ? " (gone during the step)" : "") +
+                       (renamesKept ? ", renames kept" : ""));
+        d.powerCut(disk_, renamesKept);
         afterFileWentBack(d);
     }
 
-    // The app is closed, its file copied aside, and the app started again.
-    void backUp(SimulatedDevice& d) {
+    // The app is closed, its file copied aside (`whole`: with the mark beside it, as a backup of
+    // the folder takes it), and the app started again.
+    void backUp(SimulatedDevice& d, bool whole) {
         const auto path = d.databasePath();
         d.db().close();
-        std::filesystem::copy_file(path, d.folder() / "backup.db", std::filesystem::copy_options::overwrite_existing);
+        const auto copy = d.folder() / "backup.db";
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(copy.string() + "-sent");
+        const std::filesystem::path mark = path.string() + "-sent";
+        if (whole && std::filesystem::exists(mark)) std::filesystem::copy_file(mark, copy.string() + "-sent");
         d.reopen(path);
-        backups_.insert(d.index());
+        backups_[d.index()] = whole;
     }
 
-    // The app is closed, the copy put back in its file's place, and the app started again.
+    // The app is closed, the copy put back in its file's place (with the mark as it was, where the
+    // copy took the folder), and the app started again.
     void restoreBackup(SimulatedDevice& d) {
-        if (!backups_.contains(d.index())) {
+        const auto backup = backups_.find(d.index());
+        if (backup == backups_.end()) {
             log_.back() += " (no backup)";
             return;
         }
@@ -1022,7 +1035,14 @@ private:
         d.db().close();
         for (const char* companion : {"-wal", "-shm"})
             std::filesystem::remove(path.string() + companion);
-        std::filesystem::copy_file(d.folder() / "backup.db", path, std::filesystem::copy_options::overwrite_existing);
+        const auto copy = d.folder() / "backup.db";
+        std::filesystem::copy_file(copy, path, std::filesystem::copy_options::overwrite_existing);
+        if (backup->second) {
+            log_.back() += " (the whole folder)";
+            std::filesystem::remove(path.string() + "-sent");
+            if (std::filesystem::exists(copy.string() + "-sent"))
+                std::filesystem::copy_file(copy.string() + "-sent", path.string() + "-sent");
+        }
         disk_.forget(d.folder());
         d.reopen(path);
         afterFileWentBack(d);
@@ -1112,10 +1132,9 @@ private:
             break;
         }
         case 5: {
-            // The checksums the header stores stay: the frames still check from them.
-            const std::size_t at = random() % 20;
-            flipBitAt(logPath, at < 12 ? at : at + 4);
-            log_.back() += ", log header byte " + std::to_string(at < 12 ? at : at + 4) + " flipped";
+            const std::size_t at = random() % 32;
+            flipBitAt(logPath, at);
+            log_.back() += ", log header byte " + std::to_string(at) + " flipped";
             break;
         }
         default:
@@ -1543,7 +1562,8 @@ private:
     std::optional<Armed> armed_;
     bool offline_ = false;
     bool downloadsRefused_ = false;
-    std::set<int> backups_;
+    // Each device's copy aside, and whether it took the whole folder.
+    std::map<int, bool> backups_;
     int fileEdits_ = 0;
     int filesAdded_ = 0;
 };
@@ -1587,6 +1607,7 @@ const char* stepName(StepKind kind) {
     case StepKind::takeBack: return "take back after many changes";
     case StepKind::restorePerson: return "restore person";
     case StepKind::removeRestored: return "remove a record brought back";
+    case StepKind::backUpFolder: return "back up the folder";
     }
     return "?";
 }

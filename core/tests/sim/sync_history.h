@@ -70,6 +70,9 @@ enum class StepKind {
     // An item or person the Host PC once brought back is removed, and the removal lost with the
     // outbox (and the item's row, now and then, with a leaf of the items) before any sync.
     removeRestored,
+    // The app is closed and its whole folder copied aside: the file with the mark beside it. A
+    // later restore puts both back.
+    backUpFolder,
 };
 
 const char* stepName(StepKind kind);

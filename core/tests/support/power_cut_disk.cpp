@@ -36,6 +36,15 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return error ? path.lexically_normal() : folder / path.filename();
 }
 
+// The path `name` names relative to the folder open as `folder` (or the working folder).
+std::filesystem::path at(int folder, const char* name) {
+    if (folder == AT_FDCWD || (name && name[0] == '/')) return name;
+    char link[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), link, PATH_MAX);
+    if (length <= 0) return name;
+    return std::filesystem::path(std::string(link, static_cast<std::size_t>(length))) / name;
+}
+
 bool within(const std::filesystem::path& folder, const std::filesystem::path& path) {
     const std::string f = folder.string();
     const std::string p = path.string();
@@ -329,7 +338,8 @@ PowerCutDisk::~PowerCutDisk() {
     sqlite3_vfs_register(base_, 1);
 }
 
-int PowerCutDisk::rename(const char* from, const char* to, int (*next)(const char*, const char*)) {
+int PowerCutDisk::rename(const std::filesystem::path& from, const std::filesystem::path& to,
+                         const std::function<int()>& put) {
     const std::filesystem::path target = resolved(to);
     std::lock_guard guard(mutex_);
     if (offLocked(target.string()) || offLocked(resolved(from).string())) {
@@ -347,7 +357,7 @@ int PowerCutDisk::rename(const char* from, const char* to, int (*next)(const cha
             before = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         }
     }
-    const int rc = next(from, to);
+    const int rc = put();
     if (rc == 0 && kept) renames_.push_back({target, std::move(before)});
     return rc;
 }
@@ -486,11 +496,37 @@ int PowerCutDisk::logSyncs(const std::filesystem::path& folder) const {
 
 } // namespace quillet::testing
 
-// The process's renames and syncs, through the disk while one lives.
+// The process's renames, links and syncs, through the disk while one lives.
 extern "C" int rename(const char* from, const char* to) noexcept {
     static const auto next = quillet::testing::systemCall<int (*)(const char*, const char*)>("rename");
-    if (auto* disk = quillet::testing::renamingDisk.load()) return disk->rename(from, to, next);
+    if (auto* disk = quillet::testing::renamingDisk.load())
+        return disk->rename(from, to, [&] { return next(from, to); });
     return next(from, to);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    static const auto next = quillet::testing::systemCall<int (*)(int, const char*, int, const char*)>("renameat");
+    if (auto* disk = quillet::testing::renamingDisk.load())
+        return disk->rename(quillet::testing::at(fromFolder, from), quillet::testing::at(toFolder, to),
+                            [&] { return next(fromFolder, from, toFolder, to); });
+    return next(fromFolder, from, toFolder, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) noexcept {
+    static const auto next =
+        quillet::testing::systemCall<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    if (auto* disk = quillet::testing::renamingDisk.load())
+        return disk->rename(quillet::testing::at(fromFolder, from), quillet::testing::at(toFolder, to),
+                            [&] { return next(fromFolder, from, toFolder, to, flags); });
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    static const auto next = quillet::testing::systemCall<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (auto* disk = quillet::testing::renamingDisk.load())
+        return disk->rename(quillet::testing::at(fromFolder, from), quillet::testing::at(toFolder, to),
+                            [&] { return next(fromFolder, from, toFolder, to, flags); });
+    return next(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fsync(int fd) {

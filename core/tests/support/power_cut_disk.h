@@ -5,7 +5,7 @@
 // back to what its last sync left on disk, as SQLite's own crash tests model a power cut. Files
 // written outside SQLite (the attachments cache, the mark beside a database) are taken as on disk
 // once they are synced, but a rename is on disk only once its folder is synced, as POSIX has it:
-// the disk stands in for the process's rename(), fsync() and fdatasync() while it lives, and a cut
+// the disk stands in for the process's renames, links, fsync() and fdatasync() while it lives, and a cut
 // takes back every rename into one of its folders since that folder's last sync. Thread-safe; one
 // disk at a time.
 
@@ -68,8 +68,9 @@ public:
     std::function<void()> commitListenerFor(const std::string& path) const;
     void countLogSync(const std::string& path);
     sqlite3_vfs* base() const { return base_; }
-    // What the process's rename() and syncs do while the disk lives: `next` is the system's own.
-    int rename(const char* from, const char* to, int (*next)(const char*, const char*));
+    // What the process's renames, new names (a file made without one, linked in: Qt's way) and
+    // syncs do while the disk lives: `put` makes the name, and false when it failed.
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, const std::function<int()>& put);
     int sync(int fd, int (*next)(int));
 
 private:
