@@ -24,7 +24,8 @@ CREATE TABLE IF NOT EXISTS goals (
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS people (
@@ -38,7 +39,8 @@ CREATE TABLE IF NOT EXISTS people (
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS categories (
@@ -49,7 +51,8 @@ CREATE TABLE IF NOT EXISTS categories (
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS items (
@@ -70,7 +73,8 @@ CREATE TABLE IF NOT EXISTS items (
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
     updated_by_device TEXT NOT NULL DEFAULT '',
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS item_goals (
@@ -79,7 +83,8 @@ CREATE TABLE IF NOT EXISTS item_goals (
     goal_id TEXT NOT NULL REFERENCES goals(id) ON DELETE CASCADE,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE UNIQUE INDEX IF NOT EXISTS ux_item_goals_active
@@ -92,7 +97,8 @@ CREATE TABLE IF NOT EXISTS item_people (
     role TEXT NOT NULL DEFAULT 'pic' CHECK (role IN ('pic', 'mentioned', 'waiting_on')),
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE UNIQUE INDEX IF NOT EXISTS ux_item_people_active
@@ -106,7 +112,8 @@ CREATE TABLE IF NOT EXISTS subtasks (
     sort_order INTEGER NOT NULL DEFAULT 0,
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
-    server_seq INTEGER NOT NULL DEFAULT 0
+    server_seq INTEGER NOT NULL DEFAULT 0,
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS attachments (
@@ -127,7 +134,8 @@ CREATE TABLE IF NOT EXISTS attachments (
     updated_at TEXT NOT NULL,
     deleted_at TEXT,
     server_seq INTEGER NOT NULL DEFAULT 0,
-    downloaded_sha256 TEXT NOT NULL DEFAULT ''
+    downloaded_sha256 TEXT NOT NULL DEFAULT '',
+    local_changes_json TEXT
 );
 
 CREATE TABLE IF NOT EXISTS sync_state (
@@ -187,7 +195,8 @@ struct TableMigrations {
 const std::vector<TableMigrations>& migrations() {
     static const std::vector<TableMigrations> table{
         {R"SQL(PRAGMA table_info(items))SQL",
-         {{"workspace_rel", R"SQL(ALTER TABLE items ADD COLUMN workspace_rel TEXT NOT NULL DEFAULT '')SQL"}}},
+         {{"workspace_rel", R"SQL(ALTER TABLE items ADD COLUMN workspace_rel TEXT NOT NULL DEFAULT '')SQL"},
+          {"local_changes_json", R"SQL(ALTER TABLE items ADD COLUMN local_changes_json TEXT)SQL"}}},
         {R"SQL(PRAGMA table_info(attachments))SQL",
          {{"rel_path", R"SQL(ALTER TABLE attachments ADD COLUMN rel_path TEXT NOT NULL DEFAULT '')SQL"},
           {"synced_sha256",
@@ -197,12 +206,24 @@ const std::vector<TableMigrations>& migrations() {
           {"host_sha256", R"SQL(ALTER TABLE attachments ADD COLUMN host_sha256 TEXT)SQL"},
           {"host_size_bytes", R"SQL(ALTER TABLE attachments ADD COLUMN host_size_bytes INTEGER)SQL"},
           {"downloaded_sha256",
-           R"SQL(ALTER TABLE attachments ADD COLUMN downloaded_sha256 TEXT NOT NULL DEFAULT '')SQL"}}},
+           R"SQL(ALTER TABLE attachments ADD COLUMN downloaded_sha256 TEXT NOT NULL DEFAULT '')SQL"},
+          {"local_changes_json", R"SQL(ALTER TABLE attachments ADD COLUMN local_changes_json TEXT)SQL"}}},
         {R"SQL(PRAGMA table_info(people))SQL",
          {{"phone", R"SQL(ALTER TABLE people ADD COLUMN phone TEXT NOT NULL DEFAULT '')SQL"},
           {"org", R"SQL(ALTER TABLE people ADD COLUMN org TEXT NOT NULL DEFAULT '')SQL"},
           {"apple_contact_id",
-           R"SQL(ALTER TABLE people ADD COLUMN apple_contact_id TEXT NOT NULL DEFAULT '')SQL"}}},
+           R"SQL(ALTER TABLE people ADD COLUMN apple_contact_id TEXT NOT NULL DEFAULT '')SQL"},
+          {"local_changes_json", R"SQL(ALTER TABLE people ADD COLUMN local_changes_json TEXT)SQL"}}},
+        {R"SQL(PRAGMA table_info(goals))SQL",
+         {{"local_changes_json", R"SQL(ALTER TABLE goals ADD COLUMN local_changes_json TEXT)SQL"}}},
+        {R"SQL(PRAGMA table_info(categories))SQL",
+         {{"local_changes_json", R"SQL(ALTER TABLE categories ADD COLUMN local_changes_json TEXT)SQL"}}},
+        {R"SQL(PRAGMA table_info(item_goals))SQL",
+         {{"local_changes_json", R"SQL(ALTER TABLE item_goals ADD COLUMN local_changes_json TEXT)SQL"}}},
+        {R"SQL(PRAGMA table_info(item_people))SQL",
+         {{"local_changes_json", R"SQL(ALTER TABLE item_people ADD COLUMN local_changes_json TEXT)SQL"}}},
+        {R"SQL(PRAGMA table_info(subtasks))SQL",
+         {{"local_changes_json", R"SQL(ALTER TABLE subtasks ADD COLUMN local_changes_json TEXT)SQL"}}},
     };
     return table;
 }

@@ -86,6 +86,36 @@ void QuilletRepository::enqueueOutbox(const std::string& tableName, const std::s
         R"SQL(INSERT INTO sync_outbox (table_name, record_id, payload_json, base_server_seq, client_updated_at)
 VALUES (?, ?, ?, ?, ?))SQL",
         {tableName, recordId, jsonString(payload), baseServerSeq, now});
+    // The row holds values of this device's own until the Host PC acknowledges them, each noted
+    // with the change that set it last: a comparison after a recovery sends those, and no value
+    // the row took from the Host PC or an acknowledgement named. A creation needs no note: a
+    // record the Host PC lacks goes whole.
+    if (!payload.is_object() || (baseServerSeq == 0 && namesCreation(tableName, payload)) ||
+        !syncTableColumns().contains(tableName))
+        return;
+    nlohmann::json columns = nlohmann::json::array();
+    for (const auto& [column, value] : payload.items())
+        if (!isStamp(column)) columns.push_back(column);
+    if (columns.empty()) return;
+    // The table name reaches SQL only once it matched a synced table.
+    db_->execute("UPDATE " + tableName +
+                     " SET local_changes_json = json_patch(CASE WHEN json_valid(local_changes_json) THEN "
+                     "local_changes_json ELSE '{}' END, (SELECT json_group_object(value, last_insert_rowid()) FROM "
+                     "json_each(?1))) WHERE id = ?2",
+                 {columns.dump(), recordId});
+}
+
+bool QuilletRepository::isStamp(const std::string& column) {
+    return column == "id" || column == "updated_at" || column == "updated_by_device";
+}
+
+bool QuilletRepository::namesCreation(const std::string& table, const nlohmann::json& payload) {
+    const auto named = [&](const char* column) {
+        const auto found = payload.find(column);
+        return found != payload.end() && !found->is_null();
+    };
+    if (table == "item_goals" || table == "item_people" || table == "subtasks") return named("item_id");
+    return named("created_at") && (table != "items" || payload.contains("kind"));
 }
 
 } // namespace quillet

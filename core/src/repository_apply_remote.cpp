@@ -66,6 +66,10 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
 }
 
 std::int64_t QuilletRepository::applyInOrder(std::vector<OrderedChange>& pending, bool keptAny) {
+    applyOutboxBound_ = db()->queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+                                       "'sync_outbox'), 0), COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) + 1 AS "
+                                       "bound")
+                            ->intOrZero("bound");
     std::stable_sort(pending.begin(), pending.end(), [](const OrderedChange& a, const OrderedChange& b) {
         return a.position != b.position ? a.position < b.position : a.seq < b.seq;
     });
@@ -308,15 +312,20 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
 
     // A stored row takes the record's columns by an UPDATE: an upsert would first check the
     // NOT NULL columns a partial record leaves out (a bare tombstone of an item) and fail.
-    if (fkExists(table, id)) {
+    if (const auto stored = db()->queryOne("SELECT local_changes_json FROM " + table + " WHERE id = ?", {id})) {
         std::string assignments;
         std::vector<SQLValue> params;
-        params.reserve(present.size());
+        params.reserve(present.size() + 1);
         for (const auto& col : present) {
             if (col == "id" || (col == "created_at" && !overwriteCreatedAt)) continue;
             if (!assignments.empty()) assignments += ", ";
             assignments += col + " = ?";
             params.push_back(SQLValue::from(record[col]));
+        }
+        if (const auto owed = owedOver(table, id, stored->string("local_changes_json"), record, present, overwriteCreatedAt)) {
+            if (!assignments.empty()) assignments += ", ";
+            assignments += "local_changes_json = ?";
+            params.emplace_back(*owed);
         }
         if (!assignments.empty()) {
             params.emplace_back(id);
@@ -346,6 +355,37 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
                   params);
     keepHostFileState(id, hostSha256, hostSizeBytes);
     return true;
+}
+
+std::optional<std::string> QuilletRepository::owedOver(const std::string& table, const std::string& id,
+                                                      const std::optional<std::string>& owedText, const json& record,
+                                                      const std::vector<std::string>& written, bool createdAtWritten) {
+    if (!owedText) return std::nullopt;
+    json owed = json::parse(*owedText, nullptr, false);
+    if (!owed.is_object() || owed.empty()) return std::nullopt;
+    // The columns this write gives another value than the row holds, of those the row owes by a
+    // change made before this apply began (one made during it, a link taken off as a pair is
+    // settled, is the row's own still).
+    std::vector<std::string> candidates;
+    for (const auto& [column, outboxId] : owed.items())
+        if (outboxId.is_number_integer() && outboxId.get<std::int64_t>() < applyOutboxBound_ &&
+            contains(written, column) && column != "id" && (column != "created_at" || createdAtWritten))
+            candidates.push_back(column);
+    if (candidates.empty()) return std::nullopt;
+    std::string select;
+    for (const auto& column : candidates)
+        select += (select.empty() ? "" : ", ") + column;
+    const auto held = db()->queryOne("SELECT " + select + " FROM " + table + " WHERE id = ?", {id});
+    if (!held) return std::nullopt;
+    bool dropped = false;
+    for (const auto& column : candidates) {
+        const SQLValue* now = held->values.find(column);
+        if (now && *now == SQLValue::from(record[column])) continue;
+        owed.erase(column);
+        dropped = true;
+    }
+    if (!dropped) return std::nullopt;
+    return owed.dump();
 }
 
 void QuilletRepository::keepHostFileState(const std::string& attachmentId, const std::optional<SQLValue>& sha256,

@@ -52,21 +52,6 @@ std::string payloadAt(const std::string& function, const std::string& path, cons
            ".payload_json, '" + path + "') END)";
 }
 
-// Columns of a waiting change that every write moves, which tell nothing of what it changed.
-bool stamp(const std::string& column) {
-    return column == "id" || column == "updated_at" || column == "updated_by_device";
-}
-
-// A waiting change (or a row kept aside) that creates its record: it names its parent, or its
-// creation time; of an item, its kind too.
-bool namesCreation(const std::string& table, const json& payload) {
-    const auto named = [&](const char* column) {
-        const auto found = payload.find(column);
-        return found != payload.end() && !found->is_null();
-    };
-    if (table == "item_goals" || table == "item_people" || table == "subtasks") return named("item_id");
-    return named("created_at") && (table != "items" || payload.contains("kind"));
-}
 
 } // namespace
 
@@ -277,9 +262,13 @@ std::int64_t QuilletRepository::finishRecheck() {
         // One record this file holds (`local`, by `columns`) beside the Host PC's version of it.
         // `reset`: the values the recovery reset; `kept`: the version of it kept for a parent not
         // yet pulled; `covered`: a waiting change names it.
+        // `owed`: the row's note of the columns it holds of changes made here that the Host PC did
+        // not acknowledge, by outbox id; none where the row has no such note. `untrustedUpTo`: the
+        // row may be an older copy, whose note names changes up to this id the Host PC took since.
         const auto compare = [&](const std::string& table, const std::vector<std::string>& columns,
                                  const std::vector<SQLValue>& local, std::int64_t hostSeq, const json& host,
-                                 bool fromIndex, const json& reset, const json& kept, bool covered) {
+                                 bool fromIndex, const json& reset, const json& kept, bool covered,
+                                 const json& owed, std::int64_t untrustedUpTo) {
             const auto at = [&](const std::string& name) -> const SQLValue& {
                 return local[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), name) -
                                                       columns.begin())];
@@ -293,6 +282,15 @@ std::int64_t QuilletRepository::finishRecheck() {
             const auto carried = [&](const std::string& column) {
                 const auto found = waiting.find(column);
                 return found != waiting.end() && found->second == at(column);
+            };
+            // A value the row holds of a change made here that the Host PC has not acknowledged. A
+            // row without the note (made before it was kept) takes every value that differs for one.
+            const bool noted = owed.is_object();
+            const auto owes = [&](const std::string& column) {
+                if (!noted) return true;
+                const auto found = owed.find(column);
+                return found != owed.end() && found->is_number_integer() &&
+                       found->get<std::int64_t>() > untrustedUpTo;
             };
             // A value the row lacks because it waits for a parent is none of this device's.
             const auto waitsForParent = [&](const std::string& column) {
@@ -328,7 +326,8 @@ std::int64_t QuilletRepository::finishRecheck() {
             }();
             const auto broughtBackAfter = [&] { return comesBack && undoneThere(table, id, at("deleted_at")); };
             const auto sendRemoval = [&] {
-                if (live || hostHoldsRemoved || broughtBackAfter() || carried("deleted_at")) return;
+                if (live || hostHoldsRemoved || broughtBackAfter() || carried("deleted_at") || !owes("deleted_at"))
+                    return;
                 // Stamped, as every change is: a pull would stamp a change without one anew on
                 // each device.
                 send(table, id,
@@ -381,10 +380,15 @@ std::int64_t QuilletRepository::finishRecheck() {
                 if (live && !comesBack && hostHoldsRemoved) return;
                 // A restore names no writer either: a removal the Host PC took and another device
                 // took back since is no change of the row's.
+                // Only what the row owes: a value an acknowledgement told it went there, and one
+                // it never took (an older copy, or one whose pull a recovery lost) is another
+                // device's to keep. A note's day is its creation time, which only a change made
+                // here moves.
                 for (std::size_t c = 0; c < columns.size(); ++c) {
-                    if (!compared(table, columns[c]) || (reset.is_object() && reset.contains(columns[c])) ||
-                        waitsForParent(columns[c]) || carried(columns[c]) ||
-                        (columns[c] == "deleted_at" && !live && broughtBackAfter()))
+                    const bool day = table == "items" && columns[c] == "created_at" && noted;
+                    if ((!compared(table, columns[c]) && !day) || !owes(columns[c]) ||
+                        (reset.is_object() && reset.contains(columns[c])) || waitsForParent(columns[c]) ||
+                        carried(columns[c]) || (columns[c] == "deleted_at" && !live && broughtBackAfter()))
                         continue;
                     if (differs(host, columns[c], local[c])) payload[columns[c]] = jsonOf(local[c]);
                 }
@@ -423,7 +427,11 @@ std::int64_t QuilletRepository::finishRecheck() {
                     "AS recheck_reset, EXISTS (SELECT 1 FROM sync_outbox o WHERE o.table_name = ?1 AND "
                     "o.record_id = r.id "
                     "AND o.id <= ?2) AS recheck_covered, (SELECT k.record_json FROM kept_changes k WHERE "
-                    "k.table_name = ?1 AND k.record_id = r.id) AS recheck_kept FROM " +
+                    "k.table_name = ?1 AND k.record_id = r.id) AS recheck_kept, CASE WHEN "
+                    "json_valid(r.local_changes_json) THEN r.local_changes_json END AS recheck_owed, (SELECT "
+                    "COALESCE(CASE WHEN json_valid(k.detail) THEN json_extract(k.detail, '$.outbox_up_to') END, "
+                    "9223372036854775807) FROM sync_recheck k WHERE k.id = 'untrusted/' || ?1 || '/' || r.id) AS "
+                    "recheck_untrusted FROM " +
                     table +
                     " r LEFT JOIN temp.sync_recheck_host h ON h.tbl = ?1 AND h.id = r.id ORDER BY r.rowid",
                 {table, keptUpTo}, [&](const SQLStepRow& row) {
@@ -456,8 +464,10 @@ std::int64_t QuilletRepository::finishRecheck() {
                     }
                     const json host = json::parse(row.stringOrEmpty(base + 1), nullptr, false);
                     if (!host.is_object()) return;
+                    const std::optional<std::string> owed = row.string(base + 7);
                     compare(table, columns, local, *row.int_(base), host, row.bool_(base + 3), reset,
-                            json::parse(row.stringOrEmpty(base + 6), nullptr, false), row.bool_(base + 5));
+                            json::parse(row.stringOrEmpty(base + 6), nullptr, false), row.bool_(base + 5),
+                            owed ? json::parse(*owed, nullptr, false) : json(), row.int_(base + 8).value_or(0));
                 });
 
             // Links removed here (with their goal or person) while they waited for their item: a
@@ -537,7 +547,8 @@ std::int64_t QuilletRepository::finishRecheck() {
                         const auto found = record.find(column);
                         local.push_back(found == record.end() ? SQLValue() : SQLValue::from(*found));
                     }
-                    compare(table, columns, local, *row.int_(1), host, false, json(), json(), row.bool_(3));
+                    compare(table, columns, local, *row.int_(1), host, false, json(), json(), row.bool_(3), json(),
+                            0);
                 });
 
             // Rows the recovery set aside for a lost parent: back with the pull where the Host PC has
@@ -723,7 +734,7 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
         std::set<std::string> carried;
         json newer = json::object();
         for (const auto& [column, value] : last) {
-            if (stamp(column)) continue;
+            if (isStamp(column)) continue;
             const SQLValue* held = item->values.find(column);
             if (held && *held == value)
                 carried.insert(column);
@@ -743,7 +754,7 @@ std::vector<std::pair<std::string, json>> QuilletRepository::settleChangesOfInde
         for (auto& [outboxId, patch] : changes) {
             bool left = false;
             for (auto it = patch.begin(); it != patch.end();) {
-                const bool stamped = stamp(it.key());
+                const bool stamped = isStamp(it.key());
                 const auto held = holds.find(it.key());
                 if (carried.contains(it.key()) ||
                     (!stamped && held != holds.end() && SQLValue::from(*held) == SQLValue::from(it.value()))) {
@@ -807,6 +818,7 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
         for (const std::string& column : columns->second)
             select += (select.empty() ? "" : ", ") + std::string("CASE WHEN typeof(") + column +
                       ") = 'blob' THEN CAST(" + column + " AS TEXT) ELSE " + column + " END AS " + column;
+        select += ", CASE WHEN json_valid(local_changes_json) THEN local_changes_json END AS local_changes_json";
         const auto row = db()->queryOne("SELECT " + select + " FROM " + table + " WHERE id = ?", {id});
         if (!row) continue;
         json reset;
@@ -822,6 +834,17 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
             untrustedUpTo = jsonNumber(detail, "outbox_up_to").value_or(std::numeric_limits<std::int64_t>::max());
         }
         const std::int64_t seen = row->intOrZero("server_seq");
+        // The row's note of the change of each column it holds that the Host PC has not
+        // acknowledged: a later one than the waiting change was the user's, whatever the row took
+        // from the Host PC in between. Without the note, a row that took no version from the Host PC
+        // after the waiting change was made holds the user's later value.
+        const std::optional<std::string> noteText = row->string("local_changes_json");
+        const json note = noteText ? json::parse(*noteText, nullptr, false) : json();
+        const auto setLater = [&](const std::string& column, const Waiting& entry) {
+            if (!note.is_object()) return seen <= entry.base;
+            const auto found = note.find(column);
+            return found != note.end() && found->is_number_integer() && found->get<std::int64_t>() > entry.id;
+        };
         // Each column's last waiting change that carries it.
         std::map<std::string, const Waiting*> last;
         for (const Waiting& entry : entries)
@@ -830,8 +853,8 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
         std::set<std::string> takenBack;
         for (const auto& [column, entry] : last) {
             const SQLValue* held = row->values.find(column);
-            if (stamp(column) || !held || *held == SQLValue::from(entry->payload[column]) || seen > entry->base ||
-                entry->id <= untrustedUpTo || (reset.is_object() && reset.contains(column)))
+            if (isStamp(column) || !held || *held == SQLValue::from(entry->payload[column]) ||
+                !setLater(column, *entry) || entry->id <= untrustedUpTo || (reset.is_object() && reset.contains(column)))
                 continue;
             takenBack.insert(column);
         }
@@ -845,7 +868,7 @@ void QuilletRepository::dropChangesTakenBack(std::int64_t keptUpTo) {
                     it = entry.payload.erase(it);
                     changed = true;
                 } else {
-                    left = left || !stamp(it.key());
+                    left = left || !isStamp(it.key());
                     ++it;
                 }
             }

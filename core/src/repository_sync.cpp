@@ -118,7 +118,16 @@ std::vector<std::int64_t> QuilletRepository::ackOutboxEntries(const std::vector<
                 db()->execute("UPDATE " + table + " SET server_seq = MAX(server_seq, ?) WHERE id = ?",
                               {seq, recordId});
             }
-            if (outboxId) db()->execute("DELETE FROM sync_outbox WHERE id = ?", {*outboxId});
+            if (!outboxId) continue;
+            // The Host PC holds the change: its record's row owes none of the values it set last.
+            if (const auto row = sent.find(*outboxId); row != sent.end() && columns.contains(row->second.first))
+                db()->execute("UPDATE " + row->second.first +
+                                  " SET local_changes_json = (SELECT json_group_object(key, value) FROM "
+                                  "json_each(local_changes_json) WHERE value IS NOT ?1) WHERE id = ?2 AND "
+                                  "json_valid(local_changes_json) AND EXISTS (SELECT 1 FROM "
+                                  "json_each(local_changes_json) WHERE value = ?1)",
+                              {*outboxId, row->second.second});
+            db()->execute("DELETE FROM sync_outbox WHERE id = ?", {*outboxId});
         }
         return kept;
     });

@@ -420,6 +420,51 @@ const HostForms& defaultHostForm() {
     return forms;
 }
 
+// Host PCs that merge a change made on an older version than another device's without naming it
+// in their reply.
+const HostForms& silentMergeForms() {
+    static const HostForms forms{
+        {"whole records, merged without a word",
+         {.pullForm = HostPcModel::PullForm::latestRecords, .reportsConflicts = false}},
+        {"a log of writes, merged without a word",
+         {.pullForm = HostPcModel::PullForm::changeLog, .reportsConflicts = false}},
+    };
+    return forms;
+}
+
+// The file as the power left it during a sync, its log not yet written into it: the copy stands
+// for it from now on.
+void leaveInUse(World& w) {
+    const std::string inUse = (w.dir / "in-use.db").string();
+    copyInUse(w.path, inUse);
+    w.path = inUse;
+}
+
+// A bit of the log's last frame of an items leaf flipped: the page is read as the commit before
+// it left it.
+bool lastItemsFrameOfTheLog(const std::string& path) {
+    const std::string sound = path + "-sound";
+    copyInUse(path, sound);
+    const auto leaves = leafPagesOf(sound, "items");
+    const auto frames = logFramesOf(path + "-wal");
+    for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+        if (std::find(leaves.begin(), leaves.end(), frame->page) != leaves.end())
+            return frame != frames.rbegin() && flipBitAt(path + "-wal", frame->offset + 24 + 3000);
+    return false;
+}
+
+// The local day of an item's creation time, on this device, the Host PC and the other.
+std::vector<std::string> createdDays(World& w, const std::string& id) {
+    const auto zone = Clock::fixed(start, "Asia/Jakarta").timeZone();
+    const auto day = [&](const std::string& stamp) { return QuilletIDs::utcISOToLocalDate(stamp, *zone); };
+    const auto held = [&](Device& d) {
+        const auto row = d.db->queryOne("SELECT created_at FROM items WHERE id = ?", {id});
+        return row ? day(row->stringOrEmpty("created_at")) : "(none)";
+    };
+    const auto record = w.host.record("items", id);
+    return {held(*w.here), record ? day(record->value("created_at", "")) : "(none)", held(*w.other)};
+}
+
 // After the recovery the first sync asks the Host PC before it sends: no change another device
 // made after this one's version is undone, whatever the clocks say, and every change made here
 // reaches the Host PC and the other device, or is kept beside the other device's version.
@@ -811,6 +856,44 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.retitle(*w.other, 16, "Judul di sana");
          },
          [](World& w) { EXPECT_EQ(w.titles(w.items[16]), removedEverywhere); }, true},
+        // A note's day is its creation time, which moving the note sets.
+        {"a note moved to another day, the outbox damaged", 0, 0,
+         [](World& w) {
+             w.made.push_back(
+                 w.here->repo->createItem("Catatan", "Catatan", ItemKind::note, ItemStatus::todo, ItemPriority::normal)
+                     .id);
+             w.sync(*w.here);
+             w.sync(*w.other);
+             ASSERT_EQ(createdDays(w, w.made[0]), everywhere("2026-01-01"));
+             ASSERT_TRUE(w.here->repo->setItemDate(w.made[0], "2026-01-10"));
+         },
+         everyOutboxPage(), nullptr,
+         [](World& w) { EXPECT_EQ(createdDays(w, w.made[0]), everywhere("2026-01-10")); }, true},
+        // Another device's priority, merged into the title edited here: the acknowledgement gives
+        // the row the merged version's sequence, and the pull writes the priority. The pull's frame
+        // of the item's page lost, the row is read as the acknowledgement left it: the priority it
+        // never took is no change of this device's.
+        {"a priority set there, a title edited here and synced, the pull's frame of its page lost", 0, 0,
+         [](World& w) {
+             ASSERT_TRUE(w.other->repo->updateItem(w.items[13], ItemPatch{.priority = ItemPriority::high}));
+             w.sync(*w.other);
+             w.retitle(*w.here, 13, "Judul di sini");
+             w.sync(*w.here);
+             ASSERT_EQ(w.here->db->queryOne("SELECT priority FROM items WHERE id = ?", {w.items[13]})
+                           ->stringOrEmpty("priority"),
+                       "high");
+             leaveInUse(w);
+         },
+         lastItemsFrameOfTheLog, nullptr,
+         [](World& w) {
+             EXPECT_EQ(w.titles(w.items[13]), everywhere("Judul di sini"));
+             for (Device* device : {w.here.get(), w.other.get()})
+                 EXPECT_EQ(device->db->queryOne("SELECT priority FROM items WHERE id = ?", {w.items[13]})
+                               ->stringOrEmpty("priority"),
+                           "high");
+             EXPECT_EQ(w.host.record("items", w.items[13])->value("priority", ""), "high");
+         },
+         false, &silentMergeForms()},
     };
     for (const auto& c : cases)
         for (const auto& [form, hostForm] :
@@ -958,6 +1041,8 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
         // Then the item's body edited, that commit lost with the log's end, and a second recovery:
         // every page is read as the commit before it left it, the row as the outbox.
         bool thenLastCommitLost = false;
+        // The item's waiting changes the damage takes.
+        std::int64_t lost = 1;
     } cases[] = {
         {"done and back, the sync state damaged",
          [&](World& w) {
@@ -992,6 +1077,23 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
          takenBack([](World& w) { w.retitle(*w.here, 2, "Bayar pajak"); },
                    [](World& w) { w.retitle(*w.here, 2, "Rapat 2"); }),
          lastOutboxLeaf, asMade, true},
+        // Done, and back to do while the push of done waits for its reply: the acknowledgement
+        // raises the row's version, and the pull brings done back over the waiting change. The user
+        // sets it to do and done again, which the outbox's last leaf loses: the task stays done.
+        {"done, back to do while its push waits, done again after edits of others, the last two lost",
+         [&](World& w) {
+             done(w);
+             w.host.script("POST", "/api/v1/sync/push", FakeHostPc::Reply::inMemory().whileWaiting([&w, todo] {
+                 todo(w);
+             }));
+             w.sync(*w.here);
+             takenBack([](World&) {},
+                       [&](World& w) {
+                           todo(w);
+                           done(w);
+                       })(w);
+         },
+         lastOutboxLeaf, {"Rapat 2", "done", "normal"}, true, false, 2},
         // The Host PC's version is then newer than the file's: the removal taken back still goes
         // no more.
         {"removed, edits of others, restored, retitled there",
@@ -1020,7 +1122,7 @@ TEST(RecoveryThenSync, AChangeTakenBackEndsAsTheUserLeftIt) {
             EXPECT_TRUE(w.recover().firstSyncCompares);
             // Of a change taken back, the change is still waiting and the taking back is lost.
             if (c.everyForm) {
-                ASSERT_EQ(waitingOfIt(), waiting - 1);
+                ASSERT_EQ(waitingOfIt(), waiting - c.lost);
             }
             if (c.thenLastCommitLost) {
                 w.rebody(*w.here, 2, "Isi yang hilang");

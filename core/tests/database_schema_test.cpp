@@ -205,7 +205,7 @@ TEST(DatabaseMigrations, OnlyTheMissingColumnIsAdded) {
     for (const auto& column : columns)
         names.push_back(column.stringOrEmpty("name"));
     EXPECT_THAT(names, ElementsAre("id", "name", "aliases_json", "note", "phone", "org", "created_at",
-                                   "updated_at", "deleted_at", "server_seq", "apple_contact_id"));
+                                   "updated_at", "deleted_at", "server_seq", "apple_contact_id", "local_changes_json"));
     const auto person = db.queryOne("SELECT phone, org, apple_contact_id FROM people");
     EXPECT_EQ(person->values.at("phone"), SQLValue("628123"));
     EXPECT_EQ(person->values.at("org"), SQLValue()); // its own older definition is kept

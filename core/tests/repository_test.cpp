@@ -27,9 +27,10 @@ TEST(QuilletRepositoryFrame, SyncTablesCoverEveryStoredColumnButTheLocalOnes) {
         std::vector<std::string> stored;
         for (const auto& row : db->query("PRAGMA table_info(" + table + ")")) {
             const std::string name = row.stringOrEmpty("name");
-            if (table == "attachments" && (name == "synced_sha256" || name == "dirty_local" ||
-                                           name == "host_sha256" || name == "host_size_bytes" ||
-                                           name == "downloaded_sha256"))
+            if (name == "local_changes_json" ||
+                (table == "attachments" && (name == "synced_sha256" || name == "dirty_local" ||
+                                            name == "host_sha256" || name == "host_size_bytes" ||
+                                            name == "downloaded_sha256")))
                 continue;
             stored.push_back(name);
         }

@@ -348,9 +348,17 @@ private:
     // The texts of a stored JSON array; empty for anything unreadable. Non-string elements give
     // their JSON text.
     static std::vector<std::string> decodeStringArray(const std::optional<std::string>& text);
-    // Records one change in sync_outbox; call inside the change's transaction, right after it.
+    // Records one change in sync_outbox; call inside the change's transaction, right after it. The
+    // record's row notes the columns it changed as owed to the Host PC (local_changes_json: each
+    // column with the outbox id of its last change), until an acknowledgement of that change or a
+    // pulled value over it.
     void enqueueOutbox(const std::string& tableName, const std::string& recordId,
                        const nlohmann::json& payload, std::int64_t baseServerSeq, const std::string& now);
+    // Columns of a change that every write moves, which tell nothing of what it changed.
+    static bool isStamp(const std::string& column);
+    // A change (or a row kept aside) that creates its record: it names its parent, or its creation
+    // time; of an item, its kind too.
+    static bool namesCreation(const std::string& table, const nlohmann::json& payload);
 
     // ---- Goals (private) ----
 
@@ -417,12 +425,20 @@ private:
     // Applies the changes in (table position, sequence) order inside the caller's transaction,
     // each under its own savepoint. `keptAny`: whether kept_changes may hold a row.
     std::int64_t applyInOrder(std::vector<OrderedChange>& changes, bool keptAny);
+    // Outbox ids from this one on were given out while the changes being applied were written.
+    std::int64_t applyOutboxBound_ = 0;
     // Kept changes of the rows `rowsSql` selects from kept_changes k, as ordered changes.
     std::vector<OrderedChange> keptInOrder(const std::string& whereSql, const std::vector<SQLValue>& params);
     // Writes one pulled change; false when it is skipped or kept for its parent.
     // laterLinkEnd: the page's later tombstone of the same link, when there is one. `keptAny` is
     // set once a change is kept.
     bool applyRemoteChange(const nlohmann::json& change, const nlohmann::json* laterLinkEnd, bool& keptAny);
+    // The row's note of owed columns (local_changes_json, `owedText`) once `record` writes the
+    // columns `written` over it: a value of this device's own that a pulled one replaces is owed no
+    // more. None where the note stays as it is.
+    std::optional<std::string> owedOver(const std::string& table, const std::string& id,
+                                        const std::optional<std::string>& owedText, const nlohmann::json& record,
+                                        const std::vector<std::string>& written, bool createdAtWritten);
     // Applies the kept category of an item when the item still has none and no local change of
     // its category waits; drops it either way once the category is stored.
     bool applyKeptCategory(const std::string& itemId);

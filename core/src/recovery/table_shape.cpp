@@ -220,7 +220,11 @@ std::vector<TableShape> TableShape::ofApp(sqlite3* fresh) {
             earlier.fewestFields = static_cast<int>(earlier.columns.size());
             for (const std::string& column : added)
                 earlier.columns.push_back(shape.columns[static_cast<std::size_t>(shape.columnOf(column))]);
-            shapes.push_back(std::move(earlier));
+            // Columns only ever added at the end lay the rows out as the file made now does.
+            const bool same = std::equal(earlier.columns.begin(), earlier.columns.end(), shape.columns.begin(),
+                                         shape.columns.end(),
+                                         [](const Column& a, const Column& b) { return a.name == b.name; });
+            if (!same) shapes.push_back(std::move(earlier));
         }
     }
 

@@ -180,6 +180,7 @@ void FakeHostPc::handle(const httplib::Request& req, httplib::Response& res) {
         res.status = reply.status;
         res.set_content(reply.body, reply.contentType);
     }
+    if (scripted && scripted->meanwhile) scripted->meanwhile();
     if (scripted && scripted->drip.count() > 0) {
         const std::string body = res.body;
         const auto pause = scripted->drip;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -49,9 +50,17 @@ public:
         bool drop = false;
         // When set, the body goes out one byte at a time with this pause before each byte.
         std::chrono::milliseconds drip{0};
+        // Runs once the request has been answered, before the reply goes out: what the user does
+        // while the client waits for it.
+        std::function<void()> meanwhile;
 
-        static Reply answer(int status, std::string body = "") { return Reply{status, std::move(body)}; }
-        static Reply inMemory() { return Reply{std::nullopt, {}}; }
+        static Reply answer(int status, std::string body = "") {
+            Reply reply;
+            reply.status = status;
+            reply.body = std::move(body);
+            return reply;
+        }
+        static Reply inMemory() { return Reply{}; }
         Reply after(std::chrono::milliseconds wait) const {
             Reply copy = *this;
             copy.delay = wait;
@@ -65,6 +74,11 @@ public:
         Reply dropped() const {
             Reply copy = *this;
             copy.drop = true;
+            return copy;
+        }
+        Reply whileWaiting(std::function<void()> run) const {
+            Reply copy = *this;
+            copy.meanwhile = std::move(run);
             return copy;
         }
     };

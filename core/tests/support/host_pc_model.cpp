@@ -207,7 +207,7 @@ HostPcReply HostPcModel::push(const HostPcRequest& request) {
                     {"server_seq", seq}};
         if (options_.oncePerOutboxId && outboxId) acknowledged_[{device, *outboxId}] = ack;
         accepted.push_back(std::move(ack));
-        if (conflict)
+        if (conflict && options_.reportsConflicts)
             conflicts.push_back(
                 {{"table_name", table}, {"record_id", id}, {"merged_record", records_[{table, id}].record}});
     }

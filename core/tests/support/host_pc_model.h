@@ -58,6 +58,9 @@ public:
         // After an upload conflict the original record is written again with the hash and size
         // of the bytes the Host PC kept, which a pushed record may have named otherwise.
         bool conflictRestatesOriginal = false;
+        // A change made on an older version than another device's is merged and named in the
+        // reply's conflicts with the merged record; false: merged without a word.
+        bool reportsConflicts = true;
         // Above 0: a pull page holds at most this many changes, whatever the device asks for.
         std::int64_t pageCap = 0;
         // With pageCap: each page holds a size drawn from 1 to pageCap, from this seed.
