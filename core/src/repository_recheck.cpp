@@ -3,6 +3,8 @@
 // one's may have been set back). The Host PC's records are pulled first and set beside the rows;
 // what differs is then sent only where the Host PC's version is the one this file last saw.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
@@ -288,6 +290,9 @@ std::int64_t QuilletRepository::finishRecheck() {
             const bool noted = owed.is_object();
             const auto owes = [&](const std::string& column) {
                 if (!noted) return true;
+                // An older copy took its removal from the index of the items' states, which does
+                // not tell who made it: it goes as this device's, as before the note was kept.
+                if (untrustedUpTo > 0 && table == "items" && column == "deleted_at" && !live) return true;
                 const auto found = owed.find(column);
                 return found != owed.end() && found->is_number_integer() &&
                        found->get<std::int64_t>() > untrustedUpTo;
@@ -338,6 +343,7 @@ std::int64_t QuilletRepository::finishRecheck() {
             };
             // A row that names no writer and never took a version from the Host PC came back from
             // the search index in an earlier recovery: its texts are this device's too.
+            if (getenv("QDEBUG")) fprintf(stderr, "cmp %s %s live=%d hostSeq=%lld seen=%lld owed=%s untrusted=%lld wrote=%d lost=%d fromIndex=%d host=%s\n", table.c_str(), id.c_str(), live, (long long)hostSeq, (long long)seenSeq, owed.dump().c_str(), (long long)untrustedUpTo, wroteHere(host), lost, fromIndex, host.dump().c_str());
             const bool ownText = table == "items" && live &&
                                  (at("updated_by_device").isText() &&
                                   (ownDevices.contains(at("updated_by_device").textValue()) ||

@@ -1080,6 +1080,26 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {1, StepKind::createPerson, 12103173039740764400u, 118},
            {1, StepKind::recover, 17378156240728472953u, 27},
            {1, StepKind::recover, 9772912683308637279u, 39}}, 7, 18193713951434280986u}},
+        // A removal an older copy of a row took from the index of the items' states, which its note
+        // of owed columns does not name: it still goes as this device's.
+        {"a removal an older row took from the index of states, its note not naming it",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 9305368038744306995u, 104},
+           {0, StepKind::setStatus, 243899481506006511u, 81},
+           {0, StepKind::powerCutInSync, 10130008251927057074u, 115},
+           {0, StepKind::recover, 14165176723174105402u, 63},
+           {0, StepKind::deleteItem, 8739793724523322154u, 85},
+           {0, StepKind::recover, 191674333826889953u, 45}},
+          7, 1455942817864063430u}},
+        // A status changed while its push waited, the pull bringing the Host PC's over it; a later
+        // status change taken back by a cut: the one left waiting is the user's last, and goes.
+        {"a change the pull wrote over while its push waited, the change after it taken by a cut",
+         {5, Form::latestRecords, 0.15,
+          {{0, StepKind::createItem, 14310400497933199625u, 119},
+           {0, StepKind::changeWhilePushWaits, 14578144740287625729u, 32},
+           {0, StepKind::setStatus, 18117334892353677642u, 62},
+           {0, StepKind::powerCutInSync, 15654856151662456898u, 119}},
+          0, 0u, true}},
     };
 }
 

@@ -62,6 +62,8 @@ constexpr Weighted stepWeights[] = {
     {StepKind::previewOffline, 2},
     {StepKind::takeBack, 2},       {StepKind::restorePerson, 1},
     {StepKind::removeRestored, 2},  {StepKind::backUpFolder, 1},
+    {StepKind::changeWhilePushWaits, 2}, {StepKind::moveNoteDay, 2},
+    {StepKind::damagePullAfterAck, 2},
 };
 
 struct InvariantBroken : std::runtime_error {
@@ -101,6 +103,9 @@ struct OwedColumn {
     // carried: one of them sent later is no write of the user's after it. Ids, not a bound: a
     // renewed device may give out lower ones again.
     std::map<std::int64_t, json> waiting{};
+    // The change the column was owed by, where it still waited then: a power cut that takes it
+    // back takes the column back, whatever value the row holds after.
+    std::optional<std::int64_t> waitingChange{};
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -140,6 +145,7 @@ public:
         : plan_(plan), disk_(disk), host_(HostPcModel::Options{.pullForm = plan.pullForm,
                                                   .oncePerOutboxId = true,
                                                   .conflictRestatesOriginal = true,
+                                                  .reportsConflicts = !plan.silentMerges,
                                                   .pageCap = plan.pageCap,
                                                   .pageSizeSeed = plan.pageSeed}) {
         std::set<int> late;
@@ -205,7 +211,8 @@ private:
                                           if (downloadsRefused_ && download) return 503;
                                           return std::nullopt;
                                       },
-                                      [this, folder](const HttpRequest&) {
+                                      [this, folder](const HttpRequest& request) {
+                                          if (meanwhile_) meanwhile_(request);
                                           if (armed_ && !armed_->byCommit && armed_->folder == folder &&
                                               ++armed_->count == armed_->at)
                                               disk_.powerOff(folder);
@@ -318,7 +325,9 @@ private:
         const auto& writes = host_.writes();
         for (std::size_t i = firstWrite; i < writes.size(); ++i) {
             const auto& w = writes[i];
-            if (w.device != d.deviceId() || !w.outboxId || *w.outboxId <= waitingUpTo) continue;
+            if (w.device != d.deviceId() || !w.outboxId || *w.outboxId <= waitingUpTo ||
+                madeMeanwhile_.contains(*w.outboxId))
+                continue;
             for (const auto& [col, value] : w.columns.items()) {
                 if (col == "id" || col == "updated_at" || col == "updated_by_device") continue;
                 for (std::size_t e = i; e-- > 0;) {
@@ -680,8 +689,134 @@ private:
         case StepKind::removeRestored:
             removeRestored(d, random);
             break;
+        case StepKind::changeWhilePushWaits:
+            changeWhilePushWaits(d, random, step.seed);
+            break;
+        case StepKind::moveNoteDay: {
+            std::vector<std::string> notes;
+            for (const auto& row : d.db().query("SELECT id FROM items WHERE kind = 'note' AND deleted_at IS NULL ORDER BY id"))
+                notes.push_back(row.stringOrEmpty("id"));
+            const auto id = pick(notes);
+            if (!id) {
+                log_.back() += " (no note)";
+                break;
+            }
+            const std::string day = "2026-0" + std::to_string(2 + random() % 3) + "-1" + std::to_string(random() % 10);
+            repo.setItemDate(*id, day);
+            log_.back() += " " + shortId(*id) + " to " + day;
+            break;
+        }
+        case StepKind::damagePullAfterAck:
+            damagePullAfterAck(d, random, step.seed);
+            break;
         }
         recordOutbox(d);
+    }
+
+    // A change of the item `id` as a user makes it: its status, priority or title.
+    void changeItem(SimulatedDevice& d, const std::string& id, std::mt19937_64& random) {
+        const auto item = d.repo().getItem(id);
+        if (!item) return;
+        switch (random() % 3) {
+        case 0:
+            d.repo().updateItem(id, ItemPatch{.status = static_cast<ItemStatus>(
+                                                  (static_cast<int>(item->status) + 1 + random() % 3) % 4)});
+            break;
+        case 1:
+            d.repo().updateItem(id, ItemPatch{.priority = static_cast<ItemPriority>(
+                                                  (static_cast<int>(item->priority) + 1 + random() % 2) % 3)});
+            break;
+        default: d.repo().updateItem(id, ItemPatch{.title = "item " + std::to_string(random() % 1000)});
+        }
+    }
+
+    // A live item, one the Host PC holds where there is one; none where the device has none.
+    std::optional<std::string> heldItem(SimulatedDevice& d, std::mt19937_64& random) {
+        const std::vector<std::string> live = d.ids("items");
+        std::vector<std::string> held;
+        for (const std::string& id : live)
+            if (host_.record("items", id)) held.push_back(id);
+        const std::vector<std::string>& from = held.empty() ? live : held;
+        if (from.empty()) return std::nullopt;
+        return from[random() % from.size()];
+    }
+
+    // The sync runs on its own thread while the window stays in use: the item changed, its push
+    // taken by the Host PC, and changed again before the reply comes.
+    void changeWhilePushWaits(SimulatedDevice& d, std::mt19937_64& random, std::uint64_t seed) {
+        const auto id = heldItem(d, random);
+        if (!id) {
+            log_.back() += " (no item)";
+            return;
+        }
+        log_.back() += " " + shortId(*id);
+        changeItem(d, *id, random);
+        recordOutbox(d);
+        bool changed = false;
+        meanwhile_ = [&](const HttpRequest& request) {
+            if (changed || request.method != "POST" || request.url.find("/api/v1/sync/push") == std::string::npos)
+                return;
+            changed = true;
+            changeItem(d, *id, random);
+            log_.push_back("    meanwhile the item changes again");
+            madeMeanwhile_.insert(
+                d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id"));
+        };
+        sync(d, seed, plan_.faultRate);
+        meanwhile_ = {};
+        recordOutbox(d);
+        if (random() % 2) return;
+        const std::vector<std::string> live = d.ids("items");
+        const int edits = 40 + static_cast<int>(random() % 20);
+        for (int i = 0; i < edits; ++i)
+            d.repo().updateItem(live[random() % live.size()],
+                                ItemPatch{.bodyMd = "body " + std::to_string(random() % 1000) + " " + std::string(60, 'x')});
+        if (!d.repo().getItem(*id)) return;
+        changeItem(d, *id, random);
+        changeItem(d, *id, random);
+        log_.back() += ", " + std::to_string(edits) + " other edits, and two more changes of it;";
+        recordOutbox(d);
+        checkpoint(d);
+        recover(d, random, false, [](const std::string& damaged) {
+            testing::damageLeavesOf(damaged, "sync_outbox", {-1});
+            return std::string("the outbox's last leaf");
+        });
+    }
+
+    // The item changed and synced with the file in use; then a bit of the last frame of a page the
+    // sync wrote twice flipped (the later write a pull's, or a conflict's, after an
+    // acknowledgement's), and the file recovered.
+    void damagePullAfterAck(SimulatedDevice& d, std::mt19937_64& random, std::uint64_t seed) {
+        const auto id = heldItem(d, random);
+        if (!id) {
+            log_.back() += " (no item)";
+            return;
+        }
+        log_.back() += " " + shortId(*id);
+        changeItem(d, *id, random);
+        recordOutbox(d);
+        const std::size_t before = testing::logFramesOf(d.databasePath().string() + "-wal").size();
+        sync(d, seed, plan_.faultRate);
+        recordOutbox(d);
+        const std::uint64_t pick = random();
+        recover(
+            d, random, false,
+            [before, pick](const std::string& damaged) {
+                const auto frames = testing::logFramesOf(damaged + "-wal");
+                if (frames.empty()) return std::string("no log to damage");
+                const std::size_t from = before < frames.size() ? before : 0;
+                std::map<std::int64_t, std::vector<std::size_t>> written;
+                for (std::size_t f = from; f < frames.size(); ++f)
+                    written[frames[f].page].push_back(f);
+                std::vector<std::size_t> again;
+                for (const auto& [page, at] : written)
+                    if (at.size() > 1) again.push_back(at.back());
+                const std::size_t frame = again.empty() ? frames.size() - 1 : again[pick % again.size()];
+                const std::size_t size = frames.size() > 1 ? frames[1].offset - frames[0].offset - 24 : 4096;
+                testing::flipBitAt(damaged + "-wal", frames[frame].offset + 24 + (pick >> 8) % size);
+                return "a bit of the sync's frame of page " + std::to_string(frames[frame].page);
+            },
+            true);
     }
 
     // The file's latest pages written into it, so that damage to them stands: a log holding them
@@ -843,8 +978,9 @@ private:
     // Damages the device's file (checkpointed, or with its latest pages still in the log) in a way
     // `random` picks, recovers it and goes on with the recovered file. The changes still waiting
     // become columns owed: those the recovered file holds.
+    // `inUse`: the file is copied with its log as it stands, and `damage` the only fault.
     void recover(SimulatedDevice& d, std::mt19937_64& random, bool waiting,
-                 const std::function<std::string(const std::string&)>& damage = {}) {
+                 const std::function<std::string(const std::string&)>& damage = {}, bool inUse = false) {
         const auto folder = d.databasePath().parent_path();
         const std::string damaged = (folder / "damaged.db").string();
         const std::string recovered = (folder / ("recovered-" + std::to_string(++recoveries_) + ".db")).string();
@@ -856,7 +992,7 @@ private:
         const bool kept = d.repo().keptChangeCount() > 0;
         const std::vector<LocalChange> owedBefore = takeWaiting(d);
         // The log is copied while the file is still open, as a crash leaves it.
-        const bool inLog = random() % 2 == 0;
+        const bool inLog = inUse || random() % 2 == 0;
         if (!inLog) d.db().close();
         std::filesystem::copy_file(d.databasePath(), damaged);
         if (inLog && std::filesystem::exists(d.databasePath().string() + "-wal"))
@@ -919,7 +1055,7 @@ private:
             }
         }
         log_.back() += inLog ? ", in the log" : ", checkpointed";
-        if (inLog) damageLog(damaged + "-wal", random);
+        if (inLog && !inUse) damageLog(damaged + "-wal", random);
 
         const DatabaseRecoveryReport report = DatabaseRecovery::recover(damaged, recovered, d.repo().clock());
         if (report.nothingRead()) broken("recovery: nothing could be read of device " + std::to_string(d.index()));
@@ -1005,8 +1141,9 @@ private:
         armed_.reset();
         log_.push_back(std::string("  power cut") + (disk_.isOff(d.folder()) ? " (gone during the step)" : "") +
                        (renamesKept ? ", renames kept" : ""));
+        const std::set<std::int64_t> before = outboxIds(d);
         d.powerCut(disk_, renamesKept);
-        afterFileWentBack(d);
+        afterFileWentBack(d, before);
     }
 
     // The app is closed, its file copied aside (`whole`: with the mark beside it, as a backup of
@@ -1032,6 +1169,7 @@ private:
             return;
         }
         const auto path = d.databasePath();
+        const std::set<std::int64_t> before = outboxIds(d);
         d.db().close();
         for (const char* companion : {"-wal", "-shm"})
             std::filesystem::remove(path.string() + companion);
@@ -1045,12 +1183,19 @@ private:
         }
         disk_.forget(d.folder());
         d.reopen(path);
-        afterFileWentBack(d);
+        afterFileWentBack(d, before);
+    }
+
+    std::set<std::int64_t> outboxIds(SimulatedDevice& d) {
+        std::set<std::int64_t> ids;
+        for (const auto& row : d.db().query("SELECT id FROM sync_outbox")) ids.insert(row.intOrZero("id"));
+        return ids;
     }
 
     // The file went back to an older state of itself: changes it made since that never reached the
     // Host PC are gone (nobody outside was told of them), and so are file edits whose record went.
-    void afterFileWentBack(SimulatedDevice& d) {
+    // `before`: the outbox ids waiting before it went back.
+    void afterFileWentBack(SimulatedDevice& d, const std::set<std::int64_t>& before) {
         std::set<std::pair<std::string, std::int64_t>> onHost;
         for (const auto& write : host_.writes())
             if (write.outboxId) onHost.emplace(write.device, *write.outboxId);
@@ -1071,9 +1216,15 @@ private:
         // from the start may have left the row at an older version until the next one.
         std::erase_if(owed_, [&](const OwedColumn& owed) {
             if (owed.device != d.index()) return false;
+            // The change it was owed by went back with the file, before the Host PC got it: the
+            // value the row or the Host PC holds now is none of it.
+            if (owed.waitingChange && before.contains(*owed.waitingChange) && !waiting.contains(*owed.waitingChange) &&
+                !onHost.contains({device, *owed.waitingChange}))
+                return true;
             if (const auto record = host_.record(owed.table, owed.recordId);
                 record && record->contains(owed.column) && (*record)[owed.column] == owed.value)
                 return false;
+
             const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
             const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
             return !held || !same(owed.value, *held);
@@ -1187,9 +1338,9 @@ private:
     void owe(SimulatedDevice& d, const std::vector<LocalChange>& waiting) {
         // An item back from the search index holds only its texts and its removal as this device's.
         const std::set<std::string> fromIndex = itemsFromIndex(d);
-        static const std::set<std::string> notOwed{"id",         "updated_at", "updated_by_device", "created_at",
-                                                   "server_seq", "local_cache_path", "sha256", "size_bytes",
-                                                   "minio_key"};
+        static const std::set<std::string> notOwed{"id",         "updated_at",       "updated_by_device",
+                                                   "server_seq", "local_cache_path", "sha256",
+                                                   "size_bytes", "minio_key"};
         static const std::set<std::string> texts{"title", "raw_text", "body_md", "deleted_at"};
         const std::size_t first = owed_.size();
         for (const LocalChange& change : waiting) {
@@ -1199,12 +1350,17 @@ private:
                 oweRemovalOfLostRow(d, change);
                 continue;
             }
+            const bool stillWaiting = change.deviceId == d.deviceId() &&
+                                      d.db().queryOne("SELECT 1 AS found FROM sync_outbox WHERE id = ?",
+                                                      {change.outboxId});
             for (const auto& [col, value] : change.payload.items()) {
                 if (notOwed.contains(col) || (fromIndex.contains(change.recordId) && !texts.contains(col))) continue;
                 const SQLValue* held = row->values.find(col);
-                if (held && same(value, *held))
+                if (held && same(value, *held)) {
                     owed_.push_back(OwedColumn{d.index(), change.table, change.recordId, col, value, change.base,
                                                host_.latestSeq()});
+                    if (stillWaiting) owed_.back().waitingChange = change.outboxId;
+                }
             }
         }
         for (std::size_t o = first; o < owed_.size(); ++o)
@@ -1564,6 +1720,10 @@ private:
     bool downloadsRefused_ = false;
     // Each device's copy aside, and whether it took the whole folder.
     std::map<int, bool> backups_;
+    // Runs once the Host PC has taken a request, before its reply reaches the device.
+    std::function<void(const HttpRequest&)> meanwhile_;
+    // Outbox ids of changes the user made while a sync ran.
+    std::set<std::int64_t> madeMeanwhile_;
     int fileEdits_ = 0;
     int filesAdded_ = 0;
 };
@@ -1608,6 +1768,9 @@ const char* stepName(StepKind kind) {
     case StepKind::restorePerson: return "restore person";
     case StepKind::removeRestored: return "remove a record brought back";
     case StepKind::backUpFolder: return "back up the folder";
+    case StepKind::changeWhilePushWaits: return "change while its push waits";
+    case StepKind::moveNoteDay: return "move a note's day";
+    case StepKind::damagePullAfterAck: return "sync, a frame of its pull damaged";
     }
     return "?";
 }
@@ -1647,6 +1810,7 @@ Plan Plan::generate(std::uint64_t seed, double faultRate) {
         const std::size_t at = plan.steps.size() / 3 + random() % (plan.steps.size() - plan.steps.size() / 3);
         plan.steps.insert(plan.steps.begin() + static_cast<std::ptrdiff_t>(at), Step{device, StepKind::join, 0, 0});
     }
+    plan.silentMerges = random() % 4 == 0;
     return plan;
 }
 
@@ -1665,7 +1829,8 @@ std::string describe(const Plan& plan) {
             << step.seed << "u, " << step.pause << "}";
     }
     out << "}";
-    if (plan.pageCap > 0) out << ", " << plan.pageCap << ", " << plan.pageSeed << "u";
+    if (plan.pageCap > 0 || plan.silentMerges) out << ", " << plan.pageCap << ", " << plan.pageSeed << "u";
+    if (plan.silentMerges) out << ", true";
     out << "}";
     return out.str();
 }

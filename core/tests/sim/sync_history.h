@@ -73,6 +73,16 @@ enum class StepKind {
     // The app is closed and its whole folder copied aside: the file with the mark beside it. A
     // later restore puts both back.
     backUpFolder,
+    // An item changed, and changed again while the push of that change waits for its reply; half
+    // the time then, after many edits of others, changed twice more, and the outbox's last leaf,
+    // with those two, damaged and the file recovered.
+    changeWhilePushWaits,
+    // A note moved to another day, which moves its creation time.
+    moveNoteDay,
+    // An item changed and synced with the file in use; then a frame of a page one of the sync's
+    // commits wrote before another wrote it again (an acknowledgement's, then the pull's) damaged,
+    // and the file recovered.
+    damagePullAfterAck,
 };
 
 const char* stepName(StepKind kind);
@@ -95,6 +105,9 @@ struct Plan {
     // pageSeed, whatever the device asks for.
     std::int64_t pageCap = 0;
     std::uint64_t pageSeed = 0;
+    // The Host PC merges a change made on an older version than another device's without naming
+    // it among the conflicts of its reply.
+    bool silentMerges = false;
 
     static Plan generate(std::uint64_t seed, double faultRate);
 };
