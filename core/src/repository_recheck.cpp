@@ -293,9 +293,12 @@ std::int64_t QuilletRepository::finishRecheck() {
                 // An older copy took its removal from the index of the items' states, which does
                 // not tell who made it: it goes as this device's, as before the note was kept.
                 if (untrustedUpTo > 0 && table == "items" && column == "deleted_at" && !live) return true;
+                // An older copy's note may name a change the Host PC acknowledged since, in a commit
+                // the copy lacks: the Host PC then holds a version the copy never saw. One made
+                // after the recovery that read the copy is the row's own.
                 const auto found = owed.find(column);
                 return found != owed.end() && found->is_number_integer() &&
-                       found->get<std::int64_t>() > untrustedUpTo;
+                       (found->get<std::int64_t>() > untrustedUpTo || hostSeq <= seenSeq);
             };
             // A value the row lacks because it waits for a parent is none of this device's.
             const auto waitsForParent = [&](const std::string& column) {

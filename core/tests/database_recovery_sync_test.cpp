@@ -411,10 +411,6 @@ const HostForms& everyHostForm() {
     };
     return forms;
 }
-const HostForms& logOfWritesForms() {
-    static const HostForms forms{everyHostForm()[1], everyHostForm()[3]};
-    return forms;
-}
 const HostForms& defaultHostForm() {
     static const HostForms forms{{"whole records", {}}};
     return forms;
@@ -823,8 +819,8 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          },
          true},
         // A restore names no writer: the Host PC's live record still names this device, which
-        // wrote it last before its removal. Only a log of writes shows the Host PC took that very
-        // removal and the other device took it back after.
+        // wrote it last before its removal. The removal's acknowledgement took it off the row's
+        // note of what it owes: it is no change of the row's, whatever the Host PC hands out.
         {"an item edited and removed here, synced, restored there", 0, 0,
          [](World& w) {
              w.retitle(*w.here, 12, "Judul di sini");
@@ -835,8 +831,7 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
              w.sync(*w.other);
          },
          everyOutboxPage(), nullptr,
-         [](World& w) { EXPECT_EQ(w.titles(w.items[12]), everywhere("Judul di sini")); },
-         false, &logOfWritesForms()},
+         [](World& w) { EXPECT_EQ(w.titles(w.items[12]), everywhere("Judul di sini")); }, true},
         // Its row lost with the items' pages, the removal is known from the recovery's mark alone;
         // another device's edit after the file's last pull takes nothing from it.
         {"an item removed here and edited there, the items and the outbox lost", 0, 0,

@@ -1100,6 +1100,27 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::setStatus, 18117334892353677642u, 62},
            {0, StepKind::powerCutInSync, 15654856151662456898u, 119}},
           0, 0u, true}},
+        // An edit lost with the outbox; after a second recovery the row is read from a page a
+        // lost frame leaves older: its note still names the edit, which no acknowledgement can
+        // have taken where the Host PC holds no version the copy did not see.
+        {"an owed edit in an older copy of its row, the Host PC's version one it saw",
+         {2, Form::latestRecords, 0.15,
+          {{0, StepKind::recover, 3628281549474384157u, 99},
+           {1, StepKind::createItem, 17993594510559866847u, 38},
+           {0, StepKind::createItem, 9540604983218495374u, 117},
+           {1, StepKind::deleteItem, 4197319720863246192u, 90},
+           {0, StepKind::backUpFolder, 17280874147807363838u, 16},
+           {0, StepKind::sync, 15710377011439289164u, 24},
+           {1, StepKind::createItem, 4990438245529283065u, 89},
+           {1, StepKind::createItem, 17538713513758642710u, 103},
+           {0, StepKind::createItem, 12586146430649637967u, 8},
+           {1, StepKind::sync, 17348401452402687659u, 111},
+           {0, StepKind::sync, 8583349492324150257u, 88},
+           {0, StepKind::editItem, 6430409138901005211u, 99},
+           {0, StepKind::recover, 3292160829401405018u, 103},
+           {0, StepKind::restoreItem, 7611021772942204710u, 16},
+           {0, StepKind::damagePullAfterAck, 14743226307389779299u, 77}},
+          7, 12901728629404385719u}},
     };
 }
 
