@@ -767,6 +767,8 @@ private:
         recordOutbox(d);
         if (random() % 2) return;
         const std::vector<std::string> live = d.ids("items");
+        // The pull may have brought its removal, and every other's.
+        if (live.empty()) return;
         const int edits = 40 + static_cast<int>(random() % 20);
         for (int i = 0; i < edits; ++i)
             d.repo().updateItem(live[random() % live.size()],
