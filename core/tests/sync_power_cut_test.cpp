@@ -315,6 +315,16 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
             editTitle(w.a(), "before", "edited after the restore");
         };
     };
+    // A file made on one computer, synced to both, edited there to its second version, and both
+    // synced: the other has heard of the second version, not yet fetched it.
+    const auto fileEditedOnA = [](World& w) {
+        const Item item = task(w.a(), "with a file");
+        w.attach(w.a(), "f1", item.id, "version 1");
+        w.settle();
+        w.edit(w.a(), "f1", "version 2");
+        w.sync(w.a());
+        w.sync(w.b());
+    };
     const std::vector<Case> cases{
         {"outbox ids acknowledged, then taken back by a cut",
          [](World& w) {
@@ -400,13 +410,8 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
         // The file is in place before the record that names it: a cut that keeps a later commit
         // keeps the rename.
         {"a download whose rename a cut took back, its record on disk",
-         [](World& w) {
-             const Item item = task(w.a(), "with a file");
-             w.attach(w.a(), "f1", item.id, "version 1");
-             w.settle();
-             w.edit(w.a(), "f1", "version 2");
-             w.sync(w.a());
-             w.sync(w.b());
+         [&](World& w) {
+             fileEditedOnA(w);
              ASSERT_EQ(readFileBytes(*w.open(w.b(), "f1")), "version 2");
              task(w.b(), "typed after the download");
              w.cut(w.b());
@@ -418,13 +423,8 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
         // The download's bytes are the Host PC's whatever a later pull names; the cut comes after
         // the rename, which is on disk, and before the commit that records the file is.
         {"a download's record taken by a cut, the file edited again elsewhere",
-         [](World& w) {
-             const Item item = task(w.a(), "with a file");
-             w.attach(w.a(), "f1", item.id, "version 1");
-             w.settle();
-             w.edit(w.a(), "f1", "version 2");
-             w.sync(w.a());
-             w.sync(w.b());
+         [&](World& w) {
+             fileEditedOnA(w);
              w.powerOffAfterCommit(w.b(), 2);
              w.open(w.b(), "f1");
              ASSERT_TRUE(w.cutIfOff(w.b(), true));
@@ -440,13 +440,8 @@ TEST_F(SyncPowerCut, WhatTheHostPcWasToldIsNeverToldAgainAsSomethingElse) {
          },
          {"notes.txt: version 3"}},
         {"a download taken by a cut, the file opened offline",
-         [](World& w) {
-             const Item item = task(w.a(), "with a file");
-             w.attach(w.a(), "f1", item.id, "version 1");
-             w.settle();
-             w.edit(w.a(), "f1", "version 2");
-             w.sync(w.a());
-             w.sync(w.b());
+         [&](World& w) {
+             fileEditedOnA(w);
              ASSERT_EQ(readFileBytes(*w.open(w.b(), "f1")), "version 2");
              w.cut(w.b());
              w.reachable = false;

@@ -741,17 +741,25 @@ private:
         return from[random() % from.size()];
     }
 
-    // The sync runs on its own thread while the window stays in use: the item changed, its push
-    // taken by the Host PC, and changed again before the reply comes.
-    void changeWhilePushWaits(SimulatedDevice& d, std::mt19937_64& random, std::uint64_t seed) {
+    // A held item (see heldItem) changed, named in the step's log line; none where the device has
+    // no item.
+    std::optional<std::string> changeHeldItem(SimulatedDevice& d, std::mt19937_64& random) {
         const auto id = heldItem(d, random);
         if (!id) {
             log_.back() += " (no item)";
-            return;
+            return std::nullopt;
         }
         log_.back() += " " + shortId(*id);
         changeItem(d, *id, random);
         recordOutbox(d);
+        return id;
+    }
+
+    // The sync runs on its own thread while the window stays in use: the item changed, its push
+    // taken by the Host PC, and changed again before the reply comes.
+    void changeWhilePushWaits(SimulatedDevice& d, std::mt19937_64& random, std::uint64_t seed) {
+        const auto id = changeHeldItem(d, random);
+        if (!id) return;
         bool changed = false;
         meanwhile_ = [&](const HttpRequest& request) {
             if (changed || request.method != "POST" || request.url.find("/api/v1/sync/push") == std::string::npos)
@@ -779,24 +787,15 @@ private:
         log_.back() += ", " + std::to_string(edits) + " other edits, and two more changes of it;";
         recordOutbox(d);
         checkpoint(d);
-        recover(d, random, false, [](const std::string& damaged) {
-            testing::damageLeavesOf(damaged, "sync_outbox", {-1});
-            return std::string("the outbox's last leaf");
-        });
+        recover(d, random, false, lastOutboxLeaf);
     }
 
     // The item changed and synced with the file in use; then a bit of the last frame of a page the
     // sync wrote twice flipped (the later write a pull's, or a conflict's, after an
     // acknowledgement's), and the file recovered.
     void damagePullAfterAck(SimulatedDevice& d, std::mt19937_64& random, std::uint64_t seed) {
-        const auto id = heldItem(d, random);
-        if (!id) {
-            log_.back() += " (no item)";
-            return;
-        }
-        log_.back() += " " + shortId(*id);
-        changeItem(d, *id, random);
-        recordOutbox(d);
+        const auto id = changeHeldItem(d, random);
+        if (!id) return;
         const std::size_t before = testing::logFramesOf(d.databasePath().string() + "-wal").size();
         sync(d, seed, plan_.faultRate);
         recordOutbox(d);
@@ -819,6 +818,11 @@ private:
                 return "a bit of the sync's frame of page " + std::to_string(frames[frame].page);
             },
             true);
+    }
+
+    static std::string lastOutboxLeaf(const std::string& damaged) {
+        testing::damageLeavesOf(damaged, "sync_outbox", {-1});
+        return "the outbox's last leaf";
     }
 
     // The file's latest pages written into it, so that damage to them stands: a log holding them
@@ -883,10 +887,7 @@ private:
         log_.back() += ", " + std::to_string(edits) + " other edits, and takes it back;";
         recordOutbox(d);
         checkpoint(d);
-        recover(d, random, false, [](const std::string& damaged) {
-            testing::damageLeavesOf(damaged, "sync_outbox", {-1});
-            return std::string("the outbox's last leaf");
-        });
+        recover(d, random, false, lastOutboxLeaf);
     }
 
     // An item or person whose record on the Host PC took a removal and then a write that took it
