@@ -179,14 +179,17 @@ std::int64_t QuilletRepository::finishRecheck() {
 
         // Each column's value in the last waiting change of the record that carries it: what the
         // Host PC holds of it once those changes go.
+        // A creation of a record the Host PC holds goes no more (it reached it, its reply lost):
+        // what it carries is no value that goes.
         const auto waitingValues = [&](const std::string& table, const std::string& id) {
             std::map<std::string, SQLValue> last;
             db()->forEachRow(
-                "SELECT payload_json FROM sync_outbox WHERE table_name = ? AND record_id = ? AND id <= ? "
-                "ORDER BY id",
+                "SELECT payload_json, base_server_seq FROM sync_outbox WHERE table_name = ? AND record_id = ? AND "
+                "id <= ? ORDER BY id",
                 {table, id, keptUpTo}, [&](const SQLStepRow& waiting) {
                     const json patch = json::parse(waiting.stringOrEmpty(0), nullptr, false);
-                    if (!patch.is_object()) return;
+                    if (!patch.is_object() || (waiting.int_(1).value_or(0) == 0 && namesCreation(table, patch)))
+                        return;
                     for (const auto& [column, value] : patch.items())
                         last[column] = SQLValue::from(value);
                 });
@@ -290,15 +293,16 @@ std::int64_t QuilletRepository::finishRecheck() {
             const bool noted = owed.is_object();
             const auto owes = [&](const std::string& column) {
                 if (!noted) return true;
-                // An older copy took its removal from the index of the items' states, which does
-                // not tell who made it: it goes as this device's, as before the note was kept.
-                if (untrustedUpTo > 0 && table == "items" && column == "deleted_at" && !live) return true;
+                const auto found = owed.find(column);
+                const bool named = found != owed.end() && found->is_number_integer();
+                // A removal an older copy holds goes as this device's, as before the note was kept:
+                // one its note names, and one the copy took from the index of the items' states,
+                // which does not tell who made it.
+                if (untrustedUpTo > 0 && column == "deleted_at" && !live && (named || table == "items")) return true;
                 // An older copy's note may name a change the Host PC acknowledged since, in a commit
                 // the copy lacks: the Host PC then holds a version the copy never saw. One made
                 // after the recovery that read the copy is the row's own.
-                const auto found = owed.find(column);
-                return found != owed.end() && found->is_number_integer() &&
-                       (found->get<std::int64_t>() > untrustedUpTo || hostSeq <= seenSeq);
+                return named && (found->get<std::int64_t>() > untrustedUpTo || hostSeq <= seenSeq);
             };
             // A value the row lacks because it waits for a parent is none of this device's.
             const auto waitsForParent = [&](const std::string& column) {
@@ -346,7 +350,6 @@ std::int64_t QuilletRepository::finishRecheck() {
             };
             // A row that names no writer and never took a version from the Host PC came back from
             // the search index in an earlier recovery: its texts are this device's too.
-            if (getenv("QDEBUG")) fprintf(stderr, "cmp %s %s live=%d hostSeq=%lld seen=%lld owed=%s untrusted=%lld wrote=%d lost=%d fromIndex=%d host=%s\n", table.c_str(), id.c_str(), live, (long long)hostSeq, (long long)seenSeq, owed.dump().c_str(), (long long)untrustedUpTo, wroteHere(host), lost, fromIndex, host.dump().c_str());
             const bool ownText = table == "items" && live &&
                                  (at("updated_by_device").isText() &&
                                   (ownDevices.contains(at("updated_by_device").textValue()) ||

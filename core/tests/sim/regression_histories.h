@@ -1121,6 +1121,25 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {0, StepKind::restoreItem, 7611021772942204710u, 16},
            {0, StepKind::damagePullAfterAck, 14743226307389779299u, 77}},
           7, 12901728629404385719u}},
+        // A creation whose reply was lost still waits while the row owes a later value of a column
+        // it carries: the comparison drops the creation, so the value goes in what it sends.
+        {"a value owed beside a waiting creation the Host PC took",
+         {4, Form::changeLog, 0.15,
+          {{3, StepKind::createItem, 8013452160742524399u, 63},
+           {3, StepKind::changeWhilePushWaits, 732643403656040421u, 113}},
+          7, 12196344284291445941u}},
+        // A person removed here, the removal lost with the outbox, and its row read again from an
+        // older page by a second recovery: the removal its note names still goes.
+        {"a removal an older copy's note names, another device's version newer",
+         {5, Form::latestRecords, 0.15,
+          {{4, StepKind::createItem, 2227239303799032565u, 3},
+           {4, StepKind::takeBack, 5811580534187295251u, 65},
+           {4, StepKind::damagePullAfterAck, 9531260467302671980u, 3},
+           {0, StepKind::createItem, 1767373439504864094u, 97},
+           {0, StepKind::changeWhilePushWaits, 17711848839408423048u, 69},
+           {4, StepKind::removeRestored, 5169432353284137961u, 24},
+           {4, StepKind::renamePerson, 10818860949065912652u, 51},
+           {4, StepKind::recover, 6630288526975311501u, 99}}}},
     };
 }
 

@@ -1346,6 +1346,13 @@ private:
                                                    "size_bytes", "minio_key"};
         static const std::set<std::string> texts{"title", "raw_text", "body_md", "deleted_at"};
         const std::size_t first = owed_.size();
+        // Of the changes of one column, the last is the user's: a row that holds an earlier one's
+        // value holds what a pull wrote over the later one while it waited.
+        std::map<std::vector<std::string>, const LocalChange*> last;
+        for (const LocalChange& change : waiting)
+            if (change.payload.is_object())
+                for (const auto& [col, value] : change.payload.items())
+                    last[{change.table, change.recordId, col}] = &change;
         for (const LocalChange& change : waiting) {
             if (!change.payload.is_object()) continue;
             const auto row = d.db().queryOne("SELECT * FROM " + change.table + " WHERE id = ?", {change.recordId});
@@ -1357,7 +1364,9 @@ private:
                                       d.db().queryOne("SELECT 1 AS found FROM sync_outbox WHERE id = ?",
                                                       {change.outboxId});
             for (const auto& [col, value] : change.payload.items()) {
-                if (notOwed.contains(col) || (fromIndex.contains(change.recordId) && !texts.contains(col))) continue;
+                if (notOwed.contains(col) || (fromIndex.contains(change.recordId) && !texts.contains(col)) ||
+                    last[{change.table, change.recordId, col}] != &change)
+                    continue;
                 const SQLValue* held = row->values.find(col);
                 if (held && same(value, *held)) {
                     owed_.push_back(OwedColumn{d.index(), change.table, change.recordId, col, value, change.base,
