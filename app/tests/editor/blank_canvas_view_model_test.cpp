@@ -25,10 +25,12 @@ using namespace quillet::app::testing;
 
 namespace {
 
-// Every update of a live item's row (not its deletion) leaves one line here.
+// Every update of a live item's row (not its deletion, nor the note of what it owes the Host PC
+// that goes with each change) leaves one line here.
 void countItemUpdates(AppStore& store) {
     store.db().execScript("CREATE TABLE test_updates (title TEXT, body TEXT);"
-                          "CREATE TRIGGER count_updates AFTER UPDATE ON items WHEN NEW.deleted_at IS NULL BEGIN "
+                          "CREATE TRIGGER count_updates AFTER UPDATE ON items WHEN NEW.deleted_at IS NULL AND "
+                          "NEW.local_changes_json IS OLD.local_changes_json BEGIN "
                           "INSERT INTO test_updates VALUES (NEW.title, NEW.body_md); END;");
 }
 

@@ -1140,6 +1140,22 @@ inline std::vector<std::pair<std::string, Plan>> regressionHistories() {
            {4, StepKind::removeRestored, 5169432353284137961u, 24},
            {4, StepKind::renamePerson, 10818860949065912652u, 51},
            {4, StepKind::recover, 6630288526975311501u, 99}}}},
+        // A value owed since a recovery, changed again by the user before the next sync, whose
+        // comparison sends an earlier waiting change with the user's last value and drops the last
+        // as changing nothing: the Host PC ends as the user left it.
+        {"a value owed since a recovery, set again by the user before the comparison",
+         {2, Form::changeLog, 0.15,
+          {{0, StepKind::createItem, 1766881110229763539u, 85},
+           {0, StepKind::createItem, 16234512854411498812u, 98},
+           {0, StepKind::createItem, 628481954541380917u, 38},
+           {0, StepKind::sync, 7074443501836242050u, 88},
+           {0, StepKind::createItem, 12675758919766522370u, 29},
+           {0, StepKind::createItem, 5490004672775488875u, 69},
+           {0, StepKind::createItem, 4737489185619201403u, 55},
+           {0, StepKind::syncDownloadsRefused, 1668068765580127412u, 104},
+           {0, StepKind::takeBack, 16119074618209796364u, 29},
+           {0, StepKind::damagePullAfterAck, 8251344053660543229u, 95}},
+          7, 13861458551134053189u}},
     };
 }
 

@@ -106,6 +106,8 @@ struct OwedColumn {
     // The change the column was owed by, where it still waited then: a power cut that takes it
     // back takes the column back, whatever value the row holds after.
     std::optional<std::int64_t> waitingChange{};
+    // The user changed the column again since: that change decides what the Host PC ends with.
+    bool changedSince = false;
 };
 
 // Bytes a device wrote into an attachment's cache file.
@@ -222,6 +224,7 @@ private:
     }
 
     SyncResult sync(SimulatedDevice& d, std::uint64_t seed, double faultRate) {
+        recordOutbox(d);
         const bool comparing = d.repo().awaitsRecheck();
         const std::int64_t waitingUpTo =
             d.db().queryOne("SELECT COALESCE(MAX(id), 0) AS id FROM sync_outbox")->intOrZero("id");
@@ -254,6 +257,7 @@ private:
             broken(std::string("sync threw: ") + error.what());
         }
         log_.push_back("  -> " + result.statusText + (result.error ? " [" + *result.error + "]" : ""));
+        recordOutbox(d, true);
         if (queuedTwice) broken(*queuedTwice);
         checkStatus(d, result);
         if (comparing) checkNothingUndone(d, firstWrite, waitingUpTo);
@@ -364,7 +368,9 @@ private:
     }
 
     // The outbox entries a local step added.
-    void recordOutbox(SimulatedDevice& d) {
+    // `bySync`: a sync wrote them (the comparison after a recovery), but for those the user made
+    // while it ran.
+    void recordOutbox(SimulatedDevice& d, bool bySync = false) {
         auto& seen = seenOutbox_[static_cast<std::size_t>(d.index())];
         for (const auto& row : d.db().query(
                  "SELECT id, table_name, record_id, payload_json, base_server_seq FROM sync_outbox WHERE id > ? "
@@ -375,6 +381,11 @@ private:
                                json::parse(row.stringOrEmpty("payload_json"), nullptr, false),
                                row.intOrZero("base_server_seq")};
             seen = change.outboxId;
+            if (change.payload.is_object() && (!bySync || madeMeanwhile_.contains(change.outboxId)))
+                for (OwedColumn& owed : owed_)
+                    if (owed.device == change.device && owed.table == change.table &&
+                        owed.recordId == change.recordId && change.payload.contains(owed.column))
+                        owed.changedSince = true;
             changes_.push_back(std::move(change));
         }
     }
@@ -1607,6 +1618,7 @@ private:
         // cannot tell them apart, and that version stands), or this one wrote the column again.
         for (std::size_t o = 0; o < owed_.size(); ++o) {
             const OwedColumn& owed = owed_[o];
+            if (owed.changedSince) continue;
             const auto& ids = device(owed.device).deviceIds();
             const auto record = host_.record(owed.table, owed.recordId);
             if (record && record->contains(owed.column) && (*record)[owed.column] == owed.value) continue;
