@@ -1,6 +1,6 @@
 #include "atomic_file_writer.h"
 
-#include "folder_sync.h"
+#include "quillet/folder_sync.h"
 
 #include <cerrno>
 #include <cstdio>

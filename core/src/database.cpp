@@ -330,16 +330,9 @@ void QuilletDatabase::continueOutboxIdsPastSent() {
         inTransaction([&] {
             for (const std::int64_t id : dropped)
                 execute("DELETE FROM sync_outbox WHERE id = ?", {id});
-            const auto row = queryOne(
-                "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
-                "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
-                "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
-            const std::int64_t counter = row ? row->int_("counter").value_or(0) : 0;
+            const std::int64_t counter = outboxCounter();
             if (sent <= counter || sent - counter > furthestPlausibleMark) return;
-            if (row && row->int_("counted").value_or(0) != 0)
-                execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {sent});
-            else
-                execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {sent});
+            setOutboxCounter(sent);
         });
         sentDevice_ = device;
         sentUpTo_ = sent;
@@ -358,17 +351,20 @@ void QuilletDatabase::startOutboxIdsAfresh() {
     for (const unsigned char bit : bits)
         step = (step << 8) | bit;
     inTransaction([&] {
-        const auto row = queryOne(
-            "SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
-            "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter, EXISTS (SELECT 1 FROM "
-            "sqlite_sequence WHERE name = 'sync_outbox') AS counted");
-        const std::int64_t from = (row ? row->int_("counter").value_or(0) : 0) + 1 + step;
-        if (row && row->int_("counted").value_or(0) != 0)
-            execute("UPDATE sqlite_sequence SET seq = ? WHERE name = 'sync_outbox'", {from});
-        else
-            execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {from});
+        setOutboxCounter(outboxCounter() + 1 + step);
         outboxIds_ = OutboxIds::startedInTransaction;
     });
+}
+
+std::int64_t QuilletDatabase::outboxCounter() {
+    const auto row = queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'sync_outbox'), 0), "
+                              "COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) AS counter");
+    return row ? row->intOrZero("counter") : 0;
+}
+
+void QuilletDatabase::setOutboxCounter(std::int64_t id) {
+    execute("DELETE FROM sqlite_sequence WHERE name = 'sync_outbox'");
+    execute("INSERT INTO sqlite_sequence (name, seq) VALUES ('sync_outbox', ?)", {id});
 }
 
 void QuilletDatabase::flushCommits() {

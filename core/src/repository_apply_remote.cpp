@@ -66,10 +66,7 @@ std::int64_t QuilletRepository::applyRemoteChanges(const std::vector<nlohmann::j
 }
 
 std::int64_t QuilletRepository::applyInOrder(std::vector<OrderedChange>& pending, bool keptAny) {
-    applyOutboxBound_ = db()->queryOne("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
-                                       "'sync_outbox'), 0), COALESCE((SELECT MAX(id) FROM sync_outbox), 0)) + 1 AS "
-                                       "bound")
-                            ->intOrZero("bound");
+    applyOutboxBound_ = db()->outboxCounter() + 1;
     std::stable_sort(pending.begin(), pending.end(), [](const OrderedChange& a, const OrderedChange& b) {
         return a.position != b.position ? a.position < b.position : a.seq < b.seq;
     });

@@ -3,8 +3,6 @@
 // one's may have been set back). The Host PC's records are pulled first and set beside the rows;
 // what differs is then sent only where the Host PC's version is the one this file last saw.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <set>
@@ -53,7 +51,6 @@ std::string payloadAt(const std::string& function, const std::string& path, cons
     return "(CASE WHEN json_valid(" + entry + ".payload_json) THEN " + function + "(" + entry +
            ".payload_json, '" + path + "') END)";
 }
-
 
 } // namespace
 

@@ -4,8 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "quillet/folder_sync.h"
 
 namespace quillet::app {
 
@@ -37,12 +38,8 @@ std::optional<QString> CheckedSaveFile::commit() {
     if (!file_.commit()) return failure(file_.errorString());
     // The new name is on disk before anything that names the file (an attachment's record) is: a
     // power cut may keep a later sync of another file and take a rename not synced back.
-    const QByteArray folder = QFile::encodeName(QFileInfo(file_.fileName()).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0) ::close(fd);
-    if (!synced) return failure(QString::fromLocal8Bit(std::strerror(error)));
+    if (!syncFolder(QFile::encodeName(QFileInfo(file_.fileName()).absolutePath()).toStdString()))
+        return failure(QString::fromLocal8Bit(std::strerror(errno)));
     return std::nullopt;
 }
 

@@ -98,6 +98,9 @@ public:
     // copy gave, and a Host PC that remembers ids would take a new change for the old one it
     // acknowledged under that id. Throws QuilletDatabaseError.
     void startOutboxIdsAfresh();
+    // The highest outbox id given out, or that the counter was moved past. Throws
+    // QuilletDatabaseError.
+    std::int64_t outboxCounter();
     // Called once a sync dropped the waiting changes `ids` unsent and that is on disk: an older
     // copy of the file put back later drops them again when it opens. False when that could not
     // be recorded.
@@ -140,6 +143,8 @@ private:
     void seedDefaults();
     // New outbox ids go on past those a copy of this file sent after this one was made.
     void continueOutboxIdsPastSent();
+    // Moves the outbox counter so that the next id given out follows `id`.
+    void setOutboxCounter(std::int64_t id);
 
     std::string path_;
     Clock clock_;

@@ -6,7 +6,7 @@
 
 #include <unicode/timezone.h>
 
-#include "folder_sync.h"
+#include "quillet/folder_sync.h"
 #include "quillet/ids.h"
 
 namespace quillet {

@@ -1238,7 +1238,6 @@ private:
             if (const auto record = host_.record(owed.table, owed.recordId);
                 record && record->contains(owed.column) && (*record)[owed.column] == owed.value)
                 return false;
-
             const auto row = d.db().queryOne("SELECT * FROM " + owed.table + " WHERE id = ?", {owed.recordId});
             const SQLValue* held = row ? row->values.find(owed.column) : nullptr;
             return !held || !same(owed.value, *held);

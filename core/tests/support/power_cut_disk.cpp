@@ -1,15 +1,14 @@
 #include "support/power_cut_disk.h"
 
-#include <cstring>
-#include <stdexcept>
-#include <vector>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,13 +35,19 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return error ? path.lexically_normal() : folder / path.filename();
 }
 
+// The path the descriptor `fd` is open on; none where the process cannot tell.
+std::optional<std::filesystem::path> pathOf(int fd) {
+    char link[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, PATH_MAX);
+    if (length <= 0) return std::nullopt;
+    return std::filesystem::path(std::string(link, static_cast<std::size_t>(length)));
+}
+
 // The path `name` names relative to the folder open as `folder` (or the working folder).
 std::filesystem::path at(int folder, const char* name) {
     if (folder == AT_FDCWD || (name && name[0] == '/')) return name;
-    char link[PATH_MAX + 1] = {};
-    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), link, PATH_MAX);
-    if (length <= 0) return name;
-    return std::filesystem::path(std::string(link, static_cast<std::size_t>(length))) / name;
+    const auto path = pathOf(folder);
+    return path ? *path / name : std::filesystem::path(name);
 }
 
 bool within(const std::filesystem::path& folder, const std::filesystem::path& path) {
@@ -365,18 +370,16 @@ int PowerCutDisk::rename(const std::filesystem::path& from, const std::filesyste
 int PowerCutDisk::sync(int fd, int (*next)(int)) {
     struct stat status {};
     if (::fstat(fd, &status) != 0) return next(fd);
-    char link[PATH_MAX + 1] = {};
-    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, PATH_MAX);
-    if (length <= 0) return next(fd);
-    const std::filesystem::path path(std::string(link, static_cast<std::size_t>(length)));
+    const auto path = pathOf(fd);
+    if (!path) return next(fd);
     std::lock_guard guard(mutex_);
-    if (offLocked(path.string())) {
+    if (offLocked(path->string())) {
         errno = EIO;
         return -1;
     }
     const int rc = next(fd);
     if (rc == 0 && S_ISDIR(status.st_mode))
-        std::erase_if(renames_, [&](const Rename& rename) { return rename.target.parent_path() == path; });
+        std::erase_if(renames_, [&](const Rename& rename) { return rename.target.parent_path() == *path; });
     return rc;
 }
 

@@ -8,7 +8,8 @@
 
 namespace quillet {
 
-// Puts the entries of `folder` on disk; false when the folder cannot be opened or synced.
+// Puts the entries of `folder` on disk; false when the folder cannot be opened or synced, errno
+// then telling why.
 bool syncFolder(const std::filesystem::path& folder);
 
 } // namespace quillet
