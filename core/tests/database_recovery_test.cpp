@@ -325,55 +325,87 @@ TEST(DatabaseRecovery, EveryRowOnAPageThatReadsComesBack) {
         {"page 1 naming itself its child",
          [](const std::string& path) { return pointFirstPageAtItself(path) ? 0 : std::int64_t(-1); }, true, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string path = (dir / "quillet.db").string();
-        const UsedFile used = writeUsedFile(path, itemCount);
-        const auto itemsBefore = rowsOf(path, "SELECT * FROM items ORDER BY id");
-        const auto textsBefore = rowsOf(path, "SELECT id, title, raw_text, body_md FROM items ORDER BY id");
-        std::map<std::string, std::vector<std::vector<std::string>>> before;
-        for (const std::string& table : copiedTables())
-            before[table] = rowsOf(path, "SELECT * FROM " + table + " ORDER BY id");
-        const std::int64_t lost = c.damage(path);
-        ASSERT_GE(lost, 0);
-        const std::string damaged = fileBytes(path);
+    for (const auto& c : cases)
+        for (const bool upgraded : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(upgraded ? "rows written before the columns added last" : "a file made now");
+            TempDir dir;
+            const std::string path = (dir / "quillet.db").string();
+            const UsedFile used = writeUsedFile(path, itemCount);
+            if (upgraded) {
+                // A file from before the columns added last, opened (and so given them) by this version:
+                // the rows written before hold fewer fields.
+                sqlite3* handle = nullptr;
+                ASSERT_EQ(sqlite3_open(path.c_str(), &handle), SQLITE_OK);
+                std::string script;
+                for (const auto& [table, added] : QuilletDatabase::columnsAddedLater())
+                    for (const std::string& column : added)
+                        script += "ALTER TABLE " + table + " DROP COLUMN " + column + ";";
+                char* error = nullptr;
+                const int rc = sqlite3_exec(handle, script.c_str(), nullptr, nullptr, &error);
+                EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+                sqlite3_free(error);
+                sqlite3_close(handle);
+                auto db = std::make_shared<QuilletDatabase>(path, testClock());
+                QuilletRepository repo(db, testClock());
+                for (std::size_t i = 0; i < used.itemIds.size(); i += 4)
+                    repo.updateItem(used.itemIds[i], ItemPatch{.title = "Ubah " + std::to_string(i)});
+                db->close();
+            }
+            // Every column by name: a file given columns by an update holds them in another order.
+            const auto everyColumn = [](const std::string& table) {
+                QuilletDatabase fresh(":memory:");
+                std::string names;
+                for (const auto& column : fresh.query("SELECT name FROM pragma_table_info(?)", {table}))
+                    names += (names.empty() ? "" : ", ") + column.stringOrEmpty("name");
+                return "SELECT " + names + " FROM " + table + " ORDER BY id";
+            };
+            const auto itemsBefore = rowsOf(path, everyColumn("items"));
+            const auto textsBefore =
+                rowsOf(path, "SELECT id, title, raw_text, body_md FROM items ORDER BY id");
+            std::map<std::string, std::vector<std::vector<std::string>>> before;
+            for (const std::string& table : copiedTables())
+                before[table] = rowsOf(path, everyColumn(table));
+            const std::int64_t lost = c.damage(path);
+            ASSERT_GE(lost, 0);
+            const std::string damaged = fileBytes(path);
 
-        const std::string recovered = (dir / "recovered.db").string();
-        const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
-        EXPECT_EQ(report.itemsFromRows, itemCount - lost);
-        EXPECT_EQ(report.itemsFromIndex, lost);
-        EXPECT_EQ(report.itemsLost, 0);
-        EXPECT_EQ(report.schemaDamaged, c.schemaDamaged);
-        EXPECT_EQ(report.deviceRenewed, c.deviceRenewed);
-        EXPECT_EQ(report.deviceKept, !c.deviceRenewed);
-        EXPECT_EQ(fileBytes(path), damaged);
+            const std::string recovered = (dir / "recovered.db").string();
+            const DatabaseRecoveryReport report = recoverOrStop(path, recovered);
+            EXPECT_EQ(report.itemsFromRows, itemCount - lost);
+            EXPECT_EQ(report.itemsFromIndex, lost);
+            EXPECT_EQ(report.itemsLost, 0);
+            EXPECT_EQ(report.schemaDamaged, c.schemaDamaged);
+            EXPECT_EQ(report.deviceRenewed, c.deviceRenewed);
+            EXPECT_EQ(report.deviceKept, !c.deviceRenewed);
+            EXPECT_EQ(fileBytes(path), damaged);
 
-        // Each item whole from its row, or its texts from the index.
-        const auto itemsAfter = rowsOf(recovered, "SELECT * FROM items ORDER BY id");
-        EXPECT_EQ(rowsOf(recovered, "SELECT id, title, raw_text, body_md FROM items ORDER BY id"), textsBefore);
-        std::int64_t whole = 0;
-        for (const auto& row : itemsAfter)
-            whole += std::count(itemsBefore.begin(), itemsBefore.end(), row);
-        EXPECT_EQ(whole, itemCount - lost);
-        for (const std::string& table : copiedTables()) {
-            if (table == "items") continue;
-            SCOPED_TRACE(table);
-            EXPECT_EQ(rowsOf(recovered, "SELECT * FROM " + table + " ORDER BY id"), before[table]);
+            // Each item whole from its row, or its texts from the index.
+            const auto itemsAfter = rowsOf(recovered, everyColumn("items"));
+            EXPECT_EQ(rowsOf(recovered, "SELECT id, title, raw_text, body_md FROM items ORDER BY id"),
+                      textsBefore);
+            std::int64_t whole = 0;
+            for (const auto& row : itemsAfter)
+                whole += std::count(itemsBefore.begin(), itemsBefore.end(), row);
+            EXPECT_EQ(whole, itemCount - lost);
+            for (const std::string& table : copiedTables()) {
+                if (table == "items") continue;
+                SCOPED_TRACE(table);
+                EXPECT_EQ(rowsOf(recovered, everyColumn(table)), before[table]);
+            }
+            // Where the outbox's pages were found by their rows' shape alone, the file cannot show that
+            // none was lost: its first sync compares it with the Host PC. Found by its tree, it need not.
+            if (!c.schemaDamaged) {
+                EXPECT_FALSE(report.firstSyncCompares);
+            }
+            const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
+            ASSERT_EQ(device.size(), 1u);
+            EXPECT_EQ(device[0][0] == used.deviceId, !c.deviceRenewed);
+            expectMirrorsCountedAnew(recovered);
+            EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
+                      (std::vector<std::vector<std::string>>{{"1"}}));
+            EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
         }
-        // Where the outbox's pages were found by their rows' shape alone, the file cannot show that
-        // none was lost: its first sync compares it with the Host PC. Found by its tree, it need not.
-        if (!c.schemaDamaged) {
-            EXPECT_FALSE(report.firstSyncCompares);
-        }
-        const auto device = rowsOf(recovered, "SELECT device_id FROM sync_state");
-        ASSERT_EQ(device.size(), 1u);
-        EXPECT_EQ(device[0][0] == used.deviceId, !c.deviceRenewed);
-        expectMirrorsCountedAnew(recovered);
-        EXPECT_EQ(rowsOf(recovered, "SELECT COUNT(*) FROM items_fts WHERE items_fts MATCH 'catatan119'"),
-                  (std::vector<std::vector<std::string>>{{"1"}}));
-        EXPECT_EQ(QuilletDatabase::findDamage(recovered), std::nullopt);
-    }
 }
 
 // The last frame of the log `logPath` that writes `page`, where a commit after its own follows.
