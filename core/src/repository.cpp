@@ -88,25 +88,20 @@ VALUES (?, ?, ?, ?, ?))SQL",
         {tableName, recordId, jsonString(payload), baseServerSeq, now});
     // The row holds values of this device's own until the Host PC acknowledges them, each noted
     // with the change that set it last: a comparison after a recovery sends those, and no value
-    // the row took from the Host PC or an acknowledgement named.
-    if (!payload.is_object() || !syncTableColumns().contains(tableName)) return;
-    // The table name reaches SQL only once it matched a synced table.
-    // A row made here owes nothing beside its creation, which goes whole where the Host PC lacks
-    // the record.
-    if (baseServerSeq == 0 && namesCreation(tableName, payload)) {
-        db_->execute("UPDATE " + tableName + " SET local_changes_json = '{}' WHERE id = ? AND local_changes_json IS NULL",
-                     {recordId});
+    // the row took from the Host PC or an acknowledgement named. A creation needs no note: a
+    // record the Host PC lacks goes whole.
+    if (!payload.is_object() || (baseServerSeq == 0 && namesCreation(tableName, payload)) ||
+        !syncTableColumns().contains(tableName))
         return;
-    }
     nlohmann::json columns = nlohmann::json::array();
     for (const auto& [column, value] : payload.items())
         if (!isStamp(column)) columns.push_back(column);
     if (columns.empty()) return;
-    // A row without a note (written before notes were kept, or read back from the search index by a
-    // recovery) may owe any value it holds: a later change does not narrow that to its own.
+    // The table name reaches SQL only once it matched a synced table.
     db_->execute("UPDATE " + tableName +
-                     " SET local_changes_json = json_patch(local_changes_json, (SELECT json_group_object(value, "
-                     "last_insert_rowid()) FROM json_each(?1))) WHERE id = ?2 AND json_valid(local_changes_json)",
+                     " SET local_changes_json = json_patch(CASE WHEN json_valid(local_changes_json) THEN "
+                     "local_changes_json ELSE '{}' END, (SELECT json_group_object(value, last_insert_rowid()) FROM "
+                     "json_each(?1))) WHERE id = ?2",
                  {columns.dump(), recordId});
 }
 

@@ -347,9 +347,8 @@ bool QuilletRepository::applyRemoteChange(const nlohmann::json& change, const nl
         if (!updates.empty()) updates += ", ";
         updates += col + " = excluded." + col;
     }
-    // A row the Host PC brings owes it nothing.
-    db()->execute("INSERT INTO " + table + " (" + columnList + ", local_changes_json)\nVALUES (" + placeholders +
-                      ", '{}')\nON CONFLICT(id) DO UPDATE SET " + updates,
+    db()->execute("INSERT INTO " + table + " (" + columnList + ")\nVALUES (" + placeholders +
+                      ")\nON CONFLICT(id) DO UPDATE SET " + updates,
                   params);
     keepHostFileState(id, hostSha256, hostSizeBytes);
     return true;

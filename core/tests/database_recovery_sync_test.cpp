@@ -864,21 +864,6 @@ TEST(RecoveryThenSync, NoLaterChangeElsewhereIsUndoneAndNothingMadeHereIsLost) {
          },
          everyOutboxPage(), nullptr,
          [](World& w) { EXPECT_EQ(createdDays(w, w.made[0]), everywhere("2026-01-10")); }, true},
-        // A row written before the note of what it owes was kept may owe any value it holds: a
-        // change made since names only its own column.
-        {"a title changed before the note was kept, the priority after, the outbox damaged", 0, 0,
-         [](World& w) {
-             w.retitle(*w.here, 14, "Judul lama");
-             // The row as a file from before the note holds it.
-             w.here->db->execute("UPDATE items SET local_changes_json = NULL WHERE id = ?", {w.items[14]});
-             ASSERT_TRUE(w.here->repo->updateItem(w.items[14], ItemPatch{.priority = ItemPriority::high}));
-         },
-         everyOutboxPage(), nullptr,
-         [](World& w) {
-             EXPECT_EQ(w.titles(w.items[14]), everywhere("Judul lama"));
-             EXPECT_EQ(w.host.record("items", w.items[14])->value("priority", ""), "high");
-         },
-         true},
         // Another device's priority, merged into the title edited here: the acknowledgement gives
         // the row the merged version's sequence, and the pull writes the priority. The pull's frame
         // of the item's page lost, the row is read as the acknowledgement left it: the priority it
